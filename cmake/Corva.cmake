@@ -1,0 +1,71 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+# A folder holding a CMakeLists.txt is its own library (or test program); a
+# folder without one belongs to the nearest parent that has one.
+
+# Sources below the current folder, leaving out folders that build themselves.
+function(corva_collect_sources out)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list ${lists})
+    get_filename_component(sub ${list} DIRECTORY)
+    list(FILTER found EXCLUDE REGEX "^${sub}/")
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# corva_library(name [DEPS dep...]): a static library of the folder's sources.
+function(corva_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  corva_collect_sources(srcs)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# corva_tests(name AREA area [SOURCES file...] [DEPS dep...]): one GoogleTest
+# program; every test it holds is registered with CTest as "<area>.<Suite>.<Test>".
+function(corva_tests name)
+  cmake_parse_arguments(ARG "" "AREA" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    set(srcs ${ARG_SOURCES})
+  else()
+    corva_collect_sources(srcs)
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    CORVA_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    CORVA_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  file(MAKE_DIRECTORY ${home} ${CMAKE_CURRENT_BINARY_DIR}/run-${name})
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${ARG_AREA}."
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/run-${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT
+      "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
+
+# Adds every child folder that has its own CMakeLists.txt.
+function(corva_subdirs)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# corva_benchmark(name SOURCES file... [DEPS dep...])
+function(corva_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
+endfunction()
