@@ -26,6 +26,7 @@ function(corva_library name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  corva_subdirs()
 endfunction()
 
 # corva_tests(name AREA area [SOURCES file...] [DEPS dep...]): one GoogleTest
@@ -50,10 +51,16 @@ function(corva_tests name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT
       "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  corva_subdirs()
 endfunction()
 
 # Adds every child folder that has its own CMakeLists.txt.
 function(corva_subdirs)
+  get_directory_property(done CORVA_SUBDIRS_DONE)
+  if(done)
+    return()
+  endif()
+  set_directory_properties(PROPERTIES CORVA_SUBDIRS_DONE ON)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
