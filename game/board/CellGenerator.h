@@ -1,0 +1,37 @@
+#pragma once
+// The strategy that decides which flower a new cell gets.
+
+#include "game/board/Cell.h"
+
+#include <vector>
+
+namespace corva {
+namespace lumbrel {
+
+struct LevelRecord;
+
+class CellGenerator {
+public:
+    virtual ~CellGenerator() = default;
+    virtual void cell_types(std::vector<CellType>& out) const = 0;
+    virtual Cell generate() = 0;
+};
+
+class SimpleCellGenerator : public CellGenerator {
+public:
+    // Keeps "flowers_count" of the eight flower types, dropping random ones.
+    explicit SimpleCellGenerator(const LevelRecord& record);
+    explicit SimpleCellGenerator(const std::vector<CellType>& types) : types_(types) {}
+
+    void cell_types(std::vector<CellType>& out) const override;
+    // An empty cell when there are no types.
+    Cell generate() override;
+
+    const std::vector<CellType>& types() const { return types_; }
+
+private:
+    std::vector<CellType> types_;
+};
+
+}  // namespace lumbrel
+}  // namespace corva
