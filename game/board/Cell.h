@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,12 @@ struct CellIndex {
     CellIndex() = default;
     CellIndex(int32_t x_, int32_t y_) : x(x_), y(y_) {}
 };
+
+// Readable in test failure messages.
+inline std::ostream& operator<<(std::ostream& out, const CellIndex& at) {
+    out << '(' << at.x << ", " << at.y << ')';
+    return out;
+}
 
 inline bool operator==(const CellIndex& a, const CellIndex& b) { return a.x == b.x && a.y == b.y; }
 inline bool operator!=(const CellIndex& a, const CellIndex& b) { return !(a == b); }
