@@ -1,0 +1,136 @@
+#include "game/levels/LevelsParsing.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace corva {
+namespace lumbrel {
+
+namespace {
+
+bool blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Reads an integer at pos (after blanks and one sign); false when there is no
+// digit or the value leaves the 32-bit range.
+bool read_int(const std::string& text, std::size_t& pos, int& out) {
+    std::size_t p = pos;
+    while (p < text.size() && blank(text[p]))
+        ++p;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+        negative = text[p++] == '-';
+    const std::size_t digits = p;
+    int64_t value = 0;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+        value = value * 10 + (text[p] - '0');
+        if (value > int64_t(INT_MAX) + 1)
+            return false;
+        ++p;
+    }
+    if (p == digits)
+        return false;
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return false;
+    out = static_cast<int>(value);
+    pos = p;
+    return true;
+}
+
+std::string trimmed(const std::string& text, std::size_t begin, std::size_t end) {
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+const char* local_bonus_name(const std::string& token) {
+    if (token == "b")
+        return "bomb";
+    if (token == "s")
+        return "sota";
+    if (token == "l")
+        return "lightning_bolt";
+    if (token == "x")
+        return "x2";
+    return nullptr;
+}
+
+int parse_int(const std::string& text) {
+    std::size_t p = 0;
+    while (p < text.size() && blank(text[p]))
+        ++p;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+        negative = text[p++] == '-';
+    int64_t value = 0;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+        value = value * 10 + (text[p] - '0');
+        if (value > int64_t(INT_MAX) + 1)
+            value = int64_t(INT_MAX) + 1;
+        ++p;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+std::vector<int> parse_int_list(const std::string& text) {
+    std::vector<int> out;
+    std::size_t pos = 0;
+    int value = 0;
+    while (read_int(text, pos, value)) {
+        out.push_back(value);
+        while (pos < text.size() && blank(text[pos]))
+            ++pos;
+        if (pos >= text.size())
+            break;
+        ++pos;  // the separator, whatever it is
+    }
+    return out;
+}
+
+std::vector<std::string> split_list(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos < text.size() && blank(text[pos]))
+        ++pos;
+    while (pos < text.size()) {
+        const std::size_t semi = text.find(';', pos);
+        if (semi == std::string::npos) {
+            out.push_back(trimmed(text, pos, text.size()));
+            break;
+        }
+        out.push_back(trimmed(text, pos, semi));
+        pos = semi + 1;
+        while (pos < text.size() && blank(text[pos]))
+            ++pos;
+    }
+    return out;
+}
+
+void parse_board_cells(BoardRecord& record, const std::string& text) {
+    record.cells.clear();
+    record.local_bonuses.clear();
+    if (record.width <= 0 || record.height <= 0)
+        return;
+    const std::vector<std::string> tokens = split_list(text);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (const char* bonus = local_bonus_name(tokens[i])) {
+            record.cells.push_back(place_field);
+            record.local_bonuses[CellIndex(static_cast<int32_t>(i % std::size_t(record.width)),
+                                           static_cast<int32_t>(i / std::size_t(record.width)))] = bonus;
+        } else {
+            record.cells.push_back(parse_int(tokens[i]));
+        }
+    }
+}
+
+}  // namespace lumbrel
+}  // namespace corva

@@ -1,0 +1,134 @@
+#include "game/levels/LevelsParsing.h"
+
+#include "game/levels/GameIds.h"
+
+#include <gtest/gtest.h>
+
+namespace corva {
+namespace lumbrel {
+namespace {
+
+TEST(LevelsParsing, IntLists) {
+    using V = std::vector<int>;
+    struct Case {
+        const char* text;
+        V expected;
+    };
+    const Case cases[] = {
+        {"3,45", V{3, 45}},
+        {"3;45", V{3, 45}},
+        {" 3 , 45 ", V{3, 45}},
+        {"3 ;45", V{3, 45}},
+        {"3 45", V{3, 5}},  // the blank-separated second number loses its first digit
+        {"1,2,3,4", V{1, 2, 3, 4}},
+        {"-1,+2", V{-1, 2}},
+        {"1-2", V{1, 2}},
+        {"", V{}},
+        {"x,1", V{}},
+        {"1,x,2", V{1}},
+        {"1,", V{1}},
+        {"1,,2", V{1}},
+        {"7", V{7}},
+        {"99999999999,1", V{}},  // out of range: reading stops
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, parse_int_list(c.text)) << '"' << c.text << '"';
+}
+
+TEST(LevelsParsing, TextLists) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        V expected;
+    };
+    const Case cases[] = {
+        {"", V{}},
+        {"   ", V{}},
+        {"a", V{"a"}},
+        {"a;b", V{"a", "b"}},
+        {" a ; b ", V{"a", "b"}},
+        {"a;", V{"a"}},
+        {"a; ", V{"a"}},
+        {"a;;b", V{"a", "", "b"}},
+        {";a", V{"", "a"}},
+        {"forest one;  lake\t;x", V{"forest one", "lake", "x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, split_list(c.text)) << '"' << c.text << '"';
+}
+
+TEST(LevelsParsing, Atoi) {
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {{"12", 12}, {" 7x", 7}, {"-3", -3}, {"x", 0}, {"", 0}, {"0x10", 0},
+                          {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, parse_int(c.text)) << c.text;
+}
+
+TEST(LevelsParsing, LocalBonusLetters) {
+    EXPECT_STREQ("bomb", local_bonus_name("b"));
+    EXPECT_STREQ("sota", local_bonus_name("s"));
+    EXPECT_STREQ("lightning_bolt", local_bonus_name("l"));
+    EXPECT_STREQ("x2", local_bonus_name("x"));
+    EXPECT_EQ(nullptr, local_bonus_name("B"));
+    EXPECT_EQ(nullptr, local_bonus_name("bb"));
+    EXPECT_EQ(nullptr, local_bonus_name(""));
+}
+
+TEST(LevelsParsing, BoardCellsWithLocalBonuses) {
+    BoardRecord record;
+    record.width = 3;
+    record.height = 2;
+    record.local_bonuses[CellIndex(0, 0)] = "old";
+    parse_board_cells(record, "1;b;0; 17 ;s;x");
+    EXPECT_EQ((std::vector<int>{1, 1, 0, 17, 1, 1}), record.cells);
+    const std::map<CellIndex, std::string> expected = {
+        {CellIndex(1, 0), "bomb"}, {CellIndex(1, 1), "sota"}, {CellIndex(2, 1), "x2"}};
+    EXPECT_EQ(expected, record.local_bonuses);
+
+    parse_board_cells(record, "l;junk;4");
+    EXPECT_EQ((std::vector<int>{1, 0, 4}), record.cells);
+    EXPECT_EQ((std::map<CellIndex, std::string>{{CellIndex(0, 0), "lightning_bolt"}}), record.local_bonuses);
+
+    record.height = 0;
+    parse_board_cells(record, "1;1;1");
+    EXPECT_TRUE(record.cells.empty());
+    EXPECT_TRUE(record.local_bonuses.empty());
+}
+
+TEST(GameIds, IdentifierTexts) {
+    const std::pair<const std::string&, const char*> cases[] = {
+        {tutorial_dialog_page, "dialog_page"},
+        {tutorial_first_screen, "first_screen"},
+        {tutorial_bouquets_buers_order, "bouquets_buers_order"},
+        {tutorial_bouquets_buers_comb, "bouquets_buers_comb"},
+        {tutorial_bouquets_first_comb, "bouquets_first_comb"},
+        {tutorial_bouquets_gold, "bouquets_gold"},
+        {tutorial_ill_flower, "ill_flower"},
+        {tutorial_butterfly, "butterfly"},
+        {tutorial_dead_flower, "dead_flower"},
+        {tutorial_clear_web, "clear_web"},
+        {tutorial_clear_weed, "clear_weed"},
+        {tutorial_clear_weed_fairy, "clear_weed_fairy"},
+        {tutorial_puzzle, "puzzle_tutorial"},
+        {tutorial_shoot_flowers_mode, "shoot_flowers_mode"},
+        {tutorial_find_pairs_mode, "find_pairs_mode"},
+        {tutorial_cut_bonus, "cut_bonus"},
+        {tutorial_heal_all_bonus, "heal_all_bonus"},
+        {tutorial_whirl_bonus, "whirl_bonus"},
+        {tutorial_snow, "snow"},
+        {tutorial_born_ice, "born_ice"},
+        {corva::fw::common_property_manager_id, "common_property_manager_id"},
+        {corva::fw::lang_property_manager_id, "lang_property_manager_id"},
+        {sounds_folder, "data/sounds"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, c.first);
+}
+
+}  // namespace
+}  // namespace lumbrel
+}  // namespace corva
