@@ -32,3 +32,19 @@ int parse_int(const std::string& text);
 
 }  // namespace lumbrel
 }  // namespace corva
+
+namespace corva {
+namespace lumbrel {
+
+// Refuse, with a message naming the board, a description whose sides leave
+// 0..max_board_side or whose cells are not one value per place.
+void check_board_record(const std::string& name, const BoardRecord& record);
+// Refuse a puzzle map with sides out of range or more values than allowed.
+void check_puzzle_map_record(const std::string& name, const PuzzleMapRecord& record);
+// Refuse a level whose board could never rest: a kind that refills its board
+// from the cell generator with no flower type to draw ("flowers_count" below
+// 1), or a fairy level with fewer than two types.
+void check_level_record(const LevelRecord& record);
+
+}  // namespace lumbrel
+}  // namespace corva

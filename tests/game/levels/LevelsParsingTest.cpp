@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace corva {
 namespace lumbrel {
 namespace {
@@ -127,6 +129,84 @@ TEST(GameIds, IdentifierTexts) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.second, c.first);
+}
+
+}  // namespace
+}  // namespace lumbrel
+}  // namespace corva
+
+#include <stdexcept>
+
+namespace corva {
+namespace lumbrel {
+namespace {
+
+std::string refusal(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(LevelsChecks, BoardsMustHoldOneValuePerPlace) {
+    struct Case {
+        int32_t width, height;
+        std::size_t cells;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {3, 2, 6, ""},
+        {0, 0, 0, ""},
+        {0, 5, 0, ""},
+        {64, 64, 4096, ""},
+        {3, 2, 5, "Levels file: board \"b\" has 5 cells for 3 x 2 places"},
+        {3, 2, 7, "Levels file: board \"b\" has 7 cells for 3 x 2 places"},
+        {65, 1, 65, "Levels file: board \"b\" has the size 65 x 1; each side must be 0 to 64"},
+        {-1, 2, 0, "Levels file: board \"b\" has the size -1 x 2; each side must be 0 to 64"},
+    };
+    for (const Case& c : cases) {
+        BoardRecord record;
+        record.width = c.width;
+        record.height = c.height;
+        record.cells.assign(c.cells, 1);
+        EXPECT_EQ(c.refusal, refusal([&] { check_board_record("b", record); })) << c.width << "x" << c.height;
+    }
+    PuzzleMapRecord map;
+    map.width = 100;
+    EXPECT_NE("", refusal([&] { check_puzzle_map_record("p", map); }));
+    map.width = 3;
+    map.cells.assign(5000, 1);
+    EXPECT_NE("", refusal([&] { check_puzzle_map_record("p", map); }));
+    map.cells.assign(7, 1);  // a map of another length is allowed: the puzzle keeps the simple board
+    EXPECT_EQ("", refusal([&] { check_puzzle_map_record("p", map); }));
+}
+
+TEST(LevelsChecks, FlowersCountThatCanNeverRest) {
+    struct Case {
+        const char* mode;
+        int flowers_count;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"gather_flowers", 0, true}, {"gather_flowers", -2, true}, {"gather_flowers", 1, false},
+        {"clear_web", 0, true},      {"clear_weed", 0, true},      {"survival", 0, true},
+        {"fairy", 1, true},          {"fairy", 2, false},          {"puzzle", 0, false},
+        {"shoot_flowers", 0, false}, {"find_pairs", 0, false},     {"", 0, false},
+    };
+    for (const Case& c : cases) {
+        LevelRecord record;
+        record.mode = c.mode;
+        record.location = "forest";
+        record.index = 2;
+        record.flowers_count = c.flowers_count;
+        const std::string text = refusal([&] { check_level_record(record); });
+        EXPECT_EQ(c.refused, !text.empty()) << c.mode << " " << c.flowers_count;
+        if (c.refused) {
+            EXPECT_NE(std::string::npos, text.find("level 2 of location \"forest\"")) << text;
+        }
+    }
 }
 
 }  // namespace
