@@ -386,7 +386,9 @@ TEST(PakFind, ArchiveThenDiskListsEachFolderOnce) {
   ASSERT_NE(find, nullptr);
   do {
     found.emplace_back(data.file_name, data.file_attributes);
-    if (data.file_name == "A.TXT") EXPECT_EQ(data.file_size_low, 1u);
+    if (data.file_name == "A.TXT") {
+      EXPECT_EQ(data.file_size_low, 1u);
+    }
   } while (pak.FindNextFile(find, &data));
   EXPECT_TRUE(pak.FindClose(find));
   std::vector<std::pair<std::string, uint32_t>> expect = {
