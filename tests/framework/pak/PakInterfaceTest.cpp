@@ -1,7 +1,7 @@
 #include "framework/pak/PakIFStreamBuf.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/pak/PakWriter.h"
-#include "TempDir.h"
+#include "tests/framework/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 class TempDir {
  public:
   TempDir() {
-    char pattern[] = "/tmp/corva-pak-XXXXXX";
+    char pattern[] = "/tmp/corva-fw-XXXXXX";
     char* made = mkdtemp(pattern);
     if (made) mPath = made;
   }
