@@ -1,6 +1,7 @@
 #include "game/board/BoardIniter.h"
 
 #include "corva/Rand.h"
+#include "corva/Throw.h"
 #include "game/board/CellGenerator.h"
 #include "game/board/ChainSearch.h"
 #include "game/levels/LevelRecord.h"
@@ -21,7 +22,7 @@ void check_description(const BoardRecord& description) {
                                    ? std::size_t(description.width) * std::size_t(description.height)
                                    : 0;
     if (description.cells.size() < places)
-        throw std::runtime_error("Board description has " + std::to_string(description.cells.size()) +
+        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::BoardIniter::init"), "Board description has " + std::to_string(description.cells.size()) +
                                  " place values for " + std::to_string(places) + " places");
 }
 
@@ -153,7 +154,7 @@ void FairyBoardIniter::init(Board& board) {
     std::vector<CellType> types;
     generator_.cell_types(types);
     if (types.size() < 2)
-        throw std::runtime_error("Fairy board needs at least two flower types, the generator has " +
+        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::FairyBoardIniter::init"), "Fairy board needs at least two flower types, the generator has " +
                                  std::to_string(types.size()));
     board.resize(description.width, description.height);
     const CellType fairy_type = generator_.generate().type();

@@ -135,6 +135,8 @@ void parse_board_cells(BoardRecord& record, const std::string& text) {
 }  // namespace lumbrel
 }  // namespace corva
 
+#include "corva/Throw.h"
+
 #include <stdexcept>
 
 namespace corva {
@@ -152,21 +154,21 @@ std::string level_name(const LevelRecord& record) {
 
 void check_board_record(const std::string& name, const BoardRecord& record) {
     if (!side_ok(record.width) || !side_ok(record.height))
-        throw std::runtime_error("Levels file: board \"" + name + "\" has the size " + std::to_string(record.width) +
+        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_board_record"), "Levels file: board \"" + name + "\" has the size " + std::to_string(record.width) +
                                  " x " + std::to_string(record.height) + "; each side must be 0 to " +
                                  std::to_string(max_board_side));
     const std::size_t places = (record.width > 0 && record.height > 0)
                                    ? std::size_t(record.width) * std::size_t(record.height)
                                    : 0;
     if (record.cells.size() != places)
-        throw std::runtime_error("Levels file: board \"" + name + "\" has " + std::to_string(record.cells.size()) +
+        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_board_record"), "Levels file: board \"" + name + "\" has " + std::to_string(record.cells.size()) +
                                  " cells for " + std::to_string(record.width) + " x " +
                                  std::to_string(record.height) + " places");
 }
 
 void check_puzzle_map_record(const std::string& name, const PuzzleMapRecord& record) {
     if (!side_ok(record.width) || !side_ok(record.height) || record.cells.size() > max_list_values)
-        throw std::runtime_error("Levels file: puzzle map \"" + name + "\" is too large (" +
+        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_puzzle_map_record"), "Levels file: puzzle map \"" + name + "\" is too large (" +
                                  std::to_string(record.width) + " x " + std::to_string(record.height) + ", " +
                                  std::to_string(record.cells.size()) + " values)");
 }
@@ -176,11 +178,11 @@ void check_level_record(const LevelRecord& record) {
     const bool refills = mode == "gather_flowers" || mode == "clear_web" || mode == "clear_weed" ||
                          mode == "survival" || mode == "fairy";
     if (refills && record.flowers_count < 1)
-        throw std::runtime_error("Levels file: " + level_name(record) + " (" + mode + ") has flowers_count " +
+        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_level_record"), "Levels file: " + level_name(record) + " (" + mode + ") has flowers_count " +
                                  std::to_string(record.flowers_count) +
                                  "; its board would refill with empty cells for ever");
     if (mode == "fairy" && record.flowers_count < 2)
-        throw std::runtime_error("Levels file: " + level_name(record) +
+        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_level_record"), "Levels file: " + level_name(record) +
                                  " (fairy) needs flowers_count of at least 2, has " +
                                  std::to_string(record.flowers_count));
 }
