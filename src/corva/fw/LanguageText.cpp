@@ -42,7 +42,7 @@ std::wstring trimmed(const std::wstring& text) {
 
 }  // namespace
 
-LanguageText::LanguageText() = default;
+LanguageText::LanguageText() : reader_(new xml::PugiXmlNodeReader) {}
 
 LanguageText::~LanguageText() { release_file(); }
 
