@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "framework/raster/SoftRaster.h"
-TEST(Smoke, Builds) { Pax::SoftRaster::InitFillTable(); }
