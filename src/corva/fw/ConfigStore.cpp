@@ -11,6 +11,9 @@
 
 namespace corva {
 namespace fw {
+const char* const app_config_file = "config/config.cfg.xml";
+const char* const user_config_file = "config/config_user.cfg.xml";
+
 namespace {
 
 std::unique_ptr<ConfigStore>& application_store() {

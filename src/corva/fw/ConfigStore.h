@@ -19,6 +19,11 @@ namespace xml {
 class XmlItemSource;
 }
 
+// The settings files of the application shell: the application file beside
+// the program, the user file in the user folder.
+extern const char* const app_config_file;   // "config/config.cfg.xml"
+extern const char* const user_config_file;  // "config/config_user.cfg.xml"
+
 class ConfigStore {
  public:
   typedef std::pair<std::string, ConfigAttribute> Entry;

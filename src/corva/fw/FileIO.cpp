@@ -1,5 +1,7 @@
 #include "corva/fw/FileIO.h"
 
+#include "framework/pak/PakInterface.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,14 +33,15 @@ bool create_parent_folders(const std::string& file_path) {
 
 ReadStatus read_data_file(const std::string& path, std::string& bytes) {
   bytes.clear();
-  std::FILE* file = std::fopen(slash_path(path).c_str(), "rb");
-  if (!file) return errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;
+  const std::string name = slash_path(path);
+  if (!paklib::PakFileExists(name)) return ReadStatus::missing;
+  paklib::PakFile* file = paklib::PakOpen(name, "r");
+  if (!file) return ReadStatus::failed;
   char block[1024];
   size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  return failed ? ReadStatus::failed : ReadStatus::ok;
+  while ((n = paklib::PakRead(block, 1, sizeof block, file)) > 0) bytes.append(block, n);
+  paklib::PakClose(file);
+  return ReadStatus::ok;
 }
 
 bool save_file_replacing(const std::string& path_in, const std::string& bytes) {

@@ -2,6 +2,7 @@
 
 #include "corva/fw/Encoding.h"
 #include "corva/fw/FileIO.h"
+#include "corva/fw/xml/XmlItems.h"
 
 #include <algorithm>
 #include <climits>
@@ -251,10 +252,85 @@ void Document::add_overlay(const std::string& file_name, const std::string& over
   overlays()[slash_path(file_name)].push_back(overlay_file_name);
 }
 
+namespace {
+
+// Reads one element with its subtree; null at an end item or the end of the
+// input. Text items replace the text of `receiver` (dropped at the top).
+Node::Ptr read_node(XmlItemSource& items, Node* receiver) {
+  XmlItem item;
+  while (items.next(item)) {
+    switch (item.kind) {
+      case XmlItem::text:
+        if (receiver) receiver->set_text(item.value);
+        break;
+      case XmlItem::end:
+        return Node::Ptr();
+      case XmlItem::start: {
+        Node::Ptr node(new Node(to_utf8(item.value)));
+        int32_t order = 0;
+        for (const auto& a : item.attributes) node->attributes().insert(Attribute(to_utf8(a.first), a.second, order++));
+        while (Node::Ptr child = read_node(items, node.get())) node->children().push_back(child);
+        return node;
+      }
+      default:
+        break;  // comments and processing instructions
+    }
+  }
+  return Node::Ptr();
+}
+
+// Merges an overlay's element into the document: an element found at the
+// same path takes the overlay's attributes and text; any other is added.
+void merge_node(Document& document, const Node::Ptr& overlay, const std::string& parent_path) {
+  const std::string path = parent_path.empty() ? overlay->name() : parent_path + "/" + overlay->name();
+  Node::Ptr target;
+  if (!overlay->name().empty() && overlay->name().back() != '.') target = document.node(path);
+  if (!target) {
+    Node::Ptr parent = parent_path.empty() ? Node::Ptr() : document.node(parent_path);
+    if (parent) {
+      parent->children().push_back(overlay);
+    } else {
+      document.roots().push_back(overlay);
+    }
+    return;
+  }
+  for (const Attribute& a : overlay->attributes()) {
+    const auto found = target->attributes().find(a);
+    if (found != target->attributes().end()) {
+      found->set_value(a.value());
+    } else {
+      target->attributes().insert(Attribute(a.name(), a.value(), static_cast<int32_t>(target->attributes().size())));
+    }
+  }
+  if (!overlay->text().empty()) target->set_text(overlay->text());
+  for (const Node::Ptr& child : overlay->children()) merge_node(document, child, path);
+}
+
+}  // namespace
+
 bool Document::load(const std::string& file_name) {
   roots_.clear();
-  (void)file_name;
-  return false;
+  if (file_name.empty()) return false;
+  XmlFileItems items;
+  if (!items.open(slash_path(file_name))) return false;
+  encoding_ = items.utf8() ? 1 : 0;
+  while (Node::Ptr root = read_node(items, nullptr)) roots_.push_back(root);
+  const bool parsed = !items.failed();
+
+  std::vector<std::string> list;
+  {
+    std::lock_guard<std::mutex> guard(overlay_lock);
+    const auto found = overlays().find(slash_path(file_name));
+    if (found != overlays().end()) list = found->second;
+  }
+  for (const std::string& name : list) {
+    XmlFileItems overlay;
+    if (name.empty() || !overlay.open(slash_path(name))) continue;
+    while (Node::Ptr root = read_node(overlay, nullptr)) merge_node(*this, root, std::string());
+  }
+  // A file that did not parse keeps the elements completed before the error
+  // and reports failure.
+  return parsed;
 }
 
 }  // namespace xml
