@@ -1,6 +1,7 @@
 #include "corva/fw/xml/Document.h"
 
 #include "TempFolder.h"
+#include "corva/fw/Encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,123 @@ TEST(DocumentTree, AttributeConversions) {
   EXPECT_TRUE(n.find_attribute("s"));
   n.remove_attribute("s");
   EXPECT_FALSE(n.find_attribute("s"));
+}
+
+}  // namespace
+
+namespace {
+
+// Compares two trees: names, texts, attribute names and values, children.
+std::string describe(const Node& n) {
+  std::string out = "<" + n.name();
+  for (const Attribute& a : n.attributes()) out += " " + a.name() + "=" + corva::fw::to_utf8(a.value());
+  out += ">" + corva::fw::to_utf8(n.text());
+  for (const Node::Ptr& c : n.children())
+    if (!c->name().empty()) out += describe(*c);
+  return out + "</>";
+}
+
+std::string describe(const Document& d) {
+  std::string out;
+  for (const Node::Ptr& r : d.roots())
+    if (!r->name().empty()) out += describe(*r);
+  return out;
+}
+
+TEST(DocumentReader, WrittenDocumentsReadBackEqual) {
+  TempFolder folder;
+  int i = 0;
+  for (const WriterCase& c : writer_cases()) {
+    Document d;
+    d.set_encoding(c.encoding);
+    c.build(d);
+    const std::string path = folder.file("case" + std::to_string(i++) + ".xml");
+    ASSERT_TRUE(d.save(path)) << c.what;
+    Document back;
+    EXPECT_TRUE(back.load(path)) << c.what;
+    EXPECT_EQ(back.encoding(), c.encoding) << c.what;
+    // (The accented letter of the windows-1251 case reads back as "?".)
+    if (std::string(c.what) != "cyrillic in windows-1251") {
+      EXPECT_EQ(describe(back), describe(d)) << c.what;
+    }
+    // Loaded attributes are numbered in file order, so the bytes repeat.
+    if (std::string(c.what).find("empty names") == std::string::npos) {
+      EXPECT_EQ(back.to_bytes(), c.bytes) << c.what;
+    }
+  }
+}
+
+TEST(DocumentReader, NonAsciiTextRoundTrips) {
+  TempFolder folder;
+  const std::wstring cyrillic = L"\x0418\x0433\x0440\x043E\x043A \x0401\x0436";
+  const std::wstring mixed = cyrillic + L" caf\x00E9 \x00C5ngstr\x00F6m";
+  for (int encoding : {0, 1}) {
+    Document d;
+    d.set_encoding(encoding);
+    Node::Ptr n = d.add_node("root/\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0");  // an element named in Cyrillic
+    n->set_attribute("name", cyrillic);
+    n->set_text(encoding == 1 ? mixed : cyrillic);
+    const std::string path = folder.file("n" + std::to_string(encoding) + ".xml");
+    ASSERT_TRUE(d.save(path));
+    Document back(path);
+    Node::Ptr read = back.node("root/\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0");
+    ASSERT_TRUE(read) << encoding;
+    EXPECT_EQ(read->find_attribute("name")->value(), cyrillic);
+    EXPECT_EQ(read->text(), n->text());
+  }
+  // Accented letters have no windows-1251 form: they become "?".
+  Document d;
+  d.set_attribute("root", "v", L"caf\x00E9");
+  ASSERT_TRUE(d.save(folder.file("q.xml")));
+  Document back(folder.file("q.xml"));
+  std::wstring v;
+  EXPECT_TRUE(back.attribute("root", "v", v));
+  EXPECT_EQ(v, L"caf?");
+}
+
+TEST(DocumentReader, LoadingFiles) {
+  TempFolder folder;
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool result;
+    int encoding;
+    const char* tree;
+  } cases[] = {
+      {"signature gives encoding 1", "\xEF\xBB\xBF<a x=\"1\"/>", true, 1, "<a x=1></>"},
+      {"no signature gives encoding 0", "<a x=\"1\"/>", true, 0, "<a x=1></>"},
+      {"texts, comments and instructions", "<?xml version=\"1.0\"?><!-- c --><a>t1<b/>t2</a>", true, 0,
+       "<a>t2<b></></>"},
+      {"utf-8 declared without signature", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a v=\"\xC3\xA9\"/>", true, 0,
+       "<a v=\xC3\xA9></>"},
+      {"malformed keeps completed elements", "<r><a/><b></c></r>", false, 0, "<r><a></><b></></>"},
+      {"two roots", "<a/><b/>", true, 0, "<a></><b></>"},
+      {"entities", "<a v=\"1&cr;2 &amp;&lt;&gt;&quot;&apos;\"/>", true, 0, "<a v=1\n2 &<>\"'></>"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.file("f.xml");
+    TempFolder::write(path, c.bytes);
+    Document d;
+    EXPECT_EQ(d.load(path), c.result) << c.what;
+    EXPECT_EQ(d.encoding(), c.encoding) << c.what;
+    EXPECT_EQ(describe(d), c.tree) << c.what;
+  }
+  Document d;
+  EXPECT_FALSE(d.load(""));
+  EXPECT_FALSE(d.load(folder.file("absent.xml")));
+  EXPECT_TRUE(d.roots().empty());
+}
+
+TEST(DocumentReader, SetAttributeOnLoadedElementMovesItLast) {
+  TempFolder folder;
+  const std::string path = folder.file("f.xml");
+  TempFolder::write(path, "<a z=\"1\" m=\"2\" b=\"3\"/>");
+  Document d(path);
+  d.node("a")->set_attribute("m", L"x");
+  d.node("a")->set_attribute("c", L"y");
+  EXPECT_EQ(d.to_bytes(),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n"
+            "<a\r\n  z=\"1\"\r\n  b=\"3\"\r\n  c=\"y\"\r\n  m=\"x\"\r\n/>");
 }
 
 }  // namespace
