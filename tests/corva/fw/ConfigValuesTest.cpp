@@ -56,6 +56,21 @@ TEST(ConfigValues, FreshInstallationAddsEveryKey) {
   EXPECT_TRUE(user.sync_values());
 }
 
+TEST(ConfigValues, UserStoreBytesAfterSync) {
+  ConfigStore& user = ConfigStore::user();
+  user.set_int("options/@music_volume", 20);  // present keys keep their values
+  EXPECT_TRUE(user.sync_values());
+  EXPECT_EQ(user.to_bytes(),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n"
+            "  <app\r\n    elapsed_time=\"0\"/>\r\n"
+            "  <options\r\n    music_volume=\"20\"\r\n    sound_volume=\"100\"\r\n    full_screen=\"true\"\r\n"
+            "    acceleration=\"true\"\r\n    custom_cursor=\"true\"/>\r\n</root>\r\n");
+  user.set_bool(config_full_screen().key(), false);
+  user.set_float(config_elapsed_time().key(), 12.5f);
+  EXPECT_NE(user.to_bytes().find("full_screen=\"0\""), std::string::npos);
+  EXPECT_NE(user.to_bytes().find("elapsed_time=\"12.5\""), std::string::npos);
+}
+
 TEST(ConfigValues, PresentKeysKeepTheirValues) {
   ConfigStore& app = ConfigStore::application();
   app.set_text("app/@dt", "0.02");
