@@ -2,6 +2,7 @@
 
 #include "corva/fw/Encoding.h"
 #include "corva/fw/FileIO.h"
+#include "corva/Log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -150,6 +151,7 @@ bool LanguageText::write_to(const std::string& file_name) {
   if (saving_off_ || !dirty_ || file_name.empty() || !reader_) return true;
   release_file();
   const bool ok = reader_->save(file_name);
+  if (!ok) corva::error_channel.line() << "Cannot save texts to " << file_name;
   hold_file();
   return ok;
 }

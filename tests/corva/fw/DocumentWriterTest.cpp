@@ -278,6 +278,17 @@ TEST(DocumentReader, LoadingFiles) {
   EXPECT_TRUE(d.roots().empty());
 }
 
+TEST(DocumentReader, OverlaysMergeIntoTheLoadedTree) {
+  TempFolder folder;
+  const std::string base = folder.file("base.xml");
+  const std::string overlay = folder.file("over.xml");
+  TempFolder::write(base, "<root><a x=\"1\" y=\"2\"/></root>");
+  TempFolder::write(overlay, "<root><a y=\"3\" z=\"4\"/><b v=\"5\"/></root>");
+  Document::add_overlay(base, overlay);
+  Document d(base);
+  EXPECT_EQ(describe(d), "<root><a x=1 y=3 z=4></><b v=5></></>");
+}
+
 TEST(DocumentReader, SetAttributeOnLoadedElementMovesItLast) {
   TempFolder folder;
   const std::string path = folder.file("f.xml");

@@ -26,6 +26,7 @@ const std::wstring interop_values[] = {
     L"&cr; and &amp; as text",
     L"\x041F\x0440\x0438\x0432\x0435\x0442, caf\x00E9 cr\x00E8me br\x00FBl\x00E9" L"e",
     L"  blanks kept  ",
+    L"control \x01 and carriage\rreturn",
 };
 
 TEST(XmlInterop, PugixmlWrittenFilesReadByThePullParser) {

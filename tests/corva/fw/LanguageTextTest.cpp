@@ -155,6 +155,16 @@ TEST_F(LanguageTextTest, TextsCreatedWithoutAFileAreSaved) {
   EXPECT_EQ(again.get("root/menu/@play"), L"play");
 }
 
+TEST_F(LanguageTextTest, FailedSaveIsReportedAndKeepsTheDocumentDirty) {
+  TempFolder::write(folder.file("plain"), "x");
+  LanguageText text;
+  text.load(folder.file("plain/en.xml"));
+  text.set("root/a", L"b");
+  EXPECT_FALSE(text.save());
+  EXPECT_TRUE(text.dirty());
+  EXPECT_EQ(TempFolder::read(folder.file("plain")), "x");
+}
+
 TEST_F(LanguageTextTest, NonAsciiTextsSurviveSaveAndLoad) {
   const std::string path = folder.file("ru.xml");
   const std::wstring cyrillic = L"\x0418\x0433\x0440\x0430\x0442\x044C";
