@@ -172,7 +172,8 @@ TEST_F(LanguageTextTest, NonAsciiTextsSurviveSaveAndLoad) {
   LanguageText text;
   text.load(path);
   text.set("root/title", cyrillic);
-  text.set("root/menu/@play", latin);
+  text.set("root/menu/@play", L"first");
+  text.set("root/menu/@play", latin);  // an existing attribute keeps every character
   ASSERT_TRUE(text.save());
   LanguageText again;
   again.load(path);
