@@ -143,14 +143,15 @@ bool has_unicode_signature(const std::string& b) {
          (b.size() >= 2 && (u(0) == 0 || u(1) == 0));
 }
 
-const char* iconv_name(pugi::xml_encoding encoding) {
+// The Unicode encodings written as code units after their byte-order mark.
+bool unit_encoding(pugi::xml_encoding encoding) {
   switch (encoding) {
-    case pugi::encoding_utf16_le: return "UTF-16LE";
-    case pugi::encoding_utf16_be: return "UTF-16BE";
-    case pugi::encoding_utf32_le: return "UTF-32LE";
-    case pugi::encoding_utf32_be: return "UTF-32BE";
-    case pugi::encoding_wchar: return "UTF-32LE";
-    default: return nullptr;
+    case pugi::encoding_utf16_le:
+    case pugi::encoding_utf16_be:
+    case pugi::encoding_utf32_le:
+    case pugi::encoding_utf32_be:
+    case pugi::encoding_wchar: return true;
+    default: return false;
   }
 }
 
@@ -353,7 +354,7 @@ bool PugiXmlNodeReader::save(const std::string& file_name) const {
   std::string bytes;
   if (!charset.empty()) {
     bytes = encode_utf8("<?xml version=\"1.0\" encoding=\"" + charset + "\"?>\n" + text, charset);
-  } else if (const char* target = iconv_name(encoding_)) {
+  } else if (unit_encoding(encoding_)) {
     const std::wstring wide = from_utf8(text);
     std::string converted;
     for (wchar_t w : wide) {
@@ -375,7 +376,6 @@ bool PugiXmlNodeReader::save(const std::string& file_name) const {
         }
       }
     }
-    (void)target;
     bytes.assign(signature(encoding_), signature_size(encoding_));
     bytes += converted;
   } else {
