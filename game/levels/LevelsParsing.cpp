@@ -10,34 +10,6 @@ namespace {
 
 bool blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// Reads an integer at pos (after blanks and one sign); false when there is no
-// digit or the value leaves the 32-bit range.
-bool read_int(const std::string& text, std::size_t& pos, int& out) {
-    std::size_t p = pos;
-    while (p < text.size() && blank(text[p]))
-        ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
-        negative = text[p++] == '-';
-    const std::size_t digits = p;
-    int64_t value = 0;
-    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
-        value = value * 10 + (text[p] - '0');
-        if (value > int64_t(INT_MAX) + 1)
-            return false;
-        ++p;
-    }
-    if (p == digits)
-        return false;
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return false;
-    out = static_cast<int>(value);
-    pos = p;
-    return true;
-}
-
 std::string trimmed(const std::string& text, std::size_t begin, std::size_t end) {
     while (begin < end && blank(text[begin]))
         ++begin;
@@ -79,21 +51,6 @@ int parse_int(const std::string& text) {
     if (value > INT_MAX)
         value = INT_MAX;
     return static_cast<int>(value);
-}
-
-std::vector<int> parse_int_list(const std::string& text) {
-    std::vector<int> out;
-    std::size_t pos = 0;
-    int value = 0;
-    while (read_int(text, pos, value)) {
-        out.push_back(value);
-        while (pos < text.size() && blank(text[pos]))
-            ++pos;
-        if (pos >= text.size())
-            break;
-        ++pos;  // the separator, whatever it is
-    }
-    return out;
 }
 
 std::vector<std::string> split_list(const std::string& text) {

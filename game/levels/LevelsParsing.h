@@ -1,6 +1,7 @@
 #pragma once
 // Readers of the lists held in attributes of the levels file.
 
+#include "corva/fw/IntList.h"
 #include "game/levels/LevelRecord.h"
 
 #include <string>
@@ -15,10 +16,6 @@ constexpr std::size_t max_list_values = std::size_t(max_board_side) * max_board_
 
 // "b", "s", "l", "x" -> "bomb", "sota", "lightning_bolt", "x2"; null otherwise.
 const char* local_bonus_name(const std::string& token);
-
-// Integers each followed by one separator character, blanks allowed before
-// each; stops at the first integer or separator that cannot be read.
-std::vector<int> parse_int_list(const std::string& text);
 
 // Pieces between ";" with their blanks trimmed; no empty last piece.
 std::vector<std::string> split_list(const std::string& text);

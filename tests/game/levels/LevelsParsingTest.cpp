@@ -33,8 +33,11 @@ TEST(LevelsParsing, IntLists) {
         {"7", V{7}},
         {"99999999999,1", V{}},  // out of range: reading stops
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.expected, parse_int_list(c.text)) << '"' << c.text << '"';
+    for (const Case& c : cases) {
+        std::vector<int32_t> out{42};
+        parse_int_list(c.text, out);
+        EXPECT_EQ(c.expected, out) << '"' << c.text << '"';
+    }
 }
 
 TEST(LevelsParsing, TextLists) {
