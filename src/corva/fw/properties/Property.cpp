@@ -2,6 +2,7 @@
 
 #include "corva/fw/properties/PropertyManager.h"
 #include "corva/fw/properties/PropertyValueUpdater.h"
+#include "corva/Profiler.h"
 
 #include <algorithm>
 #include <vector>
@@ -151,6 +152,9 @@ Property* Properties::property(const std::string& name)
     auto it = map_.find(name);
     if (it != map_.end())
         return it->second.get();
+    if (inherited_.empty())
+        return nullptr;
+    ProfileScope scope("Properties::property.inherited", true);
     // Links are checked for cycles when they are made, so this walk ends.
     for (Properties* parent : inherited_) {
         if (Property* found = parent->property(name))
@@ -282,6 +286,7 @@ void Properties::on_property_value_change(Property* property, const std::string&
         alias_target_->on_property_value_change(property, old_value);
         return;
     }
+    ProfileScope scope("Properties::on_property_value_change", true);
     const std::string& name = property->name();
 
     // Updaters of this set follow what look-up here yields: a property of this set's own,

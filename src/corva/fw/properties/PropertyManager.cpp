@@ -2,6 +2,7 @@
 
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyHolder.h"
+#include "corva/Profiler.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,6 +48,7 @@ PropertyManager::~PropertyManager()
 
 void PropertyManager::load(const std::string& file_name)
 {
+    ProfileScope scope("PropertyManager::load");
     std::lock_guard<std::recursive_mutex> file_guard(file_lock_);
     close_file();
     file_name_ = file_name;
@@ -71,6 +73,7 @@ void PropertyManager::load(const std::string& file_name)
 
 void PropertyManager::save()
 {
+    ProfileScope scope("PropertyManager::save");
     const bool was_dirty = dirty_;
     dirty_ = false;
     if (read_only_ || !was_dirty || file_name_.empty())

@@ -3,6 +3,7 @@
 #include "corva/fw/properties/FwPropertyManager.h"
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyEditors.h"
+#include "corva/Profiler.h"
 
 #include <algorithm>
 
@@ -32,6 +33,7 @@ PropertyManagerSelecter::PropertyManagerSelecter()
 
 PropertyManagerSelecter::~PropertyManagerSelecter()
 {
+    ProfileScope scope("~PropertyManagerSelecter");
     entries_.clear();
     managers_.clear();  // managers nothing else holds save themselves when dirty
     file_ids_.clear();
@@ -40,6 +42,7 @@ PropertyManagerSelecter::~PropertyManagerSelecter()
 void PropertyManagerSelecter::register_property_manager(const std::string& id,
                                                         const std::string& file_name)
 {
+    ProfileScope scope("PropertyManagerSelecter::register_property_manager");
     ManagerPtr manager(new FwPropertyManager);
     manager->load(file_name);
     if (read_only_)
@@ -67,6 +70,7 @@ void PropertyManagerSelecter::register_property_manager(const std::string& id,
 
 void PropertyManagerSelecter::unregister_property_manager(const std::string& id)
 {
+    ProfileScope scope("PropertyManagerSelecter::unregister_property_manager");
     auto entry = entries_.find(id);
     if (entry != entries_.end()) {
         entry->second.holders.clear();
