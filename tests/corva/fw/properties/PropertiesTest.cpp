@@ -347,3 +347,67 @@ TEST(PropertiesAlias, AnAliasForwardsEverythingToItsRoot)
     manager.remove_properties("root/target");
     EXPECT_EQ(nullptr, manager.properties("root/alias"));
 }
+
+// A set that holds a property of its own hears the inherited one's changes (its listeners
+// are told), but its updaters follow what look-up yields: its own property.
+TEST_F(Fixture, OwnPropertyHidesInheritedChangesFromItsUpdaters)
+{
+    make_set(manager, "root/style", {{"x", "1"}});
+    Properties* a = make_set(manager, "root/a", {{"x", "own"}});
+    a->link("root/style");
+    PropertyHolder holder(&manager, "root/a");
+    holder.property("x", "d", recorder(log, "a.x"));
+    EXPECT_EQ((Log{"a.x=own"}), log);
+    Recorder listener(manager, log);
+    log.clear();
+    manager.properties("root/style")->own_property("x")->set_value("2");
+    EXPECT_EQ((Log{"changed x=2 dirty", "changed x=2 dirty"}), log);
+}
+
+// A link property names what its own set inherits; the sets inheriting that set do not
+// take the link over when it changes.
+TEST_F(Fixture, InheritingSetsKeepTheirLinksWhenTheirStyleRelinks)
+{
+    Properties* first = make_set(manager, "root/base/first", {{"k", "1"}});
+    Properties* second = make_set(manager, "root/base/second", {{"k", "2"}});
+    Properties* style = make_set(manager, "root/style", {});
+    PropertyHolder style_holder(&manager, "root/style");
+    ASSERT_EQ(first, style_holder.linked_properties("base", "root/base/first"));
+    Properties* user = make_set(manager, "root/user", {});
+    user->link("root/style");
+    PropertyHolder user_holder(&manager, "root/user");
+    user_holder.property("k", "0", recorder(log, "user.k"));
+    log.clear();
+
+    style->own_property("base")->set_value("root/base/second");
+    EXPECT_EQ(Properties::SetOfProperties{style}, user->inherited());
+    EXPECT_EQ(Properties::SetOfProperties{second}, style->inherited());
+    EXPECT_EQ("2", user->property("k")->value());
+    EXPECT_EQ((Log{"user.k=2"}), log);
+}
+
+TEST_F(Fixture, PropertiesShowingAParentOutliveTheirParent)
+{
+    Properties* style = make_set(manager, "root/style", {{"v", "1"}, {"w", "2"}});
+    boost::shared_ptr<PropertyHolder> parent(new PropertyHolder(&manager, "root/style"));
+    PropertyHolder child(&manager, "root/child");
+    child.set_parent(parent);
+    child.property("v", "x", PropertyValueUpdaterPtr());
+    child.property("w", "x", recorder(log, "w"));
+    Properties* set = child.properties();
+    ASSERT_TRUE(set->own_property("v")->is_inherited());
+
+    // The parent property leaves its set: the child keeps the value it showed.
+    style->remove_property("v");
+    EXPECT_FALSE(set->own_property("v")->is_inherited());
+    EXPECT_EQ("1", set->own_property("v")->value());
+
+    // The parent holder goes: the properties made through it go with it.
+    child.set_parent(boost::shared_ptr<PropertyHolder>());
+    parent.reset();
+    EXPECT_EQ(nullptr, set->own_property("w"));
+    EXPECT_NE(nullptr, set->own_property("v"));
+    log.clear();
+    style->own_property("w")->set_value("3");
+    EXPECT_TRUE(log.empty());
+}
