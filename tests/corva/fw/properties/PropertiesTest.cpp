@@ -231,6 +231,8 @@ TEST_F(Fixture, RelinkingAStyleAnnouncesEachPropertyOnce)
     holder.property("x", "0", recorder(log, "x"));
     holder.property("y", "0", recorder(log, "y"));
     inner_holder.property("y", "0", recorder(log, "inner.y"));
+    holder.property("button_style", "", recorder(log, "style"));
+    inner_holder.property("button_style", "", recorder(log, "inner.style"));
     clean();
     Recorder listener(manager, log);
     log.clear();
@@ -240,11 +242,14 @@ TEST_F(Fixture, RelinkingAStyleAnnouncesEachPropertyOnce)
     EXPECT_EQ(1u, button->inherited().count(menu));
     EXPECT_EQ(0u, button->inherited().count(normal));
     EXPECT_EQ(0u, normal->inheritors().count(button));
-    // Each change reaches the listeners once per set it passes: inner, button, menu.
-    EXPECT_EQ((Log{"x=10", "changed x=10 clean", "changed x=10 dirty", "changed x=10 dirty",
+    // The set's own updaters, then the new style announced property by property (each
+    // reaching the listeners once per set it passes: inner, button, menu), then the
+    // inheriting set, then the listeners.
+    EXPECT_EQ((Log{"style=root/button_styles/menu", "x=10", "changed x=10 clean", "changed x=10 dirty", "changed x=10 dirty",
                    "y=20", "inner.y=20", "changed y=20 dirty", "changed y=20 dirty",
                    "changed y=20 dirty", "changed z=30 dirty", "changed z=30 dirty",
-                   "changed z=30 dirty", "changed button_style=root/button_styles/menu dirty",
+                   "changed z=30 dirty", "inner.style=root/button_styles/menu",
+                   "changed button_style=root/button_styles/menu dirty",
                    "changed button_style=root/button_styles/menu dirty"}),
               log);
     EXPECT_EQ("10", button->property("x")->value());
