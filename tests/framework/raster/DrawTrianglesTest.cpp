@@ -220,11 +220,11 @@ TEST_F(StripEntry, GetBitsOncePerTriangleThatSurvivesClipping)
     CountingImage texture;
     SetPixels(texture, 2, 2, std::vector<uint32_t>(4, 0xFFFFFFFFu));
     texture.getBitsCalls = 0;
-    // Triangle 0 reaches into the clip and is cut to four vertices; triangles 1
+    // Triangle 0 reaches into the clip (cut to a smaller triangle); triangles 1
     // and 2 lie wholly right of it.
     Draw({Poly(1, 1), Poly(40, 1), Poly(40, 9), Poly(50, 5), Poly(60, 20)}, &texture);
     EXPECT_EQ(1, texture.getBitsCalls);
-    EXPECT_EQ(2u, Calls().size());
+    EXPECT_EQ(1u, Calls().size());
 }
 
 TEST_F(StripEntry, TintChannelsAreClampedInTheFillsCopy)
