@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "framework/raster/TexelFetch.h"
@@ -95,6 +96,49 @@ TEST(FilteredFetch, UniformAlphaBoundsTheCoverage)
             EXPECT_LE(highest, 239u) << "never written opaque";
         } else {
             EXPECT_LE(highest, 8u) << "never changes the pixel";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The fetch as written out texel by texel and channel by channel.
+uint32_t LiteralFetch(uint32_t u, uint32_t v, const TextureInfo& t)
+{
+    const uint32_t su = u - 0x8000u, sv = v - 0x8000u, fu = su & 0xFFFF0000u, fv = sv & 0xFFFF0000u;
+    const uint32_t i = uint32_t(int32_t(fv) >> 16) * uint32_t(t.width) + uint32_t(int32_t(fu) >> 16);
+    const uint32_t idx[4] = {i, i + 1, i + uint32_t(t.width), i + uint32_t(t.width) + 1};
+    const BilinearWeights w = FilterWeights(((su - fu) & 0xFFFEu) | 1u, ((sv - fv) & 0xFFFEu) | 1u);
+    const uint32_t ws[4] = {w.w00, w.w10, w.w01, w.w11};
+    uint32_t pa = 0, pr = 0, pg = 0, pb = 0;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t texel = idx[k] < uint32_t(t.count) ? t.bits[idx[k]] : 0;
+        const uint32_t c = (ws[k] * (texel >> 24)) >> 16;
+        pa += c;
+        pr += ((texel >> 16) & 0xFF) * c;
+        pg += ((texel >> 8) & 0xFF) * c;
+        pb += (texel & 0xFF) * c;
+    }
+    return (pa << 24) | ((pr >> 8) << 16) | ((pg >> 8) << 8) | (pb >> 8);
+}
+
+TEST(FilteredFetch, MatchesTheTexelByTexelSum)
+{
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<uint32_t> any;
+    for (int width : {1, 2, 5, 16}) {
+        for (int height : {1, 3, 16}) {
+            std::vector<uint32_t> texels(size_t(width) * height);
+            for (uint32_t& t : texels)
+                t = any(rng);
+            const TextureInfo info = Info(texels, width);
+            std::uniform_int_distribution<int32_t> us(-3 * 65536, (width + 3) * 65536), vs(-3 * 65536, (height + 3) * 65536);
+            for (int k = 0; k < 20000; ++k) {
+                const uint32_t u = uint32_t(us(rng)), v = uint32_t(vs(rng));
+                ASSERT_EQ(LiteralFetch(u, v, info), FilteredFetch(u, v, info)) << width << "x" << height;
+            }
         }
     }
 }

@@ -166,12 +166,11 @@ TEST(Robustness, RandomGeometryAcrossTheBounds)
 
 TEST(Robustness, ClipRectangleBeyondTheFixedPointRange)
 {
-    // A clip reaching past 32767 pixels is narrowed to what 16.16 can hold.
+    // Clip bounds are narrowed to what 16.16 positions can hold; a clip wholly
+    // beyond that range draws nothing.
     InitFillTable();
     std::vector<uint32_t> dest(16, kSentinel);
     const std::vector<PolyVertex> strip = {Poly(-1e6f, -1e6f), Poly(1e6f, -1e6f), Poly(-1e6f, 1e6f)};
-    // Only the clip's far corner region could be reached; the pointer math must not be attempted for
-    // rows that do not exist, so draw with a clip wholly beyond the range: nothing is drawn.
     DrawTriangles(strip.data(), 3, nullptr, Color::White, 0, ClipRect{40000, 40000, 100, 100}, dest.data(), 16, 0,
                   false, true);
     for (uint32_t p : dest)
