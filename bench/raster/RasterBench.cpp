@@ -176,9 +176,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
+            // One figure per case: the median when repeated, else the single run.
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!single && !median)
                 continue;
-            const std::string name = run.benchmark_name();
+            const std::string name = run.run_name.function_name;
             const auto it = run.counters.find("ns_per_px");
             if (it == run.counters.end())
                 continue;
