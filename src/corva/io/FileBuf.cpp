@@ -268,6 +268,11 @@ BasicFileBuf::int_type BasicFileBuf::overflow(int_type c) {
     if (file_mode() & mode_app) state_ = std::mbstate_t();
     setp(buffer_, unbuffered_ ? buffer_ : buffer_end_ - 1);
     writing_ = true;
+    if (!traits::eq_int_type(c, traits::eof()) && pptr() < epptr()) {
+      *pptr() = traits::to_char_type(c);
+      pbump(1);
+      return c;
+    }
   }
   return flush_pending(c);
 }
