@@ -147,7 +147,9 @@ bool read_damaged(const std::string& bytes, int mask,
   }
   tracking = false;
   EXPECT_LE(largest.load(), allocation_limit);
-  if (mask && !reader.good()) EXPECT_TRUE(raised);
+  if (mask && !reader.good()) {
+    EXPECT_TRUE(raised);
+  }
   return raised || !reader.good();
 }
 
