@@ -374,8 +374,12 @@ FileBuf::FileBuf() { set_file(&embedded_); }
 
 FileBuf::~FileBuf() { close(); }
 
+FileBuf::FileBuf(int descriptor, int mode) : FileBuf() { embedded_.attach(descriptor, mode); }
+
 FileBuf* FileBuf::open(const char* name, int mode) {
   if (!embedded_.open(name, mode)) return nullptr;
+  // Failures of the streams on this buffer name the file.
+  set_file(&embedded_, name);
   return this;
 }
 

@@ -82,6 +82,8 @@ class BasicFileBuf : public StreamBufEx {
 class FileBuf : public BasicFileBuf {
  public:
   FileBuf();
+  // Over a descriptor opened elsewhere, which is not closed here.
+  FileBuf(int descriptor, int mode);
   ~FileBuf() override;
 
   FileBuf* open(const char* name, int mode);

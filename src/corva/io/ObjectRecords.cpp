@@ -4,6 +4,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "corva/Allocator.h"
 #include "corva/Factory.h"
 #include "corva/Log.h"
 #include "corva/io/Channels.h"
@@ -72,7 +73,15 @@ void IStream::read_header() {
   set_registry(legacy_registry_.get());
   set_options(options() & ~body_lengths);
   header_size = 0;
-  if (!is_valid(seekg(start))) {
+  // Back to the start with a relative seek (some buffers have no others).
+  bool back = false;
+  if (rdbuf() && is_valid(start)) {
+    std::streampos now = rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    const std::streamoff distance = std::streamoff(start) - std::streamoff(now);
+    back = is_valid(now) &&
+           (distance == 0 || rdbuf()->pubseekoff(distance, std::ios_base::cur, std::ios_base::in) == start);
+  }
+  if (!back) {
     add_state(fail);
     if (rdstate() & exceptions()) {
       TextualErrorInfo info("Failed to open legacy stream.");
@@ -238,7 +247,7 @@ void* IStream::read_raw_body(AbstractFactory* factory, std::uint32_t key) {
       std::vector<char> bytes(size);
       done = read(bytes.data(), size) == size && factory->accept_raw(block, bytes.data(), size);
     } else {
-      block = new char[size ? size : 1];
+      block = Allocator::allocate(size ? size : 1);
       done = read(block, size) == size;
     }
   } catch (...) {

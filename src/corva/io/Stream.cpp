@@ -4,6 +4,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "corva/Allocator.h"
 #include "corva/Factory.h"
 #include "corva/RefPtr.h"
 #include "corva/Throw.h"
@@ -339,20 +340,24 @@ std::streampos IStream::seekg(std::streampos position) {
 std::int64_t IStream::remaining() {
   if (!rdbuf() || failed()) return -1;
   std::streambuf* buf = rdbuf();
+  const auto cur = std::ios_base::cur;
+  const auto in = std::ios_base::in;
   if (end_ == -2) {
+    // Found once, with relative seeks only (some buffers have no others).
     end_ = -1;
-    std::streampos here = buf->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    std::streampos here = buf->pubseekoff(0, cur, in);
     if (!is_valid(here)) return -1;
-    std::streampos end = buf->pubseekoff(0, std::ios_base::end, std::ios_base::in);
-    if (is_valid(end)) end_ = std::streamoff(end);
-    if (!is_valid(buf->pubseekpos(here, std::ios_base::in))) {
-      end_ = -1;
+    std::streampos end = buf->pubseekoff(0, std::ios_base::end, in);
+    if (!is_valid(end)) return -1;
+    const std::streamoff back = std::streamoff(here) - std::streamoff(end);
+    if (back != 0 && buf->pubseekoff(back, cur, in) != here) {
       setstate(fail);
       return -1;
     }
+    end_ = std::streamoff(end);
   }
   if (end_ < 0) return -1;
-  std::streampos here = buf->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+  std::streampos here = buf->pubseekoff(0, cur, in);
   if (!is_valid(here)) return -1;
   return std::max<std::int64_t>(0, end_ - std::streamoff(here));
 }
@@ -522,7 +527,7 @@ std::streampos OStream::seekp(std::streampos position) {
   return rdbuf()->pubseekpos(position, std::ios_base::out);
 }
 
-void free_raw(void* block) { delete[] static_cast<char*>(block); }
+void free_raw(void* block) { Allocator::deallocate(block); }
 
 // ---------------------------------------------------------------------------
 // Strings and counts

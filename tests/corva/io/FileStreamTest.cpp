@@ -117,6 +117,19 @@ TEST(FileStreams, MissingFileWithMaskRaisesWithNameAndSystemText) {
   EXPECT_TRUE(quiet.failed());
 }
 
+TEST(FileStreams, LaterFailuresNameTheFile) {
+  const std::string path = fresh_folder("short") + "short.dat";
+  write_file(path, Bytes().text("corva::io::Stream").u32(2).u8(1));
+  IFStream stream(path.c_str(), 1, mask13);
+  std::uint32_t value = 0;
+  try {
+    stream.read_4(value);
+    FAIL() << "no failure raised";
+  } catch (const corva::io::Failure& failure) {
+    EXPECT_EQ(std::string(failure.what()), "i/o error ('" + path + "')");
+  }
+}
+
 TEST(FileStreams, OutputTruncatesAnExistingFileToTheHeader) {
   const std::string path = fresh_folder("trunc") + "save.dat";
   write_file(path, std::string(100, 'z'));

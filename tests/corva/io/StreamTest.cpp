@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -250,4 +251,69 @@ TEST(Primitives, PositionsAreInvalidOnceFailed) {
   EXPECT_EQ(reader.remaining(), 8);
   reader.setstate(Stream::fail);
   EXPECT_EQ(reader.tellg(), std::streampos(std::streamoff(-1)));
+}
+
+namespace {
+
+// A buffer with relative seeks only and all-or-nothing reads, as the pak
+// layer's input buffer has.
+class RelativeOnlyBuf : public std::streambuf {
+ public:
+  explicit RelativeOnlyBuf(std::string data) : data_(std::move(data)) {}
+
+ protected:
+  std::streamsize xsgetn(char* out, std::streamsize n) override {
+    if (at_ + static_cast<std::size_t>(n) > data_.size()) {
+      at_ = data_.size();
+      return 0;
+    }
+    data_.copy(out, static_cast<std::size_t>(n), at_);
+    at_ += static_cast<std::size_t>(n);
+    return n;
+  }
+  pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode) override {
+    const off_type base = way == std::ios_base::beg ? 0 : way == std::ios_base::cur ? off_type(at_)
+                                                                                     : off_type(data_.size());
+    const off_type target = base + offset;
+    if (target >= 0 && target <= off_type(data_.size())) at_ = static_cast<std::size_t>(target);
+    return pos_type(off_type(at_));
+  }
+
+ private:
+  std::string data_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+TEST(Primitives, BufferWithRelativeSeeksOnlyReadsCurrentAndLegacyStreams) {
+  const std::string leaf_name = "class io_test::Leaf";
+  const std::string current = Bytes()
+                                  .text("corva::io::Stream").u32(2)
+                                  .u32(0xFFFFFF01).u32(2).u32(0).u32(0).str(leaf_name).u32(4).u32(5)
+                                  .u32(0xFFFFFF01).u32(3).u32(0).u32(0).str("class nowhere::X")
+                                  .u32(2).text("zz")
+                                  .str("after");
+  const std::string legacy = Bytes().u32(0xFFFFFF01).u32(2).u32(0).str(leaf_name).u32(6).str("after");
+  for (bool is_current : {true, false}) {
+    RelativeOnlyBuf buffer(is_current ? current : legacy);
+    IStream reader;
+    reader.init_plain(&buffer);
+    reader.read_header();
+    std::unique_ptr<Leaf> leaf(corva::io::read_object_as<Leaf>(reader));
+    ASSERT_TRUE(leaf);
+    if (is_current) {
+      EXPECT_EQ(reader.read_object(), nullptr);  // skipped
+    }
+    std::string text;
+    EXPECT_TRUE(corva::io::read_string(reader, text));
+    EXPECT_EQ(text, "after");
+    EXPECT_EQ(reader.rdstate() & ~Stream::skipped, 0);
+  }
+  RelativeOnlyBuf huge(Bytes().u32(0xFFFFFFF0u).text("abc"));
+  IStream reader;
+  reader.init_plain(&huge);
+  std::string text;
+  EXPECT_FALSE(corva::io::read_string(reader, text));
+  EXPECT_TRUE(reader.failed());
 }
