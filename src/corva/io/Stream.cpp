@@ -484,7 +484,8 @@ bool OStream::write_checked(const void* data, std::size_t count) {
 bool OStream::write(const void* data, std::size_t count) {
   if (count == 0) return true;
   if (!good()) {
-    setstate(fail);
+    // A stream that is not good writes nothing; only a missing buffer adds bits.
+    if (!rdbuf()) setstate(fail);
     return false;
   }
   return write_checked(data, count);

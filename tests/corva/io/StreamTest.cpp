@@ -317,3 +317,33 @@ TEST(Primitives, BufferWithRelativeSeeksOnlyReadsCurrentAndLegacyStreams) {
   EXPECT_FALSE(corva::io::read_string(reader, text));
   EXPECT_TRUE(reader.failed());
 }
+
+namespace {
+
+// A buffer that cannot seek at all.
+class NoSeekBuf : public std::streambuf {
+ public:
+  explicit NoSeekBuf(std::string data) : data_(std::move(data)) {
+    setg(&data_[0], &data_[0], &data_[0] + data_.size());
+  }
+
+ private:
+  std::string data_;
+};
+
+}  // namespace
+
+TEST(StreamState, LegacyStreamThatCannotSeekBackFails) {
+  NoSeekBuf buffer("not a header at all");
+  IStream reader;
+  reader.init_plain(&buffer);
+  reader.exceptions(mask13);
+  try {
+    reader.read_header();
+    FAIL() << "no failure raised";
+  } catch (const corva::io::Failure& failure) {
+    EXPECT_EQ(std::string(failure.what()).rfind("Failed to open legacy stream.", 0), 0u)
+        << failure.what();
+  }
+  EXPECT_TRUE(reader.failed());
+}
