@@ -14,13 +14,13 @@ constexpr int mode_binary = 32;
 
 IFStream::IFStream() { IStream::init(&file_buffer); }
 
-IFStream::IFStream(const char* name, int mode, int exception_mask) : IFStream() {
-  open(name, mode, exception_mask);
+IFStream::IFStream(const char* name, int mode, int exception_mask, bool header) : IFStream() {
+  open(name, mode, exception_mask, header);
 }
 
 IFStream::~IFStream() { file_buffer.close(); }
 
-void IFStream::open(const char* name, int mode, int exception_mask) {
+void IFStream::open(const char* name, int mode, int exception_mask, bool header) {
   if (file_buffer.is_open()) close();
   clear(0);
   exceptions(exception_mask);
@@ -32,7 +32,7 @@ void IFStream::open(const char* name, int mode, int exception_mask) {
     if (rdstate() & exceptions()) throw_failure_(&info);
     return;
   }
-  if (!failed()) read_header();
+  if (header && !failed()) read_header();
 }
 
 void IFStream::close() {

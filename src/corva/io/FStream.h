@@ -21,11 +21,12 @@ class IFStream : public IStream, public FStreamMixin {
  public:
   IFStream();
   // Opens at once, as `open` does.
-  IFStream(const char* name, int mode = 1, int exception_mask = 0);
+  IFStream(const char* name, int mode = 1, int exception_mask = 0, bool header = true);
   ~IFStream() override;
 
-  // Opens the file with the mode plus in and binary, and reads the header.
-  void open(const char* name, int mode = 1, int exception_mask = 0);
+  // Opens the file with the mode plus in and binary, and reads the header
+  // (without `header`, the file is taken as records from its first byte).
+  void open(const char* name, int mode = 1, int exception_mask = 0, bool header = true);
   void close();
 };
 

@@ -189,3 +189,17 @@ TEST(FileStreams, LegacyFileIsReadFromItsFirstByte) {
   ASSERT_TRUE(leaf);
   EXPECT_EQ(leaf->value, 66);
 }
+
+TEST(FileStreams, StreamsWithoutHeaderRoundTrip) {
+  const std::string path = fresh_folder("noheader") + "plain.dat";
+  Leaf leaf(12);
+  {
+    OFStream out(path.c_str(), 18, mask13, false);
+    out.write_object(&leaf, corva::type_name<Leaf>());
+  }
+  EXPECT_EQ(read_file(path).substr(0, 4), Bytes().u32(0xFFFFFF01).data());
+  IFStream in(path.c_str(), 1, mask13, false);
+  std::unique_ptr<Leaf> back(corva::io::read_object_as<Leaf>(in));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->value, 12);
+}
