@@ -46,18 +46,12 @@ bool read_ref(IStream& stream, RefPtr<T>& pointer) {
   static_assert(std::is_base_of<Object, T>::value, "stored objects implement corva::io::Object");
   using Factory = RefsIoFactory<T>;
   pointer.reset();
-  Object* read = stream.read_object(nullptr);
+  T* object = read_object_as<T>(stream);
   const bool fresh = stream.last_object_was_new();
-  T* object = read ? dynamic_cast<T*>(read) : nullptr;
   // A new object nobody took is destroyed when its pointer cannot be made.
   auto drop_fresh = [&] {
-    if (fresh && read && !stream.counted_block(read)) stream.discard_new_object(read);
+    if (fresh && object && !stream.counted_block(object)) stream.discard_new_object(object);
   };
-  if (read && !object) {
-    drop_fresh();
-    reject_wrong_kind(stream, nullptr);
-    return false;
-  }
   Factory factory(object);
   void* block = nullptr;
   try {

@@ -7,6 +7,7 @@
 #include "corva/Allocator.h"
 #include "corva/Factory.h"
 #include "corva/Log.h"
+#include "corva/TypeName.h"
 #include "corva/io/Channels.h"
 #include "corva/io/Registry.h"
 #include "corva/io/Stream.h"
@@ -134,14 +135,16 @@ void OStream::write_typed(const void* data, std::size_t size, const char* type_n
 // ---------------------------------------------------------------------------
 // Reading records
 
-Object* IStream::read_object(AbstractFactory* factory) {
+Object* IStream::read_object(AbstractFactory* factory) { return read_object(factory, nullptr); }
+
+Object* IStream::read_object(AbstractFactory* factory, KindCheck accepts) {
   bool fresh = false;
-  Object* object = read_object_impl(factory, &fresh);
+  Object* object = read_object_impl(factory, accepts, &fresh);
   last_new_ = fresh && object;
   return object;
 }
 
-Object* IStream::read_object_impl(AbstractFactory* factory, bool* fresh) {
+Object* IStream::read_object_impl(AbstractFactory* factory, KindCheck accepts, bool* fresh) {
   ensure_registry();
   ObjectHeader header;
   header.factory = factory;
@@ -154,6 +157,10 @@ Object* IStream::read_object_impl(AbstractFactory* factory, bool* fresh) {
       setstate(fail);
       return nullptr;
     }
+    if (header.found.object && accepts && !accepts(header.found.object)) {
+      reject_wrong_kind(*this, header.found.object);
+      return nullptr;
+    }
     return header.found.object;
   }
   if (!header.factory) {
@@ -163,12 +170,16 @@ Object* IStream::read_object_impl(AbstractFactory* factory, bool* fresh) {
     setstate(skipped);
     return nullptr;
   }
-  Object* object = load_object(header.factory, key);
+  Object* object = load_checked(header.factory, key, accepts);
   *fresh = object != nullptr;
   return object;
 }
 
 Object* IStream::load_object(AbstractFactory* factory, std::uint32_t key) {
+  return load_checked(factory, key, nullptr);
+}
+
+Object* IStream::load_checked(AbstractFactory* factory, std::uint32_t key, KindCheck accepts) {
   std::uint32_t length = 0xFFFFFFFFu;
   if (options() & body_lengths) {
     if (!read_4(length)) return nullptr;
@@ -185,11 +196,14 @@ Object* IStream::load_object(AbstractFactory* factory, std::uint32_t key) {
   try {
     made = factory->create();
     object = factory->to_object(made);
-    if (!object) {
+    if (!object || (accepts && !accepts(object))) {
+      // Not the kind the caller reads: gone before its body is read.
+      std::string kind = object ? readable_type_name(typeid(*object)) : "none";
       factory->discard(made);
       made = nullptr;
       --depth_;
-      reject_wrong_kind(*this, nullptr);
+      io_error_channel().line() << "Object of the wrong kind: " << kind << std::endl;
+      setstate(fail);
       return nullptr;
     }
     Loaded entry;

@@ -427,7 +427,7 @@ void reject_counted_pointer(IStream& stream, const char* why) {
   stream.setstate(Stream::fail);
 }
 
-bool reject_wrong_kind(IStream& stream, Object* object) {
+bool reject_wrong_kind(IStream& stream, const Object* object) {
   io_error_channel().line() << "Object of the wrong kind: "
                             << (object ? readable_type_name(typeid(*object)) : "none") << std::endl;
   stream.setstate(Stream::fail);

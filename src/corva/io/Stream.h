@@ -196,6 +196,11 @@ class IStream : public virtual Stream {
   // Reads an object record. With a factory, that factory makes a new object
   // whatever name the record carries.
   Object* read_object(AbstractFactory* factory = nullptr);
+  // The same, accepting only objects for which `accepts` is true: a new
+  // object of another kind is destroyed before its body is read, and any
+  // other kind fails the stream.
+  using KindCheck = bool (*)(const Object*);
+  Object* read_object(AbstractFactory* factory, KindCheck accepts);
   Object* load_object(AbstractFactory* factory, std::uint32_t key);
   // Reads a raw record: a block made by the factory (or plain memory, to be
   // released with free_raw) holding the stored bytes.
@@ -228,7 +233,8 @@ class IStream : public virtual Stream {
  private:
   bool refuse();
   std::size_t raw_read(void* buffer, std::size_t count, bool exact);
-  Object* read_object_impl(AbstractFactory* factory, bool* fresh);
+  Object* read_object_impl(AbstractFactory* factory, KindCheck accepts, bool* fresh);
+  Object* load_checked(AbstractFactory* factory, std::uint32_t key, KindCheck accepts);
 
   std::unique_ptr<Registry1> legacy_registry_;
   std::int64_t end_ = -2;  // absolute end of the buffer; -2 not known yet, -1 unknown
@@ -323,21 +329,19 @@ inline void write_string_set(OStream& stream, const std::set<std::string>& texts
 bool read_string_vector(IStream& stream, std::vector<std::string>& texts);
 bool read_string_set(IStream& stream, std::set<std::string>& texts);
 
+template <class T>
+bool is_kind(const Object* object) {
+  return dynamic_cast<const T*>(object) != nullptr;
+}
+
 // Reads an object record and checks that the object is a T; a wrong kind
 // fails the stream and gives none.
 template <class T>
-T* read_object_as(IStream& stream, AbstractFactory* factory = nullptr);
-
-bool reject_wrong_kind(IStream& stream, Object* object);
-
-template <class T>
-T* read_object_as(IStream& stream, AbstractFactory* factory) {
-  Object* object = stream.read_object(factory);
-  if (!object) return nullptr;
-  T* result = dynamic_cast<T*>(object);
-  if (!result) reject_wrong_kind(stream, object);
-  return result;
+T* read_object_as(IStream& stream, AbstractFactory* factory = nullptr) {
+  return static_cast<T*>(stream.read_object(factory, &is_kind<T>));
 }
+
+bool reject_wrong_kind(IStream& stream, const Object* object);
 
 }  // namespace io
 }  // namespace corva

@@ -15,6 +15,8 @@ namespace io_test {
 
 int Leaf::alive = 0;
 int Node::alive = 0;
+int Other::alive = 0;
+int Other::loads = 0;
 
 namespace {
 

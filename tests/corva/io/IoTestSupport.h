@@ -96,11 +96,16 @@ class ShortLeaf : public Leaf {
 // A second, unrelated stored class.
 class Other : public corva::io::Object {
  public:
+  Other() { ++alive; }
+  ~Other() override { --alive; }
   void save(corva::io::OStream& stream) const override { stream.write_4(std::uint32_t(7)); }
   void load(corva::io::IStream& stream) override {
+    ++loads;
     std::uint32_t v = 0;
     stream.read_4(v);
   }
+  static int alive;
+  static int loads;
 };
 
 }  // namespace io_test

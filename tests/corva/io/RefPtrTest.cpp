@@ -236,6 +236,18 @@ TEST(RefPtrStream, DamagedPointerRecordsFailCleanly) {
   }
 }
 
+TEST(RefPtrStream, NewObjectOfAnotherKindIsDestroyedBeforeItsBodyIsRead) {
+  const std::string bytes = Records().other(2).bytes;
+  const int alive = Other::alive, loads = Other::loads;
+  InBuffer in(bytes);
+  IStream reader(&in.buffer);
+  reader.read_header();
+  EXPECT_EQ(corva::io::read_object_as<Leaf>(reader), nullptr);
+  EXPECT_TRUE(reader.failed());
+  EXPECT_EQ(Other::loads, loads);
+  EXPECT_EQ(Other::alive, alive);
+}
+
 TEST(RefPtrStream, PlainReadOfAnotherKindIsRefused) {
   const std::string bytes = Records().other(2).ref(2).bytes;
   InBuffer in(bytes);
