@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -16,9 +19,14 @@ namespace {
 
 // The located reports of failing calls write the log: keep it in a private
 // folder of this process.
+char folder[] = "/tmp/corva_crypt_test_XXXXXX";
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
 const bool in_private_folder = [] {
-  char pattern[] = "/tmp/corva_crypt_test_XXXXXX";
-  return ::mkdtemp(pattern) && ::chdir(pattern) == 0;
+  if (!::mkdtemp(folder) || ::chdir(folder) != 0) return false;
+  std::atexit([] { ::nftw(folder, remove_entry, 16, FTW_DEPTH | FTW_PHYS); });
+  return true;
 }();
 
 std::string hex(const unsigned char* digest) {

@@ -58,9 +58,11 @@ bool BasicRegistry::write_object_header(OStream& stream, const void* object,
   auto& keys = raw ? written_raw_keys : written_keys;
   std::uint32_t key = 0;
   bool known = false;
-  if (unique) {
+  if (!object) {
+    key = 0;  // a null reference, unique or not
+  } else if (unique) {
     key = 1;
-  } else if (object) {
+  } else {
     auto found = keys.find(object);
     if (found != keys.end()) {
       key = found->second;
@@ -73,7 +75,7 @@ bool BasicRegistry::write_object_header(OStream& stream, const void* object,
   stream.write_4(key);
   stream.write_4(std::uint32_t(0));
   if (!stream.good()) return false;
-  if (!unique && (!object || known)) return false;
+  if (!object || (!unique && known)) return false;
   if (!write_factory(stream, factory_name)) return false;
   if (!unique) {
     keys.emplace(object, key);

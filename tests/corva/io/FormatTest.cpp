@@ -429,6 +429,7 @@ TEST(Format, UniqueObjectsAreStoredInFullEveryTime) {
   writer.write_header();
   writer.write_object(&leaf, leaf_name, true);
   writer.write_object(&leaf, leaf_name, true);
+  writer.write_object(nullptr, leaf_name, true);  // a null reference all the same
   InBuffer in(out.str());
   IStream reader(&in.buffer);
   reader.read_header();
@@ -437,6 +438,8 @@ TEST(Format, UniqueObjectsAreStoredInFullEveryTime) {
   ASSERT_TRUE(a && b);
   EXPECT_NE(a.get(), b.get());
   EXPECT_EQ(b->value, 4);
+  EXPECT_EQ(reader.read_object(), nullptr);
+  EXPECT_EQ(reader.rdstate(), 0);
 }
 
 TEST(Format, KeysCountPerStream) {

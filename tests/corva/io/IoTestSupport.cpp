@@ -1,8 +1,11 @@
 #include "IoTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -25,11 +28,18 @@ corva::Factory<Node> node_factory(corva::type_name<Node>());
 corva::Factory<ShortLeaf> short_leaf_factory(corva::type_name<ShortLeaf>());
 corva::Factory<Other> other_factory(corva::type_name<Other>());
 
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+// Plain storage: it outlives every static object, so the exit handler can use it.
+char work_path[] = "/tmp/corva_io_test_XXXXXX";
+
+void remove_work_folder() { ::nftw(work_path, remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
 std::string make_work_folder() {
-  std::string pattern = "/tmp/corva_io_test_XXXXXX";
-  if (!::mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
-  if (::chdir(pattern.c_str()) != 0) throw std::runtime_error("chdir failed");
-  return pattern;
+  if (!::mkdtemp(work_path)) throw std::runtime_error("mkdtemp failed");
+  if (::chdir(work_path) != 0) throw std::runtime_error("chdir failed");
+  std::atexit(remove_work_folder);
+  return work_path;
 }
 
 // Moves into the private folder before any test (and so before the first log
