@@ -19,9 +19,6 @@ namespace io {
 
 namespace {
 
-const char signature[] = "corva::io::Stream";  // 17 characters, stored without terminator
-constexpr std::size_t signature_size = 17;
-
 const std::streampos invalid_position = std::streampos(std::streamoff(-1));
 
 bool is_valid(const std::streampos& position) { return position != invalid_position; }
@@ -162,6 +159,7 @@ IStream::~IStream() {
 
 void IStream::init(std::streambuf* buffer, Registry* registry) {
   Stream::init(buffer, registry);
+  legacy_registry_.reset();
   header_size = 0;
   end_ = -2;
   last_new_ = false;
@@ -170,6 +168,7 @@ void IStream::init(std::streambuf* buffer, Registry* registry) {
 
 void IStream::init_plain(std::streambuf* buffer, Registry* registry) {
   Stream::init_plain(buffer, registry);
+  legacy_registry_.reset();
   header_size = 0;
   end_ = -2;
   last_new_ = false;
