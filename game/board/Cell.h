@@ -10,6 +10,11 @@
 #include <vector>
 
 namespace corva {
+namespace io {
+class IStream;
+class OStream;
+}  // namespace io
+
 namespace lumbrel {
 
 // Types 0..7 are the eight flowers; 8 is unused.
@@ -71,6 +76,13 @@ public:
     const std::string& local_bonus() const { return local_bonus_; }
     void set_local_bonus(const std::string& name) { local_bonus_ = name; }
 
+    // The cell block (version 1): type, state, moves, cover, flags and the
+    // local bonus; the serial and the selected flag are not stored. A version-0
+    // block has no local bonus and leaves the field as it was. A local bonus
+    // that is not one of the four known names fails the stream.
+    void write(io::OStream& stream) const;
+    void read(io::IStream& stream);
+
 private:
     CellType type_;
     CellState state_;
@@ -88,6 +100,10 @@ struct CellIndex {
 
     CellIndex() = default;
     CellIndex(int32_t x_, int32_t y_) : x(x_), y(y_) {}
+
+    // x, then y.
+    void write(io::OStream& stream) const;
+    void read(io::IStream& stream);
 };
 
 // Readable in test failure messages.
@@ -128,6 +144,15 @@ public:
     // from the upper-left one.
     void neighbours(const CellIndex& at, std::list<CellIndex>& out) const;
 
+    // The board block: version 0, the cell count and the cells, width, height.
+    // Reading gives every cell a new serial. A board whose sides leave
+    // 0..max_side or whose cell count is not width x height fails the stream
+    // and is left empty, as is a board whose read failed.
+    void write(io::OStream& stream) const;
+    void read(io::IStream& stream);
+
+    static constexpr int32_t max_side = 64;
+
 private:
     std::size_t flat_index(int32_t x, int32_t y) const;
 
@@ -135,6 +160,9 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
 };
+
+// "bomb", "sota", "lightning_bolt" and "x2".
+bool is_local_bonus_name(const std::string& name);
 
 // The error text of a bad grid index.
 extern const char* const invalid_subscript_text;

@@ -10,6 +10,11 @@
 #include <vector>
 
 namespace corva {
+namespace io {
+class IStream;
+class OStream;
+}  // namespace io
+
 namespace lumbrel {
 
 struct FindPairsSpot {
@@ -25,6 +30,15 @@ public:
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     const std::vector<boost::shared_ptr<FindPairsSpot>>& spots() const { return spots_; }
+
+    // Version 0, width, height, the card count and the cards (version 0, kind,
+    // state). Reading makes new cards. Sides out of 0..max_side, a card count
+    // other than width x height, or a card with a kind above 8 or a state
+    // other than 0 or 1 fail the stream and leave the board empty.
+    void write(io::OStream& stream) const;
+    void read(io::IStream& stream);
+
+    static constexpr int32_t max_side = 64;
 
 private:
     std::vector<boost::shared_ptr<FindPairsSpot>> spots_;
@@ -49,6 +63,13 @@ public:
 
     int32_t streak() const { return streak_; }
     bool all_found() const;
+
+    // Version 0, the streak, a reserved word, the places of the cards to show
+    // closed and of the found cards. Reading keeps the found cards and the
+    // streak and closes the cards of a half-made move. A place outside the
+    // board, or more places than cards, fails the stream.
+    void write(io::OStream& stream) const;
+    void read(io::IStream& stream);
 
     FindPairsSpot* first() const { return first_; }
     FindPairsSpot* second() const { return second_; }

@@ -170,3 +170,158 @@ TEST(FindPairsLogic, MissingCallbacksDoNothing) {
 }  // namespace
 }  // namespace lumbrel
 }  // namespace corva
+
+#include "StreamBytes.h"
+
+namespace corva {
+namespace lumbrel {
+namespace {
+
+TEST(FindPairsBoard, BlockBytesAndChecks) {
+    FindPairsBoard board;
+    board.resize(2, 1);
+    board.at(0, 0)->kind = 3;
+    board.at(1, 0)->kind = 5;
+    board.at(1, 0)->state = 1;
+    const std::string bytes = written([&](io::OStream& s) { board.write(s); });
+    EXPECT_EQ(Bytes().u32(0).i32s({2, 1}).u32(2).u32(0).i32s({3, 0}).u32(0).i32s({5, 1}).data, bytes);
+
+    FindPairsBoard back;
+    EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.read(s); }));
+    ASSERT_EQ(2u, back.spots().size());
+    EXPECT_EQ(2, back.width());
+    EXPECT_EQ(5, back.at(1, 0)->kind);
+    EXPECT_EQ(1, back.at(1, 0)->state);
+    EXPECT_NE(board.at(0, 0), back.at(0, 0));
+
+    const std::string card = Bytes().u32(0).i32s({1, 0}).data;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int state;
+        std::size_t cards;
+    };
+    const Case cases[] = {
+        {"marked count", Bytes().u32(0).i32s({1, 1}).u32(0xFFFFFFFE).u32(1).data + card, 0, 1},
+        {"count is not width x height", Bytes().u32(0).i32s({2, 2}).u32(1).data + card, io::Stream::fail, 0},
+        {"negative side", Bytes().u32(0).i32s({-1, -1}).u32(1).data + card, io::Stream::fail, 0},
+        {"side above 64", Bytes().u32(0).i32s({65, 0}).u32(0).data, io::Stream::fail, 0},
+        {"kind 9", Bytes().u32(0).i32s({1, 1}).u32(1).u32(0).i32s({9, 0}).data, io::Stream::fail, 0},
+        {"state 2", Bytes().u32(0).i32s({1, 1}).u32(1).u32(0).i32s({1, 2}).data, io::Stream::fail, 0},
+        {"huge count", Bytes().u32(0).i32s({1, 1}).u32(0xFFFFFFF0).data, io::Stream::fail | io::Stream::eof, 0},
+    };
+    for (const Case& c : cases) {
+        FindPairsBoard b;
+        b.resize(3, 3);
+        EXPECT_EQ(c.state, read_back(c.bytes, [&](io::IStream& s) { b.read(s); })) << c.what;
+        EXPECT_EQ(c.cards, b.spots().size()) << c.what;
+        EXPECT_EQ(c.cards ? 1 : 0, b.width()) << c.what;
+    }
+}
+
+// A 4 x 1 board: cards 0 and 2 make a pair, 1 and 3 do not.
+struct Game {
+    FindPairsBoard board;
+    FindPairsLogic logic{&board};
+    Game() {
+        board.resize(4, 1);
+        const int kinds[] = {2, 6, 2, 7};
+        for (int i = 0; i < 4; ++i)
+            board.at(i, 0)->kind = kinds[i];
+        logic.set_on_open([](FindPairsSpot*) {});
+        logic.set_on_close([](FindPairsSpot*) {});
+        logic.set_on_submit([](FindPairsSpot*) {});
+    }
+    void turn(int x) {
+        logic.click(board.at(x, 0));
+        logic.opened(board.at(x, 0));
+    }
+    // Saves board and logic, loads them into a fresh game.
+    void reload_into(Game& other, std::string* logic_bytes = nullptr) {
+        const std::string bytes = written([&](io::OStream& s) {
+            board.write(s);
+            logic.write(s);
+        });
+        if (logic_bytes)
+            *logic_bytes = bytes.substr(4 + 8 + 4 + 4 * 12);
+        other.logic = FindPairsLogic(&other.board);
+        EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) {
+            other.board.read(s);
+            other.logic.read(s);
+        }));
+        other.logic.set_on_open([](FindPairsSpot*) {});
+        other.logic.set_on_close([](FindPairsSpot*) {});
+        other.logic.set_on_submit([](FindPairsSpot*) {});
+    }
+};
+
+TEST(FindPairsLogic, SaveAndLoadKeepFoundCardsAndCloseAHalfMove) {
+    Game game;
+    game.turn(0);
+    game.turn(2);  // a pair: streak 1
+    game.turn(1);
+    game.turn(3);  // unequal: waiting to close
+    ASSERT_EQ(0, game.logic.streak());
+    game.turn(0);  // ignored: found
+    // The streak before the mismatch is gone; check the blocks of this state.
+    std::string logic_bytes;
+    Game loaded;
+    game.reload_into(loaded, &logic_bytes);
+    Bytes expected;
+    expected.u32(0).i32(0).u32(0);
+    expected.u32(2).u32(0).i32s({1, 0}).u32(0).i32s({3, 0});  // to close
+    expected.u32(2).u32(0).i32s({0, 0}).u32(0).i32s({2, 0});  // found
+    EXPECT_EQ(expected.data, logic_bytes);
+
+    EXPECT_EQ(0, loaded.board.at(1, 0)->state);
+    EXPECT_EQ(0, loaded.board.at(3, 0)->state);
+    EXPECT_EQ(1, loaded.board.at(0, 0)->state);
+    EXPECT_EQ((std::set<FindPairsSpot*>{loaded.board.at(0, 0), loaded.board.at(2, 0)}), loaded.logic.found());
+    EXPECT_EQ(nullptr, loaded.logic.first());
+    EXPECT_FLOAT_EQ(0.0f, loaded.logic.close_timer());
+    // Play goes on at once.
+    loaded.turn(1);
+    EXPECT_EQ(loaded.board.at(1, 0), loaded.logic.first());
+}
+
+TEST(FindPairsLogic, SaveWithOneOpenCardAndAStreak) {
+    Game game;
+    game.turn(0);
+    game.turn(2);
+    game.turn(3);  // first card of a new move, open
+    Game loaded;
+    std::string logic_bytes;
+    game.reload_into(loaded, &logic_bytes);
+    Bytes expected;
+    expected.u32(0).i32(1).u32(0);
+    expected.u32(1).u32(0).i32s({3, 0});
+    expected.u32(2).u32(0).i32s({0, 0}).u32(0).i32s({2, 0});
+    EXPECT_EQ(expected.data, logic_bytes);
+    EXPECT_EQ(1, loaded.logic.streak());
+    EXPECT_EQ(0, loaded.board.at(3, 0)->state);
+    loaded.turn(1);
+    loaded.turn(3);
+    EXPECT_EQ(0, loaded.logic.streak());
+    EXPECT_FALSE(loaded.logic.all_found());
+}
+
+TEST(FindPairsLogic, BadPlacesFailTheLoad) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"place outside", Bytes().u32(0).i32(0).u32(0).u32(1).u32(0).i32s({4, 0}).u32(0).data},
+        {"negative place", Bytes().u32(0).i32(0).u32(0).u32(0).u32(1).u32(0).i32s({0, -1}).data},
+        {"more places than cards", Bytes().u32(0).i32(0).u32(0).u32(5).data + std::string(60, '\0')},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        EXPECT_EQ(io::Stream::fail, read_back(c.bytes, [&](io::IStream& s) { game.logic.read(s); })) << c.what;
+        EXPECT_TRUE(game.logic.found().empty()) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace lumbrel
+}  // namespace corva

@@ -81,6 +81,8 @@ struct ScriptedGenerator : CellGenerator {
     explicit ScriptedGenerator(std::vector<CellType> t) : types(std::move(t)) {}
     void cell_types(std::vector<CellType>& out) const override { out = types; }
     Cell generate() override { return Cell(types[calls++ % types.size()]); }
+    void save(io::OStream&) const override {}
+    void load(io::IStream&) override {}
     std::vector<CellType> types;
     std::size_t calls = 0;
 };
