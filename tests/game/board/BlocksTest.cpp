@@ -168,3 +168,44 @@ TEST(GeneratorBlock, BytesAndReadBack) {
 }  // namespace
 }  // namespace lumbrel
 }  // namespace corva
+
+#include "corva/io/FStream.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace corva {
+namespace lumbrel {
+namespace {
+
+// The tutorial board file: an object-stream file holding one board block.
+TEST(BoardBlock, BoardFileRoundTrip) {
+    char pattern[] = "/tmp/board-file-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string file = std::string(pattern) + "/board.dat";
+    Board board;
+    board.resize(3, 2);
+    board.cell(2, 1).set_local_bonus("bomb");
+    board.cell(0, 1).set_type(CellType(cell_grass));
+    const int mask = io::Stream::bad | io::Stream::fail | io::Stream::skipped;
+    {
+        io::OFStream out(file.c_str(), 18, mask);
+        board.write(out);
+        out.close();
+    }
+    Board back;
+    {
+        io::IFStream in(file.c_str(), 1, mask);
+        back.read(in);
+    }
+    EXPECT_EQ(3, back.width());
+    EXPECT_EQ(2, back.height());
+    EXPECT_EQ("bomb", back.cell(2, 1).local_bonus());
+    EXPECT_EQ(cell_grass, back.cell(0, 1).type());
+    std::remove(file.c_str());
+    rmdir(pattern);
+}
+
+}  // namespace
+}  // namespace lumbrel
+}  // namespace corva
