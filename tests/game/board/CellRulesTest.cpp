@@ -90,7 +90,7 @@ struct Fixture {
     static void mark(CellView& view, const Place& p) {
         while (view.is_busy())
             view.release_busy();
-        if (p.busy)
+        if (p.busy || p.flags == place_none)
             view.add_busy();
         view.set_leaving(p.leaving);
     }
@@ -126,6 +126,12 @@ TEST(CellOperationRules, SelectGatherHitArrivePerPlace) {
         {"butterfly", with_cover(cover_butterfly), false, true, true, true},
         {"fairy-bound flag", with_flags(place_field | place_fairy), false, true, true, true},
         {"ice flag", with_flags(place_field | place_ice), false, true, true, true},
+        {"born-ice flag", with_flags(place_field | place_born_ice), false, true, true, true},
+        {"arrival flag", with_flags(place_field | place_arrival), false, true, true, true},
+        {"no place: its view is locked", with_flags(place_none), false, false, false, false},
+        {"empty no place", [] { Place p = empty(); p.flags = place_none; return p; }(), false, false, false, false},
+        {"starts-empty flag on an empty place", [] { Place p = empty(); p.flags = 0x11; return p; }(), true, false,
+         false, false},
     };
     SimpleCellOperationRules rules;
     PuzzleCellOperationRules puzzle;
@@ -163,6 +169,7 @@ TEST(CellOperationRules, SwapFromOnePlaceIntoAnother) {
         {"born-ice place stays", with_flags(place_field | place_born_ice), empty(), false},
         {"arrival place falls", with_flags(place_field | place_arrival), empty(), true},
         {"weed cover alone does not hold", with_cover(cover_weed), empty(), true},
+        {"into a place that is no place", Place(), [] { Place p = empty(); p.flags = place_none; return p; }(), false},
     };
     SimpleCellOperationRules rules;
     for (const Case& c : cases) {
