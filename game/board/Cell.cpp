@@ -1,8 +1,8 @@
 #include "game/board/Cell.h"
 
-#include "corva/io/Stream.h"
-
 #include <stdexcept>
+
+#include "corva/io/Stream.h"
 
 namespace corva {
 namespace lumbrel {
@@ -25,20 +25,19 @@ Cell::Cell(CellType type) : Cell(type, state_normal) {}
 Cell::Cell(CellType type, CellState state) : type_(type), state_(state), serial_(take_serial()) {}
 
 void Board::resize(int32_t width, int32_t height) {
-    cells_.clear();
-    std::size_t count = (width > 0 && height > 0) ? std::size_t(width) * std::size_t(height) : 0;
-    cells_.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        cells_.emplace_back();
-    width_ = width;
-    height_ = height;
+  cells_.clear();
+  std::size_t count = (width > 0 && height > 0) ? std::size_t(width) * std::size_t(height) : 0;
+  cells_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) cells_.emplace_back();
+  width_ = width;
+  height_ = height;
 }
 
 std::size_t Board::flat_index(int32_t x, int32_t y) const {
-    uint32_t index = static_cast<uint32_t>(x) + static_cast<uint32_t>(y) * static_cast<uint32_t>(width_);
-    if (index >= cells_.size())
-        throw std::out_of_range(invalid_subscript_text);
-    return index;
+  uint32_t index =
+      static_cast<uint32_t>(x) + static_cast<uint32_t>(y) * static_cast<uint32_t>(width_);
+  if (index >= cells_.size()) throw std::out_of_range(invalid_subscript_text);
+  return index;
 }
 
 Cell& Board::cell(int32_t x, int32_t y) { return cells_[flat_index(x, y)]; }
@@ -48,115 +47,112 @@ const Cell& Board::cell(int32_t x, int32_t y) const { return cells_[flat_index(x
 void Board::set_cell(int32_t x, int32_t y, const Cell& cell) { cells_[flat_index(x, y)] = cell; }
 
 void Board::neighbours(const CellIndex& at, std::list<CellIndex>& out) const {
-    out.clear();
-    const int32_t x = at.x;
-    const int32_t y = at.y;
-    const bool odd = (y & 1) != 0;
-    const CellIndex candidates[6] = {
-        odd ? CellIndex(x, y - 1) : CellIndex(x - 1, y - 1),
-        odd ? CellIndex(x + 1, y - 1) : CellIndex(x, y - 1),
-        CellIndex(x + 1, y),
-        odd ? CellIndex(x + 1, y + 1) : CellIndex(x, y + 1),
-        odd ? CellIndex(x, y + 1) : CellIndex(x - 1, y + 1),
-        CellIndex(x - 1, y),
-    };
-    for (const CellIndex& c : candidates)
-        if (contains(c))
-            out.push_back(c);
+  out.clear();
+  const int32_t x = at.x;
+  const int32_t y = at.y;
+  const bool odd = (y & 1) != 0;
+  const CellIndex candidates[6] = {
+      odd ? CellIndex(x, y - 1) : CellIndex(x - 1, y - 1),
+      odd ? CellIndex(x + 1, y - 1) : CellIndex(x, y - 1),
+      CellIndex(x + 1, y),
+      odd ? CellIndex(x + 1, y + 1) : CellIndex(x, y + 1),
+      odd ? CellIndex(x, y + 1) : CellIndex(x - 1, y + 1),
+      CellIndex(x - 1, y),
+  };
+  for (const CellIndex& c : candidates)
+    if (contains(c)) out.push_back(c);
 }
 
 bool is_local_bonus_name(const std::string& name) {
-    return name == "bomb" || name == "sota" || name == "lightning_bolt" || name == "x2";
+  return name == "bomb" || name == "sota" || name == "lightning_bolt" || name == "x2";
 }
 
 void Cell::write(io::OStream& stream) const {
-    stream.write_4(uint32_t(1));
-    stream.write_4(int32_t(type_));
-    stream.write_4(int32_t(state_));
-    stream.write_4(moves_);
-    stream.write_4(cover_);
-    stream.write_4(flags_);
-    io::write_string(stream, local_bonus_);
+  stream.write_4(uint32_t(1));
+  stream.write_4(int32_t(type_));
+  stream.write_4(int32_t(state_));
+  stream.write_4(moves_);
+  stream.write_4(cover_);
+  stream.write_4(flags_);
+  io::write_string(stream, local_bonus_);
 }
 
 void Cell::read(io::IStream& stream) {
-    uint32_t version = 0;
-    int32_t type = type_;
-    int32_t state = state_;
-    stream.read_4(version);
-    stream.read_4(type);
-    stream.read_4(state);
-    stream.read_4(moves_);
-    stream.read_4(cover_);
-    stream.read_4(flags_);
-    type_ = CellType(type);
-    state_ = CellState(state);
-    if (version >= 1) {
-        std::string bonus;
-        if (io::read_string(stream, bonus)) {
-            // The name becomes skin and text paths: only the known ones pass.
-            if (!bonus.empty() && !is_local_bonus_name(bonus)) {
-                stream.setstate(io::Stream::fail);
-                return;
-            }
-            local_bonus_ = bonus;
-        }
+  uint32_t version = 0;
+  int32_t type = type_;
+  int32_t state = state_;
+  stream.read_4(version);
+  stream.read_4(type);
+  stream.read_4(state);
+  stream.read_4(moves_);
+  stream.read_4(cover_);
+  stream.read_4(flags_);
+  type_ = CellType(type);
+  state_ = CellState(state);
+  if (version >= 1) {
+    std::string bonus;
+    if (io::read_string(stream, bonus)) {
+      // The name becomes skin and text paths: only the known ones pass.
+      if (!bonus.empty() && !is_local_bonus_name(bonus)) {
+        stream.setstate(io::Stream::fail);
+        return;
+      }
+      local_bonus_ = bonus;
     }
+  }
 }
 
 void CellIndex::write(io::OStream& stream) const {
-    stream.write_4(x);
-    stream.write_4(y);
+  stream.write_4(x);
+  stream.write_4(y);
 }
 
 void CellIndex::read(io::IStream& stream) {
-    stream.read_4(x);
-    stream.read_4(y);
+  stream.read_4(x);
+  stream.read_4(y);
 }
 
 void Board::write(io::OStream& stream) const {
-    stream.write_4(uint32_t(0));
-    io::write_count(stream, cells_.size());
-    for (const Cell& cell : cells_)
-        cell.write(stream);
-    stream.write_4(width_);
-    stream.write_4(height_);
+  stream.write_4(uint32_t(0));
+  io::write_count(stream, cells_.size());
+  for (const Cell& cell : cells_) cell.write(stream);
+  stream.write_4(width_);
+  stream.write_4(height_);
 }
 
 void Board::read(io::IStream& stream) {
-    // Until the block has been read whole and checked, the board is empty.
-    cells_.clear();
-    width_ = 0;
-    height_ = 0;
-    uint32_t version = 0;
-    stream.read_4(version);
-    uint32_t count = 0;
-    std::vector<Cell> cells;
-    if (io::read_count(stream, count)) {
-        if (count > uint32_t(max_side) * uint32_t(max_side)) {
-            stream.setstate(io::Stream::fail);
-            return;
-        }
-        cells.reserve(count);
-        for (uint32_t i = 0; i < count && stream.good(); ++i) {
-            cells.emplace_back();
-            cells.back().read(stream);
-        }
+  // Until the block has been read whole and checked, the board is empty.
+  cells_.clear();
+  width_ = 0;
+  height_ = 0;
+  uint32_t version = 0;
+  stream.read_4(version);
+  uint32_t count = 0;
+  std::vector<Cell> cells;
+  if (io::read_count(stream, count)) {
+    if (count > uint32_t(max_side) * uint32_t(max_side)) {
+      stream.setstate(io::Stream::fail);
+      return;
     }
-    int32_t width = 0;
-    int32_t height = 0;
-    stream.read_4(width);
-    stream.read_4(height);
-    if (!stream.good())
-        return;
-    if (width < 0 || width > max_side || height < 0 || height > max_side ||
-        cells.size() != std::size_t(width) * std::size_t(height)) {
-        stream.setstate(io::Stream::fail);
-        return;
+    cells.reserve(count);
+    for (uint32_t i = 0; i < count && stream.good(); ++i) {
+      cells.emplace_back();
+      cells.back().read(stream);
     }
-    cells_.swap(cells);
-    width_ = width;
-    height_ = height;
+  }
+  int32_t width = 0;
+  int32_t height = 0;
+  stream.read_4(width);
+  stream.read_4(height);
+  if (!stream.good()) return;
+  if (width < 0 || width > max_side || height < 0 || height > max_side ||
+      cells.size() != std::size_t(width) * std::size_t(height)) {
+    stream.setstate(io::Stream::fail);
+    return;
+  }
+  cells_.swap(cells);
+  width_ = width;
+  height_ = height;
 }
 
 }  // namespace lumbrel

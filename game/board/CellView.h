@@ -4,11 +4,10 @@
 // operation; the chain search and the cell operation rules see a place's cell
 // through its view.
 
-#include "game/board/Cell.h"
-
 #include <boost/shared_ptr.hpp>
-
 #include <vector>
+
+#include "game/board/Cell.h"
 
 namespace corva {
 namespace lumbrel {
@@ -16,80 +15,80 @@ namespace lumbrel {
 class CellSkin;
 
 class CellView {
-public:
-    CellView(Cell* cell, const CellSkin* skin);
+ public:
+  CellView(Cell* cell, const CellSkin* skin);
 
-    Cell& cell() const { return *cell_; }
-    const CellSkin* skin() const { return skin_; }
+  Cell& cell() const { return *cell_; }
+  const CellSkin* skin() const { return skin_; }
 
-    void add_busy() { ++busy_; }
-    void release_busy() { --busy_; }
-    bool is_busy() const { return busy_ > 0; }
-    int busy() const { return busy_; }
+  void add_busy() { ++busy_; }
+  void release_busy() { --busy_; }
+  bool is_busy() const { return busy_ > 0; }
+  int busy() const { return busy_; }
 
-    void set_leaving(bool leaving) { leaving_ = leaving; }
-    bool leaving() const { return leaving_; }
-    void set_arriving(bool arriving) { arriving_ = arriving; }
-    bool arriving() const { return arriving_; }
-    void set_removing(bool removing) { removing_ = removing; }
-    bool removing() const { return removing_; }
+  void set_leaving(bool leaving) { leaving_ = leaving; }
+  bool leaving() const { return leaving_; }
+  void set_arriving(bool arriving) { arriving_ = arriving; }
+  bool arriving() const { return arriving_; }
+  void set_removing(bool removing) { removing_ = removing; }
+  bool removing() const { return removing_; }
 
-    void set_alpha(float alpha);
-    float alpha() const { return alpha_; }
-    void set_scale(float scale);
-    float scale() const { return scale_; }
+  void set_alpha(float alpha);
+  float alpha() const { return alpha_; }
+  void set_scale(float scale);
+  float scale() const { return scale_; }
 
-    // Whole-pixel position; also stored as floats.
-    void set_position(int x, int y);
-    int position_x() const { return position_x_; }
-    int position_y() const { return position_y_; }
-    // Sub-pixel position; the whole-pixel copy is rounded half up.
-    void set_position_f(float x, float y);
-    float position_fx() const { return position_fx_; }
-    float position_fy() const { return position_fy_; }
-    bool float_position() const { return float_position_; }
+  // Whole-pixel position; also stored as floats.
+  void set_position(int x, int y);
+  int position_x() const { return position_x_; }
+  int position_y() const { return position_y_; }
+  // Sub-pixel position; the whole-pixel copy is rounded half up.
+  void set_position_f(float x, float y);
+  float position_fx() const { return position_fx_; }
+  float position_fy() const { return position_fy_; }
+  bool float_position() const { return float_position_; }
 
-    // Steps the view's animated parts; true when something changed.
-    bool calculate(float dt);
+  // Steps the view's animated parts; true when something changed.
+  bool calculate(float dt);
 
-private:
-    Cell* cell_;
-    const CellSkin* skin_;
-    int position_x_ = 0;
-    int position_y_ = 0;
-    float position_fx_ = 0.0f;
-    float position_fy_ = 0.0f;
-    float alpha_ = 1.0f;
-    float scale_ = 1.0f;
-    int busy_ = 0;
-    bool leaving_ = false;
-    bool arriving_ = false;
-    bool removing_ = false;
-    bool float_position_ = false;
+ private:
+  Cell* cell_;
+  const CellSkin* skin_;
+  int position_x_ = 0;
+  int position_y_ = 0;
+  float position_fx_ = 0.0f;
+  float position_fy_ = 0.0f;
+  float alpha_ = 1.0f;
+  float scale_ = 1.0f;
+  int busy_ = 0;
+  bool leaving_ = false;
+  bool arriving_ = false;
+  bool removing_ = false;
+  bool float_position_ = false;
 };
 
 class CellViewGrid {
-public:
-    CellViewGrid() = default;
-    // One view per place of the board, row by row; a view whose cell is not a
-    // place of the field (flags 0) is held busy for good.
-    CellViewGrid(Board& board, const CellSkin* skin);
+ public:
+  CellViewGrid() = default;
+  // One view per place of the board, row by row; a view whose cell is not a
+  // place of the field (flags 0) is held busy for good.
+  CellViewGrid(Board& board, const CellSkin* skin);
 
-    // The view at x + y * width; only the flat index is checked.
-    const boost::shared_ptr<CellView>& view(int32_t x, int32_t y) const;
-    const boost::shared_ptr<CellView>& view(const CellIndex& at) const { return view(at.x, at.y); }
+  // The view at x + y * width; only the flat index is checked.
+  const boost::shared_ptr<CellView>& view(int32_t x, int32_t y) const;
+  const boost::shared_ptr<CellView>& view(const CellIndex& at) const { return view(at.x, at.y); }
 
-    int32_t width() const { return width_; }
-    int32_t height() const { return height_; }
-    const std::vector<boost::shared_ptr<CellView>>& views() const { return views_; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  const std::vector<boost::shared_ptr<CellView>>& views() const { return views_; }
 
-    // Steps every view; true when any of them reports a change.
-    bool update(float dt);
+  // Steps every view; true when any of them reports a change.
+  bool update(float dt);
 
-private:
-    std::vector<boost::shared_ptr<CellView>> views_;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
+ private:
+  std::vector<boost::shared_ptr<CellView>> views_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
 };
 
 }  // namespace lumbrel

@@ -8,8 +8,8 @@ namespace lumbrel {
 namespace {
 
 GameSoundPlayer& player() {
-    static GameSoundPlayer instance;
-    return instance;
+  static GameSoundPlayer instance;
+  return instance;
 }
 
 }  // namespace
@@ -17,8 +17,7 @@ GameSoundPlayer& player() {
 void set_game_sound_player(GameSoundPlayer p) { player() = std::move(p); }
 
 void play_game_sound(const std::string& name) {
-    if (player())
-        player()(sounds_folder + name);
+  if (player()) player()(sounds_folder + name);
 }
 
 }  // namespace lumbrel

@@ -2,10 +2,10 @@
 // The registry of one game mode's locations and level records, read once from
 // the levels file.
 
-#include "game/levels/LevelRecord.h"
-
 #include <map>
 #include <string>
+
+#include "game/levels/LevelRecord.h"
 
 namespace corva {
 namespace fw {
@@ -30,29 +30,29 @@ void read_level_attributes(const fw::xml::Node& node, LevelRecord& record,
 void read_location_attributes(const fw::xml::Node& node, LocationRecord& record);
 
 class Levels {
-public:
-    // Reads the levels file for the levels root ("root/adventure" or
-    // "root/survival"). A file that cannot be loaded gives an empty registry;
-    // a file with a broken board or a level that could never rest is refused
-    // with std::runtime_error.
-    Levels(const std::string& root_path, const std::string& file_name);
+ public:
+  // Reads the levels file for the levels root ("root/adventure" or
+  // "root/survival"). A file that cannot be loaded gives an empty registry;
+  // a file with a broken board or a level that could never rest is refused
+  // with std::runtime_error.
+  Levels(const std::string& root_path, const std::string& file_name);
 
-    // Throw the text "Location not exist" for an unknown location.
-    LocationRecord& location(const std::string& name);
-    int level_count(const std::string& name);
-    // Throws "Level not exist" for an unknown location or index.
-    LevelRecord& level(const std::string& name, int index);
+  // Throw the text "Location not exist" for an unknown location.
+  LocationRecord& location(const std::string& name);
+  int level_count(const std::string& name);
+  // Throws "Level not exist" for an unknown location or index.
+  LevelRecord& level(const std::string& name, int index);
 
-    float survival_time() const { return survival_time_; }
-    float survival_enable_time() const { return survival_enable_time_; }
-    const std::string& path() const { return path_; }
-    const std::map<std::string, LocationRecord>& locations() const { return locations_; }
+  float survival_time() const { return survival_time_; }
+  float survival_enable_time() const { return survival_enable_time_; }
+  const std::string& path() const { return path_; }
+  const std::map<std::string, LocationRecord>& locations() const { return locations_; }
 
-private:
-    std::map<std::string, LocationRecord> locations_;
-    std::string path_;
-    float survival_time_ = 60.0f;
-    float survival_enable_time_ = 3000.0f;
+ private:
+  std::map<std::string, LocationRecord> locations_;
+  std::string path_;
+  float survival_time_ = 60.0f;
+  float survival_enable_time_ = 3000.0f;
 };
 
 }  // namespace lumbrel

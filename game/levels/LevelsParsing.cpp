@@ -11,90 +11,76 @@ namespace {
 bool blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string trimmed(const std::string& text, std::size_t begin, std::size_t end) {
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
+  while (begin < end && blank(text[begin])) ++begin;
+  while (end > begin && blank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
 }
 
 }  // namespace
 
 const char* local_bonus_name(const std::string& token) {
-    if (token == "b")
-        return "bomb";
-    if (token == "s")
-        return "sota";
-    if (token == "l")
-        return "lightning_bolt";
-    if (token == "x")
-        return "x2";
-    return nullptr;
+  if (token == "b") return "bomb";
+  if (token == "s") return "sota";
+  if (token == "l") return "lightning_bolt";
+  if (token == "x") return "x2";
+  return nullptr;
 }
 
 int parse_int(const std::string& text) {
-    std::size_t p = 0;
-    while (p < text.size() && blank(text[p]))
-        ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
-        negative = text[p++] == '-';
-    int64_t value = 0;
-    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
-        value = value * 10 + (text[p] - '0');
-        if (value > int64_t(INT_MAX) + 1)
-            value = int64_t(INT_MAX) + 1;
-        ++p;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        value = INT_MAX;
-    return static_cast<int>(value);
+  std::size_t p = 0;
+  while (p < text.size() && blank(text[p])) ++p;
+  bool negative = false;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+  int64_t value = 0;
+  while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+    value = value * 10 + (text[p] - '0');
+    if (value > int64_t(INT_MAX) + 1) value = int64_t(INT_MAX) + 1;
+    ++p;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  return static_cast<int>(value);
 }
 
 std::vector<std::string> split_list(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t pos = 0;
-    while (pos < text.size() && blank(text[pos]))
-        ++pos;
-    while (pos < text.size()) {
-        const std::size_t semi = text.find(';', pos);
-        if (semi == std::string::npos) {
-            out.push_back(trimmed(text, pos, text.size()));
-            break;
-        }
-        out.push_back(trimmed(text, pos, semi));
-        pos = semi + 1;
-        while (pos < text.size() && blank(text[pos]))
-            ++pos;
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < text.size() && blank(text[pos])) ++pos;
+  while (pos < text.size()) {
+    const std::size_t semi = text.find(';', pos);
+    if (semi == std::string::npos) {
+      out.push_back(trimmed(text, pos, text.size()));
+      break;
     }
-    return out;
+    out.push_back(trimmed(text, pos, semi));
+    pos = semi + 1;
+    while (pos < text.size() && blank(text[pos])) ++pos;
+  }
+  return out;
 }
 
 void parse_board_cells(BoardRecord& record, const std::string& text) {
-    record.cells.clear();
-    record.local_bonuses.clear();
-    if (record.width <= 0 || record.height <= 0)
-        return;
-    const std::vector<std::string> tokens = split_list(text);
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (const char* bonus = local_bonus_name(tokens[i])) {
-            record.cells.push_back(place_field);
-            record.local_bonuses[CellIndex(static_cast<int32_t>(i % std::size_t(record.width)),
-                                           static_cast<int32_t>(i / std::size_t(record.width)))] = bonus;
-        } else {
-            record.cells.push_back(parse_int(tokens[i]));
-        }
+  record.cells.clear();
+  record.local_bonuses.clear();
+  if (record.width <= 0 || record.height <= 0) return;
+  const std::vector<std::string> tokens = split_list(text);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (const char* bonus = local_bonus_name(tokens[i])) {
+      record.cells.push_back(place_field);
+      record.local_bonuses[CellIndex(static_cast<int32_t>(i % std::size_t(record.width)),
+                                     static_cast<int32_t>(i / std::size_t(record.width)))] = bonus;
+    } else {
+      record.cells.push_back(parse_int(tokens[i]));
     }
+  }
 }
 
 }  // namespace lumbrel
 }  // namespace corva
 
-#include "corva/Throw.h"
-
 #include <stdexcept>
+
+#include "corva/Throw.h"
 
 namespace corva {
 namespace lumbrel {
@@ -104,44 +90,52 @@ namespace {
 bool side_ok(int32_t side) { return side >= 0 && side <= max_board_side; }
 
 std::string level_name(const LevelRecord& record) {
-    return "level " + std::to_string(record.index) + " of location \"" + record.location + "\"";
+  return "level " + std::to_string(record.index) + " of location \"" + record.location + "\"";
 }
 
 }  // namespace
 
 void check_board_record(const std::string& name, const BoardRecord& record) {
-    if (!side_ok(record.width) || !side_ok(record.height))
-        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_board_record"), "Levels file: board \"" + name + "\" has the size " + std::to_string(record.width) +
-                                 " x " + std::to_string(record.height) + "; each side must be 0 to " +
-                                 std::to_string(max_board_side));
-    const std::size_t places = (record.width > 0 && record.height > 0)
-                                   ? std::size_t(record.width) * std::size_t(record.height)
-                                   : 0;
-    if (record.cells.size() != places)
-        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_board_record"), "Levels file: board \"" + name + "\" has " + std::to_string(record.cells.size()) +
-                                 " cells for " + std::to_string(record.width) + " x " +
-                                 std::to_string(record.height) + " places");
+  if (!side_ok(record.width) || !side_ok(record.height))
+    corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_board_record"),
+                               "Levels file: board \"" + name + "\" has the size " +
+                                   std::to_string(record.width) + " x " +
+                                   std::to_string(record.height) + "; each side must be 0 to " +
+                                   std::to_string(max_board_side));
+  const std::size_t places = (record.width > 0 && record.height > 0)
+                                 ? std::size_t(record.width) * std::size_t(record.height)
+                                 : 0;
+  if (record.cells.size() != places)
+    corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_board_record"),
+                               "Levels file: board \"" + name + "\" has " +
+                                   std::to_string(record.cells.size()) + " cells for " +
+                                   std::to_string(record.width) + " x " +
+                                   std::to_string(record.height) + " places");
 }
 
 void check_puzzle_map_record(const std::string& name, const PuzzleMapRecord& record) {
-    if (!side_ok(record.width) || !side_ok(record.height) || record.cells.size() > max_list_values)
-        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_puzzle_map_record"), "Levels file: puzzle map \"" + name + "\" is too large (" +
-                                 std::to_string(record.width) + " x " + std::to_string(record.height) + ", " +
-                                 std::to_string(record.cells.size()) + " values)");
+  if (!side_ok(record.width) || !side_ok(record.height) || record.cells.size() > max_list_values)
+    corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_puzzle_map_record"),
+                               "Levels file: puzzle map \"" + name + "\" is too large (" +
+                                   std::to_string(record.width) + " x " +
+                                   std::to_string(record.height) + ", " +
+                                   std::to_string(record.cells.size()) + " values)");
 }
 
 void check_level_record(const LevelRecord& record) {
-    const std::string& mode = record.mode;
-    const bool refills = mode == "gather_flowers" || mode == "clear_web" || mode == "clear_weed" ||
-                         mode == "survival" || mode == "fairy";
-    if (refills && record.flowers_count < 1)
-        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_level_record"), "Levels file: " + level_name(record) + " (" + mode + ") has flowers_count " +
-                                 std::to_string(record.flowers_count) +
-                                 "; its board would refill with empty cells for ever");
-    if (mode == "fairy" && record.flowers_count < 2)
-        corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_level_record"), "Levels file: " + level_name(record) +
-                                 " (fairy) needs flowers_count of at least 2, has " +
-                                 std::to_string(record.flowers_count));
+  const std::string& mode = record.mode;
+  const bool refills = mode == "gather_flowers" || mode == "clear_web" || mode == "clear_weed" ||
+                       mode == "survival" || mode == "fairy";
+  if (refills && record.flowers_count < 1)
+    corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_level_record"),
+                               "Levels file: " + level_name(record) + " (" + mode +
+                                   ") has flowers_count " + std::to_string(record.flowers_count) +
+                                   "; its board would refill with empty cells for ever");
+  if (mode == "fairy" && record.flowers_count < 2)
+    corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_level_record"),
+                               "Levels file: " + level_name(record) +
+                                   " (fairy) needs flowers_count of at least 2, has " +
+                                   std::to_string(record.flowers_count));
 }
 
 }  // namespace lumbrel

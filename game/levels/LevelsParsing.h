@@ -1,11 +1,11 @@
 #pragma once
 // Readers of the lists held in attributes of the levels file.
 
-#include "corva/fw/IntList.h"
-#include "game/levels/LevelRecord.h"
-
 #include <string>
 #include <vector>
+
+#include "corva/fw/IntList.h"
+#include "game/levels/LevelRecord.h"
 
 namespace corva {
 namespace lumbrel {

@@ -1,178 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "StreamBytes.h"
 #include "game/board/Cell.h"
 #include "game/board/CellGenerator.h"
 #include "game/board/FindPairs.h"
-
-#include "StreamBytes.h"
-
-#include <gtest/gtest.h>
 
 namespace corva {
 namespace lumbrel {
 namespace {
 
 Cell sample_cell() {
-    Cell cell(CellType(6), state_ill);
-    cell.set_moves(3);
-    cell.set_cover(cover_web);
-    cell.set_flags(0x5);
-    cell.set_local_bonus("x2");
-    cell.set_selected(true);
-    return cell;
+  Cell cell(CellType(6), state_ill);
+  cell.set_moves(3);
+  cell.set_cover(cover_web);
+  cell.set_flags(0x5);
+  cell.set_local_bonus("x2");
+  cell.set_selected(true);
+  return cell;
 }
 
 TEST(CellBlock, BytesAndReadBack) {
-    const Cell cell = sample_cell();
-    const std::string bytes = written([&](io::OStream& s) { cell.write(s); });
-    EXPECT_EQ(Bytes().u32(1).i32s({6, state_ill, 3, cover_web, 0x5}).text("x2").data, bytes);
+  const Cell cell = sample_cell();
+  const std::string bytes = written([&](io::OStream& s) { cell.write(s); });
+  EXPECT_EQ(Bytes().u32(1).i32s({6, state_ill, 3, cover_web, 0x5}).text("x2").data, bytes);
 
-    Cell back;
-    EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.read(s); }));
-    EXPECT_EQ(6, back.type());
-    EXPECT_EQ(state_ill, back.state());
-    EXPECT_EQ(3, back.moves());
-    EXPECT_EQ(cover_web, back.cover());
-    EXPECT_EQ(0x5, back.flags());
-    EXPECT_EQ("x2", back.local_bonus());
-    EXPECT_FALSE(back.selected());         // not stored
-    EXPECT_NE(cell.serial(), back.serial());  // not stored
+  Cell back;
+  EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.read(s); }));
+  EXPECT_EQ(6, back.type());
+  EXPECT_EQ(state_ill, back.state());
+  EXPECT_EQ(3, back.moves());
+  EXPECT_EQ(cover_web, back.cover());
+  EXPECT_EQ(0x5, back.flags());
+  EXPECT_EQ("x2", back.local_bonus());
+  EXPECT_FALSE(back.selected());            // not stored
+  EXPECT_NE(cell.serial(), back.serial());  // not stored
 }
 
 TEST(CellBlock, VersionsAndBonusNames) {
-    struct Case {
-        const char* what;
-        std::string bytes;
-        int state;           // stream state after the read
-        const char* bonus;   // the cell's local bonus after it, which starts as "sota"
-        int32_t type;
-    };
-    const Case cases[] = {
-        {"version 0 has no string", Bytes().u32(0).i32s({2, 0, 0, 0, 1}).data, 0, "sota", 2},
-        {"version 1 empty bonus", Bytes().u32(1).i32s({2, 0, 0, 0, 1}).text("").data, 0, "", 2},
-        {"version 2 reads like 1", Bytes().u32(2).i32s({4, 0, 0, 0, 1}).text("bomb").data, 0, "bomb", 4},
-        {"unknown bonus name", Bytes().u32(1).i32s({2, 0, 0, 0, 1}).text("../../x").data, io::Stream::fail, "sota", 2},
-        {"lightning bolt", Bytes().u32(1).i32s({2, 0, 0, 0, 1}).text("lightning_bolt").data, 0, "lightning_bolt", 2},
-        {"cut short", Bytes().u32(1).i32s({2, 0}).data, io::Stream::fail | io::Stream::eof, "sota", 2},
-    };
-    for (const Case& c : cases) {
-        Cell cell(CellType(7));
-        cell.set_local_bonus("sota");
-        EXPECT_EQ(c.state, read_back(c.bytes, [&](io::IStream& s) { cell.read(s); })) << c.what;
-        EXPECT_EQ(c.bonus, cell.local_bonus()) << c.what;
-        EXPECT_EQ(c.type, cell.type()) << c.what;
-    }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int state;          // stream state after the read
+    const char* bonus;  // the cell's local bonus after it, which starts as "sota"
+    int32_t type;
+  };
+  const Case cases[] = {
+      {"version 0 has no string", Bytes().u32(0).i32s({2, 0, 0, 0, 1}).data, 0, "sota", 2},
+      {"version 1 empty bonus", Bytes().u32(1).i32s({2, 0, 0, 0, 1}).text("").data, 0, "", 2},
+      {"version 2 reads like 1", Bytes().u32(2).i32s({4, 0, 0, 0, 1}).text("bomb").data, 0, "bomb",
+       4},
+      {"unknown bonus name", Bytes().u32(1).i32s({2, 0, 0, 0, 1}).text("../../x").data,
+       io::Stream::fail, "sota", 2},
+      {"lightning bolt", Bytes().u32(1).i32s({2, 0, 0, 0, 1}).text("lightning_bolt").data, 0,
+       "lightning_bolt", 2},
+      {"cut short", Bytes().u32(1).i32s({2, 0}).data, io::Stream::fail | io::Stream::eof, "sota",
+       2},
+  };
+  for (const Case& c : cases) {
+    Cell cell(CellType(7));
+    cell.set_local_bonus("sota");
+    EXPECT_EQ(c.state, read_back(c.bytes, [&](io::IStream& s) { cell.read(s); })) << c.what;
+    EXPECT_EQ(c.bonus, cell.local_bonus()) << c.what;
+    EXPECT_EQ(c.type, cell.type()) << c.what;
+  }
 }
 
 TEST(CellIndexBlock, Bytes) {
-    const std::string bytes = written([](io::OStream& s) { CellIndex(7, -1).write(s); });
-    EXPECT_EQ(Bytes().i32s({7, -1}).data, bytes);
-    CellIndex back;
-    EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.read(s); }));
-    EXPECT_EQ(CellIndex(7, -1), back);
+  const std::string bytes = written([](io::OStream& s) { CellIndex(7, -1).write(s); });
+  EXPECT_EQ(Bytes().i32s({7, -1}).data, bytes);
+  CellIndex back;
+  EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.read(s); }));
+  EXPECT_EQ(CellIndex(7, -1), back);
 }
 
 Bytes cell_bytes(int32_t type) { return Bytes().u32(1).i32s({type, 0, 0, 0, 1}).text(""); }
 
 TEST(BoardBlock, BytesAndFreshSerials) {
-    Board board;
-    board.resize(2, 1);
-    board.set_cell(0, 0, sample_cell());
-    board.cell(1, 0).set_type(CellType(3));
-    const std::string bytes = written([&](io::OStream& s) { board.write(s); });
-    Bytes expected;
-    expected.u32(0).u32(2).u32(1).i32s({6, state_ill, 3, cover_web, 0x5}).text("x2");
-    expected.data += cell_bytes(3).data;
-    expected.i32s({2, 1});
-    EXPECT_EQ(expected.data, bytes);
+  Board board;
+  board.resize(2, 1);
+  board.set_cell(0, 0, sample_cell());
+  board.cell(1, 0).set_type(CellType(3));
+  const std::string bytes = written([&](io::OStream& s) { board.write(s); });
+  Bytes expected;
+  expected.u32(0).u32(2).u32(1).i32s({6, state_ill, 3, cover_web, 0x5}).text("x2");
+  expected.data += cell_bytes(3).data;
+  expected.i32s({2, 1});
+  EXPECT_EQ(expected.data, bytes);
 
-    Board back;
-    const Cell before;
-    EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.read(s); }));
-    ASSERT_EQ(2, back.width());
-    ASSERT_EQ(1, back.height());
-    EXPECT_EQ("x2", back.cell(0, 0).local_bonus());
-    EXPECT_EQ(3, back.cell(1, 0).type());
-    EXPECT_GT(back.cell(0, 0).serial(), before.serial());
-    EXPECT_EQ(back.cell(0, 0).serial() + 1, back.cell(1, 0).serial());
+  Board back;
+  const Cell before;
+  EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.read(s); }));
+  ASSERT_EQ(2, back.width());
+  ASSERT_EQ(1, back.height());
+  EXPECT_EQ("x2", back.cell(0, 0).local_bonus());
+  EXPECT_EQ(3, back.cell(1, 0).type());
+  EXPECT_GT(back.cell(0, 0).serial(), before.serial());
+  EXPECT_EQ(back.cell(0, 0).serial() + 1, back.cell(1, 0).serial());
 }
 
 TEST(BoardBlock, CountFormsAndChecks) {
-    const std::string two_cells = cell_bytes(1).data + cell_bytes(2).data;
-    struct Case {
-        const char* what;
-        std::string bytes;
-        int state;
-        int32_t width, height;
-    };
-    const Case cases[] = {
-        {"plain count", Bytes().u32(0).u32(2).data + two_cells + Bytes().i32s({1, 2}).data, 0, 1, 2},
-        {"marked count", Bytes().u32(0).u32(0xFFFFFFFE).u32(2).data + two_cells + Bytes().i32s({2, 1}).data, 0, 2, 1},
-        {"no cells", Bytes().u32(0).u32(0).i32s({0, 0}).data, 0, 0, 0},
-        {"no cells for a 3 x 2 board", Bytes().u32(0).u32(0).i32s({3, 2}).data, io::Stream::fail, 0, 0},
-        {"count is not width x height", Bytes().u32(0).u32(2).data + two_cells + Bytes().i32s({3, 1}).data,
-         io::Stream::fail, 0, 0},
-        {"negative side", Bytes().u32(0).u32(0).i32s({-2, 0}).data, io::Stream::fail, 0, 0},
-        {"side above 64", Bytes().u32(0).u32(0).i32s({65, 0}).data, io::Stream::fail, 0, 0},
-        {"huge count", Bytes().u32(0).u32(0xFFFFFFF0).data, io::Stream::fail | io::Stream::eof, 0, 0},
-        {"count above 64 x 64 with the bytes present",
-         Bytes().u32(0).u32(4097).data + std::string(4097 * 28, '\0'), io::Stream::fail, 0, 0},
-        {"cut in a cell", Bytes().u32(0).u32(2).data + cell_bytes(1).data, io::Stream::fail | io::Stream::eof, 0, 0},
-    };
-    for (const Case& c : cases) {
-        Board board;
-        board.resize(4, 4);
-        EXPECT_EQ(c.state, read_back(c.bytes, [&](io::IStream& s) { board.read(s); })) << c.what;
-        EXPECT_EQ(c.width, board.width()) << c.what;
-        EXPECT_EQ(c.height, board.height()) << c.what;
-        EXPECT_EQ(std::size_t(c.width * c.height), board.cells().size()) << c.what;
-    }
+  const std::string two_cells = cell_bytes(1).data + cell_bytes(2).data;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int state;
+    int32_t width, height;
+  };
+  const Case cases[] = {
+      {"plain count", Bytes().u32(0).u32(2).data + two_cells + Bytes().i32s({1, 2}).data, 0, 1, 2},
+      {"marked count",
+       Bytes().u32(0).u32(0xFFFFFFFE).u32(2).data + two_cells + Bytes().i32s({2, 1}).data, 0, 2, 1},
+      {"no cells", Bytes().u32(0).u32(0).i32s({0, 0}).data, 0, 0, 0},
+      {"no cells for a 3 x 2 board", Bytes().u32(0).u32(0).i32s({3, 2}).data, io::Stream::fail, 0,
+       0},
+      {"count is not width x height",
+       Bytes().u32(0).u32(2).data + two_cells + Bytes().i32s({3, 1}).data, io::Stream::fail, 0, 0},
+      {"negative side", Bytes().u32(0).u32(0).i32s({-2, 0}).data, io::Stream::fail, 0, 0},
+      {"side above 64", Bytes().u32(0).u32(0).i32s({65, 0}).data, io::Stream::fail, 0, 0},
+      {"huge count", Bytes().u32(0).u32(0xFFFFFFF0).data, io::Stream::fail | io::Stream::eof, 0, 0},
+      {"count above 64 x 64 with the bytes present",
+       Bytes().u32(0).u32(4097).data + std::string(4097 * 28, '\0'), io::Stream::fail, 0, 0},
+      {"cut in a cell", Bytes().u32(0).u32(2).data + cell_bytes(1).data,
+       io::Stream::fail | io::Stream::eof, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.resize(4, 4);
+    EXPECT_EQ(c.state, read_back(c.bytes, [&](io::IStream& s) { board.read(s); })) << c.what;
+    EXPECT_EQ(c.width, board.width()) << c.what;
+    EXPECT_EQ(c.height, board.height()) << c.what;
+    EXPECT_EQ(std::size_t(c.width * c.height), board.cells().size()) << c.what;
+  }
 }
 
 TEST(BoardBlock, FailureRaisesUnderTheMask) {
-    Board board;
-    const std::string bytes = Bytes().u32(0).u32(0).i32s({3, 2}).data;
-    const int mask = io::Stream::bad | io::Stream::fail | io::Stream::skipped;
-    EXPECT_THROW(read_back(bytes, [&](io::IStream& s) { board.read(s); }, mask), io::Failure);
-    EXPECT_TRUE(board.cells().empty());
+  Board board;
+  const std::string bytes = Bytes().u32(0).u32(0).i32s({3, 2}).data;
+  const int mask = io::Stream::bad | io::Stream::fail | io::Stream::skipped;
+  EXPECT_THROW(read_back(
+                   bytes, [&](io::IStream& s) { board.read(s); }, mask),
+               io::Failure);
+  EXPECT_TRUE(board.cells().empty());
 }
 
 TEST(GeneratorBlock, BytesAndReadBack) {
-    SimpleCellGenerator generator(std::vector<CellType>{CellType(1), CellType(4), CellType(7)});
-    const std::string bytes = written([&](io::OStream& s) { generator.save(s); });
-    EXPECT_EQ(Bytes().u32(0).u32(3).i32s({1, 4, 7}).data, bytes);
-    SimpleCellGenerator back(std::vector<CellType>{});
-    EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.load(s); }));
-    std::vector<CellType> types;
-    back.cell_types(types);
-    EXPECT_EQ((std::vector<CellType>{CellType(1), CellType(4), CellType(7)}), types);
+  SimpleCellGenerator generator(std::vector<CellType>{CellType(1), CellType(4), CellType(7)});
+  const std::string bytes = written([&](io::OStream& s) { generator.save(s); });
+  EXPECT_EQ(Bytes().u32(0).u32(3).i32s({1, 4, 7}).data, bytes);
+  SimpleCellGenerator back(std::vector<CellType>{});
+  EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.load(s); }));
+  std::vector<CellType> types;
+  back.cell_types(types);
+  EXPECT_EQ((std::vector<CellType>{CellType(1), CellType(4), CellType(7)}), types);
 
-    struct Case {
-        const char* what;
-        std::string bytes;
-        int state;
-        std::size_t types;  // the list after the read, which starts with two types
-    };
-    const Case cases[] = {
-        {"marked count", Bytes().u32(0).u32(0xFFFFFFFE).u32(1).i32(5).data, 0, 1},
-        {"empty list", Bytes().u32(0).u32(0).data, 0, 0},
-        {"nine types", Bytes().u32(0).u32(9).i32s({0, 1, 2, 3, 4, 5, 6, 7, 0}).data, io::Stream::fail, 2},
-        {"not a flower", Bytes().u32(0).u32(2).i32s({1, 9}).data, io::Stream::fail, 2},
-        {"huge count", Bytes().u32(0).u32(0x7FFFFFFF).data, io::Stream::fail | io::Stream::eof, 2},
-    };
-    for (const Case& c : cases) {
-        SimpleCellGenerator g(std::vector<CellType>{CellType(0), CellType(2)});
-        EXPECT_EQ(c.state, read_back(c.bytes, [&](io::IStream& s) { g.load(s); })) << c.what;
-        EXPECT_EQ(c.types, g.types().size()) << c.what;
-    }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int state;
+    std::size_t types;  // the list after the read, which starts with two types
+  };
+  const Case cases[] = {
+      {"marked count", Bytes().u32(0).u32(0xFFFFFFFE).u32(1).i32(5).data, 0, 1},
+      {"empty list", Bytes().u32(0).u32(0).data, 0, 0},
+      {"nine types", Bytes().u32(0).u32(9).i32s({0, 1, 2, 3, 4, 5, 6, 7, 0}).data, io::Stream::fail,
+       2},
+      {"not a flower", Bytes().u32(0).u32(2).i32s({1, 9}).data, io::Stream::fail, 2},
+      {"huge count", Bytes().u32(0).u32(0x7FFFFFFF).data, io::Stream::fail | io::Stream::eof, 2},
+  };
+  for (const Case& c : cases) {
+    SimpleCellGenerator g(std::vector<CellType>{CellType(0), CellType(2)});
+    EXPECT_EQ(c.state, read_back(c.bytes, [&](io::IStream& s) { g.load(s); })) << c.what;
+    EXPECT_EQ(c.types, g.types().size()) << c.what;
+  }
 }
 
 }  // namespace
 }  // namespace lumbrel
 }  // namespace corva
 
-#include "corva/io/FStream.h"
+#include <unistd.h>
 
 #include <cstdio>
-#include <unistd.h>
+
+#include "corva/io/FStream.h"
 
 namespace corva {
 namespace lumbrel {
@@ -180,30 +190,30 @@ namespace {
 
 // The tutorial board file: an object-stream file holding one board block.
 TEST(BoardBlock, BoardFileRoundTrip) {
-    char pattern[] = "/tmp/board-file-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string file = std::string(pattern) + "/board.dat";
-    Board board;
-    board.resize(3, 2);
-    board.cell(2, 1).set_local_bonus("bomb");
-    board.cell(0, 1).set_type(CellType(cell_grass));
-    const int mask = io::Stream::bad | io::Stream::fail | io::Stream::skipped;
-    {
-        io::OFStream out(file.c_str(), 18, mask);
-        board.write(out);
-        out.close();
-    }
-    Board back;
-    {
-        io::IFStream in(file.c_str(), 1, mask);
-        back.read(in);
-    }
-    EXPECT_EQ(3, back.width());
-    EXPECT_EQ(2, back.height());
-    EXPECT_EQ("bomb", back.cell(2, 1).local_bonus());
-    EXPECT_EQ(cell_grass, back.cell(0, 1).type());
-    std::remove(file.c_str());
-    rmdir(pattern);
+  char pattern[] = "/tmp/board-file-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string file = std::string(pattern) + "/board.dat";
+  Board board;
+  board.resize(3, 2);
+  board.cell(2, 1).set_local_bonus("bomb");
+  board.cell(0, 1).set_type(CellType(cell_grass));
+  const int mask = io::Stream::bad | io::Stream::fail | io::Stream::skipped;
+  {
+    io::OFStream out(file.c_str(), 18, mask);
+    board.write(out);
+    out.close();
+  }
+  Board back;
+  {
+    io::IFStream in(file.c_str(), 1, mask);
+    back.read(in);
+  }
+  EXPECT_EQ(3, back.width());
+  EXPECT_EQ(2, back.height());
+  EXPECT_EQ("bomb", back.cell(2, 1).local_bonus());
+  EXPECT_EQ(cell_grass, back.cell(0, 1).type());
+  std::remove(file.c_str());
+  rmdir(pattern);
 }
 
 }  // namespace

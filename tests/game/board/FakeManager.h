@@ -8,8 +8,8 @@ namespace lumbrel {
 class BoardManager;
 
 inline BoardManager& fake_manager() {
-    alignas(64) static char storage[256];
-    return *reinterpret_cast<BoardManager*>(storage);
+  alignas(64) static char storage[256];
+  return *reinterpret_cast<BoardManager*>(storage);
 }
 
 }  // namespace lumbrel

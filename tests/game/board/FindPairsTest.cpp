@@ -1,170 +1,171 @@
-#include "game/board/FindPairs.h"
-
-#include "game/board/GameSound.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "game/board/FindPairs.h"
+#include "game/board/GameSound.h"
+
 namespace corva {
 namespace lumbrel {
 namespace {
 
 TEST(FindPairsBoard, ResizeAndIndexRule) {
-    FindPairsBoard board;
-    EXPECT_EQ(0, board.width());
-    EXPECT_TRUE(board.spots().empty());
-    board.resize(3, 2);
-    ASSERT_EQ(6u, board.spots().size());
-    for (const auto& spot : board.spots()) {
-        EXPECT_EQ(8, spot->kind);
-        EXPECT_EQ(0, spot->state);
-    }
-    EXPECT_EQ(board.spots()[5].get(), board.at(2, 1));
-    EXPECT_EQ(board.spots()[3].get(), board.at(3, 0));
-    try {
-        board.at(0, 2);
-        ADD_FAILURE() << "no error";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ("invalid vector<T> subscript", e.what());
-    }
-    EXPECT_THROW(board.at(-1, 0), std::out_of_range);
+  FindPairsBoard board;
+  EXPECT_EQ(0, board.width());
+  EXPECT_TRUE(board.spots().empty());
+  board.resize(3, 2);
+  ASSERT_EQ(6u, board.spots().size());
+  for (const auto& spot : board.spots()) {
+    EXPECT_EQ(8, spot->kind);
+    EXPECT_EQ(0, spot->state);
+  }
+  EXPECT_EQ(board.spots()[5].get(), board.at(2, 1));
+  EXPECT_EQ(board.spots()[3].get(), board.at(3, 0));
+  try {
+    board.at(0, 2);
+    ADD_FAILURE() << "no error";
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ("invalid vector<T> subscript", e.what());
+  }
+  EXPECT_THROW(board.at(-1, 0), std::out_of_range);
 }
 
 // The control's side: records the requests and finishes animations on demand.
 struct Control {
-    std::vector<std::string> log;
-    FindPairsBoard board;
-    FindPairsLogic logic{&board};
+  std::vector<std::string> log;
+  FindPairsBoard board;
+  FindPairsLogic logic{&board};
 
-    Control() {
-        board.resize(2, 2);
-        const int kinds[] = {0, 1, 0, 1};
-        for (int i = 0; i < 4; ++i)
-            board.spots()[i]->kind = kinds[i];
-        logic.set_on_open([this](FindPairsSpot* s) { log.push_back("open " + name(s)); });
-        logic.set_on_close([this](FindPairsSpot* s) { log.push_back("close " + name(s)); });
-        logic.set_on_submit([this](FindPairsSpot* s) {
-            log.push_back("submit " + name(s) + " streak " + std::to_string(logic.streak()));
-        });
-        set_game_sound_player([this](const std::string& path) { log.push_back(path); });
-    }
-    ~Control() { set_game_sound_player(GameSoundPlayer()); }
-    FindPairsSpot* card(int i) { return board.spots()[i].get(); }
-    std::string name(FindPairsSpot* s) {
-        for (int i = 0; i < 4; ++i)
-            if (card(i) == s)
-                return std::to_string(i);
-        return "?";
-    }
-    std::vector<std::string> take() {
-        std::vector<std::string> out;
-        out.swap(log);
-        return out;
-    }
+  Control() {
+    board.resize(2, 2);
+    const int kinds[] = {0, 1, 0, 1};
+    for (int i = 0; i < 4; ++i) board.spots()[i]->kind = kinds[i];
+    logic.set_on_open([this](FindPairsSpot* s) { log.push_back("open " + name(s)); });
+    logic.set_on_close([this](FindPairsSpot* s) { log.push_back("close " + name(s)); });
+    logic.set_on_submit([this](FindPairsSpot* s) {
+      log.push_back("submit " + name(s) + " streak " + std::to_string(logic.streak()));
+    });
+    set_game_sound_player([this](const std::string& path) { log.push_back(path); });
+  }
+  ~Control() { set_game_sound_player(GameSoundPlayer()); }
+  FindPairsSpot* card(int i) { return board.spots()[i].get(); }
+  std::string name(FindPairsSpot* s) {
+    for (int i = 0; i < 4; ++i)
+      if (card(i) == s) return std::to_string(i);
+    return "?";
+  }
+  std::vector<std::string> take() {
+    std::vector<std::string> out;
+    out.swap(log);
+    return out;
+  }
 };
 
 using Log = std::vector<std::string>;
 
 TEST(FindPairsLogic, PairIsFoundWhenTheSecondCardHasOpened) {
-    Control c;
-    c.logic.click(c.card(0));
-    EXPECT_EQ((Log{"open 0", "data/sounds/board/find_pairs/open_spot"}), c.take());
-    c.logic.click(c.card(2));  // the first card is still opening
-    EXPECT_TRUE(c.take().empty());
-    c.logic.opened(c.card(0));
-    EXPECT_EQ(1, c.card(0)->state);
-    c.logic.click(c.card(2));
-    EXPECT_EQ((Log{"open 2", "data/sounds/board/find_pairs/open_spot"}), c.take());
-    c.logic.opened(c.card(2));
-    EXPECT_EQ((Log{"submit 0 streak 0", "submit 2 streak 0", "data/sounds/board/find_pairs/submit_spots"}), c.take());
-    EXPECT_EQ(1, c.logic.streak());
-    EXPECT_EQ(nullptr, c.logic.first());
-    EXPECT_FALSE(c.logic.all_found());
-    c.logic.click(c.card(0));  // found cards ignore clicks
-    EXPECT_TRUE(c.take().empty());
+  Control c;
+  c.logic.click(c.card(0));
+  EXPECT_EQ((Log{"open 0", "data/sounds/board/find_pairs/open_spot"}), c.take());
+  c.logic.click(c.card(2));  // the first card is still opening
+  EXPECT_TRUE(c.take().empty());
+  c.logic.opened(c.card(0));
+  EXPECT_EQ(1, c.card(0)->state);
+  c.logic.click(c.card(2));
+  EXPECT_EQ((Log{"open 2", "data/sounds/board/find_pairs/open_spot"}), c.take());
+  c.logic.opened(c.card(2));
+  EXPECT_EQ(
+      (Log{"submit 0 streak 0", "submit 2 streak 0", "data/sounds/board/find_pairs/submit_spots"}),
+      c.take());
+  EXPECT_EQ(1, c.logic.streak());
+  EXPECT_EQ(nullptr, c.logic.first());
+  EXPECT_FALSE(c.logic.all_found());
+  c.logic.click(c.card(0));  // found cards ignore clicks
+  EXPECT_TRUE(c.take().empty());
 
-    c.logic.click(c.card(1));
-    c.logic.opened(c.card(1));
-    c.logic.click(c.card(3));
-    c.logic.opened(c.card(3));
-    EXPECT_EQ(2, c.logic.streak());
-    EXPECT_TRUE(c.logic.all_found());
+  c.logic.click(c.card(1));
+  c.logic.opened(c.card(1));
+  c.logic.click(c.card(3));
+  c.logic.opened(c.card(3));
+  EXPECT_EQ(2, c.logic.streak());
+  EXPECT_TRUE(c.logic.all_found());
 }
 
 TEST(FindPairsLogic, ClickingTheOpenFirstCardClosesIt) {
-    Control c;
-    c.logic.click(c.card(1));
-    c.logic.opened(c.card(1));
-    c.take();
-    c.logic.click(c.card(1));
-    EXPECT_EQ((Log{"close 1", "data/sounds/board/find_pairs/close_spot"}), c.take());
-    EXPECT_EQ(nullptr, c.logic.first());
-    c.logic.click(c.card(1));  // still closing
-    EXPECT_TRUE(c.take().empty());
-    c.logic.closed(c.card(1));
-    EXPECT_EQ(0, c.card(1)->state);
-    c.logic.click(c.card(0));  // a new move
-    EXPECT_EQ(c.card(0), c.logic.first());
+  Control c;
+  c.logic.click(c.card(1));
+  c.logic.opened(c.card(1));
+  c.take();
+  c.logic.click(c.card(1));
+  EXPECT_EQ((Log{"close 1", "data/sounds/board/find_pairs/close_spot"}), c.take());
+  EXPECT_EQ(nullptr, c.logic.first());
+  c.logic.click(c.card(1));  // still closing
+  EXPECT_TRUE(c.take().empty());
+  c.logic.closed(c.card(1));
+  EXPECT_EQ(0, c.card(1)->state);
+  c.logic.click(c.card(0));  // a new move
+  EXPECT_EQ(c.card(0), c.logic.first());
 }
 
 TEST(FindPairsLogic, UnequalPairClosesAfterHalfASecond) {
-    Control c;
-    // One pair first, to see the streak drop.
-    c.logic.click(c.card(0));
-    c.logic.opened(c.card(0));
-    c.logic.click(c.card(2));
-    c.logic.opened(c.card(2));
-    EXPECT_EQ(1, c.logic.streak());
-    c.take();
+  Control c;
+  // One pair first, to see the streak drop.
+  c.logic.click(c.card(0));
+  c.logic.opened(c.card(0));
+  c.logic.click(c.card(2));
+  c.logic.opened(c.card(2));
+  EXPECT_EQ(1, c.logic.streak());
+  c.take();
 
-    c.logic.click(c.card(1));
-    c.logic.opened(c.card(1));
-    c.board.spots()[3]->kind = 5;
-    c.logic.click(c.card(3));
-    c.logic.opened(c.card(3));
-    c.take();
-    EXPECT_EQ(0, c.logic.streak());
-    EXPECT_FLOAT_EQ(0.5f, c.logic.close_timer());
+  c.logic.click(c.card(1));
+  c.logic.opened(c.card(1));
+  c.board.spots()[3]->kind = 5;
+  c.logic.click(c.card(3));
+  c.logic.opened(c.card(3));
+  c.take();
+  EXPECT_EQ(0, c.logic.streak());
+  EXPECT_FLOAT_EQ(0.5f, c.logic.close_timer());
 
-    struct Step {
-        float dt;
-        Log expected;
-    };
-    const Step steps[] = {
-        {0.2f, {}},
-        {0.2f, {}},
-        {0.2f, {"close 1", "data/sounds/board/find_pairs/close_spot", "close 3", "data/sounds/board/find_pairs/close_spot"}},
-        {0.2f, {}},
-    };
-    for (const Step& s : steps) {
-        c.logic.click(c.card(1));  // clicks are ignored while the pair waits or closes
-        c.logic.update(s.dt);
-        EXPECT_EQ(s.expected, c.take());
-    }
-    EXPECT_FLOAT_EQ(0.0f, c.logic.close_timer());
-    c.logic.closed(c.card(1));
-    c.logic.click(c.card(1));
-    EXPECT_TRUE(c.take().empty());  // the other card is still closing
-    c.logic.closed(c.card(3));
-    EXPECT_EQ(nullptr, c.logic.first());
-    EXPECT_EQ(nullptr, c.logic.second());
-    c.logic.click(c.card(1));
-    EXPECT_EQ((Log{"open 1", "data/sounds/board/find_pairs/open_spot"}), c.take());
+  struct Step {
+    float dt;
+    Log expected;
+  };
+  const Step steps[] = {
+      {0.2f, {}},
+      {0.2f, {}},
+      {0.2f,
+       {"close 1", "data/sounds/board/find_pairs/close_spot", "close 3",
+        "data/sounds/board/find_pairs/close_spot"}},
+      {0.2f, {}},
+  };
+  for (const Step& s : steps) {
+    c.logic.click(c.card(1));  // clicks are ignored while the pair waits or closes
+    c.logic.update(s.dt);
+    EXPECT_EQ(s.expected, c.take());
+  }
+  EXPECT_FLOAT_EQ(0.0f, c.logic.close_timer());
+  c.logic.closed(c.card(1));
+  c.logic.click(c.card(1));
+  EXPECT_TRUE(c.take().empty());  // the other card is still closing
+  c.logic.closed(c.card(3));
+  EXPECT_EQ(nullptr, c.logic.first());
+  EXPECT_EQ(nullptr, c.logic.second());
+  c.logic.click(c.card(1));
+  EXPECT_EQ((Log{"open 1", "data/sounds/board/find_pairs/open_spot"}), c.take());
 }
 
 TEST(FindPairsLogic, MissingCallbacksDoNothing) {
-    FindPairsBoard board;
-    board.resize(2, 1);
-    FindPairsLogic logic(&board);
-    std::vector<std::string> sounds;
-    set_game_sound_player([&](const std::string& p) { sounds.push_back(p); });
-    logic.click(board.at(0, 0));
-    EXPECT_EQ(board.at(0, 0), logic.first());
-    EXPECT_TRUE(sounds.empty());
-    set_game_sound_player(GameSoundPlayer());
+  FindPairsBoard board;
+  board.resize(2, 1);
+  FindPairsLogic logic(&board);
+  std::vector<std::string> sounds;
+  set_game_sound_player([&](const std::string& p) { sounds.push_back(p); });
+  logic.click(board.at(0, 0));
+  EXPECT_EQ(board.at(0, 0), logic.first());
+  EXPECT_TRUE(sounds.empty());
+  set_game_sound_player(GameSoundPlayer());
 }
 
 }  // namespace
@@ -178,148 +179,150 @@ namespace lumbrel {
 namespace {
 
 TEST(FindPairsBoard, BlockBytesAndChecks) {
-    FindPairsBoard board;
-    board.resize(2, 1);
-    board.at(0, 0)->kind = 3;
-    board.at(1, 0)->kind = 5;
-    board.at(1, 0)->state = 1;
-    const std::string bytes = written([&](io::OStream& s) { board.write(s); });
-    EXPECT_EQ(Bytes().u32(0).i32s({2, 1}).u32(2).u32(0).i32s({3, 0}).u32(0).i32s({5, 1}).data, bytes);
+  FindPairsBoard board;
+  board.resize(2, 1);
+  board.at(0, 0)->kind = 3;
+  board.at(1, 0)->kind = 5;
+  board.at(1, 0)->state = 1;
+  const std::string bytes = written([&](io::OStream& s) { board.write(s); });
+  EXPECT_EQ(Bytes().u32(0).i32s({2, 1}).u32(2).u32(0).i32s({3, 0}).u32(0).i32s({5, 1}).data, bytes);
 
-    FindPairsBoard back;
-    EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.read(s); }));
-    ASSERT_EQ(2u, back.spots().size());
-    EXPECT_EQ(2, back.width());
-    EXPECT_EQ(5, back.at(1, 0)->kind);
-    EXPECT_EQ(1, back.at(1, 0)->state);
-    EXPECT_NE(board.at(0, 0), back.at(0, 0));
+  FindPairsBoard back;
+  EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) { back.read(s); }));
+  ASSERT_EQ(2u, back.spots().size());
+  EXPECT_EQ(2, back.width());
+  EXPECT_EQ(5, back.at(1, 0)->kind);
+  EXPECT_EQ(1, back.at(1, 0)->state);
+  EXPECT_NE(board.at(0, 0), back.at(0, 0));
 
-    const std::string card = Bytes().u32(0).i32s({1, 0}).data;
-    struct Case {
-        const char* what;
-        std::string bytes;
-        int state;
-        std::size_t cards;
-    };
-    const Case cases[] = {
-        {"marked count", Bytes().u32(0).i32s({1, 1}).u32(0xFFFFFFFE).u32(1).data + card, 0, 1},
-        {"count is not width x height", Bytes().u32(0).i32s({2, 2}).u32(1).data + card, io::Stream::fail, 0},
-        {"negative side", Bytes().u32(0).i32s({-1, -1}).u32(1).data + card, io::Stream::fail, 0},
-        {"side above 64", Bytes().u32(0).i32s({65, 0}).u32(0).data, io::Stream::fail, 0},
-        {"kind 9", Bytes().u32(0).i32s({1, 1}).u32(1).u32(0).i32s({9, 0}).data, io::Stream::fail, 0},
-        {"state 2", Bytes().u32(0).i32s({1, 1}).u32(1).u32(0).i32s({1, 2}).data, io::Stream::fail, 0},
-        {"huge count", Bytes().u32(0).i32s({1, 1}).u32(0xFFFFFFF0).data, io::Stream::fail | io::Stream::eof, 0},
-    };
-    for (const Case& c : cases) {
-        FindPairsBoard b;
-        b.resize(3, 3);
-        EXPECT_EQ(c.state, read_back(c.bytes, [&](io::IStream& s) { b.read(s); })) << c.what;
-        EXPECT_EQ(c.cards, b.spots().size()) << c.what;
-        EXPECT_EQ(c.cards ? 1 : 0, b.width()) << c.what;
-    }
+  const std::string card = Bytes().u32(0).i32s({1, 0}).data;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int state;
+    std::size_t cards;
+  };
+  const Case cases[] = {
+      {"marked count", Bytes().u32(0).i32s({1, 1}).u32(0xFFFFFFFE).u32(1).data + card, 0, 1},
+      {"count is not width x height", Bytes().u32(0).i32s({2, 2}).u32(1).data + card,
+       io::Stream::fail, 0},
+      {"negative side", Bytes().u32(0).i32s({-1, -1}).u32(1).data + card, io::Stream::fail, 0},
+      {"side above 64", Bytes().u32(0).i32s({65, 0}).u32(0).data, io::Stream::fail, 0},
+      {"kind 9", Bytes().u32(0).i32s({1, 1}).u32(1).u32(0).i32s({9, 0}).data, io::Stream::fail, 0},
+      {"state 2", Bytes().u32(0).i32s({1, 1}).u32(1).u32(0).i32s({1, 2}).data, io::Stream::fail, 0},
+      {"huge count", Bytes().u32(0).i32s({1, 1}).u32(0xFFFFFFF0).data,
+       io::Stream::fail | io::Stream::eof, 0},
+  };
+  for (const Case& c : cases) {
+    FindPairsBoard b;
+    b.resize(3, 3);
+    EXPECT_EQ(c.state, read_back(c.bytes, [&](io::IStream& s) { b.read(s); })) << c.what;
+    EXPECT_EQ(c.cards, b.spots().size()) << c.what;
+    EXPECT_EQ(c.cards ? 1 : 0, b.width()) << c.what;
+  }
 }
 
 // A 4 x 1 board: cards 0 and 2 make a pair, 1 and 3 do not.
 struct Game {
-    FindPairsBoard board;
-    FindPairsLogic logic{&board};
-    Game() {
-        board.resize(4, 1);
-        const int kinds[] = {2, 6, 2, 7};
-        for (int i = 0; i < 4; ++i)
-            board.at(i, 0)->kind = kinds[i];
-        logic.set_on_open([](FindPairsSpot*) {});
-        logic.set_on_close([](FindPairsSpot*) {});
-        logic.set_on_submit([](FindPairsSpot*) {});
-    }
-    void turn(int x) {
-        logic.click(board.at(x, 0));
-        logic.opened(board.at(x, 0));
-    }
-    // Saves board and logic, loads them into a fresh game.
-    void reload_into(Game& other, std::string* logic_bytes = nullptr) {
-        const std::string bytes = written([&](io::OStream& s) {
-            board.write(s);
-            logic.write(s);
-        });
-        if (logic_bytes)
-            *logic_bytes = bytes.substr(4 + 8 + 4 + 4 * 12);
-        other.logic = FindPairsLogic(&other.board);
-        EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) {
-            other.board.read(s);
-            other.logic.read(s);
-        }));
-        other.logic.set_on_open([](FindPairsSpot*) {});
-        other.logic.set_on_close([](FindPairsSpot*) {});
-        other.logic.set_on_submit([](FindPairsSpot*) {});
-    }
+  FindPairsBoard board;
+  FindPairsLogic logic{&board};
+  Game() {
+    board.resize(4, 1);
+    const int kinds[] = {2, 6, 2, 7};
+    for (int i = 0; i < 4; ++i) board.at(i, 0)->kind = kinds[i];
+    logic.set_on_open([](FindPairsSpot*) {});
+    logic.set_on_close([](FindPairsSpot*) {});
+    logic.set_on_submit([](FindPairsSpot*) {});
+  }
+  void turn(int x) {
+    logic.click(board.at(x, 0));
+    logic.opened(board.at(x, 0));
+  }
+  // Saves board and logic, loads them into a fresh game.
+  void reload_into(Game& other, std::string* logic_bytes = nullptr) {
+    const std::string bytes = written([&](io::OStream& s) {
+      board.write(s);
+      logic.write(s);
+    });
+    if (logic_bytes) *logic_bytes = bytes.substr(4 + 8 + 4 + 4 * 12);
+    other.logic = FindPairsLogic(&other.board);
+    EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) {
+                other.board.read(s);
+                other.logic.read(s);
+              }));
+    other.logic.set_on_open([](FindPairsSpot*) {});
+    other.logic.set_on_close([](FindPairsSpot*) {});
+    other.logic.set_on_submit([](FindPairsSpot*) {});
+  }
 };
 
 TEST(FindPairsLogic, SaveAndLoadKeepFoundCardsAndCloseAHalfMove) {
-    Game game;
-    game.turn(0);
-    game.turn(2);  // a pair: streak 1
-    game.turn(1);
-    game.turn(3);  // unequal: waiting to close
-    ASSERT_EQ(0, game.logic.streak());
-    game.turn(0);  // ignored: found
-    // The streak before the mismatch is gone; check the blocks of this state.
-    std::string logic_bytes;
-    Game loaded;
-    game.reload_into(loaded, &logic_bytes);
-    Bytes expected;
-    expected.u32(0).i32(0).u32(0);
-    expected.u32(2).u32(0).i32s({1, 0}).u32(0).i32s({3, 0});  // to close
-    expected.u32(2).u32(0).i32s({0, 0}).u32(0).i32s({2, 0});  // found
-    EXPECT_EQ(expected.data, logic_bytes);
+  Game game;
+  game.turn(0);
+  game.turn(2);  // a pair: streak 1
+  game.turn(1);
+  game.turn(3);  // unequal: waiting to close
+  ASSERT_EQ(0, game.logic.streak());
+  game.turn(0);  // ignored: found
+  // The streak before the mismatch is gone; check the blocks of this state.
+  std::string logic_bytes;
+  Game loaded;
+  game.reload_into(loaded, &logic_bytes);
+  Bytes expected;
+  expected.u32(0).i32(0).u32(0);
+  expected.u32(2).u32(0).i32s({1, 0}).u32(0).i32s({3, 0});  // to close
+  expected.u32(2).u32(0).i32s({0, 0}).u32(0).i32s({2, 0});  // found
+  EXPECT_EQ(expected.data, logic_bytes);
 
-    EXPECT_EQ(0, loaded.board.at(1, 0)->state);
-    EXPECT_EQ(0, loaded.board.at(3, 0)->state);
-    EXPECT_EQ(1, loaded.board.at(0, 0)->state);
-    EXPECT_EQ((std::set<FindPairsSpot*>{loaded.board.at(0, 0), loaded.board.at(2, 0)}), loaded.logic.found());
-    EXPECT_EQ(nullptr, loaded.logic.first());
-    EXPECT_FLOAT_EQ(0.0f, loaded.logic.close_timer());
-    // Play goes on at once.
-    loaded.turn(1);
-    EXPECT_EQ(loaded.board.at(1, 0), loaded.logic.first());
+  EXPECT_EQ(0, loaded.board.at(1, 0)->state);
+  EXPECT_EQ(0, loaded.board.at(3, 0)->state);
+  EXPECT_EQ(1, loaded.board.at(0, 0)->state);
+  EXPECT_EQ((std::set<FindPairsSpot*>{loaded.board.at(0, 0), loaded.board.at(2, 0)}),
+            loaded.logic.found());
+  EXPECT_EQ(nullptr, loaded.logic.first());
+  EXPECT_FLOAT_EQ(0.0f, loaded.logic.close_timer());
+  // Play goes on at once.
+  loaded.turn(1);
+  EXPECT_EQ(loaded.board.at(1, 0), loaded.logic.first());
 }
 
 TEST(FindPairsLogic, SaveWithOneOpenCardAndAStreak) {
-    Game game;
-    game.turn(0);
-    game.turn(2);
-    game.turn(3);  // first card of a new move, open
-    Game loaded;
-    std::string logic_bytes;
-    game.reload_into(loaded, &logic_bytes);
-    Bytes expected;
-    expected.u32(0).i32(1).u32(0);
-    expected.u32(1).u32(0).i32s({3, 0});
-    expected.u32(2).u32(0).i32s({0, 0}).u32(0).i32s({2, 0});
-    EXPECT_EQ(expected.data, logic_bytes);
-    EXPECT_EQ(1, loaded.logic.streak());
-    EXPECT_EQ(0, loaded.board.at(3, 0)->state);
-    loaded.turn(1);
-    loaded.turn(3);
-    EXPECT_EQ(0, loaded.logic.streak());
-    EXPECT_FALSE(loaded.logic.all_found());
+  Game game;
+  game.turn(0);
+  game.turn(2);
+  game.turn(3);  // first card of a new move, open
+  Game loaded;
+  std::string logic_bytes;
+  game.reload_into(loaded, &logic_bytes);
+  Bytes expected;
+  expected.u32(0).i32(1).u32(0);
+  expected.u32(1).u32(0).i32s({3, 0});
+  expected.u32(2).u32(0).i32s({0, 0}).u32(0).i32s({2, 0});
+  EXPECT_EQ(expected.data, logic_bytes);
+  EXPECT_EQ(1, loaded.logic.streak());
+  EXPECT_EQ(0, loaded.board.at(3, 0)->state);
+  loaded.turn(1);
+  loaded.turn(3);
+  EXPECT_EQ(0, loaded.logic.streak());
+  EXPECT_FALSE(loaded.logic.all_found());
 }
 
 TEST(FindPairsLogic, BadPlacesFailTheLoad) {
-    struct Case {
-        const char* what;
-        std::string bytes;
-    };
-    const Case cases[] = {
-        {"place outside", Bytes().u32(0).i32(0).u32(0).u32(1).u32(0).i32s({4, 0}).u32(0).data},
-        {"negative place", Bytes().u32(0).i32(0).u32(0).u32(0).u32(1).u32(0).i32s({0, -1}).data},
-        {"more places than cards", Bytes().u32(0).i32(0).u32(0).u32(5).data + std::string(60, '\0')},
-    };
-    for (const Case& c : cases) {
-        Game game;
-        EXPECT_EQ(io::Stream::fail, read_back(c.bytes, [&](io::IStream& s) { game.logic.read(s); })) << c.what;
-        EXPECT_TRUE(game.logic.found().empty()) << c.what;
-    }
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"place outside", Bytes().u32(0).i32(0).u32(0).u32(1).u32(0).i32s({4, 0}).u32(0).data},
+      {"negative place", Bytes().u32(0).i32(0).u32(0).u32(0).u32(1).u32(0).i32s({0, -1}).data},
+      {"more places than cards", Bytes().u32(0).i32(0).u32(0).u32(5).data + std::string(60, '\0')},
+  };
+  for (const Case& c : cases) {
+    Game game;
+    EXPECT_EQ(io::Stream::fail, read_back(c.bytes, [&](io::IStream& s) { game.logic.read(s); }))
+        << c.what;
+    EXPECT_TRUE(game.logic.found().empty()) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,46 +1,46 @@
-#include "game/levels/Levels.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
+
+#include "game/levels/Levels.h"
 
 namespace corva {
 namespace lumbrel {
 namespace {
 
 class LevelsFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/levels-test-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder_ = pattern;
-        file_ = folder_ + "/levels.xml";
-    }
-    void TearDown() override {
-        std::remove(file_.c_str());
-        rmdir(folder_.c_str());
-    }
-    void write(const std::string& body) {
-        std::ofstream out(file_, std::ios::binary);
-        out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" << body;
-    }
-    std::string folder_;
-    std::string file_;
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/levels-test-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    folder_ = pattern;
+    file_ = folder_ + "/levels.xml";
+  }
+  void TearDown() override {
+    std::remove(file_.c_str());
+    rmdir(folder_.c_str());
+  }
+  void write(const std::string& body) {
+    std::ofstream out(file_, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" << body;
+  }
+  std::string folder_;
+  std::string file_;
 };
 
 const char* thrown_text(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
+  try {
+    f();
+  } catch (const char* text) {
+    return text;
+  }
+  return "";
 }
 
 const char* const sample = R"(<root>
@@ -78,189 +78,194 @@ const char* const sample = R"(<root>
 )";
 
 TEST_F(LevelsFile, RecordsAndDefaults) {
-    write(sample);
-    Levels levels("root/adventure", file_);
-    EXPECT_EQ("root/adventure", levels.path());
-    EXPECT_FLOAT_EQ(45.5f, levels.survival_time());
-    EXPECT_FLOAT_EQ(120.0f, levels.survival_enable_time());
-    ASSERT_EQ(2u, levels.locations().size());
+  write(sample);
+  Levels levels("root/adventure", file_);
+  EXPECT_EQ("root/adventure", levels.path());
+  EXPECT_FLOAT_EQ(45.5f, levels.survival_time());
+  EXPECT_FLOAT_EQ(120.0f, levels.survival_enable_time());
+  ASSERT_EQ(2u, levels.locations().size());
 
-    // Two "forest" elements are one location, indexed across both.
-    ASSERT_EQ(4, levels.level_count("forest"));
-    EXPECT_EQ(1, levels.level_count("lake"));
+  // Two "forest" elements are one location, indexed across both.
+  ASSERT_EQ(4, levels.level_count("forest"));
+  EXPECT_EQ(1, levels.level_count("lake"));
 
-    const LevelRecord& plain = levels.level("forest", 0);
-    EXPECT_EQ("forest", plain.location);
-    EXPECT_EQ(0, plain.index);
-    EXPECT_EQ("trees", plain.background);
-    EXPECT_EQ(5, plain.flowers_count);
-    EXPECT_EQ("gather_flowers", plain.mode);
-    EXPECT_FLOAT_EQ(90.5f, plain.time);
-    EXPECT_EQ("red", plain.fairy_type);
-    EXPECT_EQ(1, plain.shoot);
-    EXPECT_EQ(4, plain.board_dim_width);
-    EXPECT_EQ(4, plain.board_dim_height);
-    EXPECT_FALSE(plain.large_selection);
-    EXPECT_EQ(0, plain.combs);
-    EXPECT_TRUE(plain.comb_set.empty());
-    EXPECT_TRUE(plain.deny_local_bonus.empty());
-    // The root's board, with its local-bonus letters.
-    EXPECT_EQ(3, plain.board.width);
-    EXPECT_EQ(2, plain.board.height);
-    EXPECT_EQ((std::vector<int>{1, 1, 0, 5, 1, 1}), plain.board.cells);
-    const std::map<CellIndex, std::string> bonuses = {
-        {CellIndex(1, 0), "bomb"}, {CellIndex(1, 1), "sota"}, {CellIndex(2, 1), "x2"}};
-    EXPECT_EQ(bonuses, plain.board.local_bonuses);
-    EXPECT_EQ(10, plain.board.position_x);
-    EXPECT_EQ(20, plain.board.position_y);
-    EXPECT_EQ(300, plain.board.dimensions_width);
-    EXPECT_EQ(200, plain.board.dimensions_height);
+  const LevelRecord& plain = levels.level("forest", 0);
+  EXPECT_EQ("forest", plain.location);
+  EXPECT_EQ(0, plain.index);
+  EXPECT_EQ("trees", plain.background);
+  EXPECT_EQ(5, plain.flowers_count);
+  EXPECT_EQ("gather_flowers", plain.mode);
+  EXPECT_FLOAT_EQ(90.5f, plain.time);
+  EXPECT_EQ("red", plain.fairy_type);
+  EXPECT_EQ(1, plain.shoot);
+  EXPECT_EQ(4, plain.board_dim_width);
+  EXPECT_EQ(4, plain.board_dim_height);
+  EXPECT_FALSE(plain.large_selection);
+  EXPECT_EQ(0, plain.combs);
+  EXPECT_TRUE(plain.comb_set.empty());
+  EXPECT_TRUE(plain.deny_local_bonus.empty());
+  // The root's board, with its local-bonus letters.
+  EXPECT_EQ(3, plain.board.width);
+  EXPECT_EQ(2, plain.board.height);
+  EXPECT_EQ((std::vector<int>{1, 1, 0, 5, 1, 1}), plain.board.cells);
+  const std::map<CellIndex, std::string> bonuses = {
+      {CellIndex(1, 0), "bomb"}, {CellIndex(1, 1), "sota"}, {CellIndex(2, 1), "x2"}};
+  EXPECT_EQ(bonuses, plain.board.local_bonuses);
+  EXPECT_EQ(10, plain.board.position_x);
+  EXPECT_EQ(20, plain.board.position_y);
+  EXPECT_EQ(300, plain.board.dimensions_width);
+  EXPECT_EQ(200, plain.board.dimensions_height);
 
-    const LevelRecord& full = levels.level("forest", 1);
-    EXPECT_EQ(1, full.index);
-    EXPECT_EQ("clear_web", full.mode);
-    EXPECT_FLOAT_EQ(0.7f, full.percent);
-    EXPECT_FLOAT_EQ(0.25f, full.ill);
-    EXPECT_FLOAT_EQ(0.1f, full.grass);
-    EXPECT_EQ(4, full.turns_to_ill);
-    EXPECT_EQ(2, full.dec_turns);
-    EXPECT_EQ(3, full.dead_limit);
-    EXPECT_EQ(1, full.butterfly);
-    EXPECT_EQ("blue", full.fairy_type);
-    EXPECT_EQ(3, full.shoot);
-    EXPECT_EQ(12, full.count);
-    EXPECT_EQ("pastel", full.flowers_set);
-    EXPECT_EQ("big", full.skin_size_set);
-    EXPECT_EQ((std::set<std::string>{"bomb", "x2"}), full.deny_local_bonus);
-    EXPECT_EQ(6, full.board_dim_width);
-    EXPECT_EQ(5, full.board_dim_height);
-    EXPECT_TRUE(full.large_selection);
-    // "comb_set" comes after "combs": the sum of the set (repeated set names add up).
-    EXPECT_EQ((CombSet{{"penta", 4}, {"quadro", 1}, {"small", 2}}), full.comb_set);
-    EXPECT_EQ(7, full.combs);
-    // The puzzle map's int list.
-    EXPECT_EQ(2, full.puzzle.width);
-    EXPECT_EQ((std::vector<int>{1, 2, 0, 3}), full.puzzle.cells);
-    EXPECT_EQ(5, full.puzzle.position_x);
-    EXPECT_EQ(6, full.puzzle.position_y);
-    // A position of three values and dimensions of one leave the record's zeros.
-    EXPECT_EQ(2, full.board.width);
-    EXPECT_EQ(0, full.board.position_x);
-    EXPECT_EQ(0, full.board.dimensions_width);
+  const LevelRecord& full = levels.level("forest", 1);
+  EXPECT_EQ(1, full.index);
+  EXPECT_EQ("clear_web", full.mode);
+  EXPECT_FLOAT_EQ(0.7f, full.percent);
+  EXPECT_FLOAT_EQ(0.25f, full.ill);
+  EXPECT_FLOAT_EQ(0.1f, full.grass);
+  EXPECT_EQ(4, full.turns_to_ill);
+  EXPECT_EQ(2, full.dec_turns);
+  EXPECT_EQ(3, full.dead_limit);
+  EXPECT_EQ(1, full.butterfly);
+  EXPECT_EQ("blue", full.fairy_type);
+  EXPECT_EQ(3, full.shoot);
+  EXPECT_EQ(12, full.count);
+  EXPECT_EQ("pastel", full.flowers_set);
+  EXPECT_EQ("big", full.skin_size_set);
+  EXPECT_EQ((std::set<std::string>{"bomb", "x2"}), full.deny_local_bonus);
+  EXPECT_EQ(6, full.board_dim_width);
+  EXPECT_EQ(5, full.board_dim_height);
+  EXPECT_TRUE(full.large_selection);
+  // "comb_set" comes after "combs": the sum of the set (repeated set names add up).
+  EXPECT_EQ((CombSet{{"penta", 4}, {"quadro", 1}, {"small", 2}}), full.comb_set);
+  EXPECT_EQ(7, full.combs);
+  // The puzzle map's int list.
+  EXPECT_EQ(2, full.puzzle.width);
+  EXPECT_EQ((std::vector<int>{1, 2, 0, 3}), full.puzzle.cells);
+  EXPECT_EQ(5, full.puzzle.position_x);
+  EXPECT_EQ(6, full.puzzle.position_y);
+  // A position of three values and dimensions of one leave the record's zeros.
+  EXPECT_EQ(2, full.board.width);
+  EXPECT_EQ(0, full.board.position_x);
+  EXPECT_EQ(0, full.board.dimensions_width);
 
-    const LevelRecord& odd = levels.level("forest", 2);
-    EXPECT_EQ("night", odd.background);
-    EXPECT_EQ(4, odd.board_dim_width);  // one value: unchanged
-    EXPECT_FALSE(odd.large_selection);  // "True" is not "true"
-    EXPECT_EQ(8, odd.combs);            // unknown comb set: nothing changes
-    EXPECT_TRUE(odd.comb_set.empty());
-    EXPECT_EQ(3, odd.board.width);      // unknown board: the defaults' board stays
+  const LevelRecord& odd = levels.level("forest", 2);
+  EXPECT_EQ("night", odd.background);
+  EXPECT_EQ(4, odd.board_dim_width);  // one value: unchanged
+  EXPECT_FALSE(odd.large_selection);  // "True" is not "true"
+  EXPECT_EQ(8, odd.combs);            // unknown comb set: nothing changes
+  EXPECT_TRUE(odd.comb_set.empty());
+  EXPECT_EQ(3, odd.board.width);  // unknown board: the defaults' board stays
 
-    EXPECT_EQ(7, levels.level("forest", 3).flowers_count);
-    EXPECT_EQ(3, levels.level("forest", 3).index);
-    EXPECT_EQ("sky", levels.level("forest", 3).background);  // that element has no background
+  EXPECT_EQ(7, levels.level("forest", 3).flowers_count);
+  EXPECT_EQ(3, levels.level("forest", 3).index);
+  EXPECT_EQ("sky", levels.level("forest", 3).background);  // that element has no background
 
-    const LevelRecord& lake = levels.level("lake", 0);
-    EXPECT_EQ("sky", lake.background);  // no location background: the defaults'
-    EXPECT_FALSE(lake.large_selection);
+  const LevelRecord& lake = levels.level("lake", 0);
+  EXPECT_EQ("sky", lake.background);  // no location background: the defaults'
+  EXPECT_FALSE(lake.large_selection);
 
-    const LocationRecord& lake_record = levels.location("lake");
-    EXPECT_EQ("lake", lake_record.name);
-    EXPECT_EQ("lake", lake_record.map);  // no "map": the location's name
-    EXPECT_EQ((std::vector<std::string>{"lake", "hill"}), lake_record.enable);
-    EXPECT_EQ((std::vector<std::string>{"a", "b"}), lake_record.disable);
-    EXPECT_EQ((std::vector<std::string>{"cut"}), lake_record.enable_bonuses);
-    EXPECT_EQ((std::vector<std::string>{"whirl", "cut"}), lake_record.bonus_prize);
-    EXPECT_EQ((std::vector<std::string>{"bomb"}), lake_record.enable_local_bonus);
-    EXPECT_EQ((std::vector<std::string>{"end"}), lake_record.on_all_complete);
-    EXPECT_EQ("survival", lake_record.enable_mode);
-    EXPECT_EQ(250, lake_record.money_prize);
-    // The second "forest" element has no attributes: they are read again from it.
-    const LocationRecord& forest = levels.location("forest");
-    EXPECT_EQ("forest", forest.name);
-    EXPECT_EQ(0, forest.money_prize);
-    EXPECT_EQ("forest", forest.map);
+  const LocationRecord& lake_record = levels.location("lake");
+  EXPECT_EQ("lake", lake_record.name);
+  EXPECT_EQ("lake", lake_record.map);  // no "map": the location's name
+  EXPECT_EQ((std::vector<std::string>{"lake", "hill"}), lake_record.enable);
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), lake_record.disable);
+  EXPECT_EQ((std::vector<std::string>{"cut"}), lake_record.enable_bonuses);
+  EXPECT_EQ((std::vector<std::string>{"whirl", "cut"}), lake_record.bonus_prize);
+  EXPECT_EQ((std::vector<std::string>{"bomb"}), lake_record.enable_local_bonus);
+  EXPECT_EQ((std::vector<std::string>{"end"}), lake_record.on_all_complete);
+  EXPECT_EQ("survival", lake_record.enable_mode);
+  EXPECT_EQ(250, lake_record.money_prize);
+  // The second "forest" element has no attributes: they are read again from it.
+  const LocationRecord& forest = levels.location("forest");
+  EXPECT_EQ("forest", forest.name);
+  EXPECT_EQ(0, forest.money_prize);
+  EXPECT_EQ("forest", forest.map);
 }
 
 TEST_F(LevelsFile, LookUpFailures) {
-    write(sample);
-    Levels levels("root/adventure", file_);
-    struct Case {
-        const char* what;
-        std::function<void()> call;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"location", [&] { levels.location("desert"); }, "Location not exist"},
-        {"level_count", [&] { levels.level_count("desert"); }, "Location not exist"},
-        {"level of a missing location", [&] { levels.level("desert", 0); }, "Level not exist"},
-        {"index -1", [&] { levels.level("forest", -1); }, "Level not exist"},
-        {"index past the end", [&] { levels.level("lake", 1); }, "Level not exist"},
-        {"a good level", [&] { levels.level("lake", 0); }, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_STREQ(c.text, thrown_text(c.call)) << c.what;
+  write(sample);
+  Levels levels("root/adventure", file_);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"location", [&] { levels.location("desert"); }, "Location not exist"},
+      {"level_count", [&] { levels.level_count("desert"); }, "Location not exist"},
+      {"level of a missing location", [&] { levels.level("desert", 0); }, "Level not exist"},
+      {"index -1", [&] { levels.level("forest", -1); }, "Level not exist"},
+      {"index past the end", [&] { levels.level("lake", 1); }, "Level not exist"},
+      {"a good level", [&] { levels.level("lake", 0); }, ""},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(c.text, thrown_text(c.call)) << c.what;
 }
 
 TEST_F(LevelsFile, MissingFileAndMissingParts) {
-    Levels missing("root/adventure", folder_ + "/none.xml");
-    EXPECT_TRUE(missing.locations().empty());
-    EXPECT_FLOAT_EQ(60.0f, missing.survival_time());
-    EXPECT_FLOAT_EQ(3000.0f, missing.survival_enable_time());
-    EXPECT_STREQ("Location not exist", thrown_text([&] { missing.level_count("forest"); }));
+  Levels missing("root/adventure", folder_ + "/none.xml");
+  EXPECT_TRUE(missing.locations().empty());
+  EXPECT_FLOAT_EQ(60.0f, missing.survival_time());
+  EXPECT_FLOAT_EQ(3000.0f, missing.survival_enable_time());
+  EXPECT_STREQ("Location not exist", thrown_text([&] { missing.level_count("forest"); }));
 
-    // Without "root/boards" nothing but the survival time is read.
-    write("<root><adventure><forest><level/></forest></adventure><survival_time time=\"30\"/></root>");
-    Levels no_boards("root/adventure", file_);
-    EXPECT_TRUE(no_boards.locations().empty());
-    EXPECT_FLOAT_EQ(30.0f, no_boards.survival_time());
-    EXPECT_FLOAT_EQ(3000.0f, no_boards.survival_enable_time());
+  // Without "root/boards" nothing but the survival time is read.
+  write(
+      "<root><adventure><forest><level/></forest></adventure><survival_time time=\"30\"/></root>");
+  Levels no_boards("root/adventure", file_);
+  EXPECT_TRUE(no_boards.locations().empty());
+  EXPECT_FLOAT_EQ(30.0f, no_boards.survival_time());
+  EXPECT_FLOAT_EQ(3000.0f, no_boards.survival_enable_time());
 
-    // Another mode's root reads no locations.
-    write(sample);
-    Levels survival("root/survival", file_);
-    EXPECT_TRUE(survival.locations().empty());
+  // Another mode's root reads no locations.
+  write(sample);
+  Levels survival("root/survival", file_);
+  EXPECT_TRUE(survival.locations().empty());
 }
 
 TEST_F(LevelsFile, BrokenBoardsAndRestlessLevelsAreRefused) {
-    struct Case {
-        const char* what;
-        std::string body;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"too few cells",
-         "<root><boards><b width=\"3\" height=\"2\" cells=\"1;1;1;1;1\"/></boards></root>",
-         "Levels file: board \"b\" has 5 cells for 3 x 2 places"},
-        {"too many cells",
-         "<root><boards><b width=\"2\" height=\"1\" cells=\"1;1;x\"/></boards></root>",
-         "Levels file: board \"b\" has 3 cells for 2 x 1 places"},
-        {"huge board",
-         "<root><boards><b width=\"100000\" height=\"100000\" cells=\"1\"/></boards></root>",
-         "Levels file: board \"b\" has the size 100000 x 100000; each side must be 0 to 64"},
-        {"no flowers",
-         "<root><boards/><adventure mode=\"gather_flowers\"><forest><level/></forest></adventure></root>",
-         "Levels file: level 0 of location \"forest\" (gather_flowers) has flowers_count 0; its board would "
-         "refill with empty cells for ever"},
-        {"fairy with one flower",
-         "<root><boards/><adventure><forest><level mode=\"fairy\" flowers_count=\"1\"/></forest></adventure>"
-         "</root>",
-         "Levels file: level 0 of location \"forest\" (fairy) needs flowers_count of at least 2, has 1"},
-    };
-    for (const Case& c : cases) {
-        write(c.body);
-        try {
-            Levels levels("root/adventure", file_);
-            ADD_FAILURE() << c.what << ": accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(c.message, e.what()) << c.what;
-        }
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"too few cells",
+       "<root><boards><b width=\"3\" height=\"2\" cells=\"1;1;1;1;1\"/></boards></root>",
+       "Levels file: board \"b\" has 5 cells for 3 x 2 places"},
+      {"too many cells",
+       "<root><boards><b width=\"2\" height=\"1\" cells=\"1;1;x\"/></boards></root>",
+       "Levels file: board \"b\" has 3 cells for 2 x 1 places"},
+      {"huge board",
+       "<root><boards><b width=\"100000\" height=\"100000\" cells=\"1\"/></boards></root>",
+       "Levels file: board \"b\" has the size 100000 x 100000; each side must be 0 to 64"},
+      {"no flowers",
+       "<root><boards/><adventure "
+       "mode=\"gather_flowers\"><forest><level/></forest></adventure></root>",
+       "Levels file: level 0 of location \"forest\" (gather_flowers) has flowers_count 0; its "
+       "board would "
+       "refill with empty cells for ever"},
+      {"fairy with one flower",
+       "<root><boards/><adventure><forest><level mode=\"fairy\" "
+       "flowers_count=\"1\"/></forest></adventure>"
+       "</root>",
+       "Levels file: level 0 of location \"forest\" (fairy) needs flowers_count of at least 2, has "
+       "1"},
+  };
+  for (const Case& c : cases) {
+    write(c.body);
+    try {
+      Levels levels("root/adventure", file_);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(c.message, e.what()) << c.what;
     }
-    // A board without size needs no cells.
-    write("<root><boards><b cells=\"1;1\"/></boards><adventure flowers_count=\"3\" mode=\"survival\">"
-          "<f><level board=\"b\"/></f></adventure></root>");
-    Levels levels("root/adventure", file_);
-    EXPECT_TRUE(levels.level("f", 0).board.cells.empty());
+  }
+  // A board without size needs no cells.
+  write(
+      "<root><boards><b cells=\"1;1\"/></boards><adventure flowers_count=\"3\" mode=\"survival\">"
+      "<f><level board=\"b\"/></f></adventure></root>");
+  Levels levels("root/adventure", file_);
+  EXPECT_TRUE(levels.level("f", 0).board.cells.empty());
 }
 
 }  // namespace
