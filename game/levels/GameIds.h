@@ -8,8 +8,9 @@
 namespace corva {
 namespace fw {
 
-inline const std::string common_property_manager_id = "common_property_manager_id";
-inline const std::string lang_property_manager_id = "lang_property_manager_id";
+// Defined with the property manager selecter (library corva_properties).
+extern const char* const common_property_manager_id;
+extern const char* const lang_property_manager_id;
 
 }  // namespace fw
 

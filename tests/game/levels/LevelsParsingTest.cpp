@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "corva/fw/properties/PropertyManagerSelecter.h"  // both headers declare the ids
 #include "game/levels/GameIds.h"
 #include "game/levels/LevelsParsing.h"
 
@@ -109,7 +110,7 @@ TEST(LevelsParsing, BoardCellsWithLocalBonuses) {
 }
 
 TEST(GameIds, IdentifierTexts) {
-  const std::pair<const std::string&, const char*> cases[] = {
+  const std::pair<std::string, const char*> cases[] = {
       {tutorial_dialog_page, "dialog_page"},
       {tutorial_first_screen, "first_screen"},
       {tutorial_bouquets_buers_order, "bouquets_buers_order"},
