@@ -1,0 +1,205 @@
+#include "framework/pak/PakInterface.h"
+#include "framework/pak/PakWriter.h"
+#include "framework/xml/XMLParser.h"
+#include "framework/util/StringUtil.h"
+#include "tests/framework/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using Pax::XMLElement;
+using Pax::XMLParser;
+
+namespace {
+
+// One line per element: S name [attributes in file order], E name, T text,
+// I target|rest; a failure ends the trace with "! message @line".
+std::string trace(XMLParser& parser) {
+  std::wstring out;
+  XMLElement e;
+  while (parser.NextElement(&e)) {
+    if (!out.empty()) out += L" ";
+    switch (e.mType) {
+      case XMLElement::TYPE_START:
+        out += L"S:" + e.mValue;
+        if (!e.mAttributeOrder.empty()) {
+          out += L"[";
+          for (size_t i = 0; i < e.mAttributeOrder.size(); ++i) {
+            if (i) out += L",";
+            out += e.mAttributeOrder[i] + L"=" + e.mAttributes[e.mAttributeOrder[i]];
+          }
+          out += L"]";
+        }
+        break;
+      case XMLElement::TYPE_END: out += L"E:" + e.mValue; break;
+      case XMLElement::TYPE_TEXT: out += L"T:" + e.mValue; break;
+      case XMLElement::TYPE_INSTRUCTION: out += L"I:" + e.mValue + L"|" + e.mInstruction; break;
+      default: out += L"?"; break;
+    }
+  }
+  if (parser.HasFailed()) {
+    if (!out.empty()) out += L" ";
+    out += L"! " + parser.GetErrorText() + L" @" + std::to_wstring(parser.GetLineNumber());
+  }
+  return Pax::WStringToString(out);
+}
+
+std::string parse(const TempDir& dir, const std::string& content) {
+  dir.write("in.xml", content);
+  XMLParser parser;
+  EXPECT_TRUE(parser.OpenFile(dir.file("in.xml")));
+  return trace(parser);
+}
+
+}  // namespace
+
+TEST(XMLParser, ElementSequencesAndErrors) {
+  struct Case {
+    const char* input;
+    const char* expect;
+  } cases[] = {
+      {"", ""},
+      {"  \n\t ", ""},
+      {"<a></a>", "S:a E:a"},
+      {"<a b=\"1\" c=2 d></a>", "S:a[b=1,c=2,d=] E:a"},
+      {"<a b = \"1\"  c= 2></a>", "S:a[b=1,c=2] E:a"},
+      {"<a c=\"1\" b=\"2\" a=\"3\"/>", "S:a[c=1,b=2,a=3] E:a"},
+      {"<a b=\"1\" b=\"2\"/>", "S:a[b=2] E:a"},
+      {"<a/>", "S:a E:a"},
+      {"<a />", "S:a E:a"},
+      {"<a b=\"x\"/>", "S:a[b=x] E:a"},
+      {"<a b=\"x/\">", "S:a[b=x] E:a"},
+      {"<r><a/><b/></r>", "S:r S:a E:a S:b E:b E:r"},
+      {"<a>  hello   big \n world </a>", "S:a T:hello big world E:a"},
+      {"<a>say \"x < y\" now</a>", "S:a T:say \"x < y\" now E:a"},
+      {"<a>&lt;b&gt; &amp;&quot;&apos;&nbsp;&cr;&foo;</a>", "S:a T:<b> &\"' \n& E:a"},
+      {"<a v=\"&lt;&amp;lt;&gt;\"/>", "S:a[v=<&lt;>] E:a"},
+      {"<?xml version=\"1.0\"?><a/>", "I:xml| version=\"1.0\" S:a E:a"},
+      {"<a><!-- note --><b/></a>", "S:a S:b E:b E:a"},
+      {"<a><!-- multi\nline --></a>", "S:a E:a"},
+      {"<a><!--x--></a>", "S:a S:!--x-- ! End 'a' Doesn't Match Start '!--x--' @1"},
+      {"<a></b>", "S:a ! End 'b' Doesn't Match Start 'a' @1"},
+      {"</a>", "! Unexpected End @1"},
+      {"<a>\n</a>\ntext", "S:a E:a ! Unexpected End of File @3"},
+      {"<a>text", "S:a ! Unexpected End of File @1"},
+      {"<a", "! Unexpected End of File @1"},
+      {"<a <b>", "! Unexpected '<' @1"},
+      {"x>", "! Unexpected '>' @1"},
+      {">", "! Unexpected '>' @1"},
+      {"<a>\x01</a>", "S:a ! Illegal Character @1"},
+      {"<a\x02>", "! Illegal Character @1"},
+      {"<a>\n\n<b>\n</c>", "S:a S:b ! End 'c' Doesn't Match Start 'b' @4"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) EXPECT_EQ(parse(dir, c.input), c.expect) << c.input;
+}
+
+TEST(XMLParser, SectionsFollowTheOpenElements) {
+  TempDir dir;
+  dir.write("s.xml", "<root><a x=\"1\">t</a></root>");
+  XMLParser parser;
+  ASSERT_TRUE(parser.OpenFile(dir.file("s.xml")));
+  struct Step {
+    int type;
+    const wchar_t* section;
+  } steps[] = {
+      {XMLElement::TYPE_START, L""},       {XMLElement::TYPE_START, L"root"},
+      {XMLElement::TYPE_TEXT, L"root/a"},  {XMLElement::TYPE_END, L"root/a"},
+      {XMLElement::TYPE_END, L"root"},
+  };
+  XMLElement e;
+  for (const Step& s : steps) {
+    ASSERT_TRUE(parser.NextElement(&e));
+    EXPECT_EQ(e.mType, s.type);
+    EXPECT_EQ(e.mSection, s.section);
+  }
+  EXPECT_FALSE(parser.NextElement(&e));
+  EXPECT_FALSE(parser.HasFailed());
+}
+
+TEST(XMLParser, EncodingsFromByteOrderMarks) {
+  TempDir dir;
+  // "é" is C3 A9 in UTF-8; Cyrillic "Д" is D0 94.
+  const std::string utf8_body = "<a n=\"\xC3\xA9\xD0\x94\"/>";
+  struct Case {
+    std::string bytes;
+    XMLParser::Encoding encoding;
+    std::wstring name;
+  } cases[] = {
+      {"\xEF\xBB\xBF" + utf8_body, XMLParser::ENCODING_UTF8, L"\u00E9\u0414"},
+      {utf8_body, XMLParser::ENCODING_SINGLE_BYTE, L"\u00C3\u00A9\u00D0\u0094"},
+  };
+  for (const Case& c : cases) {
+    dir.write("e.xml", c.bytes);
+    XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(dir.file("e.xml")));
+    EXPECT_EQ(parser.GetEncoding(), c.encoding);
+    XMLElement e;
+    ASSERT_TRUE(parser.NextElement(&e));
+    EXPECT_EQ(e.mAttributes[L"n"], c.name);
+  }
+
+  auto utf16 = [](const std::u16string& text, bool big_endian) {
+    std::string out;
+    for (char16_t u : std::u16string(u"\uFEFF") + text) {
+      char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      if (big_endian) out += {hi, lo};
+      else out += {lo, hi};
+    }
+    return out;
+  };
+  for (bool big : {false, true}) {
+    dir.write("u.xml", utf16(u"<a n=\"\u00E9\u0414\U0001F600\">x\r\ny</a>", big));
+    XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(dir.file("u.xml")));
+    EXPECT_EQ(parser.GetEncoding(), XMLParser::ENCODING_UTF16);
+    XMLElement e;
+    ASSERT_TRUE(parser.NextElement(&e));
+    EXPECT_EQ(e.mValue, L"a");
+    EXPECT_EQ(e.mAttributes[L"n"], L"\u00E9\u0414\U0001F600");
+    ASSERT_TRUE(parser.NextElement(&e));
+    EXPECT_EQ(e.mValue, L"x y");
+    ASSERT_TRUE(parser.NextElement(&e));
+    EXPECT_FALSE(parser.NextElement(&e));
+    EXPECT_FALSE(parser.HasFailed());
+  }
+}
+
+TEST(XMLParser, MalformedUtf8IsAnIllegalCharacter) {
+  TempDir dir;
+  const char* bad[] = {
+      "\xEF\xBB\xBF<a>\x80</a>",          // continuation byte as lead
+      "\xEF\xBB\xBF<a>\xC0\xAF</a>",      // overlong 2 bytes
+      "\xEF\xBB\xBF<a>\xE0\x80\xAF</a>",  // overlong 3 bytes
+      "\xEF\xBB\xBF<a>\xED\xA0\x80</a>",  // surrogate
+      "\xEF\xBB\xBF<a>\xEF\xBF\xBF</a>",  // U+FFFF
+      "\xEF\xBB\xBF<a>\xC3",              // cut inside a sequence
+      "\xEF\xBB\xBF<a>\xFE</a>",
+  };
+  for (const char* input : bad) EXPECT_EQ(parse(dir, input), "S:a ! Illegal Character @1") << input;
+  // Only the first U+FEFF is dropped.
+  EXPECT_EQ(parse(dir, "\xEF\xBB\xBF<a>\xEF\xBB\xBF</a>"), "S:a T:\xEF\xBB\xBF E:a");
+}
+
+TEST(XMLParser, MissingFileAndArchiveFiles) {
+  XMLParser parser;
+  EXPECT_FALSE(parser.OpenFile("/no/such/dir/file.xml"));
+  EXPECT_TRUE(parser.HasFailed());
+  EXPECT_EQ(parser.GetErrorText(), L"Unable to open file /no/such/dir/file.xml");
+  EXPECT_EQ(parser.GetLineNumber(), 0);
+  XMLElement e;
+  EXPECT_FALSE(parser.NextElement(&e));
+
+  // A file inside a loaded archive is read through the pak layer.
+  TempDir dir;
+  paklib::PakWriterEntry entry;
+  entry.name = "xml_test_only\\cfg.xml";
+  std::string content = "<cfg a=\"1\">\r\n<v/>\r\n</cfg>";
+  entry.data.assign(content.begin(), content.end());
+  std::string error;
+  ASSERT_TRUE(paklib::write_pak_file(dir.file("x.pak"), {entry}, &error)) << error;
+  ASSERT_TRUE(paklib::GetPakInterface()->AddPakFile(dir.file("x.pak")));
+  ASSERT_TRUE(parser.OpenFile("xml_test_only/cfg.xml"));
+  EXPECT_FALSE(parser.HasFailed());
+  EXPECT_EQ(trace(parser), "S:cfg[a=1] S:v E:v E:cfg");
+  EXPECT_EQ(parser.GetLineNumber(), 3);
+}
