@@ -203,6 +203,20 @@ TEST(Resample, SameSizeSelfAndCopies) {
   EXPECT_EQ(keyed.color_key_enabled, 1u);
   EXPECT_EQ(keyed.key_pixel, image->key_pixel);
   EXPECT_EQ(std::memcmp(keyed.pixels, image->pixels, 18), 0);
+  // A keyed palettised source at the same size: the key index is written
+  // directly (a fill would reject the palettised format).
+  const uint8_t entries[8] = {1, 2, 3, 0, 4, 5, 6, 0};
+  Palette palette(pel_type::rgbx8888, 2, entries);
+  ImageRow indexed;
+  indexed.create(2, 1, PelFmt(pel_type::indexed, &palette));
+  indexed.pixels[0] = 1;
+  indexed.pixels[1] = 0;
+  indexed.set_color_key(1);
+  ImageRow indexed_copy;
+  EXPECT_NO_THROW(indexed_copy.resample(&indexed, 2, 1, box_clamp_clamp));
+  EXPECT_EQ(indexed_copy.pixels[0], 1);
+  EXPECT_EQ(indexed_copy.pixels[1], 0);
+  EXPECT_EQ(indexed_copy.key_pixel, 1u);
   // Into itself at half size: through a temporary copy.
   auto big = reds(4, 4, std::vector<uint32_t>{0, 2, 4, 6, 0, 2, 4, 6, 8, 10, 12, 14, 8, 10, 12, 14});
   big->resample(big.get(), 2, 2, box_clamp_clamp);
