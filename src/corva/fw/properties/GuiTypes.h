@@ -5,6 +5,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "framework/graphics/Color.h"
+
 #include <string>
 
 namespace corva {
@@ -41,18 +43,6 @@ struct Dimensions2 {
 } // namespace corva
 
 namespace Pax {
-
-struct Color {
-    int red, green, blue, alpha;
-    Color() : red(0), green(0), blue(0), alpha(255) {}
-    Color(int r, int g, int b) : red(r), green(g), blue(b), alpha(255) {}
-    Color(int r, int g, int b, int a) : red(r), green(g), blue(b), alpha(a) {}
-    bool operator==(const Color& o) const
-    {
-        return red == o.red && green == o.green && blue == o.blue && alpha == o.alpha;
-    }
-    bool operator!=(const Color& o) const { return !(*this == o); }
-};
 
 class Font;
 class Image;

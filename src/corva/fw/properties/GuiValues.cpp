@@ -74,8 +74,8 @@ std::string to_string(const math::Dimensions2<int>& value)
 
 std::string to_string(const Pax::Color& value)
 {
-    return std::to_string(value.red) + "; " + std::to_string(value.green) + "; " +
-           std::to_string(value.blue) + "; " + std::to_string(value.alpha);
+    return std::to_string(value.mRed) + "; " + std::to_string(value.mGreen) + "; " +
+           std::to_string(value.mBlue) + "; " + std::to_string(value.mAlpha);
 }
 
 bool try_parse(const std::string& text, math::Point2<int>& value)
