@@ -1,0 +1,224 @@
+// The strip entry: splits the strip into triangles, clips each, converts the
+// polygon to 16.16 and fills it as a fan through the routine of its table slot.
+
+#include <cmath>
+#include <cstdint>
+
+#include "framework/graphics/Color.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/raster/SoftRaster.h"
+
+namespace Pax {
+namespace SoftRaster {
+
+FillFunc FillTable[128];
+
+namespace {
+
+constexpr int kMaxVertices = 64;
+
+// 16.16 positions hold pixel coordinates of magnitude below 32768; the bounds
+// leave room for the half-pixel margin below and for the ceiling step.
+constexpr int64_t kLowestBound = -32767;
+constexpr int64_t kHighestBound = 32766;
+
+int ClampChannel(int value)
+{
+    return value < 0 ? 0 : value > 255 ? 255 : value;
+}
+
+int64_t ClampBound(int64_t value)
+{
+    return value < kLowestBound ? kLowestBound : value > kHighestBound ? kHighestBound : value;
+}
+
+// Truncates toward zero; NaN and values outside the 32-bit range give INT32_MIN,
+// which the texel bound test reads as a texel outside the texture.
+int32_t ToFixed(float value)
+{
+    if (value >= -2147483648.0f && value < 2147483648.0f)
+        return int32_t(value);
+    return INT32_MIN;
+}
+
+float Clamp(float value, float low, float high)
+{
+    return value < low ? low : value > high ? high : value;
+}
+
+bool Finite(const PolyVertex& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+} // namespace
+
+int FormatGroup(int format)
+{
+    switch (format) {
+    case kFormat888:
+        return kGroupRgb;
+    case kFormat565:
+        return kGroup565;
+    case kFormat555:
+        return kGroup555;
+    default:
+        return kGroupArgb;
+    }
+}
+
+void InitFillTable()
+{
+    for (FillFunc& slot : FillTable)
+        slot = FillNothing;
+
+    FillTable[kGroupArgb + 4] = FillTable[kGroupArgb + 5] = FillTable[kGroupArgb + 12] =
+        FillTable[kGroupArgb + 13] = FillVertexColors<kGroupArgb, false>;
+    FillTable[kGroupArgb + 6] = FillTable[kGroupArgb + 7] = FillTable[kGroupArgb + 14] =
+        FillTable[kGroupArgb + 15] = FillVertexColors<kGroupArgb, true>;
+    FillTable[kGroupRgb + 4] = FillTable[kGroupRgb + 5] = FillTable[kGroupRgb + 12] =
+        FillTable[kGroupRgb + 13] = FillVertexColors<kGroupRgb, false>;
+    FillTable[kGroupRgb + 6] = FillTable[kGroupRgb + 7] = FillTable[kGroupRgb + 14] =
+        FillTable[kGroupRgb + 15] = FillVertexColors<kGroupRgb, true>;
+    FillTable[kGroup565 + 4] = FillTable[kGroup565 + 5] = FillTable[kGroup565 + 12] =
+        FillTable[kGroup565 + 13] = FillVertexColors<kGroup565, false>;
+    FillTable[kGroup565 + 6] = FillTable[kGroup565 + 7] = FillTable[kGroup565 + 14] =
+        FillTable[kGroup565 + 15] = FillVertexColors<kGroup565, true>;
+    FillTable[kGroup555 + 4] = FillTable[kGroup555 + 5] = FillTable[kGroup555 + 12] =
+        FillTable[kGroup555 + 13] = FillVertexColors<kGroup555, false>;
+    FillTable[kGroup555 + 6] = FillTable[kGroup555 + 7] = FillTable[kGroup555 + 14] =
+        FillTable[kGroup555 + 15] = FillVertexColors<kGroup555, true>;
+
+    FillTable[16] = FillArgbTextured<16>;
+    FillTable[17] = FillArgbTextured<17>;
+    FillTable[18] = FillArgbTextured<18>;
+    FillTable[19] = FillArgbTextured<19>;
+    FillTable[20] = FillArgbTextured<20>;
+    FillTable[21] = FillArgbTextured<21>;
+    FillTable[22] = FillArgbTextured<22>;
+    FillTable[23] = FillArgbTextured<23>;
+    FillTable[24] = FillArgbTextured<24>;
+    FillTable[25] = FillArgbTextured<25>;
+    FillTable[26] = FillArgbTextured<26>;
+    FillTable[27] = FillArgbTextured<27>;
+    FillTable[28] = FillArgbTextured<28>;
+    FillTable[29] = FillArgbTextured<29>;
+    FillTable[30] = FillArgbTextured<30>;
+    FillTable[31] = FillArgbTextured<31>;
+
+    // A 32-bit RGB destination takes the ARGB routines of modes 16 and 17: both
+    // write alpha 0xFF.
+    FillTable[kGroupRgb + 16] = FillArgbTextured<16>;
+    FillTable[kGroupRgb + 17] = FillArgbTextured<17>;
+}
+
+void DrawTriangles(const PolyVertex* vertices, int count, MemoryImage* texture,
+                   const Color& colour, int drawMode, const ClipRect& clip, void* bits,
+                   int pitch, int format, bool filter, bool vertexColors)
+{
+    if (drawMode != 0)
+        return;
+
+    const int64_t leftBound = ClampBound(clip.x);
+    const int64_t rightBound = ClampBound(int64_t(clip.x) + clip.width - 1);
+    const int64_t topBound = ClampBound(clip.y);
+    const int64_t bottomBound = ClampBound(int64_t(clip.y) + clip.height - 1);
+    const float left = float(leftBound), right = float(rightBound);
+    const float top = float(topBound), bottom = float(bottomBound);
+
+    // The fill's copy of the colour is kept to 0..255; the tint bit comes from
+    // the colour as given.
+    const FillColor fillColor = {ClampChannel(colour.mAlpha), ClampChannel(colour.mRed),
+                                 ClampChannel(colour.mGreen), ClampChannel(colour.mBlue)};
+    int mode = (filter ? kModeFilter : 0) | (colour != Color::White ? kModeTint : 0) |
+               (vertexColors ? kModeVertexColors : 0);
+    if (texture) {
+        texture->UpdateAlphaFlags();
+        if (texture->mHasTrans || texture->mHasAlpha || filter)
+            mode |= kModeBlend;
+        mode |= kModeTexture;
+    }
+
+    if (count < 3)
+        return;
+    if (rightBound < leftBound || bottomBound < topBound || pitch <= 0)
+        return;
+
+    const FillFunc fill = FillTable[FormatGroup(format) + mode];
+
+    float textureWidth = 0.0f, textureHeight = 0.0f;
+    int64_t texelCount = 0;
+    if (texture) {
+        textureWidth = float(texture->mWidth);
+        textureHeight = float(texture->mHeight);
+        if (texture->mWidth > 0 && texture->mHeight > 0)
+            texelCount = int64_t(texture->mWidth) * texture->mHeight;
+        if (texelCount > INT32_MAX)
+            return;
+    }
+
+    // Polygon vertices are kept within half a pixel of the bounds: ordinary
+    // crossings lie far closer, and the fill rule then never leaves the rectangle.
+    const float lowX = left - 0.5f, highX = right + 0.5f;
+    const float lowY = top - 0.5f, highY = bottom + 0.5f;
+
+    for (int k = 0; k + 2 < count; ++k) {
+        const PolyVertex& a = vertices[k];
+        const PolyVertex& b = (k & 1) ? vertices[k + 2] : vertices[k + 1];
+        const PolyVertex& c = (k & 1) ? vertices[k + 1] : vertices[k + 2];
+        if (!Finite(a) || !Finite(b) || !Finite(c))
+            continue;
+
+        const PolyVertex* polygon[kMaxVertices];
+        const int n = ClipPolygon(a, b, c, polygon, left, right, top, bottom);
+        if (n == 0)
+            continue;
+
+        FixedVertex fixed[kMaxVertices];
+        bool finite = true;
+        for (int i = 0; i < n; ++i) {
+            const PolyVertex& p = *polygon[i];
+            if (!Finite(p)) {
+                finite = false;
+                break;
+            }
+            FixedVertex& f = fixed[i];
+            f.x = int32_t(Clamp(p.x, lowX, highX) * 65536.0f);
+            f.y = int32_t(Clamp(p.y, lowY, highY) * 65536.0f);
+            f.a = f.r = f.g = f.b = 0;
+            f.u = f.v = 0;
+            if (texture) {
+                const float u = p.u * textureWidth;
+                const float v = p.v * textureHeight;
+                f.u = ToFixed(u * 65536.0f);
+                f.v = ToFixed(v * 65536.0f);
+            }
+            if (vertexColors) {
+                f.a = int32_t(((p.colour >> 24) & 0xFFu) << 16);
+                f.r = int32_t(((p.colour >> 16) & 0xFFu) << 16);
+                f.g = int32_t(((p.colour >> 8) & 0xFFu) << 16);
+                f.b = int32_t((p.colour & 0xFFu) << 16);
+            }
+        }
+        if (!finite)
+            continue;
+
+        TextureInfo info = {nullptr, 0, 0};
+        if (texture) {
+            info.bits = texture->GetBits();
+            info.width = texture->mWidth;
+            info.count = info.bits ? int(texelCount) : 0;
+        }
+        if (!fill)
+            continue;
+
+        fill(fixed, bits, pitch, &info, &fillColor);
+        for (int i = 3; i < n; ++i) {
+            const FixedVertex fan[3] = {fixed[0], fixed[i - 1], fixed[i]};
+            fill(fan, bits, pitch, &info, &fillColor);
+        }
+    }
+}
+
+} // namespace SoftRaster
+} // namespace Pax

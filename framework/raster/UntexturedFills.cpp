@@ -1,0 +1,123 @@
+// Fills without a texture: nothing at all, or the vertex colours interpolated
+// and written opaque or blended by their alpha.
+
+#include "framework/raster/PixelOps.h"
+#include "framework/raster/SoftRaster.h"
+#include "framework/raster/TriangleWalk.h"
+
+namespace Pax {
+namespace SoftRaster {
+
+namespace {
+
+struct NoPixels {
+    using Pixel = uint32_t;
+    static constexpr int kFirst = walk::kX;
+    static constexpr int kCount = -1;
+    void Plot(Pixel*, const uint32_t*) {}
+};
+
+// Alpha above 240.0 writes opaque, above 8.0 blends, otherwise leaves the pixel.
+constexpr uint32_t kOpaqueAbove = 0x00F00000u;
+constexpr uint32_t kBlendAbove = 0x00080000u;
+
+template <int Group> struct VertexColorPixel;
+
+template <> struct VertexColorPixel<kGroupArgb> {
+    using Pixel = uint32_t;
+    static void Plot(Pixel* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    {
+        if (a > kOpaqueAbove)
+            *p = ArgbOpaque(r, g, b);
+        else if (a > kBlendAbove)
+            *p = ArgbComposite(a >> 16, r, g, b, *p);
+    }
+};
+
+template <> struct VertexColorPixel<kGroupRgb> {
+    using Pixel = uint32_t;
+    static void Plot(Pixel* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    {
+        if (a > kOpaqueAbove)
+            *p = ArgbOpaque(r, g, b);
+        else if (a > kBlendAbove)
+            *p = RgbBlend(a >> 16, r, g, b, *p);
+    }
+};
+
+template <> struct VertexColorPixel<kGroup565> {
+    using Pixel = uint16_t;
+    static void Plot(Pixel* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    {
+        if (a > kOpaqueAbove)
+            *p = Opaque565(r, g, b);
+        else if (a > kBlendAbove)
+            *p = Blend565(a >> 16, r, g, b, *p);
+    }
+};
+
+template <> struct VertexColorPixel<kGroup555> {
+    using Pixel = uint16_t;
+    static void Plot(Pixel* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    {
+        if (a > kOpaqueAbove)
+            *p = Opaque555(r, g, b);
+        else if (a > kBlendAbove)
+            *p = Blend555(a >> 16, r, g, b, *p);
+    }
+};
+
+template <int Group> struct VertexColorPolicy {
+    using Pixel = typename VertexColorPixel<Group>::Pixel;
+    static constexpr int kFirst = walk::kA;
+    static constexpr int kCount = 4;
+    void Plot(Pixel* p, const uint32_t* v) { VertexColorPixel<Group>::Plot(p, v[0], v[1], v[2], v[3]); }
+};
+
+// Scales a vertex channel (8.16) by a tint channel: (c * t) >> 8 as unsigned 32-bit.
+inline int32_t Tinted(int32_t value, int tint)
+{
+    return int32_t((uint32_t(value) * uint32_t(tint)) >> 8);
+}
+
+} // namespace
+
+void FillNothing(const FixedVertex* triangle, void* bits, int pitch, const TextureInfo*,
+                 const FillColor*)
+{
+    NoPixels policy;
+    walk::WalkTriangle(triangle, bits, pitch, policy);
+}
+
+template <int Group, bool Tint>
+void FillVertexColors(const FixedVertex* triangle, void* bits, int pitch, const TextureInfo*,
+                      const FillColor* colour)
+{
+    VertexColorPolicy<Group> policy;
+    if constexpr (Tint) {
+        // The tint goes into copies, once per vertex; the caller's records stay as given.
+        FixedVertex copies[3];
+        for (int i = 0; i < 3; ++i) {
+            copies[i] = triangle[i];
+            copies[i].a = Tinted(triangle[i].a, colour->alpha);
+            copies[i].r = Tinted(triangle[i].r, colour->red);
+            copies[i].g = Tinted(triangle[i].g, colour->green);
+            copies[i].b = Tinted(triangle[i].b, colour->blue);
+        }
+        walk::WalkTriangle(copies, bits, pitch, policy);
+    } else {
+        walk::WalkTriangle(triangle, bits, pitch, policy);
+    }
+}
+
+template void FillVertexColors<kGroupArgb, false>(const FixedVertex*, void*, int, const TextureInfo*, const FillColor*);
+template void FillVertexColors<kGroupArgb, true>(const FixedVertex*, void*, int, const TextureInfo*, const FillColor*);
+template void FillVertexColors<kGroupRgb, false>(const FixedVertex*, void*, int, const TextureInfo*, const FillColor*);
+template void FillVertexColors<kGroupRgb, true>(const FixedVertex*, void*, int, const TextureInfo*, const FillColor*);
+template void FillVertexColors<kGroup565, false>(const FixedVertex*, void*, int, const TextureInfo*, const FillColor*);
+template void FillVertexColors<kGroup565, true>(const FixedVertex*, void*, int, const TextureInfo*, const FillColor*);
+template void FillVertexColors<kGroup555, false>(const FixedVertex*, void*, int, const TextureInfo*, const FillColor*);
+template void FillVertexColors<kGroup555, true>(const FixedVertex*, void*, int, const TextureInfo*, const FillColor*);
+
+} // namespace SoftRaster
+} // namespace Pax

@@ -1,0 +1,85 @@
+#include "c/g/ImageContext.h"
+
+#include <new>
+
+#include "corva/Exception.h"
+#include "corva/Throw.h"
+#include "image/Internal.h"
+
+namespace corva::g {
+
+namespace detail {
+
+void not_implemented() {
+  corva::raise(CORVA_LOCATION("corva::g::Op::not_implemented"), corva::Exception("NOT IMPLEMENTED"));
+}
+
+}  // namespace detail
+
+ImageContext& ImageContext::instance() {
+  // Made once, never destroyed: operations may run during static destruction.
+  static ImageContext* context = new ImageContext;
+  return *context;
+}
+
+uint32_t ImageContext::pass(uint32_t value) { return value; }
+
+void ImageContext::nop(uint32_t, uint32_t) {}
+
+UOpFillStd* ImageContext::fill(uint32_t colour) {
+  auto* op = new (std::nothrow) UOpFillStd;
+  if (op) op->colour = colour;
+  return op;
+}
+
+UOpHLineStd* ImageContext::hline(uint32_t colour, const Point& at, int32_t length, uint32_t pattern) {
+  auto* op = new (std::nothrow) UOpHLineStd;
+  if (op) {
+    op->colour = colour;
+    op->x = at.x;
+    op->y = at.y;
+    op->length = length;
+    op->pattern = pattern;
+  }
+  return op;
+}
+
+UOpVLineStd* ImageContext::vline(uint32_t colour, const Point& at, int32_t length, uint32_t pattern) {
+  auto* op = new (std::nothrow) UOpVLineStd;
+  if (op) {
+    op->colour = colour;
+    op->x = at.x;
+    op->y = at.y;
+    op->length = length;
+    op->pattern = pattern;
+  }
+  return op;
+}
+
+UOpLineStd* ImageContext::line(uint32_t colour, const float& x1, const float& y1, const float& x2,
+                               const float& y2, uint32_t pattern) {
+  auto* op = new (std::nothrow) UOpLineStd;
+  if (op) {
+    op->colour = colour;
+    op->x1 = x1;
+    op->y1 = y1;
+    op->x2 = x2;
+    op->y2 = y2;
+    op->pattern = pattern;
+  }
+  return op;
+}
+
+OpAssignStd* ImageContext::assign() { return new (std::nothrow) OpAssignStd; }
+
+OpDrawStd* ImageContext::draw() { return new (std::nothrow) OpDrawStd; }
+
+BOpAlphaK* ImageContext::alpha_k(uint32_t alpha) {
+  auto* op = new (std::nothrow) BOpAlphaK;
+  if (op) op->alpha = alpha;
+  return op;
+}
+
+void ImageContext::release(Op* op) { delete op; }
+
+}  // namespace corva::g

@@ -1,0 +1,104 @@
+// Per-format loops of the image operations.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+
+#include "c/g/ImageContext.h"
+#include "image/Internal.h"
+
+namespace corva::g::detail {
+
+// The locked pixels of a two-image operation: target block at the target
+// rectangle's left and top, of the source rectangle's size.
+struct Block {
+  uint8_t* target;
+  int32_t target_pitch;
+  const uint8_t* source;
+  int32_t source_pitch;
+  int32_t width;
+  int32_t height;
+};
+
+// Locks target (mode 0) then source (mode 1), runs rows(block), unlocks the
+// source then the target (also when an exception passes).
+template <class Rows>
+void run_block(const BOp& op, Rows&& rows) {
+  const Rect sr = *op.source_rect;
+  const int32_t w = sr.width(), h = sr.height();
+  if (w <= 0 || h <= 0) return;
+  const int32_t x = op.rect->left, y = op.rect->top;
+  const Rect tr{x, y, x + w, y + h};
+  Image::Lock tl(op.target, lock_mode::read_write);
+  op.target->lock(tl, &tr, lock_mode::read_write);
+  Image::Lock sl(op.source, lock_mode::read_only);
+  op.source->lock(sl, &sr, lock_mode::read_only);
+  if (!tl.pixels || !sl.pixels) return;
+  rows(Block{tl.pixels, tl.pitch, sl.pixels, sl.pitch, w, h});
+}
+
+// Source of pixel struct S.
+template <class S>
+struct DirectSource {
+  using Format = S;
+  static constexpr int bytes = S::bytes;
+  uint32_t key;
+  uint32_t read(const uint8_t* p) const { return load_pixel<S::bytes>(p); }
+  // Key test of the copies and blends: every bit that carries a channel.
+  bool is_key(uint32_t v) const { return ((v ^ key) & S::key_mask) == 0; }
+  template <class T>
+  uint32_t to(uint32_t v, uint32_t q) const {
+    return convert_copy<T, S>(v, q);
+  }
+};
+
+// Palettised source read through its entries converted to T (at least 256).
+template <class T>
+struct PaletteSource {
+  using Format = void;
+  static constexpr int bytes = 1;
+  const uint8_t* entries;
+  uint32_t key;
+  uint32_t read(const uint8_t* p) const { return p[0]; }
+  // The index against the whole key value: a key above 255 never matches.
+  bool is_key(uint32_t v) const { return v == key; }
+  template <class>
+  uint32_t to(uint32_t v, uint32_t) const {
+    return load_pixel<T::bytes>(entries + size_t(v) * T::bytes);
+  }
+};
+
+// Converting copy of rows.
+template <class T, class Src, bool Keyed>
+void copy_rows(const Block& b, const Src& src) {
+  for (int32_t y = 0; y < b.height; ++y) {
+    uint8_t* t = b.target + ptrdiff_t(b.target_pitch) * y;
+    const uint8_t* s = b.source + ptrdiff_t(b.source_pitch) * y;
+    if constexpr (!Keyed && !std::is_void_v<typename Src::Format>) {
+      if constexpr (copies_whole<T, typename Src::Format>) {
+        std::memmove(t, s, size_t(b.width) * T::bytes);
+        continue;
+      }
+    }
+    for (int32_t x = 0; x < b.width; ++x, t += T::bytes, s += Src::bytes) {
+      const uint32_t v = src.read(s);
+      if constexpr (Keyed)
+        if (src.is_key(v)) continue;
+      uint32_t q = 0;
+      if constexpr (T::x_mask != 0) q = load_pixel<T::bytes>(t);
+      store_pixel<T::bytes>(t, src.template to<T>(v, q));
+    }
+  }
+}
+
+// One colour channel of q moved towards p by a weight a (0-256).
+template <class T>
+inline uint32_t blend_channels(uint32_t q, uint32_t p, uint32_t a) {
+  const uint32_t na = 256 - a;
+  const uint32_t r = (((q >> T::r_shift) & T::r_max) * na >> 8) + (((p >> T::r_shift) & T::r_max) * a >> 8);
+  const uint32_t g = (((q >> T::g_shift) & T::g_max) * na >> 8) + (((p >> T::g_shift) & T::g_max) * a >> 8);
+  const uint32_t bl = (((q >> T::b_shift) & T::b_max) * na >> 8) + (((p >> T::b_shift) & T::b_max) * a >> 8);
+  return (q & ~(T::r_mask | T::g_mask | T::b_mask)) | r << T::r_shift | g << T::g_shift | bl << T::b_shift;
+}
+
+}  // namespace corva::g::detail

@@ -1,0 +1,13 @@
+#pragma once
+// Narrow (UTF-8) and wide (wchar_t) text conversions.
+
+#include <string>
+
+namespace corva {
+
+std::string narrow(const std::wstring& text);
+std::string narrow(const wchar_t* text);
+std::wstring widen(const std::string& text);
+std::wstring widen(const char* text);
+
+}  // namespace corva
