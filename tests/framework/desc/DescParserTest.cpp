@@ -230,3 +230,21 @@ TEST(DescriptorParser, StripQuotesAndListCopies) {
   std::unique_ptr<DataElement> clone(b.Clone());
   EXPECT_EQ(parser.ElementToString(clone.get()), L"(1, (2, 3))");
 }
+
+TEST(DescriptorParser, EveryCutOfAFileEndsCleanly) {
+  const std::string file =
+      "# font\nDefine Chars ('a' \"b\" (1, 2));\nLayer 'x\\'y' (Chars\n  0x10 -1.5);\nLast word";
+  TempDir dir;
+  for (size_t cut = 0; cut <= file.size(); ++cut) {
+    dir.write("cut.txt", file.substr(0, cut));
+    Recorder parser;
+    bool ok = parser.LoadDescriptorFile(dir.file("cut.txt"));
+    if (!ok) {
+      EXPECT_FALSE(parser.errors.empty()) << cut;
+    }
+  }
+  Recorder parser;
+  dir.write("whole.txt", file);
+  EXPECT_TRUE(parser.LoadDescriptorFile(dir.file("whole.txt"))) << WStringToString(parser.mError);
+  EXPECT_EQ(parser.commands.size(), 3u);
+}
