@@ -120,7 +120,11 @@ bool read_mode(const char* mode) {
 // ---- plain files ----------------------------------------------------------
 
 PakFile* plain_open(const std::string& name, const char* mode) {
-  FILE* fp = std::fopen(resolve_disk_path(name).c_str(), mode);
+  std::string path = resolve_disk_path(name);
+  struct stat st;
+  // A folder is no file, as on the system the data was made for.
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  FILE* fp = std::fopen(path.c_str(), mode);
   if (!fp) return nullptr;
   PakFile* file = new PakFile;
   file->fp = fp;

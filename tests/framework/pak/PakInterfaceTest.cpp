@@ -369,6 +369,7 @@ TEST(PakFileReads, PlainFilesWhateverTheLetterCase) {
   EXPECT_EQ(pak.FTell(f), 7);
   pak.FClose(f);
   EXPECT_EQ(pak.FOpen("nothing.txt", "rb"), nullptr);
+  EXPECT_EQ(pak.FOpen("data/mixed", "rb"), nullptr);  // a folder
 }
 
 TEST(PakFind, ArchiveThenDiskListsEachFolderOnce) {
