@@ -418,6 +418,12 @@ int to_wide(const char* text, int count, std::wstring& out) {
   return static_cast<int>(out.size());
 }
 
+std::wstring to_wide(const std::string& text) {
+  std::wstring out;
+  if (to_wide(text.data(), static_cast<int>(text.size()), out) < 0) out.clear();
+  return out;
+}
+
 // ------------------------------------------------------------ file system
 
 bool delete_file(const char* name) { return name && platform::remove_file(normalized(name).c_str()); }

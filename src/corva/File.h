@@ -145,6 +145,7 @@ constexpr int code_page_utf8 = 65001;
 int to_narrow(const wchar_t* text, int count, std::string& out, int code_page = code_page_ansi);
 int to_narrow_cstr(const wchar_t* text, std::string& out, int code_page = code_page_ansi);
 int to_wide(const char* text, int count, std::wstring& out);
+std::wstring to_wide(const std::string& text);
 
 bool delete_file(const char* name);
 inline bool delete_file(const std::string& name) { return delete_file(name.c_str()); }

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "TestSupport.h"
 #include "corva/Log.h"
@@ -178,4 +180,30 @@ TEST(Log, TheFileIsEmptiedOnlyByAWrittenLine) {
     ASSERT_EQ(corva_test::run_helper(folder, c.helper), 0);
     EXPECT_EQ(corva_test::read_file(folder + "test_core.log"), c.expected) << c.helper;
   }
+}
+
+TEST(Log, EntriesOfThreadsAreNeverInterleaved) {
+  OwnLog log;
+  corva::LogChannel channel(*log.stream, "mt", 4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&channel, t] {
+      for (int i = 0; i < 200; ++i) {
+        corva::LogLine line = channel.line();
+        line << "begin " << t << '\n';
+        std::this_thread::yield();
+        line << "end " << t << std::endl;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::istringstream in(log.text());
+  std::string first, second;
+  int entries = 0;
+  while (std::getline(in, first) && std::getline(in, second)) {
+    ASSERT_EQ(first.substr(0, 11), "[mt] begin ");
+    EXPECT_EQ(second, "     end " + first.substr(11));
+    ++entries;
+  }
+  EXPECT_EQ(entries, 800);
 }

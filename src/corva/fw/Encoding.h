@@ -1,0 +1,39 @@
+#pragma once
+// Text conversions at the boundaries of files: UTF-8 in memory, whatever a
+// file declares on disk. Conversions to and from named character sets go
+// through iconv.
+
+#include <string>
+
+namespace corva {
+namespace fw {
+
+// The character set that files without a byte-order mark are written in.
+extern const char* const single_byte_charset;  // "windows-1251"
+
+std::string to_utf8(const std::wstring& text);
+// Malformed sequences become U+FFFD.
+std::wstring from_utf8(const std::string& text);
+
+// True when the bytes are well-formed UTF-8.
+bool is_valid_utf8(const std::string& bytes);
+
+// True for the names "utf-8"/"UTF8" in any letter case.
+bool is_utf8_charset(const std::string& charset);
+
+// Wide text as bytes of the named character set; characters the set cannot
+// represent become "?". Unknown character sets give UTF-8.
+std::string encode_text(const std::wstring& text, const std::string& charset);
+// UTF-8 text as bytes of the named character set, as encode_text.
+std::string encode_utf8(const std::string& utf8, const std::string& charset);
+
+// Bytes of the named character set as wide text; undecodable bytes become
+// U+FFFD. Unknown character sets are read as UTF-8.
+std::wstring decode_bytes(const std::string& bytes, const std::string& charset);
+
+// The text of a character set name given in a declaration such as
+// ` version="1.0" encoding="windows-1251"`; empty when it names none.
+std::string declared_charset(const std::string& declaration);
+
+}  // namespace fw
+}  // namespace corva

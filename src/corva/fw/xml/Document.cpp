@@ -1,0 +1,338 @@
+#include "corva/fw/xml/Document.h"
+
+#include "corva/fw/Encoding.h"
+#include "corva/fw/FileIO.h"
+#include "corva/fw/xml/XmlItems.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace corva {
+namespace fw {
+namespace xml {
+namespace {
+
+const char* const line_break = "\r\n";
+
+std::mutex overlay_lock;
+std::map<std::string, std::vector<std::string>>& overlays() {
+  static std::map<std::string, std::vector<std::string>> registry;
+  return registry;
+}
+
+bool is_blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f'; }
+bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+std::vector<std::string> split_path(const std::string& path) {
+  std::vector<std::string> steps;
+  const std::string p = slash_path(path);
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = p.find('/', start);
+    steps.push_back(p.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) return steps;
+    start = slash + 1;
+  }
+}
+
+std::string indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
+
+std::string name_bytes(const std::string& name, int encoding) {
+  return encoding == 1 ? name : encode_utf8(name, single_byte_charset);
+}
+
+void write_element(const Node& node, int depth, int encoding, std::string& out) {
+  if (node.name().empty()) return;
+  const std::string name = name_bytes(node.name(), encoding);
+  out += indent(depth) + "<" + name;
+  if (!node.attributes().empty()) {
+    std::vector<const Attribute*> ordered;
+    for (const Attribute& a : node.attributes()) ordered.push_back(&a);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Attribute* a, const Attribute* b) { return a->order() < b->order(); });
+    out += line_break;
+    for (const Attribute* a : ordered) {
+      out += indent(depth + 1) + name_bytes(a->name(), encoding) + "=\"" + escape_text(a->value(), encoding) + "\"" +
+             line_break;
+    }
+    out += indent(depth);
+  }
+  if (node.children().empty() && node.text().empty()) {
+    out += "/>";
+    return;
+  }
+  out += ">";
+  for (const Node::Ptr& child : node.children()) {
+    out += line_break;
+    write_element(*child, depth + 1, encoding, out);
+  }
+  if (!node.text().empty()) out += line_break + indent(depth + 1) + escape_text(node.text(), encoding);
+  out += line_break + indent(depth) + "</" + name + ">";
+}
+
+}  // namespace
+
+int Attribute::as_int() const {
+  size_t i = 0;
+  while (i < value_.size() && is_blank(value_[i])) ++i;
+  bool negative = false;
+  if (i < value_.size() && (value_[i] == L'+' || value_[i] == L'-')) negative = value_[i++] == L'-';
+  long long v = 0;
+  for (; i < value_.size() && is_digit(value_[i]); ++i) {
+    v = v * 10 + (value_[i] - L'0');
+    if (v > 2147483648LL) v = 2147483648LL;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+float Attribute::as_float() const {
+  size_t i = 0;
+  while (i < value_.size() && is_blank(value_[i])) ++i;
+  std::string number;
+  if (i < value_.size() && (value_[i] == L'+' || value_[i] == L'-')) number += static_cast<char>(value_[i++]);
+  size_t digits = 0;
+  for (; i < value_.size() && is_digit(value_[i]); ++i, ++digits) number += static_cast<char>(value_[i]);
+  if (i < value_.size() && value_[i] == L'.') {
+    number += '.';
+    for (++i; i < value_.size() && is_digit(value_[i]); ++i, ++digits) number += static_cast<char>(value_[i]);
+  }
+  if (digits == 0) return 0.0f;
+  if (i < value_.size() && (value_[i] == L'e' || value_[i] == L'E')) {
+    size_t k = i + 1;
+    std::string exponent = "e";
+    if (k < value_.size() && (value_[k] == L'+' || value_[k] == L'-')) exponent += static_cast<char>(value_[k++]);
+    size_t exponent_digits = 0;
+    for (; k < value_.size() && is_digit(value_[k]); ++k, ++exponent_digits) exponent += static_cast<char>(value_[k]);
+    if (exponent_digits > 0) number += exponent;
+  }
+  return static_cast<float>(std::strtod(number.c_str(), nullptr));
+}
+
+const Attribute* Node::find_attribute(const std::string& name) const {
+  const auto found = attributes_.find(Attribute(name));
+  return found == attributes_.end() ? nullptr : &*found;
+}
+
+bool Node::get_attribute(const std::string& name, std::string& value) const {
+  const Attribute* a = find_attribute(name);
+  if (!a) return false;
+  value = to_utf8(a->value());
+  return true;
+}
+
+void Node::set_attribute(const std::string& name, const std::wstring& value) {
+  attributes_.erase(Attribute(name));
+  attributes_.insert(Attribute(name, value, INT32_MAX));
+}
+
+void Node::set_attribute(const std::string& name, const std::string& value) { set_attribute(name, from_utf8(value)); }
+
+void Node::remove_attribute(const std::string& name) { attributes_.erase(Attribute(name)); }
+
+Node::Ptr Node::add_child(const std::string& name) {
+  Ptr child(new Node(name));
+  children_.push_back(child);
+  return child;
+}
+
+std::string escape_text(const std::wstring& text, int encoding) { return escape_utf8(to_utf8(text), encoding); }
+
+std::string escape_utf8(const std::string& text, int encoding) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&apos;"; break;
+      case '\n': out += "&cr;"; break;
+      default: out += c;
+    }
+  }
+  return encoding == 1 ? out : encode_utf8(out, single_byte_charset);
+}
+
+Document::Document(const std::string& file_name) {
+  if (!file_name.empty()) load(file_name);
+}
+
+std::string Document::to_bytes() const {
+  std::string out;
+  if (encoding_ == 1) {
+    out = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  } else {
+    out = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+  }
+  out += line_break;
+  out += line_break;
+  for (const Node::Ptr& root : roots_) write_element(*root, 0, encoding_, out);
+  return out;
+}
+
+bool Document::save(const std::string& file_name) const {
+  if (file_name.empty()) return false;
+  create_parent_folders(file_name);
+  return save_file_replacing(file_name, to_bytes());
+}
+
+Node::Ptr Document::node(const std::string& path) const {
+  const std::vector<std::string> steps = split_path(path);
+  const Node::Children* level = &roots_;
+  Node::Ptr found;
+  for (const std::string& step : steps) {
+    if (!level) return Node::Ptr();
+    found.reset();
+    for (const Node::Ptr& n : *level) {
+      if (n->name() == step) {
+        found = n;
+        break;
+      }
+    }
+    if (!found) return Node::Ptr();
+    level = &found->children();
+  }
+  return found;
+}
+
+Node::Ptr Document::add_node(const std::string& path) {
+  std::vector<std::string> steps = split_path(path);
+  steps.erase(std::remove(steps.begin(), steps.end(), std::string()), steps.end());
+  Node::Children* level = &roots_;
+  Node::Ptr current;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    current.reset();
+    if (i + 1 < steps.size()) {
+      for (const Node::Ptr& n : *level) {
+        if (n->name() == steps[i]) {
+          current = n;
+          break;
+        }
+      }
+    }
+    if (!current) {
+      current.reset(new Node(steps[i]));
+      level->push_back(current);
+    }
+    level = &current->children();
+  }
+  return current;
+}
+
+bool Document::attribute(const std::string& path, const std::string& name, std::wstring& value) const {
+  const Node::Ptr n = node(path);
+  if (!n) return false;
+  const Attribute* a = n->find_attribute(name);
+  if (!a) return false;
+  value = a->value();
+  return true;
+}
+
+void Document::remove_attribute(const std::string& path, const std::string& name) {
+  if (const Node::Ptr n = node(path)) n->remove_attribute(name);
+}
+
+Node::Ptr Document::set_attribute(const std::string& path, const std::string& name, const std::wstring& value) {
+  Node::Ptr n = node(path);
+  if (!n) n = add_node(path);
+  if (!n) return n;
+  n->attributes().insert(Attribute(name, value, static_cast<int32_t>(n->attributes().size())));
+  return n;
+}
+
+void Document::add_overlay(const std::string& file_name, const std::string& overlay_file_name) {
+  std::lock_guard<std::mutex> guard(overlay_lock);
+  overlays()[slash_path(file_name)].push_back(overlay_file_name);
+}
+
+namespace {
+
+// Reads one element with its subtree; null at an end item or the end of the
+// input. Text items replace the text of `receiver` (dropped at the top).
+Node::Ptr read_node(XmlItemSource& items, Node* receiver) {
+  XmlItem item;
+  while (items.next(item)) {
+    switch (item.kind) {
+      case XmlItem::text:
+        if (receiver) receiver->set_text(item.value);
+        break;
+      case XmlItem::end:
+        return Node::Ptr();
+      case XmlItem::start: {
+        Node::Ptr node(new Node(to_utf8(item.value)));
+        int32_t order = 0;
+        for (const auto& a : item.attributes) node->attributes().insert(Attribute(to_utf8(a.first), a.second, order++));
+        while (Node::Ptr child = read_node(items, node.get())) node->children().push_back(child);
+        return node;
+      }
+      default:
+        break;  // comments and processing instructions
+    }
+  }
+  return Node::Ptr();
+}
+
+// Merges an overlay's element into the document: an element found at the
+// same path takes the overlay's attributes and text; any other is added.
+void merge_node(Document& document, const Node::Ptr& overlay, const std::string& parent_path) {
+  const std::string path = parent_path.empty() ? overlay->name() : parent_path + "/" + overlay->name();
+  Node::Ptr target;
+  if (!overlay->name().empty() && overlay->name().back() != '.') target = document.node(path);
+  if (!target) {
+    Node::Ptr parent = parent_path.empty() ? Node::Ptr() : document.node(parent_path);
+    if (parent) {
+      parent->children().push_back(overlay);
+    } else {
+      document.roots().push_back(overlay);
+    }
+    return;
+  }
+  for (const Attribute& a : overlay->attributes()) {
+    const auto found = target->attributes().find(a);
+    if (found != target->attributes().end()) {
+      found->set_value(a.value());
+    } else {
+      target->attributes().insert(Attribute(a.name(), a.value(), static_cast<int32_t>(target->attributes().size())));
+    }
+  }
+  if (!overlay->text().empty()) target->set_text(overlay->text());
+  for (const Node::Ptr& child : overlay->children()) merge_node(document, child, path);
+}
+
+}  // namespace
+
+bool Document::load(const std::string& file_name) {
+  roots_.clear();
+  if (file_name.empty()) return false;
+  XmlFileItems items;
+  if (!items.open(slash_path(file_name))) return false;
+  encoding_ = items.utf8() ? 1 : 0;
+  while (Node::Ptr root = read_node(items, nullptr)) roots_.push_back(root);
+  const bool parsed = !items.failed();
+
+  std::vector<std::string> list;
+  {
+    std::lock_guard<std::mutex> guard(overlay_lock);
+    const auto found = overlays().find(slash_path(file_name));
+    if (found != overlays().end()) list = found->second;
+  }
+  for (const std::string& name : list) {
+    XmlFileItems overlay;
+    if (name.empty() || !overlay.open(slash_path(name))) continue;
+    while (Node::Ptr root = read_node(overlay, nullptr)) merge_node(*this, root, std::string());
+  }
+  // A file that did not parse keeps the elements completed before the error
+  // and reports failure.
+  return parsed;
+}
+
+}  // namespace xml
+}  // namespace fw
+}  // namespace corva

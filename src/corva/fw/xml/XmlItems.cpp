@@ -1,0 +1,72 @@
+#include "corva/fw/xml/XmlItems.h"
+
+#include "corva/fw/Encoding.h"
+#include "framework/xml/XMLParser.h"
+
+namespace corva {
+namespace fw {
+namespace xml {
+
+void ByteTextDecoder::declaration(const std::wstring& instruction) {
+  std::string narrow;
+  for (wchar_t c : instruction) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+  charset_ = declared_charset(narrow);
+}
+
+std::wstring ByteTextDecoder::decode(const std::wstring& text) const {
+  std::string bytes;
+  bytes.reserve(text.size());
+  bool ascii = true;
+  for (wchar_t c : text) {
+    bytes += static_cast<char>(static_cast<unsigned char>(c & 0xFF));
+    if (c >= 0x80) ascii = false;
+  }
+  if (ascii) return text;
+  if (!charset_.empty()) return decode_bytes(bytes, charset_);
+  return is_valid_utf8(bytes) ? from_utf8(bytes) : decode_bytes(bytes, single_byte_charset);
+}
+
+struct XmlFileItems::Impl {
+  Pax::XMLParser parser;
+  Pax::XMLElement element;
+  ByteTextDecoder decoder;
+  bool open = false;
+};
+
+XmlFileItems::XmlFileItems() : impl_(new Impl) {}
+XmlFileItems::~XmlFileItems() = default;
+
+bool XmlFileItems::open(const std::string& file_name) {
+  impl_->open = impl_->parser.OpenFile(file_name);
+  impl_->decoder = ByteTextDecoder();
+  return impl_->open;
+}
+
+bool XmlFileItems::next(XmlItem& item) {
+  if (!impl_->open || !impl_->parser.NextElement(&impl_->element)) return false;
+  const Pax::XMLElement& e = impl_->element;
+  const bool bytes = impl_->parser.GetEncoding() == Pax::XMLParser::ENCODING_SINGLE_BYTE;
+  if (bytes && e.mType == Pax::XMLElement::TYPE_INSTRUCTION && e.mValue == L"xml")
+    impl_->decoder.declaration(e.mInstruction);
+  const auto text = [&](const std::wstring& t) { return bytes ? impl_->decoder.decode(t) : t; };
+  item.kind = e.mType;
+  item.section = text(e.mSection);
+  item.value = text(e.mValue);
+  item.instruction = text(e.mInstruction);
+  item.attributes.clear();
+  for (const std::wstring& name : e.mAttributeOrder) {
+    const auto found = e.mAttributes.find(name);
+    if (found != e.mAttributes.end()) item.attributes.emplace_back(text(name), text(found->second));
+  }
+  return true;
+}
+
+bool XmlFileItems::failed() const { return impl_->parser.HasFailed(); }
+
+bool XmlFileItems::utf8() const {
+  return impl_->open && impl_->parser.GetEncoding() == Pax::XMLParser::ENCODING_UTF8;
+}
+
+}  // namespace xml
+}  // namespace fw
+}  // namespace corva

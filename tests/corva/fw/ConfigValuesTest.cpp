@@ -1,0 +1,142 @@
+#include "corva/fw/ConfigValues.h"
+
+#include <gtest/gtest.h>
+
+using namespace corva::fw;
+
+namespace {
+
+// Values of this test program's own keys; like every configuration value they
+// live for the whole process.
+DemoConfigValueReadOnly<float> demo_float("test/@dt", 0.032f);
+DemoConfigValueReadOnly<bool> demo_bool("test/@dt_fixed", false);
+DemoConfigValueReadOnly<int> demo_int("test/@hover", -1);
+
+void reset_demo(bool recording, bool playing) {
+  demo_values() = DemoValues();
+  demo_values().recording = recording;
+  demo_values().playing = playing;
+  demo_float.reset_read();
+  demo_bool.reset_read();
+  demo_int.reset_read();
+}
+
+TEST(ConfigValues, FreshInstallationAddsEveryKey) {
+  ConfigStore& app = ConfigStore::application();
+  ConfigStore& user = ConfigStore::user();
+  set_default_dt(0.01f);
+  EXPECT_TRUE(app.sync_values());
+  EXPECT_TRUE(user.sync_values());
+  const char* app_keys[] = {"app/@dt", "app/@dt_fixed", "app/@mouse_hover_time", "app/@allow_sleep",
+                            "app/@use_visual_property_holders", "app/@save_window_pos", "app/@grm_create",
+                            "debug/@cheats_enable", "debug/@show_load_progress", "debug/@survival_always_enabled",
+                            "debug/@can_edit_text", "debug/@create_path_in_language_xml"};
+  for (const char* key : app_keys) EXPECT_TRUE(app.has(key)) << key;
+  bool found = false;
+  EXPECT_EQ(app.find("app/@dt", found)->second.text(), "0.00999999978");
+  EXPECT_EQ(app.find("app/@allow_sleep", found)->second.text(), "true");
+  EXPECT_EQ(app.find("debug/@cheats_enable", found)->second.text(), "false");
+  EXPECT_EQ(app.find("app/@mouse_hover_time", found)->second.text(), "-1");
+  EXPECT_FLOAT_EQ(config_dt(), 0.01f);
+  EXPECT_TRUE(config_allow_sleep());
+  EXPECT_TRUE(config_show_load_progress());
+  EXPECT_FALSE(config_cheats_enable());
+  EXPECT_EQ(config_mouse_hover_time(), -1);
+
+  const struct {
+    const char* key;
+    const char* text;
+  } user_keys[] = {{"app/@elapsed_time", "0"},       {"options/@music_volume", "50"},
+                   {"options/@sound_volume", "100"}, {"options/@full_screen", "true"},
+                   {"options/@acceleration", "true"}, {"options/@custom_cursor", "true"}};
+  for (const auto& k : user_keys) EXPECT_EQ(user.find(k.key, found)->second.text(), k.text) << k.key;
+
+  // Everything present: nothing is added, the user store always reports true.
+  EXPECT_FALSE(app.sync_values());
+  EXPECT_TRUE(user.sync_values());
+}
+
+TEST(ConfigValues, UserStoreBytesAfterSync) {
+  ConfigStore& user = ConfigStore::user();
+  user.set_int("options/@music_volume", 20);  // present keys keep their values
+  EXPECT_TRUE(user.sync_values());
+  EXPECT_EQ(user.to_bytes(),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n"
+            "  <app\r\n    elapsed_time=\"0\"/>\r\n"
+            "  <options\r\n    music_volume=\"20\"\r\n    sound_volume=\"100\"\r\n    full_screen=\"true\"\r\n"
+            "    acceleration=\"true\"\r\n    custom_cursor=\"true\"/>\r\n</root>\r\n");
+  user.set_bool(config_full_screen().key(), false);
+  user.set_float(config_elapsed_time().key(), 12.5f);
+  EXPECT_NE(user.to_bytes().find("full_screen=\"0\""), std::string::npos);
+  EXPECT_NE(user.to_bytes().find("elapsed_time=\"12.5\""), std::string::npos);
+}
+
+TEST(ConfigValues, PresentKeysKeepTheirValues) {
+  ConfigStore& app = ConfigStore::application();
+  app.set_text("app/@dt", "0.02");
+  app.set_text("app/@allow_sleep", "0");
+  EXPECT_TRUE(app.sync_values());  // other keys were missing
+  EXPECT_FLOAT_EQ(config_dt(), 0.02f);
+  EXPECT_FALSE(config_allow_sleep());
+  bool found = false;
+  EXPECT_EQ(app.find("app/@dt", found)->second.text(), "0.02");
+}
+
+TEST(ConfigValues, DemoRecordsValuesExactly) {
+  ConfigStore& app = ConfigStore::application();
+  app.set_float("test/@dt", 0.016f);
+  app.set_bool("test/@dt_fixed", true);
+  app.set_int("test/@hover", 250);
+  app.sync_values();
+  reset_demo(true, false);
+  EXPECT_EQ(demo_float.get(), 0.016f);
+  EXPECT_TRUE(demo_bool.get());
+  EXPECT_EQ(demo_int.get(), 250);
+  const std::map<std::string, std::string> recorded = demo_values().values;
+  EXPECT_EQ(recorded, (std::map<std::string, std::string>{
+                          {"test/@dt", "0.0160000008"}, {"test/@dt_fixed", "true"}, {"test/@hover", "250"}}));
+
+  // Playback in a run whose settings differ gives the recorded values.
+  app.set_float("test/@dt", 0.5f);
+  app.set_bool("test/@dt_fixed", false);
+  app.set_int("test/@hover", 1);
+  app.sync_values();
+  reset_demo(false, true);
+  demo_values().values = recorded;
+  EXPECT_EQ(demo_float.get(), 0.016f);
+  EXPECT_TRUE(demo_bool.get());
+  EXPECT_EQ(demo_int.get(), 250);
+}
+
+TEST(ConfigValues, PlaybackWithoutOrWithBadEntriesKeepsTheSettings) {
+  ConfigStore& app = ConfigStore::application();
+  app.set_float("test/@dt", 0.25f);
+  app.set_bool("test/@dt_fixed", true);
+  app.set_int("test/@hover", 9);
+  app.sync_values();
+  reset_demo(false, true);
+  demo_values().values = {{"test/@dt", "x"}, {"test/@dt_fixed", "yes"}};
+  EXPECT_EQ(demo_float.get(), 0.25f);
+  EXPECT_TRUE(demo_bool.get());
+  EXPECT_EQ(demo_int.get(), 9);
+  // Only the first read consults the demo.
+  demo_values().values = {{"test/@hover", "3"}};
+  EXPECT_EQ(demo_int.get(), 9);
+}
+
+TEST(ConfigValues, TextHelpers) {
+  const struct {
+    float value;
+    const char* text;
+  } floats[] = {{0.032f, "0.03"}, {1.0f, "1.00"}, {-2.555f, "-2.56"}, {0.0f, "0.00"}};
+  for (const auto& f : floats) EXPECT_EQ(float_text(f.value), f.text);
+  EXPECT_EQ(bool_text(true), "true");
+  EXPECT_EQ(bool_text(false), "false");
+  const struct {
+    int index;
+    const char* text;
+  } indices[] = {{1, "00001"}, {42, "00042"}, {99999, "99999"}, {123456, "123456"}, {0, "00000"}};
+  for (const auto& i : indices) EXPECT_EQ(format_index(i.index), i.text);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+#include "corva/fw/xml/Document.h"
+
+#include "TempFolder.h"
+#include "corva/fw/Encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using corva::fw::xml::Attribute;
+using corva::fw::xml::Document;
+using corva::fw::xml::Node;
+
+namespace {
+
+const std::string decl0 = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n";
+const std::string decl1 = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n\r\n";
+
+struct WriterCase {
+  const char* what;
+  int encoding;
+  std::function<void(Document&)> build;
+  std::string bytes;
+};
+
+std::vector<WriterCase> writer_cases() {
+  return {
+      {"empty, windows-1251", 0, [](Document&) {}, decl0},
+      {"empty, utf-8", 1, [](Document&) {}, decl1},
+      {"two attributes, childless", 0,
+       [](Document& d) {
+         d.set_attribute("a", "x", L"1");
+         d.set_attribute("a", "y", L"2");
+       },
+       decl0 + "<a\r\n  x=\"1\"\r\n  y=\"2\"\r\n/>"},
+      {"attributes keep their insertion order", 0,
+       [](Document& d) {
+         d.set_attribute("a", "z", L"1");
+         d.set_attribute("a", "b", L"2");
+       },
+       decl0 + "<a\r\n  z=\"1\"\r\n  b=\"2\"\r\n/>"},
+      {"one empty child", 0, [](Document& d) { d.add_node("a/b"); }, decl0 + "<a>\r\n  <b/>\r\n</a>"},
+      {"text at depth 1", 0, [](Document& d) { d.add_node("a/b")->set_text(L"hi"); },
+       decl0 + "<a>\r\n  <b>\r\n    hi\r\n  </b>\r\n</a>"},
+      {"children then text", 1,
+       [](Document& d) {
+         Node::Ptr a = d.add_node("a");
+         a->add_child("b");
+         a->set_text(L"t");
+       },
+       decl1 + "<a>\r\n  <b/>\r\n  t\r\n</a>"},
+      {"escapes", 0, [](Document& d) { d.set_attribute("a", "v", L"l1\nl2 \"q\" & <t> 'x'"); },
+       decl0 + "<a\r\n  v=\"l1&cr;l2 &quot;q&quot; &amp; &lt;t&gt; &apos;x&apos;\"\r\n/>"},
+      {"empty names are skipped with their subtree", 0,
+       [](Document& d) {
+         Node::Ptr a = d.add_node("a");
+         Node::Ptr hidden = a->add_child("");
+         hidden->add_child("c");
+         a->add_child("b");
+       },
+       decl0 + "<a>\r\n\r\n  <b/>\r\n</a>"},
+      {"two roots, nothing between", 0,
+       [](Document& d) {
+         d.roots().push_back(Node::Ptr(new Node("a")));
+         d.roots().push_back(Node::Ptr(new Node("b")));
+       },
+       decl0 + "<a/><b/>"},
+      {"node set_attribute goes after loaded ones, in name order", 0,
+       [](Document& d) {
+         Node::Ptr a = d.add_node("a");
+         a->attributes().insert(Attribute("m", L"0", 0));
+         a->attributes().insert(Attribute("z", L"1", 1));
+         a->set_attribute("d", std::string("2"));
+         a->set_attribute("c", L"3");
+       },
+       decl0 + "<a\r\n  m=\"0\"\r\n  z=\"1\"\r\n  c=\"3\"\r\n  d=\"2\"\r\n/>"},
+      {"cyrillic in windows-1251", 0, [](Document& d) { d.set_attribute("a", "n", L"\x0416\x0451 caf\x00E9"); },
+       decl0 + "<a\r\n  n=\"\xC6\xB8 caf?\"\r\n/>"},
+      {"cyrillic and accents in utf-8", 1, [](Document& d) { d.set_attribute("a", "n", L"\x0416\x0451 caf\x00E9"); },
+       decl1 + "<a\r\n  n=\"\xD0\x96\xD1\x91 caf\xC3\xA9\"\r\n/>"},
+  };
+}
+
+TEST(DocumentWriter, ExactBytes) {
+  for (const WriterCase& c : writer_cases()) {
+    Document d;
+    d.set_encoding(c.encoding);
+    c.build(d);
+    EXPECT_EQ(d.to_bytes(), c.bytes) << c.what;
+  }
+}
+
+TEST(DocumentWriter, SaveCreatesFoldersAndReportsFailure) {
+  TempFolder folder;
+  Document d;
+  d.add_node("root/x");
+  const std::string path = folder.file("sub/dir/out.xml");
+  ASSERT_TRUE(d.save(path));
+  EXPECT_EQ(TempFolder::read(path), d.to_bytes());
+  EXPECT_FALSE(d.save(""));
+  TempFolder::write(folder.file("file"), "x");
+  EXPECT_FALSE(d.save(folder.file("file/out.xml")));
+  std::filesystem::create_directory(folder.file("taken.xml"));
+  TempFolder::write(folder.file("taken.xml/inside"), "keep");
+  const size_t before = folder.entries();
+  EXPECT_FALSE(d.save(folder.file("taken.xml")));
+  EXPECT_EQ(folder.entries(), before);
+}
+
+TEST(DocumentTree, PathLookUpAndCreation) {
+  Document d;
+  d.roots().push_back(Node::Ptr(new Node("a")));
+  Node::Ptr second(new Node("a"));
+  second->add_child("b");
+  d.roots().push_back(second);
+  // No backtracking: the first "a" has no "b".
+  EXPECT_FALSE(d.node("a/b"));
+  EXPECT_EQ(d.node("a"), d.roots()[0]);
+  EXPECT_FALSE(d.node(""));
+  EXPECT_FALSE(d.node("a/"));
+  EXPECT_FALSE(d.node("/a"));
+
+  Node::Ptr x1 = d.add_node("a/x");
+  Node::Ptr x2 = d.add_node("a//x/");
+  ASSERT_TRUE(x1 && x2);
+  EXPECT_NE(x1, x2);
+  EXPECT_EQ(d.roots()[0]->children().size(), 2u);
+  EXPECT_EQ(d.node("a\\x"), x1);
+  EXPECT_FALSE(d.add_node("//"));
+
+  // Document::set_attribute keeps an existing value.
+  d.set_attribute("a/x", "v", L"1");
+  d.set_attribute("a/x", "v", L"2");
+  std::wstring v;
+  EXPECT_TRUE(d.attribute("a/x", "v", v));
+  EXPECT_EQ(v, L"1");
+  EXPECT_FALSE(d.attribute("a/x", "w", v));
+  EXPECT_FALSE(d.attribute("q", "v", v));
+  d.remove_attribute("a/x", "v");
+  EXPECT_FALSE(d.attribute("a/x", "v", v));
+  // It creates a missing node.
+  Node::Ptr made = d.set_attribute("n/m", "k", L"z");
+  EXPECT_EQ(d.node("n/m"), made);
+}
+
+TEST(DocumentTree, AttributeConversions) {
+  const struct {
+    const wchar_t* text;
+    int i;
+    float f;
+    bool b;
+  } cases[] = {
+      {L"42", 42, 42.0f, false},        {L"  -7xyz", -7, -7.0f, false},   {L"+3.5e1", 3, 35.0f, false},
+      {L"abc", 0, 0.0f, false},         {L"", 0, 0.0f, false},           {L"99999999999", 2147483647, 99999999999.0f, false},
+      {L"-99999999999", -2147483647 - 1, -99999999999.0f, false},        {L"true", 0, 0.0f, true},
+      {L"TRUE", 0, 0.0f, false},        {L"1", 1, 1.0f, false},          {L".5", 0, 0.5f, false},
+      {L"2e", 2, 2.0f, false},
+  };
+  for (const auto& c : cases) {
+    const Attribute a("n", c.text, 0);
+    EXPECT_EQ(a.as_int(), c.i) << a.c_str();
+    EXPECT_FLOAT_EQ(a.as_float(), c.f);
+    EXPECT_EQ(a.as_bool(), c.b);
+  }
+  Node n;
+  n.set_attribute("s", L"\x0416");
+  std::string narrow;
+  EXPECT_TRUE(n.get_attribute("s", narrow));
+  EXPECT_EQ(narrow, "\xD0\x96");
+  EXPECT_FALSE(n.get_attribute("t", narrow));
+  EXPECT_TRUE(n.find_attribute("s"));
+  n.remove_attribute("s");
+  EXPECT_FALSE(n.find_attribute("s"));
+}
+
+}  // namespace
+
+namespace {
+
+// Compares two trees: names, texts, attribute names and values, children.
+std::string describe(const Node& n) {
+  std::string out = "<" + n.name();
+  for (const Attribute& a : n.attributes()) out += " " + a.name() + "=" + corva::fw::to_utf8(a.value());
+  out += ">" + corva::fw::to_utf8(n.text());
+  for (const Node::Ptr& c : n.children())
+    if (!c->name().empty()) out += describe(*c);
+  return out + "</>";
+}
+
+std::string describe(const Document& d) {
+  std::string out;
+  for (const Node::Ptr& r : d.roots())
+    if (!r->name().empty()) out += describe(*r);
+  return out;
+}
+
+TEST(DocumentReader, WrittenDocumentsReadBackEqual) {
+  TempFolder folder;
+  int i = 0;
+  for (const WriterCase& c : writer_cases()) {
+    Document d;
+    d.set_encoding(c.encoding);
+    c.build(d);
+    const std::string path = folder.file("case" + std::to_string(i++) + ".xml");
+    ASSERT_TRUE(d.save(path)) << c.what;
+    Document back;
+    EXPECT_TRUE(back.load(path)) << c.what;
+    EXPECT_EQ(back.encoding(), c.encoding) << c.what;
+    // (The accented letter of the windows-1251 case reads back as "?".)
+    if (std::string(c.what) != "cyrillic in windows-1251") {
+      EXPECT_EQ(describe(back), describe(d)) << c.what;
+    }
+    // Loaded attributes are numbered in file order, so the bytes repeat.
+    if (std::string(c.what).find("empty names") == std::string::npos) {
+      EXPECT_EQ(back.to_bytes(), c.bytes) << c.what;
+    }
+  }
+}
+
+TEST(DocumentReader, NonAsciiTextRoundTrips) {
+  TempFolder folder;
+  const std::wstring cyrillic = L"\x0418\x0433\x0440\x043E\x043A \x0401\x0436";
+  const std::wstring mixed = cyrillic + L" caf\x00E9 \x00C5ngstr\x00F6m";
+  for (int encoding : {0, 1}) {
+    Document d;
+    d.set_encoding(encoding);
+    Node::Ptr n = d.add_node("root/\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0");  // an element named in Cyrillic
+    n->set_attribute("name", cyrillic);
+    n->set_text(encoding == 1 ? mixed : cyrillic);
+    const std::string path = folder.file("n" + std::to_string(encoding) + ".xml");
+    ASSERT_TRUE(d.save(path));
+    Document back(path);
+    Node::Ptr read = back.node("root/\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0");
+    ASSERT_TRUE(read) << encoding;
+    EXPECT_EQ(read->find_attribute("name")->value(), cyrillic);
+    EXPECT_EQ(read->text(), n->text());
+  }
+  // Accented letters have no windows-1251 form: they become "?".
+  Document d;
+  d.set_attribute("root", "v", L"caf\x00E9");
+  ASSERT_TRUE(d.save(folder.file("q.xml")));
+  Document back(folder.file("q.xml"));
+  std::wstring v;
+  EXPECT_TRUE(back.attribute("root", "v", v));
+  EXPECT_EQ(v, L"caf?");
+}
+
+TEST(DocumentReader, LoadingFiles) {
+  TempFolder folder;
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool result;
+    int encoding;
+    const char* tree;
+  } cases[] = {
+      {"signature gives encoding 1", "\xEF\xBB\xBF<a x=\"1\"/>", true, 1, "<a x=1></>"},
+      {"no signature gives encoding 0", "<a x=\"1\"/>", true, 0, "<a x=1></>"},
+      {"texts, comments and instructions", "<?xml version=\"1.0\"?><!-- c --><a>t1<b/>t2</a>", true, 0,
+       "<a>t2<b></></>"},
+      {"utf-8 declared without signature", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a v=\"\xC3\xA9\"/>", true, 0,
+       "<a v=\xC3\xA9></>"},
+      {"malformed keeps completed elements", "<r><a/><b></c></r>", false, 0, "<r><a></><b></></>"},
+      {"two roots", "<a/><b/>", true, 0, "<a></><b></>"},
+      {"entities", "<a v=\"1&cr;2 &amp;&lt;&gt;&quot;&apos;\"/>", true, 0, "<a v=1\n2 &<>\"'></>"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.file("f.xml");
+    TempFolder::write(path, c.bytes);
+    Document d;
+    EXPECT_EQ(d.load(path), c.result) << c.what;
+    EXPECT_EQ(d.encoding(), c.encoding) << c.what;
+    EXPECT_EQ(describe(d), c.tree) << c.what;
+  }
+  Document d;
+  EXPECT_FALSE(d.load(""));
+  EXPECT_FALSE(d.load(folder.file("absent.xml")));
+  EXPECT_TRUE(d.roots().empty());
+}
+
+TEST(DocumentReader, OverlaysMergeIntoTheLoadedTree) {
+  TempFolder folder;
+  const std::string base = folder.file("base.xml");
+  const std::string overlay = folder.file("over.xml");
+  TempFolder::write(base, "<root><a x=\"1\" y=\"2\"/></root>");
+  TempFolder::write(overlay, "<root><a y=\"3\" z=\"4\"/><b v=\"5\"/></root>");
+  Document::add_overlay(base, overlay);
+  Document d(base);
+  EXPECT_EQ(describe(d), "<root><a x=1 y=3 z=4></><b v=5></></>");
+}
+
+TEST(DocumentReader, SetAttributeOnLoadedElementMovesItLast) {
+  TempFolder folder;
+  const std::string path = folder.file("f.xml");
+  TempFolder::write(path, "<a z=\"1\" m=\"2\" b=\"3\"/>");
+  Document d(path);
+  d.node("a")->set_attribute("m", L"x");
+  d.node("a")->set_attribute("c", L"y");
+  EXPECT_EQ(d.to_bytes(),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n"
+            "<a\r\n  z=\"1\"\r\n  b=\"3\"\r\n  c=\"y\"\r\n  m=\"x\"\r\n/>");
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "corva/fw/xml/PugiXmlNodeReader.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using corva::fw::xml::PugiXmlNodeReader;
+
+namespace {
+
+const std::string bom = "\xEF\xBB\xBF";
+
+TEST(PugiXmlNodeReader, MissingFileIsAnEmptyDocumentSavedAsUtf8WithSignature) {
+  TempFolder folder;
+  PugiXmlNodeReader reader(folder.file("absent.xml"));
+  EXPECT_FALSE(reader.root().first_child());
+  EXPECT_EQ(reader.encoding(), pugi::encoding_auto);
+  reader.set_attribute("root/menu", "play", L"Play");
+  ASSERT_TRUE(reader.save(folder.file("absent.xml")));
+  EXPECT_EQ(TempFolder::read(folder.file("absent.xml")),
+            bom + "<?xml version=\"1.0\"?>\n<root>\n  <menu play=\"Play\" />\n</root>\n");
+}
+
+TEST(PugiXmlNodeReader, Utf8WithoutSignatureIsSavedWithIt) {
+  TempFolder folder;
+  const std::string path = folder.file("a.xml");
+  TempFolder::write(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><a x=\"1\"/></root>\n");
+  PugiXmlNodeReader reader(path);
+  EXPECT_EQ(reader.encoding(), pugi::encoding_utf8);
+  ASSERT_TRUE(reader.save(path));
+  EXPECT_EQ(TempFolder::read(path), bom + "<?xml version=\"1.0\"?>\n<root>\n  <a x=\"1\" />\n</root>\n");
+}
+
+TEST(PugiXmlNodeReader, MalformedFilesThrowTheFormattedError) {
+  TempFolder folder;
+  const struct {
+    const char* content;
+    const char* tail;
+  } cases[] = {
+      {"<root><a></root>", " error offset: 11 error description: Start-end tags mismatch"},
+      {"<root><a>", " error offset: 8 error description: Start-end tags mismatch"},
+      {"<root a=\"1></root>", " error offset: 9 error description: Error parsing element attribute"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.file("bad.xml");
+    TempFolder::write(path, c.content);
+    PugiXmlNodeReader reader;
+    try {
+      reader.load(path);
+      ADD_FAILURE() << "no error for " << c.content;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "Error loading " + path + c.tail);
+    }
+  }
+}
+
+TEST(PugiXmlNodeReader, SelectTriesEverySiblingOfTheSameName) {
+  TempFolder folder;
+  const std::string path = folder.file("s.xml");
+  TempFolder::write(path, "<root><a><x/></a><a><b v=\"2\"/></a></root>");
+  PugiXmlNodeReader reader(path);
+  const struct {
+    const char* path;
+    bool found;
+  } cases[] = {{"root/a/b", true}, {"root\\a\\b", true}, {"/root/a/b", true}, {"root/a/x/../x", true},
+               {"root/b", false},  {"root/a/c", false}, {"", true}};
+  for (const auto& c : cases) EXPECT_EQ(static_cast<bool>(reader.select(c.path)), c.found) << c.path;
+  EXPECT_STREQ(reader.select("root/a/b").attribute("v").value(), "2");
+  std::wstring v;
+  EXPECT_TRUE(reader.attribute("root/a/b", "v", v));
+  EXPECT_EQ(v, L"2");
+  EXPECT_FALSE(reader.attribute("root/a/b", "w", v));
+  EXPECT_FALSE(reader.attribute("root/zz", "v", v));
+  reader.remove_attribute("root/a/b", "v");
+  EXPECT_FALSE(reader.attribute("root/a/b", "v", v));
+  reader.remove_attribute("root/none", "v");  // nothing happens
+}
+
+TEST(PugiXmlNodeReader, CreatePathAlwaysAppendsTheLastStep) {
+  PugiXmlNodeReader reader;
+  const pugi::xml_node first = reader.create_path("root/item");
+  const pugi::xml_node second = reader.create_path("root\\item");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(std::distance(reader.select("root").children("item").begin(),
+                          reader.select("root").children("item").end()),
+            2);
+  // A doubled slash before the last step: the steps before it are made, the
+  // last one is not.
+  EXPECT_FALSE(reader.create_path("top/mid//leaf"));
+  EXPECT_TRUE(reader.select("top/mid"));
+  EXPECT_FALSE(reader.select("top/mid/leaf"));
+  EXPECT_FALSE(reader.create_path(""));
+  // append_child gives back the node it was given.
+  const pugi::xml_node root = reader.select("root");
+  EXPECT_EQ(PugiXmlNodeReader::append_child(root, "extra"), root);
+  EXPECT_TRUE(reader.select("root/extra"));
+}
+
+TEST(PugiXmlNodeReader, IndexedPathCreatesTheMissingPositions) {
+  PugiXmlNodeReader reader;
+  reader.create_path("root");
+  const pugi::xml_node second = reader.create_indexed_path("root/mid/item[2]");
+  ASSERT_TRUE(second);
+  const pugi::xml_node mid = reader.select("root/mid");
+  ASSERT_TRUE(mid);
+  EXPECT_EQ(std::distance(mid.children("item").begin(), mid.children("item").end()), 2);
+  EXPECT_EQ(second, mid.first_child().next_sibling());
+  // Finding again creates nothing.
+  EXPECT_EQ(reader.create_indexed_path("root/mid/item[2]"), second);
+  EXPECT_EQ(reader.create_indexed_path("root/mid/item[1]"), mid.first_child());
+  EXPECT_EQ(std::distance(mid.children("item").begin(), mid.children("item").end()), 2);
+  // A position that can never match stops instead of adding without end.
+  EXPECT_FALSE(reader.create_indexed_path("root/mid/item[0]"));
+  EXPECT_LE(std::distance(mid.children("item").begin(), mid.children("item").end()), 3);
+  EXPECT_FALSE(reader.create_indexed_path("root//item"));
+}
+
+TEST(PugiXmlNodeReader, OverlayAttributesExtendWithThePreviousValue) {
+  TempFolder folder;
+  const std::string base = folder.file("base.xml");
+  const std::string overlay = folder.file("overlay.xml");
+  TempFolder::write(base, "<root><a v=\"1\"/><b/></root>");
+  TempFolder::write(overlay, "<root><a v=\"#prev_value#2\"/><b v=\"#prev_value#2\"/><c.><d/></c.></root>");
+  PugiXmlNodeReader::add_overlay(base, overlay);
+  PugiXmlNodeReader::add_overlay(base, folder.file("missing-overlay.xml"));
+  PugiXmlNodeReader reader(base);
+  EXPECT_STREQ(reader.select("root/a").attribute("v").value(), "12");
+  EXPECT_STREQ(reader.select("root/b").attribute("v").value(), "2");
+  EXPECT_TRUE(reader.select("root/c./d"));
+}
+
+// Values with control characters, markup characters and non-ASCII text are
+// written so that they read back equal.
+TEST(PugiXmlNodeReader, SpecialTextRoundTrips) {
+  TempFolder folder;
+  const std::string path = folder.file("t.xml");
+  const std::wstring values[] = {
+      L"line one\nline two", L"tab\there", L"quote \" amp & lt < gt > apos '",
+      L"\x041F\x0440\x0438\x0432\x0435\x0442 caf\x00E9 na\x00EFve \x00C5ngstr\x00F6m",
+      L"&cr; stays literal", L"&#10; too", L"cr\r only",
+  };
+  PugiXmlNodeReader writer;
+  int i = 0;
+  for (const auto& v : values) writer.set_attribute("root/v" + std::to_string(i++), "value", v);
+  writer.create_path("root/text").append_child(pugi::node_pcdata).set_value("two\nlines & <more>");
+  ASSERT_TRUE(writer.save(path));
+  const std::string bytes = TempFolder::read(path);
+  EXPECT_NE(bytes.find("value=\"line one&cr;line two\""), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("value=\"tab\there\""), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("&#"), std::string::npos) << bytes;
+
+  PugiXmlNodeReader reader(path);
+  i = 0;
+  for (const auto& v : values) {
+    std::wstring read;
+    ASSERT_TRUE(reader.attribute("root/v" + std::to_string(i++), "value", read));
+    EXPECT_EQ(read, v);
+  }
+  EXPECT_STREQ(reader.select("root/text").text().get(), "two\nlines & <more>");
+}
+
+TEST(PugiXmlNodeReader, DeclaredWindows1251StaysWindows1251) {
+  TempFolder folder;
+  const std::string path = folder.file("ru.xml");
+  // "Привет" in windows-1251.
+  TempFolder::write(path,
+                    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root t=\"\xCF\xF0\xE8\xE2\xE5\xF2\"/>\r\n");
+  PugiXmlNodeReader reader(path);
+  EXPECT_EQ(reader.charset(), "windows-1251");
+  std::wstring t;
+  ASSERT_TRUE(reader.attribute("root", "t", t));
+  EXPECT_EQ(t, L"\x041F\x0440\x0438\x0432\x0435\x0442");
+  reader.set_attribute("root/more", "u", L"\x0416 caf\x00E9");  // é has no windows-1251 form
+  ASSERT_TRUE(reader.save(path));
+  EXPECT_EQ(TempFolder::read(path),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+            "<root t=\"\xCF\xF0\xE8\xE2\xE5\xF2\">\n  <more u=\"\xC6 caf?\" />\n</root>\n");
+  PugiXmlNodeReader again(path);
+  ASSERT_TRUE(again.attribute("root/more", "u", t));
+  EXPECT_EQ(t, L"\x0416 caf?");
+}
+
+TEST(PugiXmlNodeReader, Utf16FilesKeepTheirEncoding) {
+  TempFolder folder;
+  const std::string path = folder.file("w.xml");
+  std::string bytes = "\xFF\xFE";
+  for (char c : std::string("<root a=\"1\"/>")) bytes += std::string(1, c) + '\0';
+  TempFolder::write(path, bytes);
+  PugiXmlNodeReader reader(path);
+  EXPECT_EQ(reader.encoding(), pugi::encoding_utf16_le);
+  ASSERT_TRUE(reader.save(path));
+  const std::string saved = TempFolder::read(path);
+  ASSERT_GE(saved.size(), 4u);
+  EXPECT_EQ(saved.substr(0, 4), std::string("\xFF\xFE<\0", 4));
+  PugiXmlNodeReader again(path);
+  EXPECT_STREQ(again.select("root").attribute("a").value(), "1");
+}
+
+TEST(PugiXmlNodeReader, FailedSaveReportsAndKeepsTheOldFile) {
+  TempFolder folder;
+  PugiXmlNodeReader reader;
+  reader.create_path("root");
+  // A folder on the way is a file: nothing can be created.
+  TempFolder::write(folder.file("plain"), "x");
+  EXPECT_FALSE(reader.save(folder.file("plain/doc.xml")));
+  // The target cannot be replaced: it stays, and no temporary file is left.
+  std::filesystem::create_directory(folder.file("taken.xml"));
+  TempFolder::write(folder.file("taken.xml/inside"), "keep");
+  const size_t before = folder.entries();
+  EXPECT_FALSE(reader.save(folder.file("taken.xml")));
+  EXPECT_EQ(folder.entries(), before);
+  EXPECT_EQ(TempFolder::read(folder.file("taken.xml/inside")), "keep");
+}
+
+}  // namespace
