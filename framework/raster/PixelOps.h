@@ -9,6 +9,19 @@
 namespace Pax {
 namespace SoftRaster {
 
+// Truncating division by a coverage d in 1..256 through one reciprocal:
+// floor(n / d) exactly for every n below 2^24, since m = ceil(2^32 / d) errs by
+// less than d and n times that error stays below 2^32. One division per pixel
+// serves the three channels.
+class CoverageDivider {
+public:
+    explicit CoverageDivider(uint32_t d) : m_(uint64_t(0xFFFFFFFFu / d) + 1) {}
+    uint32_t operator()(uint32_t n) const { return uint32_t((uint64_t(n) * m_) >> 32); }
+
+private:
+    uint64_t m_;
+};
+
 // --- Untextured sources: a, r, g, b are 8.16 interpolants ---------------------
 
 inline uint32_t ArgbOpaque(uint32_t r, uint32_t g, uint32_t b)
@@ -27,8 +40,13 @@ inline uint32_t ArgbComposite(uint32_t A, uint32_t r, uint32_t g, uint32_t b, ui
     const uint32_t nr = (((((d >> 16) & 0xFFu) * da) >> 8) * inv << 16) + ((A * r) & 0xFF000000u);
     const uint32_t ng = (((((d >> 8) & 0xFFu) * da) >> 8) * inv << 8) + (((g >> 8) * A) & 0x00FF0000u);
     const uint32_t nb = ((((d & 0xFFu) * da) >> 8) * inv) + (((b >> 16) * A) & 0x0000FF00u);
-    return ((out - 1) << 24) | ((nr / out) & 0x00FF0000u) | ((ng / out) & 0x0000FF00u) |
-           ((nb / out) & 0xFFu);
+    if (out == 256) // opaque destination: the division is a shift
+        return 0xFF000000u | ((nr >> 8) & 0x00FF0000u) | ((ng >> 8) & 0x0000FF00u) | ((nb >> 8) & 0xFFu);
+    // (n / out) masked to a channel equals ((n >> s) / out) masked and shifted
+    // back, which keeps every dividend below 2^24.
+    const CoverageDivider divide(out);
+    return ((out - 1) << 24) | ((divide(nr >> 16) & 0xFFu) << 16) | ((divide(ng >> 8) & 0xFFu) << 8) |
+           (divide(nb) & 0xFFu);
 }
 
 inline uint32_t RgbBlend(uint32_t A, uint32_t r, uint32_t g, uint32_t b, uint32_t d)
@@ -89,8 +107,11 @@ inline uint32_t CompositeTerms(uint32_t qr, uint32_t qg, uint32_t qb, uint32_t s
     const uint32_t nr = ((((d >> 16) & 0xFFu) * da) >> 8) * inv + (qr << 8);
     const uint32_t ng = ((((d >> 8) & 0xFFu) * da) >> 8) * inv + (qg << 8);
     const uint32_t nb = (((d & 0xFFu) * da) >> 8) * inv + (qb << 8);
-    return ((oa - 1) << 24) | (((nr / oa) & 0xFFu) << 16) | (((ng / oa) & 0xFFu) << 8) |
-           ((nb / oa) & 0xFFu);
+    if (oa == 256) // opaque destination: the division is a shift
+        return 0xFF000000u | (((nr >> 8) & 0xFFu) << 16) | (((ng >> 8) & 0xFFu) << 8) | ((nb >> 8) & 0xFFu);
+    const CoverageDivider divide(oa); // every N is below 2^17 here
+    return ((oa - 1) << 24) | ((divide(nr) & 0xFFu) << 16) | ((divide(ng) & 0xFFu) << 8) |
+           (divide(nb) & 0xFFu);
 }
 
 inline uint32_t OpaqueChannels(uint32_t sr, uint32_t sg, uint32_t sb)

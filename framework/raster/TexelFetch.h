@@ -47,10 +47,21 @@ inline uint32_t FilteredFetch(uint32_t u, uint32_t v, const TextureInfo& texture
     const int32_t column = int32_t(fu) >> 16, row = int32_t(fv) >> 16;
     const uint32_t width = uint32_t(texture.width);
     const uint32_t i = uint32_t(row) * width + uint32_t(column);
-    const uint32_t t00 = TexelAt(texture, i);
-    const uint32_t t10 = TexelAt(texture, i + 1);
-    const uint32_t t01 = TexelAt(texture, i + width);
-    const uint32_t t11 = TexelAt(texture, i + width + 1);
+    const uint32_t count = uint32_t(texture.count);
+    uint32_t t00, t10, t01, t11;
+    if (count > width && i < count - width - 1) {
+        // All four inside the texture, none of the indices wrapped: one test.
+        const uint32_t* p = texture.bits + i;
+        t00 = p[0];
+        t10 = p[1];
+        t01 = p[width];
+        t11 = p[width + 1];
+    } else {
+        t00 = TexelAt(texture, i);
+        t10 = TexelAt(texture, i + 1);
+        t01 = TexelAt(texture, i + width);
+        t11 = TexelAt(texture, i + width + 1);
+    }
     const BilinearWeights w =
         FilterWeights(((su - fu) & 0xFFFEu) | 1u, ((sv - fv) & 0xFFFEu) | 1u);
     const uint32_t c00 = (w.w00 * (t00 >> 24)) >> 16;
@@ -58,12 +69,13 @@ inline uint32_t FilteredFetch(uint32_t u, uint32_t v, const TextureInfo& texture
     const uint32_t c01 = (w.w01 * (t01 >> 24)) >> 16;
     const uint32_t c11 = (w.w11 * (t11 >> 24)) >> 16;
     const uint32_t pa = c00 + c10 + c01 + c11;
-    const uint32_t pr = (((t00 >> 16) & 0xFFu) * c00 + ((t10 >> 16) & 0xFFu) * c10 +
-                         ((t01 >> 16) & 0xFFu) * c01 + ((t11 >> 16) & 0xFFu) * c11) >> 8;
-    const uint32_t pg = (((t00 >> 8) & 0xFFu) * c00 + ((t10 >> 8) & 0xFFu) * c10 +
-                         ((t01 >> 8) & 0xFFu) * c01 + ((t11 >> 8) & 0xFFu) * c11) >> 8;
-    const uint32_t pb = ((t00 & 0xFFu) * c00 + (t10 & 0xFFu) * c10 + (t01 & 0xFFu) * c01 +
-                         (t11 & 0xFFu) * c11) >> 8;
+    // Red and blue are summed in one word: the coverages add up to at most 254,
+    // so neither 16-bit sum can pass 255 * 254 and carry into the other.
+    const uint32_t rb = (t00 & 0x00FF00FFu) * c00 + (t10 & 0x00FF00FFu) * c10 +
+                        (t01 & 0x00FF00FFu) * c01 + (t11 & 0x00FF00FFu) * c11;
+    const uint32_t g = ((t00 >> 8) & 0xFFu) * c00 + ((t10 >> 8) & 0xFFu) * c10 +
+                       ((t01 >> 8) & 0xFFu) * c01 + ((t11 >> 8) & 0xFFu) * c11;
+    const uint32_t pr = rb >> 24, pg = g >> 8, pb = (rb & 0xFFFFu) >> 8;
     return (pa << 24) | (pr << 16) | (pg << 8) | pb;
 }
 

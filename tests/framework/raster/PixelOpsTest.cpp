@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "framework/raster/PixelOps.h"
 #include "RasterTestSupport.h"
 
@@ -90,6 +92,67 @@ TEST(PixelOps, VertexColorFillsApplyTheirAlphaThresholds)
     for (const ThresholdCase& c : cases)
         EXPECT_EQ(c.expected, RunGroup(c.group, c.a, c.r, c.dest))
             << "group " << c.group << " a " << std::hex << c.a << " r " << c.r;
+}
+
+} // namespace
+
+namespace {
+
+// The composites as plain divisions, for comparison with the one-division form.
+uint32_t LiteralArgbComposite(uint32_t A, uint32_t r, uint32_t g, uint32_t b, uint32_t d)
+{
+    const uint32_t da = d >> 24, inv = 256u - A;
+    const uint32_t out = 256u - (((256u - da) * inv) >> 8);
+    const uint32_t nr = ((((d >> 16) & 0xFFu) * da) >> 8) * inv * 65536u + ((A * r) & 0xFF000000u);
+    const uint32_t ng = ((((d >> 8) & 0xFFu) * da) >> 8) * inv * 256u + (((g >> 8) * A) & 0x00FF0000u);
+    const uint32_t nb = (((d & 0xFFu) * da) >> 8) * inv + (((b >> 16) * A) & 0x0000FF00u);
+    return ((out - 1) << 24) | ((nr / out) & 0x00FF0000u) | ((ng / out) & 0x0000FF00u) | ((nb / out) & 0xFFu);
+}
+
+uint32_t LiteralTerms(uint32_t qr, uint32_t qg, uint32_t qb, uint32_t sa, uint32_t d)
+{
+    const uint32_t da = d >> 24;
+    const uint32_t oa = 256u - (((256u - da) * (256u - sa)) >> 8);
+    auto channel = [&](uint32_t dc, uint32_t q) { return (((dc * da) >> 8) * (256u - sa) + q * 256u) / oa & 0xFFu; };
+    return ((oa - 1) << 24) | (channel((d >> 16) & 0xFF, qr) << 16) | (channel((d >> 8) & 0xFF, qg) << 8) |
+           channel(d & 0xFF, qb);
+}
+
+TEST(PixelOps, OneDivisionPerPixelGivesTheSameQuotients)
+{
+    for (uint32_t d = 1; d <= 256; ++d) {
+        const CoverageDivider divide(d);
+        for (uint32_t n = 0; n < (1u << 17); ++n)
+            if (divide(n) != n / d)
+                FAIL() << n << " / " << d;
+        for (uint32_t n = (1u << 24) - 1; n > (1u << 17); n -= 4093)
+            if (divide(n) != n / d)
+                FAIL() << n << " / " << d;
+    }
+}
+
+TEST(PixelOps, CompositesMatchTheirPlainDivisions)
+{
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<uint32_t> any;
+    for (uint32_t A = 8; A <= 240; ++A)
+        for (int k = 0; k < 2000; ++k) {
+            const uint32_t d = any(rng);
+            // Interpolants within range and slightly out of it (0xFFFFxxxx).
+            const uint32_t r = k % 5 ? any(rng) & 0x00FFFFFFu : any(rng) | 0xFFFF0000u;
+            const uint32_t g = k % 7 ? any(rng) & 0x00FFFFFFu : any(rng) | 0xFFFF0000u;
+            const uint32_t b = k % 3 ? any(rng) & 0x00FFFFFFu : any(rng) | 0xFFFF0000u;
+            ASSERT_EQ(LiteralArgbComposite(A, r, g, b, d), ArgbComposite(A, r, g, b, d));
+        }
+    for (uint32_t da = 0; da < 256; ++da)
+        for (uint32_t sa = 0; sa < 240; ++sa) {
+            if (da == 0 && sa == 0)
+                continue;
+            const uint32_t d = (da << 24) | (any(rng) & 0x00FFFFFFu);
+            const uint32_t q = any(rng);
+            ASSERT_EQ(LiteralTerms(q & 0xFF, (q >> 8) & 0xFF, (q >> 16) & 0xFF, sa, d),
+                      CompositeTerms(q & 0xFF, (q >> 8) & 0xFF, (q >> 16) & 0xFF, sa, d));
+        }
 }
 
 } // namespace

@@ -1,0 +1,205 @@
+// File stream buffers and file object streams.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "IoTestSupport.h"
+#include "corva/RefPtrIo.h"
+#include "corva/io/FStream.h"
+
+using namespace io_test;
+using corva::io::FileBuf;
+using corva::io::IFStream;
+using corva::io::OFStream;
+using corva::io::Stream;
+
+namespace {
+
+constexpr int in_binary = 1 | 32;
+constexpr int out_binary = 2 | 16 | 32;
+constexpr int mask13 = Stream::bad | Stream::fail | Stream::skipped;
+
+}  // namespace
+
+TEST(FileBuf, UnbufferedWritesTheSameBytes) {
+  const std::string folder = fresh_folder("unbuffered");
+  const std::string text = "one character at a time\n";
+  for (bool unbuffered : {false, true}) {
+    const std::string path = folder + (unbuffered ? "u.bin" : "b.bin");
+    FileBuf buffer;
+    if (unbuffered) buffer.pubsetbuf(nullptr, 0);
+    ASSERT_TRUE(buffer.open(path.c_str(), out_binary));
+    EXPECT_EQ(buffer.sputn(text.data(), text.size()), static_cast<std::streamsize>(text.size()));
+    ASSERT_TRUE(buffer.close());
+    EXPECT_EQ(read_file(path), text);
+
+    FileBuf reader;
+    if (unbuffered) reader.pubsetbuf(nullptr, 0);
+    ASSERT_TRUE(reader.open(path.c_str(), in_binary));
+    std::string back(text.size(), '\0');
+    EXPECT_EQ(reader.sgetn(&back[0], back.size()), static_cast<std::streamsize>(text.size()));
+    EXPECT_EQ(back, text);
+  }
+}
+
+TEST(FileBuf, FirstOverflowWritesAFullPage) {
+  const std::string path = fresh_folder("page") + "page.bin";
+  FileBuf buffer;
+  ASSERT_TRUE(buffer.open(path.c_str(), out_binary));
+  const std::string block(4095, 'x');
+  buffer.sputn(block.data(), block.size());
+  EXPECT_EQ(read_file(path).size(), 0u);
+  buffer.sputc('y');  // the place kept for the overflow character
+  EXPECT_EQ(read_file(path).size(), 4096u);
+}
+
+TEST(FileBuf, EightCharactersCanBePutBackBeforeTheBuffer) {
+  const std::string path = fresh_folder("putback") + "p.bin";
+  write_file(path, "abcdef");
+  FileBuf buffer;
+  ASSERT_TRUE(buffer.open(path.c_str(), in_binary));
+  EXPECT_EQ(buffer.sgetc(), 'a');
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(buffer.sputbackc(char('0' + i)), '0' + i) << i;
+  EXPECT_EQ(buffer.sputbackc('9'), std::char_traits<char>::eof());
+  for (int i = 7; i >= 0; --i) EXPECT_EQ(buffer.sbumpc(), '0' + i);
+  EXPECT_EQ(buffer.sbumpc(), 'a');
+  // The file's own bytes were not touched.
+  EXPECT_EQ(read_file(path), "abcdef");
+}
+
+TEST(FileBuf, TellWhileReadingIsTheLogicalPosition) {
+  const std::string path = fresh_folder("tell") + "t.bin";
+  write_file(path, "0123456789");
+  FileBuf buffer;
+  ASSERT_TRUE(buffer.open(path.c_str(), in_binary));
+  buffer.sbumpc();
+  buffer.sbumpc();
+  buffer.sbumpc();
+  EXPECT_EQ(buffer.pubseekoff(0, std::ios::cur, std::ios::in), std::streampos(3));
+  EXPECT_EQ(buffer.sbumpc(), '3');
+  EXPECT_EQ(buffer.pubseekoff(2, std::ios::cur, std::ios::in), std::streampos(6));
+  EXPECT_EQ(buffer.sbumpc(), '6');
+  EXPECT_EQ(buffer.pubseekpos(std::streampos(1), std::ios::in), std::streampos(1));
+  EXPECT_EQ(buffer.sbumpc(), '1');
+  EXPECT_EQ(buffer.pubseekoff(0, std::ios::end, std::ios::in), std::streampos(10));
+  EXPECT_EQ(buffer.sbumpc(), std::char_traits<char>::eof());
+}
+
+TEST(FileBuf, TextModeFilesTakeNoOffsetsAndCountLineEndsTwice) {
+  const std::string path = fresh_folder("text") + "t.txt";
+  write_file(path, "a\r\nb\r\nc");
+  FileBuf buffer;
+  ASSERT_TRUE(buffer.open(path.c_str(), 1));
+  EXPECT_EQ(buffer.sbumpc(), 'a');
+  EXPECT_EQ(buffer.sbumpc(), '\n');
+  EXPECT_EQ(buffer.pubseekoff(0, std::ios::cur, std::ios::in), std::streampos(3));
+  EXPECT_EQ(buffer.pubseekoff(1, std::ios::cur, std::ios::in), std::streampos(std::streamoff(-1)));
+}
+
+TEST(FileStreams, MissingFileWithMaskRaisesWithNameAndSystemText) {
+  const std::string path = fresh_folder("missing") + "nothing.dat";
+  IFStream stream;
+  try {
+    stream.open(path.c_str(), 1, mask13);
+    FAIL() << "no failure raised";
+  } catch (const corva::io::Failure& failure) {
+    const std::string text = failure.what();
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(std::strerror(ENOENT)), std::string::npos) << text;
+  }
+  EXPECT_TRUE(stream.failed());
+
+  IFStream quiet;
+  quiet.open(path.c_str(), 1, 0);
+  EXPECT_TRUE(quiet.failed());
+}
+
+TEST(FileStreams, LaterFailuresNameTheFile) {
+  const std::string path = fresh_folder("short") + "short.dat";
+  write_file(path, Bytes().text("corva::io::Stream").u32(2).u8(1));
+  IFStream stream(path.c_str(), 1, mask13);
+  std::uint32_t value = 0;
+  try {
+    stream.read_4(value);
+    FAIL() << "no failure raised";
+  } catch (const corva::io::Failure& failure) {
+    EXPECT_EQ(std::string(failure.what()), "i/o error ('" + path + "')");
+  }
+}
+
+TEST(FileStreams, OutputTruncatesAnExistingFileToTheHeader) {
+  const std::string path = fresh_folder("trunc") + "save.dat";
+  write_file(path, std::string(100, 'z'));
+  for (int mode : {18, 2}) {  // a plain out mode truncates as well
+    {
+      OFStream stream;
+      stream.open(path.c_str(), mode, mask13);
+      EXPECT_EQ(stream.header_size, 21);
+    }
+    EXPECT_EQ(read_file(path), Bytes().text("corva::io::Stream").u32(2).data()) << mode;
+    write_file(path, std::string(100, 'z'));
+  }
+}
+
+TEST(FileStreams, ReopeningClosesTheFirstFile) {
+  const std::string folder = fresh_folder("reopen");
+  OFStream stream;
+  stream.open((folder + "a.dat").c_str(), 18, mask13);
+  stream.write_4(std::uint32_t(5));
+  stream.open((folder + "b.dat").c_str(), 18, mask13);
+  EXPECT_EQ(read_file(folder + "a.dat"), Bytes().text("corva::io::Stream").u32(2).u32(5).data());
+  EXPECT_TRUE(stream.close());
+  EXPECT_EQ(read_file(folder + "b.dat").size(), 21u);
+}
+
+TEST(FileStreams, ObjectGraphRoundTripsThroughAFile) {
+  const std::string path = fresh_folder("graph") + "graph.dat";
+  Node node;
+  node.text = "\xD0\x98\xD0\xB3\xD1\x80\xD0\xBE\xD0\xBA";  // non-ASCII survives
+  node.other = &node;
+  node.first = corva::RefPtr<Leaf>(new Leaf(31));
+  node.second = node.first;
+  {
+    OFStream out(path.c_str(), 18, mask13);
+    out.write_object(&node, corva::type_name<Node>());
+    ASSERT_TRUE(out.close());
+  }
+  IFStream in(path.c_str(), 1, mask13);
+  EXPECT_EQ(in.header_size, 21);
+  std::unique_ptr<Node> back(corva::io::read_object_as<Node>(in));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->text, node.text);
+  EXPECT_EQ(back->other, back.get());
+  EXPECT_EQ(back->first.get(), back->second.get());
+  EXPECT_EQ(back->first->value, 31);
+  EXPECT_EQ(in.rdstate(), 0);
+  in.close();
+  EXPECT_FALSE(in.is_open());
+}
+
+TEST(FileStreams, LegacyFileIsReadFromItsFirstByte) {
+  const std::string path = fresh_folder("legacy") + "old.dat";
+  write_file(path, Bytes().u32(0xFFFFFF01).u32(2).u32(0).str("class io_test::Leaf").u32(66));
+  IFStream in(path.c_str(), 1, mask13);
+  EXPECT_EQ(in.header_size, 0);
+  std::unique_ptr<Leaf> leaf(corva::io::read_object_as<Leaf>(in));
+  ASSERT_TRUE(leaf);
+  EXPECT_EQ(leaf->value, 66);
+}
+
+TEST(FileStreams, StreamsWithoutHeaderRoundTrip) {
+  const std::string path = fresh_folder("noheader") + "plain.dat";
+  Leaf leaf(12);
+  {
+    OFStream out(path.c_str(), 18, mask13, false);
+    out.write_object(&leaf, corva::type_name<Leaf>());
+  }
+  EXPECT_EQ(read_file(path).substr(0, 4), Bytes().u32(0xFFFFFF01).data());
+  IFStream in(path.c_str(), 1, mask13, false);
+  std::unique_ptr<Leaf> back(corva::io::read_object_as<Leaf>(in));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->value, 12);
+}

@@ -1,0 +1,113 @@
+// MD5 and the checked calling order of hashes.
+
+#include <gtest/gtest.h>
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "crypt/Md5.h"
+
+using corva::crypt::Md5;
+
+namespace {
+
+// The located reports of failing calls write the log: keep it in a private
+// folder of this process.
+char folder[] = "/tmp/corva_crypt_test_XXXXXX";
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+const bool in_private_folder = [] {
+  if (!::mkdtemp(folder) || ::chdir(folder) != 0) return false;
+  std::atexit([] { ::nftw(folder, remove_entry, 16, FTW_DEPTH | FTW_PHYS); });
+  return true;
+}();
+
+std::string hex(const unsigned char* digest) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    text += digits[digest[i] >> 4];
+    text += digits[digest[i] & 15];
+  }
+  return text;
+}
+
+std::string md5(const std::string& text) {
+  Md5 hash;
+  hash.init();
+  hash.update(text.data(), text.size());
+  return hex(hash.finish());
+}
+
+void expect_failure(const std::function<void()>& call, const char* text) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception, expected " << text;
+  } catch (const corva::crypt::Exception& e) {
+    EXPECT_STREQ(e.what(), text);
+  }
+}
+
+}  // namespace
+
+TEST(Md5, DigestsOfTheReferenceSuite) {
+  struct Case {
+    std::string text;
+    const char* digest;
+  } cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(md5(c.text), c.digest) << c.text;
+}
+
+TEST(Md5, ValueIsTheFirstSixteenHexDigits) {
+  Md5 hash;
+  hash.init();
+  hash.update("abc", 3);
+  hash.finish();
+  // md5sum of "abc": 900150983cd24fb0d6963f7d28e17f72
+  EXPECT_EQ(hash.value(), "900150983cd24fb0");
+}
+
+TEST(Md5, PiecesAndBytesGiveTheSameDigest) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += static_cast<char>('a' + i % 26);
+  Md5 bytewise;
+  bytewise.init();
+  for (char c : text) bytewise.update(&c, 1);
+  EXPECT_EQ(hex(bytewise.finish()), md5(text));
+  // A finished hash starts again after init.
+  bytewise.init();
+  bytewise.update("abc", 3);
+  bytewise.finish();
+  EXPECT_EQ(bytewise.value(), "900150983cd24fb0");
+}
+
+TEST(Md5, CallingOrderIsChecked) {
+  Md5 hash;
+  expect_failure([&] { hash.update("a", 1); }, "Precondition failed: hash is not initialized.");
+  expect_failure([&] { hash.finish(); }, "Precondition failed: hash is not initialized.");
+  expect_failure([&] { hash.value(); }, "Hash processing is not finished.");
+  hash.init();
+  expect_failure([&] { hash.value(); }, "Hash processing is not finished.");
+  hash.update("a", 1);
+  hash.finish();
+  expect_failure([&] { hash.update("a", 1); }, "Precondition failed: hash is not initialized.");
+  expect_failure([&] { hash.finish(); }, "Precondition failed: hash is not initialized.");
+  EXPECT_EQ(hash.value().size(), 16u);
+}
