@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "corva/Exception.h"
 #include "corva/Throw.h"
 #include "image/Internal.h"
 
@@ -10,9 +9,7 @@ namespace corva::g {
 
 namespace detail {
 
-void not_implemented() {
-  corva::raise(CORVA_LOCATION("corva::g::Op::not_implemented"), corva::Exception("NOT IMPLEMENTED"));
-}
+void not_implemented() { corva::throw_exception("NOT IMPLEMENTED"); }
 
 }  // namespace detail
 

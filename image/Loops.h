@@ -68,25 +68,32 @@ struct PaletteSource {
   }
 };
 
-// Converting copy of rows.
+// Converting copy of rows. Key pixels write the target pixel back unchanged,
+// so the inner loop has no branch.
 template <class T, class Src, bool Keyed>
 void copy_rows(const Block& b, const Src& src) {
-  for (int32_t y = 0; y < b.height; ++y) {
-    uint8_t* t = b.target + ptrdiff_t(b.target_pitch) * y;
-    const uint8_t* s = b.source + ptrdiff_t(b.source_pitch) * y;
+  // Locals: stores through byte pointers could alias the block's fields.
+  const int32_t width = b.width, height = b.height;
+  uint8_t* const target = b.target;
+  const uint8_t* const source = b.source;
+  const ptrdiff_t target_pitch = b.target_pitch, source_pitch = b.source_pitch;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* t = target + target_pitch * y;
+    const uint8_t* s = source + source_pitch * y;
     if constexpr (!Keyed && !std::is_void_v<typename Src::Format>) {
       if constexpr (copies_whole<T, typename Src::Format>) {
-        std::memmove(t, s, size_t(b.width) * T::bytes);
+        std::memmove(t, s, size_t(width) * T::bytes);
         continue;
       }
     }
-    for (int32_t x = 0; x < b.width; ++x, t += T::bytes, s += Src::bytes) {
-      const uint32_t v = src.read(s);
-      if constexpr (Keyed)
-        if (src.is_key(v)) continue;
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* tp = t + ptrdiff_t(x) * T::bytes;
+      const uint32_t v = src.read(s + ptrdiff_t(x) * Src::bytes);
       uint32_t q = 0;
-      if constexpr (T::x_mask != 0) q = load_pixel<T::bytes>(t);
-      store_pixel<T::bytes>(t, src.template to<T>(v, q));
+      if constexpr (Keyed || T::x_mask != 0) q = load_pixel<T::bytes>(tp);
+      uint32_t r = src.template to<T>(v, q);
+      if constexpr (Keyed) r = src.is_key(v) ? q : r;
+      store_pixel<T::bytes>(tp, r);
     }
   }
 }
@@ -95,6 +102,13 @@ void copy_rows(const Block& b, const Src& src) {
 template <class T>
 inline uint32_t blend_channels(uint32_t q, uint32_t p, uint32_t a) {
   const uint32_t na = 256 - a;
+  if constexpr (T::r_bits == 8 && T::r_shift == 16 && T::g_shift == 8 && T::b_shift == 0) {
+    // Red and blue side by side in 16-bit lanes: each product is below 65536,
+    // so the lanes never carry into each other.
+    const uint32_t rb = (((q & 0x00FF00FFu) * na >> 8) & 0x00FF00FFu) + (((p & 0x00FF00FFu) * a >> 8) & 0x00FF00FFu);
+    const uint32_t g = (((q >> 8) & 0xFFu) * na >> 8) + (((p >> 8) & 0xFFu) * a >> 8);
+    return (q & 0xFF000000u) | rb | g << 8;
+  }
   const uint32_t r = (((q >> T::r_shift) & T::r_max) * na >> 8) + (((p >> T::r_shift) & T::r_max) * a >> 8);
   const uint32_t g = (((q >> T::g_shift) & T::g_max) * na >> 8) + (((p >> T::g_shift) & T::g_max) * a >> 8);
   const uint32_t bl = (((q >> T::b_shift) & T::b_max) * na >> 8) + (((p >> T::b_shift) & T::b_max) * a >> 8);

@@ -75,18 +75,25 @@ void copy_palette_entry(const BOp& op) {
 
 template <class T, class S, bool Keyed>
 void draw_rows(const Block& b, uint32_t key) {
-  for (int32_t y = 0; y < b.height; ++y) {
-    uint8_t* t = b.target + ptrdiff_t(b.target_pitch) * y;
-    const uint8_t* s = b.source + ptrdiff_t(b.source_pitch) * y;
-    for (int32_t x = 0; x < b.width; ++x, t += T::bytes, s += S::bytes) {
-      const uint32_t v = load_pixel<S::bytes>(s);
-      if constexpr (Keyed)
-        if (((v ^ key) & S::value_mask) == 0) continue;
+  // Locals: stores through byte pointers could alias the block's fields.
+  const int32_t width = b.width, height = b.height;
+  uint8_t* const target = b.target;
+  const uint8_t* const source = b.source;
+  const ptrdiff_t target_pitch = b.target_pitch, source_pitch = b.source_pitch;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* t = target + target_pitch * y;
+    const uint8_t* s = source + source_pitch * y;
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* tp = t + ptrdiff_t(x) * T::bytes;
+      const uint32_t v = load_pixel<S::bytes>(s + ptrdiff_t(x) * S::bytes);
+      const uint32_t q = load_pixel<T::bytes>(tp);
       const uint32_t a = convert_channel<S::a_bits, 8>(alpha_of<S>(v));
-      if (a == 0) continue;
-      const uint32_t q = load_pixel<T::bytes>(t);
       const uint32_t p = convert_copy<T, S>(v, q);
-      store_pixel<T::bytes>(t, a == 255 ? p : blend_channels<T>(q, p, a));
+      // Alpha 0 blends to q itself; alpha 255 takes the converted pixel whole.
+      uint32_t r = blend_channels<T>(q, p, a);
+      r = a == 255 ? p : r;
+      if constexpr (Keyed) r = ((v ^ key) & S::value_mask) == 0 ? q : r;
+      store_pixel<T::bytes>(tp, r);
     }
   }
 }
@@ -107,34 +114,76 @@ enum class Rule { general, plain, difference };
 
 template <class T, class Src, bool Keyed, Rule R>
 void blend_rows(const Block& b, const Src& src, uint32_t a) {
-  for (int32_t y = 0; y < b.height; ++y) {
-    uint8_t* t = b.target + ptrdiff_t(b.target_pitch) * y;
-    const uint8_t* s = b.source + ptrdiff_t(b.source_pitch) * y;
-    for (int32_t x = 0; x < b.width; ++x, t += T::bytes, s += Src::bytes) {
-      const uint32_t v = src.read(s);
-      if constexpr (Keyed)
-        if (src.is_key(v)) continue;
-      const uint32_t q = load_pixel<T::bytes>(t);
+  // Locals: stores through byte pointers could alias the block's fields.
+  const int32_t width = b.width, height = b.height;
+  uint8_t* const target = b.target;
+  const uint8_t* const source = b.source;
+  const ptrdiff_t target_pitch = b.target_pitch, source_pitch = b.source_pitch;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* t = target + target_pitch * y;
+    const uint8_t* s = source + source_pitch * y;
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* tp = t + ptrdiff_t(x) * T::bytes;
+      const uint32_t v = src.read(s + ptrdiff_t(x) * Src::bytes);
+      const uint32_t q = load_pixel<T::bytes>(tp);
       const uint32_t p = src.template to<T>(v, q);
+      uint32_t r;
       if constexpr (R == Rule::plain) {
-        store_pixel<T::bytes>(t, blend_channels<T>(q, p, a));
+        r = blend_channels<T>(q, p, a);
       } else if constexpr (R == Rule::difference) {
         auto field = [&](uint32_t shift, uint32_t max) {
           const int32_t qc = int32_t((q >> shift) & max), pc = int32_t((p >> shift) & max);
           // Arithmetic shift: rounds towards minus infinity.
           return uint32_t(qc + ((pc - qc) * int32_t(a) >> 8)) << shift;
         };
-        store_pixel<T::bytes>(t, field(T::r_shift, T::r_max) | field(T::g_shift, T::g_max) |
-                                     field(T::b_shift, T::b_max));
+        r = field(T::r_shift, T::r_max) | field(T::g_shift, T::g_max) | field(T::b_shift, T::b_max);
       } else {
-        store_pixel<T::bytes>(t, a == 255 ? p : blend_channels<T>(q, p, a));
+        r = a == 255 ? p : blend_channels<T>(q, p, a);
       }
+      if constexpr (Keyed) r = src.is_key(v) ? q : r;
+      store_pixel<T::bytes>(tp, r);
     }
+  }
+}
+
+// Unkeyed blend between two 8888 types where every colour byte takes the
+// weighted sum and the fourth byte stays: the same arithmetic byte by byte,
+// in 16-bit products (255 x 256 fits), so that the loop runs in vectors.
+void blend_bytes_8888(const Block& b, uint32_t a) {
+  const int32_t width = b.width, height = b.height;
+  uint8_t* const target = b.target;
+  const uint8_t* const source = b.source;
+  const ptrdiff_t target_pitch = b.target_pitch, source_pitch = b.source_pitch;
+  // Weights of 16 bytes (four pixels): the fourth byte of each takes
+  // (q x 256 >> 8) + (p x 0 >> 8), that is q.
+  uint16_t wp[16], wq[16];
+  for (int k = 0; k < 16; ++k) {
+    wp[k] = (k & 3) == 3 ? 0 : uint16_t(a);
+    wq[k] = (k & 3) == 3 ? 256 : uint16_t(256 - a);
+  }
+  const int32_t bytes = width * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* t = target + target_pitch * y;
+    const uint8_t* s = source + source_pitch * y;
+    int32_t i = 0;
+    for (; i + 16 <= bytes; i += 16)
+      for (int k = 0; k < 16; ++k)
+        t[i + k] = uint8_t((uint16_t(t[i + k] * wq[k]) >> 8) + (uint16_t(s[i + k] * wp[k]) >> 8));
+    for (; i < bytes; ++i)
+      t[i] = uint8_t((uint16_t(t[i] * wq[i & 3]) >> 8) + (uint16_t(s[i] * wp[i & 3]) >> 8));
   }
 }
 
 template <class T, class Src, Rule R>
 void blend_run(const BOp& op, const Src& src, uint32_t a) {
+  if constexpr (T::bytes == 4 && T::r_bits == 8 && !std::is_void_v<typename Src::Format>) {
+    if constexpr (Src::Format::bytes == 4 && Src::Format::r_bits == 8 && R != Rule::difference) {
+      if (!op.source->color_key_enabled && (R == Rule::plain || a != 255)) {
+        run_block(op, [&](const Block& b) { blend_bytes_8888(b, a); });
+        return;
+      }
+    }
+  }
   if (op.source->color_key_enabled)
     run_block(op, [&](const Block& b) { blend_rows<T, Src, true, R>(b, src, a); });
   else
@@ -183,10 +232,17 @@ void fill_rect(const Op& op, uint32_t value) {
   Image::Lock l(op.target, lock_mode::read_write);
   op.target->lock(l, &r, lock_mode::read_write);
   if (!l.pixels) return;
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* p = l.pixels + ptrdiff_t(l.pitch) * y;
-    for (int32_t x = 0; x < w; ++x, p += N) store_pixel<N>(p, value);
+  // The first row pixel by pixel, then doubled; the other rows copy it.
+  uint8_t* first = l.pixels;
+  const size_t row = size_t(w) * N;
+  const size_t start = std::min<size_t>(row, 64 * N);
+  for (size_t x = 0; x < start; x += N) store_pixel<N>(first + x, value);
+  for (size_t done = start; done < row;) {
+    const size_t n = std::min(done, row - done);
+    std::memcpy(first + done, first, n);
+    done += n;
   }
+  for (int32_t y = 1; y < h; ++y) std::memcpy(l.pixels + ptrdiff_t(l.pitch) * y, first, row);
 }
 
 // ---------------------------------------------------------------------------
