@@ -120,7 +120,11 @@ bool read_mode(const char* mode) {
 // ---- plain files ----------------------------------------------------------
 
 PakFile* plain_open(const std::string& name, const char* mode) {
-  FILE* fp = std::fopen(resolve_disk_path(name).c_str(), mode);
+  std::string path = resolve_disk_path(name);
+  struct stat st;
+  // A folder is no file, as on the system the data was made for.
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  FILE* fp = std::fopen(path.c_str(), mode);
   if (!fp) return nullptr;
   PakFile* file = new PakFile;
   file->fp = fp;
@@ -173,13 +177,17 @@ char* plain_gets(char* buffer, int length, PakFile* file) {
   if (length <= 0) return nullptr;
   if (!file->text) return std::fgets(buffer, length, file->fp);
   int n = 0;
+  bool ended = false;
   while (n < length - 1) {
     int c = plain_getc(file);
-    if (c == EOF) break;
+    if (c == EOF) {
+      ended = true;
+      break;
+    }
     buffer[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
-  if (n == 0) return nullptr;
+  if (n == 0 && ended) return nullptr;
   buffer[n] = 0;
   return buffer;
 }
@@ -519,13 +527,18 @@ char* PakInterface::FGetS(char* buffer, int length, PakFile* file) {
   if (!file->is_entry) return plain_gets(buffer, length, file);
   if (length <= 0) return nullptr;
   int n = 0;
-  while (n < length - 1 && file->pos < file->size) {
+  bool ended = false;
+  while (n < length - 1) {
+    if (file->pos >= file->size) {
+      ended = true;
+      break;
+    }
     uint8_t c = file->data[file->pos++] ^ pak_mask;
     if (c == '\r') continue;
     buffer[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
-  if (n == 0) return nullptr;
+  if (n == 0 && (ended || file->pos >= file->size)) return nullptr;
   buffer[n] = 0;
   return buffer;
 }

@@ -237,11 +237,6 @@ double PerformanceTimer::GetDuration() {
   return mDuration;
 }
 
-PerformanceTimer& GetPerformanceTimer() {
-  static PerformanceTimer timer;
-  return timer;
-}
-
 bool IsWin9x() { return false; }
 bool IsVistaOrLater() { return true; }
 

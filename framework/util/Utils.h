@@ -89,8 +89,6 @@ class PerformanceTimer {
   bool mRunning = false;
 };
 
-PerformanceTimer& GetPerformanceTimer();
-
 // A recursive lock, like the critical sections the framework re-enters.
 class CriticalSection {
  public:

@@ -275,6 +275,9 @@ TEST(PakFileReads, EndOfEntryBehaviour) {
   f = pak.FOpen("ten.bin", "rb");
   ASSERT_NE(pak.FGetS(line, 4, f), nullptr);
   EXPECT_STREQ(line, "012");
+  ASSERT_NE(pak.FGetS(line, 1, f), nullptr);  // room for the terminator only
+  EXPECT_STREQ(line, "");
+  EXPECT_EQ(pak.FTell(f), 3);
   pak.FClose(f);
 
   // FRead returns every byte, carriage returns included.
@@ -369,6 +372,7 @@ TEST(PakFileReads, PlainFilesWhateverTheLetterCase) {
   EXPECT_EQ(pak.FTell(f), 7);
   pak.FClose(f);
   EXPECT_EQ(pak.FOpen("nothing.txt", "rb"), nullptr);
+  EXPECT_EQ(pak.FOpen("data/mixed", "rb"), nullptr);  // a folder
 }
 
 TEST(PakFind, ArchiveThenDiskListsEachFolderOnce) {

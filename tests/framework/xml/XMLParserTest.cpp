@@ -203,3 +203,21 @@ TEST(XMLParser, MissingFileAndArchiveFiles) {
   EXPECT_EQ(trace(parser), "S:cfg[a=1] S:v E:v E:cfg");
   EXPECT_EQ(parser.GetLineNumber(), 3);
 }
+
+TEST(XMLParser, EveryCutOfADocumentEndsCleanly) {
+  const std::string document =
+      "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root a=\"1\" b='2'>\n  <!-- c -->\n"
+      "  <item name=\"\xD0\x94&amp;\" />text &lt;x&gt;\n</root>\n";
+  TempDir dir;
+  for (size_t cut = 0; cut <= document.size(); ++cut) {
+    dir.write("cut.xml", document.substr(0, cut));
+    XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(dir.file("cut.xml")));
+    XMLElement e;
+    int count = 0;
+    while (parser.NextElement(&e)) ASSERT_LT(++count, 100) << cut;
+    if (cut == document.size()) {
+      EXPECT_FALSE(parser.HasFailed()) << Pax::WStringToString(parser.GetErrorText());
+    }
+  }
+}
