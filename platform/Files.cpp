@@ -219,4 +219,33 @@ int page_size() {
   return size > 0 ? static_cast<int>(size) : 4096;
 }
 
+bool write_file_replacing(const char* path, const void* data, size_t size) {
+  if (!path || !*path) return false;
+  std::vector<char> name(path, path + std::strlen(path));
+  const char suffix[] = ".tmp.XXXXXX";
+  name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the terminator
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  // Keep the permissions of the file being replaced; new files get 0644.
+  struct stat old {};
+  const mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
+  if (fchmod(fd, mode) != 0) ok = false;
+  size_t done = 0;
+  while (ok && done < size) {
+    const ssize_t n = ::write(fd, static_cast<const char*>(data) + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(name.data(), path) != 0) ok = false;
+  if (!ok) unlink(name.data());
+  return ok;
+}
+
 }  // namespace platform

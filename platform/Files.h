@@ -43,6 +43,10 @@ bool remove_file(const char* path);
 bool rename_no_replace(const char* from, const char* to);
 // Renames over an existing target.
 bool rename_replace(const char* from, const char* to);
+// Writes the bytes to a temporary file beside path, flushes it to disk and
+// renames it over path, keeping the old file's permissions (new files get
+// 0644). On failure the temporary file is removed and the old file stays.
+bool write_file_replacing(const char* path, const void* data, size_t size);
 // Last write time in 100-nanosecond units since 1601-01-01 (one epoch for
 // every stored time); 0 when it cannot be read.
 uint64_t write_time(const char* path);

@@ -470,6 +470,11 @@ bool create_directories(const char* path) {
 
 bool create_directories(const std::string& path) { return create_directories(path.c_str()); }
 
+bool save_file_replacing(const std::string& path, const std::string& bytes) {
+  if (path.empty()) return false;
+  return platform::write_file_replacing(normalized(path.c_str()).c_str(), bytes.data(), bytes.size());
+}
+
 bool remove_tree(const char* path) {
   if (!path || !*path) return false;
   return platform::remove_tree(normalized(path).c_str());

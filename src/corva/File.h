@@ -159,6 +159,11 @@ uint64_t file_write_time(const char* name);
 // component counts as a file name unless the path ends with a separator).
 bool create_directories(const char* path);
 bool create_directories(const std::string& path);
+// Saves bytes safely: writes a temporary file beside path, flushes it to disk
+// and renames it over path, keeping the old file's permissions (new files get
+// 0644). On failure the temporary file is removed, the old file stays as it
+// was, and the result is false.
+bool save_file_replacing(const std::string& path, const std::string& bytes);
 // Deletes a folder with everything in it. Symbolic links are removed, never
 // followed; an empty path, the root or a link to a folder is refused.
 bool remove_tree(const char* path);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +169,33 @@ TEST(File, WritingNeverFollowsASymbolicLink) {
   corva::File reader;
   ASSERT_TRUE(reader.open((folder + "link").c_str(), OpenMode::in));
   EXPECT_EQ(read_all(reader, 64), "keep me");
+}
+
+TEST(File, SaveReplacingKeepsTheOldFileUntilTheNewOneIsWhole) {
+  std::string folder = fresh_folder("replace");
+  std::string path = folder + "settings.xml";
+  write_file(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  ASSERT_TRUE(corva::save_file_replacing(path, "new contents"));
+  EXPECT_EQ(read_file(path), "new contents");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the old file's permissions are kept";
+
+  // A save into a missing folder fails and leaves nothing behind.
+  EXPECT_FALSE(corva::save_file_replacing(folder + "missing/settings.xml", "x"));
+  EXPECT_FALSE(corva::save_file_replacing("", "x"));
+  // A path that names a folder cannot be replaced: the folder stays as it was.
+  ASSERT_EQ(::mkdir((folder + "sub").c_str(), 0700), 0);
+  write_file(folder + "sub/inside", "kept");
+  EXPECT_FALSE(corva::save_file_replacing(folder + "sub", "x"));
+  EXPECT_EQ(read_file(folder + "sub/inside"), "kept");
+  DIR* dir = ::opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr);
+  int count = 0;
+  while (dirent* e = ::readdir(dir)) count += e->d_name[0] != '.';
+  ::closedir(dir);
+  EXPECT_EQ(count, 2) << "only settings.xml and sub: no temporary file is left behind";
 }
 
 TEST(File, AttachedDescriptorIsNotClosed) {

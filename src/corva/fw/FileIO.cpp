@@ -20,15 +20,16 @@ std::string slash_path(const std::string& path) {
   return out;
 }
 
-bool create_parent_folders(const std::string& file_path) {
-  const std::string path = slash_path(file_path);
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    if (folder.empty() || folder == "." || folder == "..") continue;
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+std::vector<std::string> split_steps(const std::string& path) {
+  std::vector<std::string> steps;
+  const std::string p = slash_path(path);
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = p.find('/', start);
+    steps.push_back(p.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) return steps;
+    start = slash + 1;
   }
-  return true;
 }
 
 ReadStatus read_data_file(const std::string& path, std::string& bytes) {
@@ -42,36 +43,6 @@ ReadStatus read_data_file(const std::string& path, std::string& bytes) {
   while ((n = paklib::PakRead(block, 1, sizeof block, file)) > 0) bytes.append(block, n);
   paklib::PakClose(file);
   return ReadStatus::ok;
-}
-
-bool save_file_replacing(const std::string& path_in, const std::string& bytes) {
-  const std::string path = slash_path(path_in);
-  if (path.empty()) return false;
-  std::vector<char> name(path.begin(), path.end());
-  const char suffix[] = ".tmp.XXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the terminator
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  // Keep the permissions of the file being replaced; new files get 0644.
-  struct stat old {};
-  const mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  if (fchmod(fd, mode) != 0) ok = false;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(name.data());
-  return ok;
 }
 
 }  // namespace fw

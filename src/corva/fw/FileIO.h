@@ -3,6 +3,9 @@
 // whole, and saving by writing a temporary file that replaces the old one.
 
 #include <string>
+#include <vector>
+
+#include "corva/File.h"
 
 namespace corva {
 namespace fw {
@@ -11,17 +14,20 @@ namespace fw {
 std::string slash_path(const std::string& path);
 
 // Creates every missing folder on the way to the file (private to the user).
-bool create_parent_folders(const std::string& file_path);
+inline bool create_parent_folders(const std::string& file_path) {
+  return corva::create_directories(file_path);
+}
 
 enum class ReadStatus { ok, missing, failed };
 
 // Reads a data file whole through the file layer.
 ReadStatus read_data_file(const std::string& path, std::string& bytes);
 
-// Writes the bytes to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`. On failure the temporary file is removed, the old
-// file stays as it was, and the result is false.
-bool save_file_replacing(const std::string& path, const std::string& bytes);
+using corva::save_file_replacing;
+
+// The steps of a slash-separated element path ("a/b/@c" gives a, b, @c);
+// "\" counts as "/".
+std::vector<std::string> split_steps(const std::string& path);
 
 }  // namespace fw
 }  // namespace corva

@@ -26,18 +26,6 @@ std::map<std::string, std::vector<std::string>>& overlays() {
 bool is_blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f'; }
 bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
-std::vector<std::string> split_path(const std::string& path) {
-  std::vector<std::string> steps;
-  const std::string p = slash_path(path);
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = p.find('/', start);
-    steps.push_back(p.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) return steps;
-    start = slash + 1;
-  }
-}
-
 std::string indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
 
 std::string name_bytes(const std::string& name, int encoding) {
@@ -184,7 +172,7 @@ bool Document::save(const std::string& file_name) const {
 }
 
 Node::Ptr Document::node(const std::string& path) const {
-  const std::vector<std::string> steps = split_path(path);
+  const std::vector<std::string> steps = split_steps(path);
   const Node::Children* level = &roots_;
   Node::Ptr found;
   for (const std::string& step : steps) {
@@ -203,7 +191,7 @@ Node::Ptr Document::node(const std::string& path) const {
 }
 
 Node::Ptr Document::add_node(const std::string& path) {
-  std::vector<std::string> steps = split_path(path);
+  std::vector<std::string> steps = split_steps(path);
   steps.erase(std::remove(steps.begin(), steps.end(), std::string()), steps.end());
   Node::Children* level = &roots_;
   Node::Ptr current;

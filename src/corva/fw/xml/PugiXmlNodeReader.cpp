@@ -177,19 +177,6 @@ size_t signature_size(pugi::xml_encoding encoding) {
   }
 }
 
-std::vector<std::string> split_steps(const std::string& path) {
-  std::vector<std::string> steps;
-  const std::string p = slash_path(path);
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = p.find('/', start);
-    steps.push_back(p.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return steps;
-}
-
 void merge_attributes(pugi::xml_node element, pugi::xml_node overlay) {
   static const std::string placeholder = "#prev_value#";
   for (pugi::xml_attribute a = overlay.first_attribute(); a; a = a.next_attribute()) {
