@@ -113,6 +113,58 @@ TEST(ConvertingCopy, KeyOnXBitsAndAlpha) {
   EXPECT_EQ(load(target.pixels, 4), 0xFF0000FFu);
 }
 
+// A key set by colour: the source pixels that encode that colour are left
+// out of the copy, every other pixel is copied.
+TEST(ConvertingCopy, KeySetByColourLeavesItsPixelsOut) {
+  struct Case {
+    int32_t type;
+    uint32_t colour;  // 0xAARRGGBB given to set_color_key_colour
+    uint32_t keyed;   // the source pixel that colour encodes to
+    uint32_t other;   // a pixel of another colour
+  };
+  const Case cases[] = {
+      {pel_type::rgb888, 0xFF00FF00, 0x00FF00, 0x00FE00},
+      {pel_type::rgbx8888, 0xFF00FF00, 0x0000FF00, 0x0000FE00},
+      {pel_type::rgba8888, 0x80FF00FF, 0x80FF00FF, 0xFFFF00FF},  // same colour, other alpha
+      {pel_type::rgb565, 0xFFFF0000, 0xF800, 0xF000},
+      {pel_type::rgbx5551, 0xFF0000FF, 0x001F, 0x001E},
+      {pel_type::rgba5551, 0x00FFFFFF, 0x7FFF, 0xFFFF},
+      {pel_type::rgbx4444, 0xFF112233, 0x0123, 0x0124},
+      {pel_type::rgba4444, 0x80FF0000, 0x8F00, 0xFF00},
+  };
+  for (const Case& c : cases) {
+    ImageRow source, target;
+    source.create(2, 1, PelFmt(c.type));
+    const int sb = pel_size[c.type];
+    store(source.pixels, sb, c.keyed);
+    store(source.pixels + sb, sb, c.other);
+    source.set_color_key_colour(c.colour);
+    EXPECT_EQ(source.key_pixel, c.keyed) << c.type;
+    EXPECT_EQ(source.key_colour, c.colour) << c.type;
+    target.create(2, 1, PelFmt(pel_type::rgba8888));
+    store(target.pixels, 4, 0x12345678);
+    store(target.pixels + 4, 4, 0x12345678);
+    target.assign(0, 0, &source);
+    EXPECT_EQ(load(target.pixels, 4), 0x12345678u) << c.type;
+    EXPECT_EQ(load(target.pixels + 4, 4), convert(c.other, c.type, pel_type::rgba8888)) << c.type;
+  }
+  // A palettised source: the key is the nearest entry's index.
+  const uint8_t entries[12] = {0x00, 0x00, 0x00, 0x00, 0xF0, 0x00, 0xF0, 0x00, 0x00, 0xFF, 0x00, 0x00};
+  Palette palette(pel_type::rgbx8888, 3, entries);
+  ImageRow source, target;
+  source.create(3, 1, PelFmt(pel_type::indexed, &palette));
+  source.pixels[0] = 0, source.pixels[1] = 1, source.pixels[2] = 2;
+  source.set_color_key_colour(0xFFFF00FF);  // nearest: index 1 (0xF000F0)
+  EXPECT_EQ(source.key_pixel, 1u);
+  target.create(3, 1, PelFmt(pel_type::rgbx8888));
+  std::memset(target.pixels, 0x77, 12);
+  target.assign(0, 0, &source);
+  // Palette entries are stored whole, x byte as converted (cleared).
+  EXPECT_EQ(load(target.pixels, 4), 0x00000000u);
+  EXPECT_EQ(load(target.pixels + 4, 4), 0x77777777u);
+  EXPECT_EQ(load(target.pixels + 8, 4), 0x0000FF00u);
+}
+
 // A palettised source into each of the eight types, for every entry type.
 TEST(ConvertingCopy, PalettePaths) {
   Lcg g{5};
