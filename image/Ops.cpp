@@ -333,6 +333,9 @@ void axis_line(const Op& op, uint32_t colour, int32_t x, int32_t y, int32_t leng
 // General line between float end points; every pixel lands in the lock window.
 template <int N>
 void general_line(const Op& op, uint32_t colour, float x1, float y1, float x2, float y2) {
+  // A NaN or infinite end point has no place in the window (its clipped ends
+  // would not convert to pixel positions): nothing is drawn.
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
   const Rect w = *op.rect;
   if (!clip_segment<float>(x1, y1, x2, y2, float(w.left), float(w.top), float(w.right),
                            float(w.bottom)))

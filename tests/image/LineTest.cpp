@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -169,6 +170,22 @@ TEST(GeneralLine, StaysInsideItsLockWindow) {
           }
         }
       }
+}
+
+// End points that are NaN or infinite draw nothing and lock nothing; huge
+// finite ones are clipped like any other.
+TEST(GeneralLine, NonFiniteEndPointsDrawNothing) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float ends[][4] = {{-inf, 2.f, 20.f, 4.f}, {0.f, 0.f, inf, inf}, {nan, 1.f, 5.f, 5.f},
+                           {1.f, nan, 5.f, 5.f},   {-inf, -inf, inf, inf}, {2.f, 3.f, 2.f, -inf}};
+  for (const auto& e : ends) {
+    PaddedImage image(4);
+    EXPECT_EQ(run_line(ctx().line(0x1234, e[0], e[1], e[2], e[3], 0), nullptr, pel_type::rgb565, &image), Pixels{})
+        << e[0] << "," << e[1] << " - " << e[2] << "," << e[3];
+    EXPECT_EQ(image.locks, 0);
+  }
+  EXPECT_EQ(run_line(ctx().line(0x1234, 1e30f, 2.f, -1e30f, 3.f, 0), nullptr), row(2, 0, 9));
 }
 
 TEST(Lines, PalettisedImageIsNotImplemented) {
