@@ -90,6 +90,9 @@ void dispatch(int32_t width, int32_t height, int32_t filter, Image::Lock& target
   if (!t || !s) return;
   const int32_t tp = target.pitch, sp = source.pitch;
   const int32_t sw = source_image->width, sh = source_image->height;
+  // Sizes are divisors of the position steps: an empty target has nothing to
+  // write, and an empty source nothing to read.
+  if (width < 1 || height < 1 || sw < 1 || sh < 1) return;
   if (type == pel_type::indexed || filter == point) {
     switch (pel_size[type]) {
       case 1: point_resample<1>(t, tp, width, height, s, sp, sw, sh); break;

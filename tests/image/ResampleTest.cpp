@@ -246,6 +246,23 @@ TEST(Resample, UnknownFilterOrTypeLeavesPixelsUnwritten) {
   for (int i = 0; i < 18; ++i) EXPECT_EQ(target.pixels[i], 0xAB);
 }
 
+// Empty targets and empty sources: nothing is read or written, nothing
+// divides by zero, and the target takes its new size.
+TEST(Resample, EmptyTargetOrSourceWritesNothing) {
+  const int32_t sizes[][4] = {{4, 4, 0, 2}, {4, 4, 2, 0}, {4, 4, 0, 0}, {0, 3, 2, 2}, {3, 0, 2, 2}};
+  for (const auto& s : sizes)
+    for (int32_t filter = point; filter <= box_wrap_wrap; ++filter) {
+      ImageRow source;
+      source.create(s[0], s[1], PelFmt(pel_type::rgb565));
+      if (s[0] * s[1] > 0) std::memset(source.pixels, 0x11, size_t(source.pitch) * s[1]);
+      ImageRow target;
+      target.resample(&source, s[2], s[3], filter);
+      EXPECT_EQ(target.width, s[2]);
+      EXPECT_EQ(target.height, s[3]);
+      EXPECT_EQ(target.format.type, pel_type::rgb565);
+    }
+}
+
 // Every box instance over all source sizes 1..33 on both axes, into halved,
 // enlarged and uneven targets. A uniform source gives its own colour; an
 // all-key source gives the key. Clean under the address sanitizer: a source
