@@ -29,8 +29,12 @@ UOpFillStd* ImageContext::fill(uint32_t colour) {
   return op;
 }
 
-UOpHLineStd* ImageContext::hline(uint32_t colour, const Point& at, int32_t length, uint32_t pattern) {
-  auto* op = new (std::nothrow) UOpHLineStd;
+namespace {
+
+// A horizontal or vertical line operation holding its parameters.
+template <class AxisLine>
+AxisLine* make_axis_line(uint32_t colour, const Point& at, int32_t length, uint32_t pattern) {
+  auto* op = new (std::nothrow) AxisLine;
   if (op) {
     op->colour = colour;
     op->x = at.x;
@@ -41,16 +45,14 @@ UOpHLineStd* ImageContext::hline(uint32_t colour, const Point& at, int32_t lengt
   return op;
 }
 
+}  // namespace
+
+UOpHLineStd* ImageContext::hline(uint32_t colour, const Point& at, int32_t length, uint32_t pattern) {
+  return make_axis_line<UOpHLineStd>(colour, at, length, pattern);
+}
+
 UOpVLineStd* ImageContext::vline(uint32_t colour, const Point& at, int32_t length, uint32_t pattern) {
-  auto* op = new (std::nothrow) UOpVLineStd;
-  if (op) {
-    op->colour = colour;
-    op->x = at.x;
-    op->y = at.y;
-    op->length = length;
-    op->pattern = pattern;
-  }
-  return op;
+  return make_axis_line<UOpVLineStd>(colour, at, length, pattern);
 }
 
 UOpLineStd* ImageContext::line(uint32_t colour, const float& x1, const float& y1, const float& x2,

@@ -68,22 +68,27 @@ struct PaletteSource {
   }
 };
 
+// Calls row(target row, source row) for each row of the block, top to bottom.
+template <class Row>
+inline void for_each_row(const Block& b, Row&& row) {
+  // Locals: stores through byte pointers could alias the block's fields.
+  uint8_t* const target = b.target;
+  const uint8_t* const source = b.source;
+  const ptrdiff_t target_pitch = b.target_pitch, source_pitch = b.source_pitch;
+  const int32_t height = b.height;
+  for (int32_t y = 0; y < height; ++y) row(target + target_pitch * y, source + source_pitch * y);
+}
+
 // Converting copy of rows. Key pixels write the target pixel back unchanged,
 // so the inner loop has no branch.
 template <class T, class Src, bool Keyed>
 void copy_rows(const Block& b, const Src& src) {
-  // Locals: stores through byte pointers could alias the block's fields.
-  const int32_t width = b.width, height = b.height;
-  uint8_t* const target = b.target;
-  const uint8_t* const source = b.source;
-  const ptrdiff_t target_pitch = b.target_pitch, source_pitch = b.source_pitch;
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* t = target + target_pitch * y;
-    const uint8_t* s = source + source_pitch * y;
+  const int32_t width = b.width;
+  for_each_row(b, [&](uint8_t* t, const uint8_t* s) {
     if constexpr (!Keyed && !std::is_void_v<typename Src::Format>) {
       if constexpr (copies_whole<T, typename Src::Format>) {
         std::memmove(t, s, size_t(width) * T::bytes);
-        continue;
+        return;
       }
     }
     for (int32_t x = 0; x < width; ++x) {
@@ -95,7 +100,7 @@ void copy_rows(const Block& b, const Src& src) {
       if constexpr (Keyed) r = src.is_key(v) ? q : r;
       store_pixel<T::bytes>(tp, r);
     }
-  }
+  });
 }
 
 // One colour channel of q moved towards p by a weight a (0-256).

@@ -35,16 +35,15 @@ void index_copy(const BOp& op) {
   const bool keyed = op.source->color_key_enabled != 0;
   const uint8_t key = uint8_t(op.source->key_pixel);
   run_block(op, [&](const Block& b) {
-    for (int32_t y = 0; y < b.height; ++y) {
-      uint8_t* t = b.target + ptrdiff_t(b.target_pitch) * y;
-      const uint8_t* s = b.source + ptrdiff_t(b.source_pitch) * y;
+    const int32_t width = b.width;
+    for_each_row(b, [&](uint8_t* t, const uint8_t* s) {
       if (!keyed) {
-        std::memmove(t, s, size_t(b.width));
-        continue;
+        std::memmove(t, s, size_t(width));
+        return;
       }
-      for (int32_t x = 0; x < b.width; ++x)
+      for (int32_t x = 0; x < width; ++x)
         if (s[x] != key) t[x] = s[x];
-    }
+    });
   });
 }
 
@@ -75,14 +74,8 @@ void copy_palette_entry(const BOp& op) {
 
 template <class T, class S, bool Keyed>
 void draw_rows(const Block& b, uint32_t key) {
-  // Locals: stores through byte pointers could alias the block's fields.
-  const int32_t width = b.width, height = b.height;
-  uint8_t* const target = b.target;
-  const uint8_t* const source = b.source;
-  const ptrdiff_t target_pitch = b.target_pitch, source_pitch = b.source_pitch;
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* t = target + target_pitch * y;
-    const uint8_t* s = source + source_pitch * y;
+  const int32_t width = b.width;
+  for_each_row(b, [&](uint8_t* t, const uint8_t* s) {
     for (int32_t x = 0; x < width; ++x) {
       uint8_t* tp = t + ptrdiff_t(x) * T::bytes;
       const uint32_t v = load_pixel<S::bytes>(s + ptrdiff_t(x) * S::bytes);
@@ -95,7 +88,7 @@ void draw_rows(const Block& b, uint32_t key) {
       if constexpr (Keyed) r = ((v ^ key) & S::value_mask) == 0 ? q : r;
       store_pixel<T::bytes>(tp, r);
     }
-  }
+  });
 }
 
 template <class T, class S>
@@ -114,14 +107,8 @@ enum class Rule { general, plain, difference };
 
 template <class T, class Src, bool Keyed, Rule R>
 void blend_rows(const Block& b, const Src& src, uint32_t a) {
-  // Locals: stores through byte pointers could alias the block's fields.
-  const int32_t width = b.width, height = b.height;
-  uint8_t* const target = b.target;
-  const uint8_t* const source = b.source;
-  const ptrdiff_t target_pitch = b.target_pitch, source_pitch = b.source_pitch;
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* t = target + target_pitch * y;
-    const uint8_t* s = source + source_pitch * y;
+  const int32_t width = b.width;
+  for_each_row(b, [&](uint8_t* t, const uint8_t* s) {
     for (int32_t x = 0; x < width; ++x) {
       uint8_t* tp = t + ptrdiff_t(x) * T::bytes;
       const uint32_t v = src.read(s + ptrdiff_t(x) * Src::bytes);
@@ -143,17 +130,13 @@ void blend_rows(const Block& b, const Src& src, uint32_t a) {
       if constexpr (Keyed) r = src.is_key(v) ? q : r;
       store_pixel<T::bytes>(tp, r);
     }
-  }
+  });
 }
 
 // Unkeyed blend between two 8888 types where every colour byte takes the
 // weighted sum and the fourth byte stays: the same arithmetic byte by byte,
 // in 16-bit products (255 x 256 fits), so that the loop runs in vectors.
 void blend_bytes_8888(const Block& b, uint32_t a) {
-  const int32_t width = b.width, height = b.height;
-  uint8_t* const target = b.target;
-  const uint8_t* const source = b.source;
-  const ptrdiff_t target_pitch = b.target_pitch, source_pitch = b.source_pitch;
   // Weights of 16 bytes (four pixels): the fourth byte of each takes
   // (q x 256 >> 8) + (p x 0 >> 8), that is q.
   uint16_t wp[16], wq[16];
@@ -161,17 +144,15 @@ void blend_bytes_8888(const Block& b, uint32_t a) {
     wp[k] = (k & 3) == 3 ? 0 : uint16_t(a);
     wq[k] = (k & 3) == 3 ? 256 : uint16_t(256 - a);
   }
-  const int32_t bytes = width * 4;
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* t = target + target_pitch * y;
-    const uint8_t* s = source + source_pitch * y;
+  const int32_t bytes = b.width * 4;
+  for_each_row(b, [&](uint8_t* t, const uint8_t* s) {
     int32_t i = 0;
     for (; i + 16 <= bytes; i += 16)
       for (int k = 0; k < 16; ++k)
         t[i + k] = uint8_t((uint16_t(t[i + k] * wq[k]) >> 8) + (uint16_t(s[i + k] * wp[k]) >> 8));
     for (; i < bytes; ++i)
       t[i] = uint8_t((uint16_t(t[i] * wq[i & 3]) >> 8) + (uint16_t(s[i] * wp[i & 3]) >> 8));
-  }
+  });
 }
 
 template <class T, class Src, Rule R>
@@ -390,15 +371,17 @@ void general_line(const Op& op, uint32_t colour, float x1, float y1, float x2, f
 // ---------------------------------------------------------------------------
 // First-level entries.
 
-#define CORVA_G_PIXEL_ENTRIES(Class, Call)                                         \
-  void Class::on_rgbx4444(int32_t) { Call(Rgbx4444); }                              \
-  void Class::on_rgba4444(int32_t) { Call(Rgba4444); }                              \
-  void Class::on_rgbx5551(int32_t) { Call(Rgbx5551); }                              \
-  void Class::on_rgba5551(int32_t) { Call(Rgba5551); }                              \
-  void Class::on_rgb565(int32_t) { Call(Rgb565); }                                  \
-  void Class::on_rgb888(int32_t) { Call(Rgb888); }                                  \
-  void Class::on_rgba8888(int32_t) { Call(Rgba8888); }                              \
-  void Class::on_rgbx8888(int32_t) { Call(Rgbx8888); }
+// The eight pixel-type entries: the implementation for the entry's type runs
+// on the image that Runner picks (the target again or the source).
+#define CORVA_G_SECOND_DISPATCH(Class, Runner)                                                 \
+  void Class::on_rgbx4444(int32_t) { Runner<Class##Implementation<Rgbx4444>, Class>(*this); }   \
+  void Class::on_rgba4444(int32_t) { Runner<Class##Implementation<Rgba4444>, Class>(*this); }   \
+  void Class::on_rgbx5551(int32_t) { Runner<Class##Implementation<Rgbx5551>, Class>(*this); }   \
+  void Class::on_rgba5551(int32_t) { Runner<Class##Implementation<Rgba5551>, Class>(*this); }   \
+  void Class::on_rgb565(int32_t) { Runner<Class##Implementation<Rgb565>, Class>(*this); }       \
+  void Class::on_rgb888(int32_t) { Runner<Class##Implementation<Rgb888>, Class>(*this); }       \
+  void Class::on_rgba8888(int32_t) { Runner<Class##Implementation<Rgba8888>, Class>(*this); }   \
+  void Class::on_rgbx8888(int32_t) { Runner<Class##Implementation<Rgbx8888>, Class>(*this); }
 
 #define CORVA_G_SPECIAL_ENTRIES(Class, Body)  \
   void Class::on_type12(int32_t) { Body; }    \
@@ -408,53 +391,27 @@ void general_line(const Op& op, uint32_t colour, float x1, float y1, float x2, f
 
 // Converting copy and draw: a palettised target takes indices from a type 9
 // source; targets of types 10 to 12 take nothing.
-void OpAssignStd::on_palette() { index_copy(*this); }
-void OpAssignStd::on_indexed(int32_t) { index_copy(*this); }
-void OpAssignStd::on_type12(int32_t) {}
-void OpAssignStd::on_type10(int32_t) {}
-void OpAssignStd::on_type11(int32_t) {}
-#define CALL(T) run_on_source<OpAssignStdImplementation<T>, OpAssignStd>(*this)
-CORVA_G_PIXEL_ENTRIES(OpAssignStd, CALL)
-#undef CALL
+#define CORVA_G_COPYING_OP(Class)                   \
+  void Class::on_palette() { index_copy(*this); }   \
+  void Class::on_indexed(int32_t) { index_copy(*this); } \
+  void Class::on_type12(int32_t) {}                 \
+  void Class::on_type10(int32_t) {}                 \
+  void Class::on_type11(int32_t) {}                 \
+  CORVA_G_SECOND_DISPATCH(Class, run_on_source)
 
-void OpDrawStd::on_palette() { index_copy(*this); }
-void OpDrawStd::on_indexed(int32_t) { index_copy(*this); }
-void OpDrawStd::on_type12(int32_t) {}
-void OpDrawStd::on_type10(int32_t) {}
-void OpDrawStd::on_type11(int32_t) {}
-#define CALL(T) run_on_source<OpDrawStdImplementation<T>, OpDrawStd>(*this)
-CORVA_G_PIXEL_ENTRIES(OpDrawStd, CALL)
-#undef CALL
+// Operations that reject palettes and the special formats.
+#define CORVA_G_REJECTING_OP(Class, Runner)               \
+  void Class::on_palette() { not_implemented(); }          \
+  CORVA_G_SPECIAL_ENTRIES(Class, not_implemented())        \
+  CORVA_G_SECOND_DISPATCH(Class, Runner)
 
-void BOpAlphaK::on_palette() { not_implemented(); }
-CORVA_G_SPECIAL_ENTRIES(BOpAlphaK, not_implemented())
-#define CALL(T) run_on_source<BOpAlphaKImplementation<T>, BOpAlphaK>(*this)
-CORVA_G_PIXEL_ENTRIES(BOpAlphaK, CALL)
-#undef CALL
-
-void UOpFillStd::on_palette() { not_implemented(); }
-CORVA_G_SPECIAL_ENTRIES(UOpFillStd, not_implemented())
-#define CALL(T) run_on_target<UOpFillStdImplementation<T>, UOpFillStd>(*this)
-CORVA_G_PIXEL_ENTRIES(UOpFillStd, CALL)
-#undef CALL
-
-void UOpHLineStd::on_palette() { not_implemented(); }
-CORVA_G_SPECIAL_ENTRIES(UOpHLineStd, not_implemented())
-#define CALL(T) run_on_target<UOpHLineStdImplementation<T>, UOpHLineStd>(*this)
-CORVA_G_PIXEL_ENTRIES(UOpHLineStd, CALL)
-#undef CALL
-
-void UOpVLineStd::on_palette() { not_implemented(); }
-CORVA_G_SPECIAL_ENTRIES(UOpVLineStd, not_implemented())
-#define CALL(T) run_on_target<UOpVLineStdImplementation<T>, UOpVLineStd>(*this)
-CORVA_G_PIXEL_ENTRIES(UOpVLineStd, CALL)
-#undef CALL
-
-void UOpLineStd::on_palette() { not_implemented(); }
-CORVA_G_SPECIAL_ENTRIES(UOpLineStd, not_implemented())
-#define CALL(T) run_on_target<UOpLineStdImplementation<T>, UOpLineStd>(*this)
-CORVA_G_PIXEL_ENTRIES(UOpLineStd, CALL)
-#undef CALL
+CORVA_G_COPYING_OP(OpAssignStd)
+CORVA_G_COPYING_OP(OpDrawStd)
+CORVA_G_REJECTING_OP(BOpAlphaK, run_on_source)
+CORVA_G_REJECTING_OP(UOpFillStd, run_on_target)
+CORVA_G_REJECTING_OP(UOpHLineStd, run_on_target)
+CORVA_G_REJECTING_OP(UOpVLineStd, run_on_target)
+CORVA_G_REJECTING_OP(UOpLineStd, run_on_target)
 
 // ---------------------------------------------------------------------------
 // Implementations. Entries chosen by the source's format for the two-image
