@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "framework/graphics/Color.h"
 #include "framework/graphics/MemoryImage.h"
@@ -67,44 +68,40 @@ int FormatGroup(int format)
     }
 }
 
+namespace {
+
+// The textured ARGB routines of modes 16 + M, each in its own slot.
+template <int... M> void StoreArgbTextured(std::integer_sequence<int, M...>)
+{
+    ((FillTable[kModeTexture + M] = FillArgbTextured<kModeTexture + M>), ...);
+}
+
+} // namespace
+
 void InitFillTable()
 {
     for (FillFunc& slot : FillTable)
         slot = FillNothing;
 
-    FillTable[kGroupArgb + 4] = FillTable[kGroupArgb + 5] = FillTable[kGroupArgb + 12] =
-        FillTable[kGroupArgb + 13] = FillVertexColors<kGroupArgb, false>;
-    FillTable[kGroupArgb + 6] = FillTable[kGroupArgb + 7] = FillTable[kGroupArgb + 14] =
-        FillTable[kGroupArgb + 15] = FillVertexColors<kGroupArgb, true>;
-    FillTable[kGroupRgb + 4] = FillTable[kGroupRgb + 5] = FillTable[kGroupRgb + 12] =
-        FillTable[kGroupRgb + 13] = FillVertexColors<kGroupRgb, false>;
-    FillTable[kGroupRgb + 6] = FillTable[kGroupRgb + 7] = FillTable[kGroupRgb + 14] =
-        FillTable[kGroupRgb + 15] = FillVertexColors<kGroupRgb, true>;
-    FillTable[kGroup565 + 4] = FillTable[kGroup565 + 5] = FillTable[kGroup565 + 12] =
-        FillTable[kGroup565 + 13] = FillVertexColors<kGroup565, false>;
-    FillTable[kGroup565 + 6] = FillTable[kGroup565 + 7] = FillTable[kGroup565 + 14] =
-        FillTable[kGroup565 + 15] = FillVertexColors<kGroup565, true>;
-    FillTable[kGroup555 + 4] = FillTable[kGroup555 + 5] = FillTable[kGroup555 + 12] =
-        FillTable[kGroup555 + 13] = FillVertexColors<kGroup555, false>;
-    FillTable[kGroup555 + 6] = FillTable[kGroup555 + 7] = FillTable[kGroup555 + 14] =
-        FillTable[kGroup555 + 15] = FillVertexColors<kGroup555, true>;
+    // Vertex colours without a texture: one routine for the four modes of a
+    // group, untinted or tinted; the filter and blend bits change nothing.
+    struct VertexColorFills {
+        int group;
+        FillFunc plain, tinted;
+    };
+    const VertexColorFills groups[] = {
+        {kGroupArgb, FillVertexColors<kGroupArgb, false>, FillVertexColors<kGroupArgb, true>},
+        {kGroupRgb, FillVertexColors<kGroupRgb, false>, FillVertexColors<kGroupRgb, true>},
+        {kGroup565, FillVertexColors<kGroup565, false>, FillVertexColors<kGroup565, true>},
+        {kGroup555, FillVertexColors<kGroup555, false>, FillVertexColors<kGroup555, true>},
+    };
+    for (const VertexColorFills& g : groups)
+        for (int filterAndBlend : {0, int(kModeFilter), int(kModeBlend), kModeBlend | kModeFilter}) {
+            FillTable[g.group + kModeVertexColors + filterAndBlend] = g.plain;
+            FillTable[g.group + kModeVertexColors + kModeTint + filterAndBlend] = g.tinted;
+        }
 
-    FillTable[16] = FillArgbTextured<16>;
-    FillTable[17] = FillArgbTextured<17>;
-    FillTable[18] = FillArgbTextured<18>;
-    FillTable[19] = FillArgbTextured<19>;
-    FillTable[20] = FillArgbTextured<20>;
-    FillTable[21] = FillArgbTextured<21>;
-    FillTable[22] = FillArgbTextured<22>;
-    FillTable[23] = FillArgbTextured<23>;
-    FillTable[24] = FillArgbTextured<24>;
-    FillTable[25] = FillArgbTextured<25>;
-    FillTable[26] = FillArgbTextured<26>;
-    FillTable[27] = FillArgbTextured<27>;
-    FillTable[28] = FillArgbTextured<28>;
-    FillTable[29] = FillArgbTextured<29>;
-    FillTable[30] = FillArgbTextured<30>;
-    FillTable[31] = FillArgbTextured<31>;
+    StoreArgbTextured(std::make_integer_sequence<int, 16>{});
 
     // A 32-bit RGB destination takes the ARGB routines of modes 16 and 17: both
     // write alpha 0xFF.
