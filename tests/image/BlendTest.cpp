@@ -73,6 +73,19 @@ void check_block(const Images& im, int t, const Expect& expect, const char* what
     }
 }
 
+// A one-pixel source of type s holding v run through op onto a one-pixel
+// target of type t holding q; the operation is released, the target pixel returned.
+uint32_t one_pixel(BOp* op, int s, uint32_t v, int t, uint32_t q) {
+  ImageRow source, target;
+  source.create(1, 1, PelFmt(s));
+  target.create(1, 1, PelFmt(t));
+  store(source.pixels, pel_size[s], v);
+  store(target.pixels, pel_size[t], q);
+  target.run_binary(Rect{0, 0, 1, 1}, &source, nullptr, *op);
+  ImageContext::instance().release(op);
+  return load(target.pixels, pel_size[t]);
+}
+
 }  // namespace
 
 TEST(Draw, EveryTargetFromEveryAlphaSource) {
@@ -106,16 +119,7 @@ TEST(Draw, EveryTargetFromEveryAlphaSource) {
 
 TEST(Draw, PinnedValues) {
   auto one = [](int s, uint32_t v, int t, uint32_t q) {
-    ImageRow source, target;
-    source.create(1, 1, PelFmt(s));
-    target.create(1, 1, PelFmt(t));
-    store(source.pixels, pel_size[s], v);
-    store(target.pixels, pel_size[t], q);
-    ImageContext& c = ImageContext::instance();
-    OpDrawStd* op = c.draw();
-    target.run_binary(Rect{0, 0, 1, 1}, &source, nullptr, *op);
-    c.release(op);
-    return load(target.pixels, pel_size[t]);
+    return one_pixel(ImageContext::instance().draw(), s, v, t, q);
   };
   EXPECT_EQ(one(3, 0x00FFFFFF, 2, 0x11223344), 0x11223344u);
   EXPECT_EQ(one(3, 0xFF102030, 2, 0x11223344), 0xFF102030u);
@@ -200,16 +204,7 @@ TEST(BlendK, EveryPairAndPaletteAgainstTheRules) {
 
 TEST(BlendK, PinnedValues) {
   auto one = [](int s, uint32_t v, int t, uint32_t q, uint32_t a) {
-    ImageRow source, target;
-    source.create(1, 1, PelFmt(s));
-    target.create(1, 1, PelFmt(t));
-    store(source.pixels, pel_size[s], v);
-    store(target.pixels, pel_size[t], q);
-    ImageContext& c = ImageContext::instance();
-    BOpAlphaK* op = c.alpha_k(a);
-    target.run_binary(Rect{0, 0, 1, 1}, &source, nullptr, *op);
-    c.release(op);
-    return load(target.pixels, pel_size[t]);
+    return one_pixel(ImageContext::instance().alpha_k(a), s, v, t, q);
   };
   EXPECT_EQ(one(3, 0x11646464, 3, 0x22C8C8C8, 128), 0x22969696u);
   EXPECT_EQ(one(3, 0x11646464, 3, 0x22C8C8C8, 255), 0x11646464u);
