@@ -21,51 +21,25 @@ struct NoPixels {
 constexpr uint32_t kOpaqueAbove = 0x00F00000u;
 constexpr uint32_t kBlendAbove = 0x00080000u;
 
+// The format's opaque write above the opaque threshold, its blend with
+// A = a >> 16 above the blend threshold.
+template <class P, P (*Opaque)(uint32_t, uint32_t, uint32_t), P (*Blend)(uint32_t, uint32_t, uint32_t, uint32_t, P)>
+struct ThresholdPixel {
+    using Pixel = P;
+    static void Plot(Pixel* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+    {
+        if (a > kOpaqueAbove)
+            *p = Opaque(r, g, b);
+        else if (a > kBlendAbove)
+            *p = Blend(a >> 16, r, g, b, *p);
+    }
+};
+
 template <int Group> struct VertexColorPixel;
-
-template <> struct VertexColorPixel<kGroupArgb> {
-    using Pixel = uint32_t;
-    static void Plot(Pixel* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-    {
-        if (a > kOpaqueAbove)
-            *p = ArgbOpaque(r, g, b);
-        else if (a > kBlendAbove)
-            *p = ArgbComposite(a >> 16, r, g, b, *p);
-    }
-};
-
-template <> struct VertexColorPixel<kGroupRgb> {
-    using Pixel = uint32_t;
-    static void Plot(Pixel* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-    {
-        if (a > kOpaqueAbove)
-            *p = ArgbOpaque(r, g, b);
-        else if (a > kBlendAbove)
-            *p = RgbBlend(a >> 16, r, g, b, *p);
-    }
-};
-
-template <> struct VertexColorPixel<kGroup565> {
-    using Pixel = uint16_t;
-    static void Plot(Pixel* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-    {
-        if (a > kOpaqueAbove)
-            *p = Opaque565(r, g, b);
-        else if (a > kBlendAbove)
-            *p = Blend565(a >> 16, r, g, b, *p);
-    }
-};
-
-template <> struct VertexColorPixel<kGroup555> {
-    using Pixel = uint16_t;
-    static void Plot(Pixel* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-    {
-        if (a > kOpaqueAbove)
-            *p = Opaque555(r, g, b);
-        else if (a > kBlendAbove)
-            *p = Blend555(a >> 16, r, g, b, *p);
-    }
-};
+template <> struct VertexColorPixel<kGroupArgb> : ThresholdPixel<uint32_t, ArgbOpaque, ArgbComposite> {};
+template <> struct VertexColorPixel<kGroupRgb> : ThresholdPixel<uint32_t, ArgbOpaque, RgbBlend> {};
+template <> struct VertexColorPixel<kGroup565> : ThresholdPixel<uint16_t, Opaque565, Blend565> {};
+template <> struct VertexColorPixel<kGroup555> : ThresholdPixel<uint16_t, Opaque555, Blend555> {};
 
 template <int Group> struct VertexColorPolicy {
     using Pixel = typename VertexColorPixel<Group>::Pixel;
