@@ -1,7 +1,7 @@
 #include "corva/fw/ConfigStore.h"
 
 #include "ItemsFromText.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(ConfigStore, ExactFileBytes) {
             "</root>\r\n");
   TempFolder folder;
   ASSERT_TRUE(store.save(folder.file("config.cfg.xml")));
-  EXPECT_EQ(TempFolder::read(folder.file("config.cfg.xml")), store.to_bytes());
+  EXPECT_EQ(read_file(folder.file("config.cfg.xml")), store.to_bytes());
 }
 
 TEST(ConfigStore, TypedSettersUseNewAndExistingKeyForms) {
@@ -139,14 +139,14 @@ TEST(ConfigStore, FailedSaveReportsAndKeepsTheOldFile) {
   store.set_text("app/@x", "1");
   EXPECT_FALSE(store.save(folder.file("missing/config.cfg.xml")));
   const std::string path = folder.file("config.cfg.xml");
-  TempFolder::write(path, "old");
+  write_file(path, "old");
   std::filesystem::create_directory(folder.file("taken"));
-  TempFolder::write(folder.file("taken/x"), "");
+  write_file(folder.file("taken/x"), "");
   EXPECT_FALSE(store.save(folder.file("taken")));
-  EXPECT_EQ(TempFolder::read(path), "old");
+  EXPECT_EQ(read_file(path), "old");
   EXPECT_EQ(folder.entries(), 2u);
   ASSERT_TRUE(store.save(path));
-  EXPECT_EQ(TempFolder::read(path), store.to_bytes());
+  EXPECT_EQ(read_file(path), store.to_bytes());
 }
 
 }  // namespace
