@@ -68,6 +68,10 @@ TEST(XMLParser, ElementSequencesAndErrors) {
       {"<a />", "S:a E:a"},
       {"<a b=\"x\"/>", "S:a[b=x] E:a"},
       {"<a b=\"x/\">", "S:a[b=x] E:a"},
+      // The slash is looked for in the attribute stored last, also when its
+      // name came earlier in the tag.
+      {"<a b=\"1\" c=\"2\" b=\"x/\">", "S:a[b=x,c=2] E:a"},
+      {"<a b=\"1\" c=\"x/\" b=\"2\"></a>", "S:a[b=2,c=x/] E:a"},
       {"<r><a/><b/></r>", "S:r S:a E:a S:b E:b E:r"},
       {"<a>  hello   big \n world </a>", "S:a T:hello big world E:a"},
       {"<a>say \"x < y\" now</a>", "S:a T:say \"x < y\" now E:a"},
