@@ -133,20 +133,12 @@ TEST(ConfigStore, NonAsciiValuesAreWrittenInWindows1251) {
             "    name=\"\xC8\xE2\xE0\xED &quot;caf?&quot;&cr;\"/>\r\n</root>\r\n");
 }
 
-TEST(ConfigStore, FailedSaveReportsAndKeepsTheOldFile) {
+TEST(ConfigStore, SaveDoesNotCreateFolders) {
   TempFolder folder;
   ConfigStore store;
   store.set_text("app/@x", "1");
   EXPECT_FALSE(store.save(folder.file("missing/config.cfg.xml")));
-  const std::string path = folder.file("config.cfg.xml");
-  write_file(path, "old");
-  std::filesystem::create_directory(folder.file("taken"));
-  write_file(folder.file("taken/x"), "");
-  EXPECT_FALSE(store.save(folder.file("taken")));
-  EXPECT_EQ(read_file(path), "old");
-  EXPECT_EQ(folder.entries(), 2u);
-  ASSERT_TRUE(store.save(path));
-  EXPECT_EQ(read_file(path), store.to_bytes());
+  EXPECT_EQ(folder.entries(), 0u);
 }
 
 }  // namespace

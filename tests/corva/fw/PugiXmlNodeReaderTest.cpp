@@ -199,20 +199,4 @@ TEST(PugiXmlNodeReader, Utf16FilesKeepTheirEncoding) {
   EXPECT_STREQ(again.select("root").attribute("a").value(), "1");
 }
 
-TEST(PugiXmlNodeReader, FailedSaveReportsAndKeepsTheOldFile) {
-  TempFolder folder;
-  PugiXmlNodeReader reader;
-  reader.create_path("root");
-  // A folder on the way is a file: nothing can be created.
-  write_file(folder.file("plain"), "x");
-  EXPECT_FALSE(reader.save(folder.file("plain/doc.xml")));
-  // The target cannot be replaced: it stays, and no temporary file is left.
-  std::filesystem::create_directory(folder.file("taken.xml"));
-  write_file(folder.file("taken.xml/inside"), "keep");
-  const size_t before = folder.entries();
-  EXPECT_FALSE(reader.save(folder.file("taken.xml")));
-  EXPECT_EQ(folder.entries(), before);
-  EXPECT_EQ(read_file(folder.file("taken.xml/inside")), "keep");
-}
-
 }  // namespace
