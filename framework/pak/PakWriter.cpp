@@ -60,8 +60,7 @@ bool walk(const std::string& root, const std::string& relative, std::vector<PakW
     PakWriterEntry entry;
     entry.name = rel;
     std::replace(entry.name.begin(), entry.name.end(), '/', '\\');
-    entry.file_time = (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
-                      static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+    entry.file_time = modification_filetime(st);
     if (!read_whole(full, entry.data)) return set_error(error, "cannot read " + full);
     entries.push_back(std::move(entry));
   }
