@@ -1,6 +1,7 @@
 #include "framework/pak/PakInterface.h"
 
 #include "framework/util/StringUtil.h"
+#include "platform/Files.h"
 
 #include <cctype>
 #include <climits>
@@ -219,7 +220,7 @@ bool disk_next(PakFind* find, PakFindData* data) {
     if (stat(full.c_str(), &st) != 0) continue;
     PakFindData d;
     d.file_attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    d.creation_time = d.last_access_time = d.last_write_time = modification_filetime(st);
+    d.creation_time = d.last_access_time = d.last_write_time = platform::write_time(full.c_str());
     uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     d.file_size_low = static_cast<uint32_t>(size);
     d.file_size_high = static_cast<uint32_t>(size >> 32);
@@ -261,11 +262,6 @@ struct MakeInterfaceAtStart {
 } g_make_interface_at_start;
 
 }  // namespace
-
-uint64_t modification_filetime(const struct stat& st) {
-  return (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
-         static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
-}
 
 // ---- names --------------------------------------------------------------------
 

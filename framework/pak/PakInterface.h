@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-struct stat;
-
 namespace paklib {
 
 constexpr uint32_t pak_magic = 0xBAC04AC0u;
@@ -114,9 +112,6 @@ class PakInterface : public PakInterfaceBase {
 
 // The process-wide interface (null once it has been deleted).
 PakInterface* GetPakInterface();
-
-// A file's modification time as a FILETIME value.
-uint64_t modification_filetime(const struct stat& st);
 
 // Upper-cases ASCII letters.
 std::string upper_case_copy(const std::string& text);

@@ -1,6 +1,7 @@
 #include "framework/pak/PakWriter.h"
 
 #include "framework/pak/PakInterface.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +61,7 @@ bool walk(const std::string& root, const std::string& relative, std::vector<PakW
     PakWriterEntry entry;
     entry.name = rel;
     std::replace(entry.name.begin(), entry.name.end(), '/', '\\');
-    entry.file_time = modification_filetime(st);
+    entry.file_time = platform::write_time(full.c_str());
     if (!read_whole(full, entry.data)) return set_error(error, "cannot read " + full);
     entries.push_back(std::move(entry));
   }
