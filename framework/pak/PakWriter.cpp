@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
+#include <utility>
 
 namespace paklib {
 
@@ -36,9 +37,16 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& data) {
   return ok;
 }
 
+// `open` holds the folders being walked (device and inode), so that a
+// symbolic link back to one of them is refused instead of walked forever.
 bool walk(const std::string& root, const std::string& relative, std::vector<PakWriterEntry>& entries,
-          std::string* error) {
+          std::vector<std::pair<dev_t, ino_t>>& open, std::string* error) {
   std::string folder = relative.empty() ? root : root + "/" + relative;
+  struct stat self;
+  if (stat(folder.c_str(), &self) != 0) return set_error(error, "cannot read folder " + folder);
+  const std::pair<dev_t, ino_t> id(self.st_dev, self.st_ino);
+  if (std::find(open.begin(), open.end(), id) != open.end())
+    return set_error(error, "folder links back into itself: " + folder);
   DIR* dir = opendir(folder.c_str());
   if (!dir) return set_error(error, "cannot read folder " + folder);
   std::vector<std::string> names;
@@ -54,7 +62,10 @@ bool walk(const std::string& root, const std::string& relative, std::vector<PakW
     struct stat st;
     if (stat(full.c_str(), &st) != 0) return set_error(error, "cannot read " + full);
     if (S_ISDIR(st.st_mode)) {
-      if (!walk(root, rel, entries, error)) return false;
+      open.push_back(id);
+      const bool ok = walk(root, rel, entries, open, error);
+      open.pop_back();
+      if (!ok) return false;
       continue;
     }
     if (!S_ISREG(st.st_mode)) continue;
@@ -124,7 +135,8 @@ bool collect_folder(const std::string& folder, std::vector<PakWriterEntry>& entr
   entries.clear();
   std::string root = folder;
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return walk(root, std::string(), entries, error);
+  std::vector<std::pair<dev_t, ino_t>> open;
+  return walk(root, std::string(), entries, open, error);
 }
 
 bool read_pak_file(const std::string& path, std::vector<PakWriterEntry>& entries, std::string* error) {

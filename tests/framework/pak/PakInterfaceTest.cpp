@@ -498,3 +498,20 @@ TEST(PakWriterTool, ExtractRefusesNamesThatLeaveTheFolder) {
   EXPECT_TRUE(extract_entries({entry("ok\\fine.txt", "x")}, dir.file("out"), &error)) << error;
   EXPECT_EQ(dir.read("out/ok/fine.txt"), "x");
 }
+
+TEST(PakWriterTool, PackingFollowsLinksButRefusesLoops) {
+  TempFolder dir;
+  dir.write("content/a/x.txt", "x");
+  ASSERT_EQ(symlink(dir.file("content/a").c_str(), dir.file("content/b").c_str()), 0);
+  std::vector<PakWriterEntry> entries;
+  std::string error;
+  ASSERT_TRUE(collect_folder(dir.file("content"), entries, &error)) << error;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "a\\x.txt");
+  EXPECT_EQ(entries[1].name, "b\\x.txt");
+
+  // A link back to a folder being walked would be walked without end.
+  ASSERT_EQ(symlink(dir.file("content").c_str(), dir.file("content/a/up").c_str()), 0);
+  EXPECT_FALSE(collect_folder(dir.file("content"), entries, &error));
+  EXPECT_NE(error.find("links back"), std::string::npos) << error;
+}
