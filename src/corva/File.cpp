@@ -175,37 +175,41 @@ bool File::flush() {
 
 int File::read(char* buffer, int count) {
   if (handle < 0 || count <= 0 || !buffer) return 0;
-  if (text_end) return 0;
-  long long got = platform::read_file(handle, buffer, static_cast<std::size_t>(count));
-  if (got < 0) {
-    error->set_code(0);
-    io_error().line() << "reading failed: " << *error << std::endl;
-    return 0;
-  }
-  int n = static_cast<int>(got);
-  if ((mode & OpenMode::binary) || n == 0) return n;
-  // Text mode: CR LF becomes LF and the byte 26 ends the data.
-  int out = 0;
-  for (int i = 0; i < n; ++i) {
-    char b = buffer[i];
-    if (b == 26) {
-      text_end = true;
-      break;
+  // A text-mode read that keeps nothing (a lone CR whose LF comes next) is
+  // repeated: delivering nothing would read as the end of the file.
+  for (;;) {
+    if (text_end) return 0;
+    long long got = platform::read_file(handle, buffer, static_cast<std::size_t>(count));
+    if (got < 0) {
+      error->set_code(0);
+      io_error().line() << "reading failed: " << *error << std::endl;
+      return 0;
     }
-    if (b == '\r') {
-      if (i + 1 < n) {
-        if (buffer[i + 1] == '\n') continue;
-      } else {
-        char next = 0;
-        if (platform::read_file(handle, &next, 1) == 1) {
-          platform::seek_file(handle, -1, 1);
-          if (next == '\n') continue;
+    int n = static_cast<int>(got);
+    if ((mode & OpenMode::binary) || n == 0) return n;
+    // Text mode: CR LF becomes LF and the byte 26 ends the data.
+    int out = 0;
+    for (int i = 0; i < n; ++i) {
+      char b = buffer[i];
+      if (b == 26) {
+        text_end = true;
+        break;
+      }
+      if (b == '\r') {
+        if (i + 1 < n) {
+          if (buffer[i + 1] == '\n') continue;
+        } else {
+          char next = 0;
+          if (platform::read_file(handle, &next, 1) == 1) {
+            platform::seek_file(handle, -1, 1);
+            if (next == '\n') continue;
+          }
         }
       }
+      buffer[out++] = b;
     }
-    buffer[out++] = b;
+    if (out > 0 || text_end) return out;
   }
-  return out;
 }
 
 int File::write(const char* data, int count) {

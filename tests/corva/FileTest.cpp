@@ -48,6 +48,18 @@ TEST(File, MissingFileForReadingLogsAWarning) {
   EXPECT_FALSE(file.close());
 }
 
+TEST(File, AFolderIsNoFile) {
+  const std::string folder = fresh_folder("folder-as-file");
+  for (int mode : {OpenMode::in | OpenMode::binary, int(OpenMode::in), OpenMode::out | OpenMode::trunc,
+                   OpenMode::in | OpenMode::out}) {
+    corva_test::LogMark mark;
+    corva::File file;
+    EXPECT_FALSE(file.open(folder.c_str(), mode)) << mode;
+    EXPECT_EQ(file.mode, 0) << mode;
+    EXPECT_NE(mark.text().find("' open failed: Is a directory\n"), std::string::npos) << mark.text();
+  }
+}
+
 TEST(File, UnsupportedModesFailSilently) {
   std::string path = fresh_folder("modes") + "f.txt";
   corva_test::LogMark mark;
@@ -73,6 +85,7 @@ TEST(File, TextModeReads) {
       {"lone CR", "a\rb", 16, "a\rb", "a\rb"},
       {"lone CR at the end of the file", "ab\r", 3, "ab\r", "ab\r"},
       {"CR at the buffer end, no LF next", "a\rX", 2, "a\r", "a\rX"},
+      {"one byte at a time", "a\r\nb\r\n", 1, "a", "a\nb\n"},
       {"end-of-file byte", std::string("ab\x1a" "cd", 5), 16, "ab", "ab"},
       {"end-of-file byte in a later read", std::string("abcd\x1a" "ef", 7), 2, "ab", "abcd"},
   };

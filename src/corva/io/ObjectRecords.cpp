@@ -253,33 +253,26 @@ void* IStream::read_raw_body(AbstractFactory* factory, std::uint32_t key) {
     setstate(fail);
     return nullptr;
   }
+  std::string bytes;
+  if (!read_bytes(*this, bytes, size)) return nullptr;
   void* block = nullptr;
-  bool done = false;
-  try {
-    if (factory) {
-      block = factory->create();
-      std::vector<char> bytes(size);
-      done = read(bytes.data(), size) == size && factory->accept_raw(block, bytes.data(), size);
-    } else {
-      block = Allocator::allocate(size ? size : 1);
-      done = read(block, size) == size;
-    }
-  } catch (...) {
-    if (block) {
-      if (factory)
-        factory->discard(block);
-      else
-        free_raw(block);
-    }
-    throw;
-  }
-  if (!done) {
-    if (factory)
+  if (factory) {
+    block = factory->create();
+    bool accepted = false;
+    try {
+      accepted = factory->accept_raw(block, bytes.data(), size);
+    } catch (...) {
       factory->discard(block);
-    else
-      free_raw(block);
-    if (good()) setstate(fail);
-    return nullptr;
+      throw;
+    }
+    if (!accepted) {
+      factory->discard(block);
+      setstate(fail);
+      return nullptr;
+    }
+  } else {
+    block = Allocator::allocate(size ? size : 1);
+    std::memcpy(block, bytes.data(), size);
   }
   Loaded entry;
   entry.block = block;

@@ -35,9 +35,9 @@ void store_u32(unsigned char* b, std::uint32_t v) {
   b[3] = static_cast<unsigned char>(v >> 24);
 }
 
-// Strings longer than this are read piece by piece when the stream cannot
-// tell how many bytes remain, so memory grows only with the bytes that came.
-constexpr std::size_t read_piece = 64 * 1024;
+// Byte runs longer than this are read piece by piece when the stream cannot
+// tell how many bytes remain.
+constexpr std::size_t read_piece = 4096;
 
 }  // namespace
 
@@ -532,25 +532,28 @@ void free_raw(void* block) { Allocator::deallocate(block); }
 // ---------------------------------------------------------------------------
 // Strings and counts
 
+bool read_bytes(IStream& stream, std::string& bytes, std::uint32_t length) {
+  bytes.clear();
+  if (!stream.check_remaining(length)) return false;
+  // When the stream cannot tell how many bytes remain, memory grows only with
+  // the bytes that arrive.
+  const std::size_t piece = stream.remaining() >= 0 ? std::size_t(length) : read_piece;
+  std::size_t done = 0;
+  while (done < length) {
+    const std::size_t n = std::min<std::size_t>(length - done, piece);
+    bytes.resize(done + n);
+    if (stream.read(&bytes[done], n) != n) return false;
+    done += n;
+  }
+  return true;
+}
+
 bool read_string(IStream& stream, std::string& text) {
   text.clear();
   std::uint32_t length = 0;
   if (!stream.read_4(length)) return false;
   if (length == 0xFFFFFFFFu) return true;
-  if (!stream.check_remaining(length)) return false;
-  if (stream.remaining() >= 0 || length <= read_piece) {
-    text.resize(length);
-    return stream.read(&text[0], length) == length || length == 0;
-  }
-  // The size of the stream is unknown: grow with the bytes that arrive.
-  std::size_t done = 0;
-  while (done < length) {
-    std::size_t piece = std::min<std::size_t>(length - done, read_piece);
-    text.resize(done + piece);
-    if (stream.read(&text[done], piece) != piece) return false;
-    done += piece;
-  }
-  return true;
+  return read_bytes(stream, text, length);
 }
 
 void write_buffer(OStream& stream, const void* data, std::size_t count) {

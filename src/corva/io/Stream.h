@@ -297,6 +297,10 @@ class ObjectBlock {
   std::string name_;
 };
 
+// Reads `length` bytes into `bytes`; fails the stream (as a short read) when
+// fewer remain.
+bool read_bytes(IStream& stream, std::string& bytes, std::uint32_t length);
+
 // Strings: a u32 length, then the bytes. A stored length of 0xFFFFFFFF reads
 // as the empty string.
 bool read_string(IStream& stream, std::string& text);

@@ -132,10 +132,8 @@ void read_all(IStream& reader) {
 
 // Runs `read` on the bytes with the mask; true when it failed (by state or
 // by a raised failure).
-bool read_damaged(const std::string& bytes, int mask,
-                  const std::function<void(IStream&)>& read) {
-  InBuffer in(bytes);
-  IStream reader(&in.buffer);
+bool read_damaged(std::streambuf& buffer, int mask, const std::function<void(IStream&)>& read) {
+  IStream reader(&buffer);
   reader.exceptions(mask);
   bool raised = false;
   largest = 0;
@@ -152,6 +150,23 @@ bool read_damaged(const std::string& bytes, int mask,
   }
   return raised || !reader.good();
 }
+
+bool read_damaged(const std::string& bytes, int mask, const std::function<void(IStream&)>& read) {
+  InBuffer in(bytes);
+  return read_damaged(in.buffer, mask, read);
+}
+
+// A buffer that cannot seek, so a stream on it cannot tell how many bytes
+// remain.
+class NoSeekBuf : public std::streambuf {
+ public:
+  explicit NoSeekBuf(std::string data) : data_(std::move(data)) {
+    setg(&data_[0], &data_[0], &data_[0] + data_.size());
+  }
+
+ private:
+  std::string data_;
+};
 
 }  // namespace
 
@@ -287,6 +302,31 @@ TEST(Damage, HugeCountsAndLengthsFailWithoutAllocating) {
     for (int mask : {0, mask13}) {
       EXPECT_TRUE(read_damaged(c.bytes, mask, c.read)) << c.what << " mask " << mask;
       EXPECT_EQ(Leaf::alive, leaves) << c.what;
+    }
+  }
+}
+
+TEST(Damage, StreamsOfUnknownSizeAllocateOnlyWhatArrives) {
+  auto read_text = [](IStream& s) {
+    std::string text;
+    corva::io::read_string(s, text);
+  };
+  auto read_raw = [](IStream& s) {
+    if (void* block = s.read_raw()) corva::io::free_raw(block);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::function<void(IStream&)> read;
+  } cases[] = {
+      {"string length", Bytes().u32(0xFFFFFFF0u).text("short"), read_text},
+      {"raw size", Bytes().u32(0xFFFFFF01).u32(2).u32(0).u32(0).str("long").u32(0xFFFFFFF0u).text("abcd"),
+       read_raw},
+  };
+  for (const Case& c : cases) {
+    for (int mask : {0, mask13}) {
+      NoSeekBuf buffer(c.bytes);
+      EXPECT_TRUE(read_damaged(buffer, mask, c.read)) << c.what << " mask " << mask;
     }
   }
 }
