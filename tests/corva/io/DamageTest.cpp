@@ -101,9 +101,9 @@ std::string valid_stream() {
   return out.str();
 }
 
-// Reads what valid_stream wrote; every object read is owned here.
-void read_all(IStream& reader) {
-  reader.read_header();
+// Reads what valid_stream wrote after its header; every object read is
+// owned here.
+void read_records(IStream& reader) {
   std::string title;
   corva::io::read_string(reader, title);
   std::vector<std::string> texts;
@@ -128,6 +128,11 @@ void read_all(IStream& reader) {
     EXPECT_EQ(s1, s2);
     EXPECT_EQ(last, 9);
   }
+}
+
+void read_all(IStream& reader) {
+  reader.read_header();
+  read_records(reader);
 }
 
 // Runs `read` on the bytes with the mask; true when it failed (by state or
@@ -155,18 +160,6 @@ bool read_damaged(const std::string& bytes, int mask, const std::function<void(I
   InBuffer in(bytes);
   return read_damaged(in.buffer, mask, read);
 }
-
-// A buffer that cannot seek, so a stream on it cannot tell how many bytes
-// remain.
-class NoSeekBuf : public std::streambuf {
- public:
-  explicit NoSeekBuf(std::string data) : data_(std::move(data)) {
-    setg(&data_[0], &data_[0], &data_[0] + data_.size());
-  }
-
- private:
-  std::string data_;
-};
 
 }  // namespace
 
@@ -200,25 +193,8 @@ TEST(Damage, FileCutAtEveryOffsetFails) {
     corva::io::IFStream reader;
     bool raised = false;
     try {
-      reader.open(path.c_str(), 1, mask13);
-      std::function<void(IStream&)> read = [](IStream& s) {
-        // The header was read by open; read the rest as read_all does.
-        std::string title;
-        corva::io::read_string(s, title);
-        std::vector<std::string> texts;
-        corva::io::read_string_vector(s, texts);
-        std::unique_ptr<Node> node(corva::io::read_object_as<Node>(s));
-        boost::shared_ptr<Leaf> s1, s2;
-        s >> s1 >> s2;
-        if (void* block = s.read_raw()) corva::io::free_raw(block);
-        std::uint32_t count = 0;
-        corva::io::read_count(s, count);
-        std::string rest(count, '\0');
-        s.read(&rest[0], count);
-        std::uint8_t last;
-        s.read_1(last);
-      };
-      read(reader);
+      reader.open(path.c_str(), 1, mask13);  // reads the header
+      read_records(reader);
     } catch (const corva::io::Failure&) {
       raised = true;
     }

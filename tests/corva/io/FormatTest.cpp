@@ -314,16 +314,23 @@ TEST(Format, CallersFactoryMakesTheObjectWithoutLoggingTheUnknownName) {
   EXPECT_EQ(second->value, 13);
 }
 
-TEST(Format, BodyShorterThanDeclaredFailsTheStream) {
+namespace {
+
+// A stream holding one object whose body is 4 bytes longer than its load reads.
+std::string short_leaf_stream() {
   ShortLeaf leaf;
   leaf.value = 3;
   std::stringbuf out(std::ios::out | std::ios::binary);
-  {
-    OStream writer(&out);
-    writer.write_header();
-    writer.write_object(&leaf, corva::type_name<ShortLeaf>());
-  }
-  InBuffer in(out.str());
+  OStream writer(&out);
+  writer.write_header();
+  writer.write_object(&leaf, corva::type_name<ShortLeaf>());
+  return out.str();
+}
+
+}  // namespace
+
+TEST(Format, BodyShorterThanDeclaredFailsTheStream) {
+  InBuffer in(short_leaf_stream());
   IStream reader(&in.buffer);
   reader.read_header();
   LogMark mark;
@@ -335,15 +342,9 @@ TEST(Format, BodyShorterThanDeclaredFailsTheStream) {
 }
 
 TEST(Format, BodyShorterThanDeclaredRaisesWithTheMaskAndDestroysTheObject) {
-  ShortLeaf leaf;
-  std::stringbuf out(std::ios::out | std::ios::binary);
-  {
-    OStream writer(&out);
-    writer.write_header();
-    writer.write_object(&leaf, corva::type_name<ShortLeaf>());
-  }
+  const std::string bytes = short_leaf_stream();
   const int before = Leaf::alive;
-  InBuffer in(out.str());
+  InBuffer in(bytes);
   IStream reader(&in.buffer);
   reader.read_header();
   reader.exceptions(Stream::bad | Stream::fail | Stream::skipped);
