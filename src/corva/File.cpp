@@ -533,10 +533,8 @@ bool open_file_in_known_folders(AbstractFile& file, const char* name, int mode) 
   if (module_path(module) > 0) {
     module.erase(module.after_last_of("/\\"));
     if (open_in_folder(file, module.c_str(), stem.c_str(), extension.c_str(), mode)) return true;
-    if (reading) return false;
-  } else if (reading) {
-    return false;
   }
+  if (reading) return false;
   // The user's own folder; the shared temporary folder is never used for
   // user files.
   PathBuffer data = app_data_folder();

@@ -62,7 +62,7 @@ std::streambuf* BasicFileBuf::setbuf(char_type* buffer, std::streamsize count) {
     buffer_ = &one_char_;
     buffer_end_ = buffer_ + 1;
     owns_buffer_ = false;
-    unbuffered_ = 1;
+    unbuffered_ = true;
   }
   return this;
 }
@@ -325,7 +325,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type offset, std::ios_base::see
       std::int64_t result = at - m;
       return result < 0 ? invalid : pos_type(off_type(result));
     }
-    if (always_noconv_ && gptr() + offset >= eback() && gptr() + offset <= egptr()) {
+    if (always_noconv_ && offset >= eback() - gptr() && offset <= egptr() - gptr()) {
       gbump(static_cast<int>(offset));
       std::int64_t result = at - file_->disk_length(gptr(), egptr());
       return pos_type(off_type(result));
