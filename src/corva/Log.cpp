@@ -230,24 +230,12 @@ const std::string& log_file_name() {
 // ------------------------------------------------------------ LogChannel
 
 LogChannel::LogChannel(const char* name, int flags, int default_level)
-    : stream_(nullptr),
-      supplier_(&global_log_stream_supplier),
-      name_(""),
-      settings_(nullptr),
-      severity_(log_severity_of(flags)),
-      default_level_(default_level) {
-  auto& entry = entry_of(name ? name : "");
-  name_ = entry.first.c_str();
-  settings_ = &entry.second;
+    : LogChannel(static_cast<LogStream*>(nullptr), name, flags, default_level) {
+  supplier_ = &global_log_stream_supplier;
 }
 
 LogChannel::LogChannel(LogStream* stream, const char* name, int flags, int default_level)
-    : stream_(stream),
-      supplier_(nullptr),
-      name_(""),
-      settings_(nullptr),
-      severity_(log_severity_of(flags)),
-      default_level_(default_level) {
+    : LogChannel(stream, flags, default_level) {
   auto& entry = entry_of(name ? name : "");
   name_ = entry.first.c_str();
   settings_ = &entry.second;
