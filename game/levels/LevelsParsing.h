@@ -40,7 +40,9 @@ void check_board_record(const std::string& name, const BoardRecord& record);
 void check_puzzle_map_record(const std::string& name, const PuzzleMapRecord& record);
 // Refuse a level whose board could never rest: a kind that refills its board
 // from the cell generator with no flower type to draw ("flowers_count" below
-// 1), or a fairy level with fewer than two types.
+// 1), or with one type where its board holds three places in a straight line
+// and no grass, or a fairy level with fewer than two types; and a find-pairs
+// level whose "board_dim" leaves 0..max_board_side.
 void check_level_record(const LevelRecord& record);
 
 }  // namespace lumbrel
