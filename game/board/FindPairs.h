@@ -65,8 +65,9 @@ class FindPairsLogic {
 
   // Version 0, the streak, a reserved word, the places of the cards to show
   // closed and of the found cards. Reading keeps the found cards and the
-  // streak and closes the cards of a half-made move. A place outside the
-  // board, or more places than cards, fails the stream.
+  // streak and closes the cards of a half-made move; every other part of the
+  // logic starts as in a new one. A place outside the board, or more places
+  // than cards, fails the stream.
   void write(io::OStream& stream) const;
   void read(io::IStream& stream);
 
