@@ -8,12 +8,9 @@
 #include <set>
 #include <vector>
 
-namespace corva {
-namespace io {
-class IStream;
-class OStream;
-}  // namespace io
+#include "game/board/Cell.h"
 
+namespace corva {
 namespace lumbrel {
 
 struct FindPairsSpot {
@@ -37,7 +34,7 @@ class FindPairsBoard {
   void write(io::OStream& stream) const;
   void read(io::IStream& stream);
 
-  static constexpr int32_t max_side = 64;
+  static constexpr int32_t max_side = Board::max_side;
 
  private:
   std::vector<boost::shared_ptr<FindPairsSpot>> spots_;

@@ -95,8 +95,9 @@ std::string level_name(const LevelRecord& record) {
 }
 
 [[noreturn]] void refuse_level(const LevelRecord& record, const std::string& what) {
-  corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_level_record"),
-                             "Levels file: " + level_name(record) + " (" + record.mode + ") " + what);
+  corva::throw_runtime_error(
+      CORVA_LOCATION("corva::lumbrel::check_level_record"),
+      "Levels file: " + level_name(record) + " (" + record.mode + ") " + what);
 }
 
 // Whether the board description holds three places of the field in a straight line.
@@ -152,19 +153,20 @@ void check_level_record(const LevelRecord& record) {
                        mode == "survival" || mode == "fairy";
   if (refills && record.flowers_count < 1)
     refuse_level(record, "has flowers_count " + std::to_string(record.flowers_count) +
-                              "; its board would refill with empty cells for ever");
+                             "; its board would refill with empty cells for ever");
   if (mode == "fairy" && record.flowers_count < 2)
-    refuse_level(record, "needs flowers_count of at least 2, has " +
-                             std::to_string(record.flowers_count));
+    refuse_level(record,
+                 "needs flowers_count of at least 2, has " + std::to_string(record.flowers_count));
   // Every new cell has the one kind, so a line of three places gathers again and again.
   if (refills && record.flowers_count < 2 && record.grass == 0.0f &&
       has_line_of_three(record.board))
-    refuse_level(record, "has flowers_count 1; every refill of its board would make chains again "
-                         "for ever");
-  if (mode == "find_pairs" && (!side_ok(record.board_dim_width) || !side_ok(record.board_dim_height)))
+    refuse_level(record, "has flowers_count 1; every refill of its board would make chains "
+                         "again for ever");
+  if (mode == "find_pairs" &&
+      (!side_ok(record.board_dim_width) || !side_ok(record.board_dim_height)))
     refuse_level(record, "has the board_dim " + std::to_string(record.board_dim_width) + " x " +
-                             std::to_string(record.board_dim_height) +
-                             "; each side must be 0 to " + std::to_string(max_board_side));
+                             std::to_string(record.board_dim_height) + "; each side must be 0 to " +
+                             std::to_string(max_board_side));
 }
 
 }  // namespace lumbrel

@@ -11,7 +11,7 @@ namespace corva {
 namespace lumbrel {
 
 // Largest board or puzzle map side, and the most values a list may hold.
-constexpr int32_t max_board_side = 64;
+constexpr int32_t max_board_side = Board::max_side;
 constexpr std::size_t max_list_values = std::size_t(max_board_side) * max_board_side;
 
 // "b", "s", "l", "x" -> "bomb", "sota", "lightning_bolt", "x2"; null otherwise.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "StreamBytes.h"
+#include "corva/io/FStream.h"
 #include "game/board/Cell.h"
 #include "game/board/CellGenerator.h"
 #include "game/board/FindPairs.h"
@@ -174,19 +178,6 @@ TEST(GeneratorBlock, BytesAndReadBack) {
   }
 }
 
-}  // namespace
-}  // namespace lumbrel
-}  // namespace corva
-
-#include <unistd.h>
-
-#include <cstdio>
-
-#include "corva/io/FStream.h"
-
-namespace corva {
-namespace lumbrel {
-namespace {
 
 // The tutorial board file: an object-stream file holding one board block.
 TEST(BoardBlock, BoardFileRoundTrip) {

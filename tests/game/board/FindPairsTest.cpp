@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "StreamBytes.h"
 #include "game/board/FindPairs.h"
 #include "game/board/GameSound.h"
 
@@ -168,15 +169,6 @@ TEST(FindPairsLogic, MissingCallbacksDoNothing) {
   set_game_sound_player(GameSoundPlayer());
 }
 
-}  // namespace
-}  // namespace lumbrel
-}  // namespace corva
-
-#include "StreamBytes.h"
-
-namespace corva {
-namespace lumbrel {
-namespace {
 
 TEST(FindPairsBoard, BlockBytesAndChecks) {
   FindPairsBoard board;

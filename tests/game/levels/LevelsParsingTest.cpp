@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "corva/fw/properties/PropertyManagerSelecter.h"  // both headers declare the ids
 #include "game/levels/GameIds.h"
@@ -138,15 +139,6 @@ TEST(GameIds, IdentifierTexts) {
   for (const auto& c : cases) EXPECT_EQ(c.second, c.first);
 }
 
-}  // namespace
-}  // namespace lumbrel
-}  // namespace corva
-
-#include <stdexcept>
-
-namespace corva {
-namespace lumbrel {
-namespace {
 
 std::string refusal(const std::function<void()>& f) {
   try {
@@ -224,13 +216,6 @@ TEST(LevelsChecks, FlowersCountThatCanNeverRest) {
   }
 }
 
-}  // namespace
-}  // namespace lumbrel
-}  // namespace corva
-
-namespace corva {
-namespace lumbrel {
-namespace {
 
 // Whether one flower kind can rest depends on the board: only a board with three places
 // in a straight line, and no grass to break the lines, gathers for ever.

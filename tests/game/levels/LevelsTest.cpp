@@ -254,13 +254,13 @@ TEST_F(LevelsFile, BrokenBoardsAndRestlessLevelsAreRefused) {
        "<root><boards><b width=\"3\" height=\"1\" cells=\"1;1;1\"/></boards><adventure "
        "mode=\"survival\" board=\"b\"><forest><level flowers_count=\"1\"/></forest></adventure>"
        "</root>",
-       "Levels file: level 0 of location \"forest\" (survival) has flowers_count 1; every refill of "
-       "its board would make chains again for ever"},
+       "Levels file: level 0 of location \"forest\" (survival) has flowers_count 1; every refill "
+       "of its board would make chains again for ever"},
       {"find-pairs cards beyond the board limit",
        "<root><boards/><adventure><forest><level mode=\"find_pairs\" board_dim=\"4;4\"/>"
        "<level mode=\"find_pairs\" board_dim=\"100000;100000\"/></forest></adventure></root>",
-       "Levels file: level 1 of location \"forest\" (find_pairs) has the board_dim 100000 x 100000; "
-       "each side must be 0 to 64"},
+       "Levels file: level 1 of location \"forest\" (find_pairs) has the board_dim 100000 x "
+       "100000; each side must be 0 to 64"},
   };
   for (const Case& c : cases) {
     write(c.body);
