@@ -2,6 +2,10 @@
 
 #include <climits>
 #include <cstdint>
+#include <stdexcept>
+
+#include "corva/Throw.h"
+#include "game/board/ChainSearch.h"
 
 namespace corva {
 namespace lumbrel {
@@ -74,17 +78,6 @@ void parse_board_cells(BoardRecord& record, const std::string& text) {
     }
   }
 }
-
-}  // namespace lumbrel
-}  // namespace corva
-
-#include <stdexcept>
-
-#include "corva/Throw.h"
-#include "game/board/ChainSearch.h"
-
-namespace corva {
-namespace lumbrel {
 
 namespace {
 

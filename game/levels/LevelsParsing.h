@@ -27,12 +27,6 @@ void parse_board_cells(BoardRecord& record, const std::string& text);
 // atoi: leading blanks, one sign, digits; 0 without digits; clamped to 32 bits.
 int parse_int(const std::string& text);
 
-}  // namespace lumbrel
-}  // namespace corva
-
-namespace corva {
-namespace lumbrel {
-
 // Refuse, with a message naming the board, a description whose sides leave
 // 0..max_board_side or whose cells are not one value per place.
 void check_board_record(const std::string& name, const BoardRecord& record);
