@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include "StreamBytes.h"
 #include "corva/io/FStream.h"
 #include "game/board/Cell.h"
 #include "game/board/CellGenerator.h"
 #include "game/board/FindPairs.h"
+#include "tests/support/TempFolder.h"
 
 namespace corva {
 namespace lumbrel {
@@ -181,9 +179,8 @@ TEST(GeneratorBlock, BytesAndReadBack) {
 
 // The tutorial board file: an object-stream file holding one board block.
 TEST(BoardBlock, BoardFileRoundTrip) {
-  char pattern[] = "/tmp/board-file-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const std::string file = std::string(pattern) + "/board.dat";
+  TempFolder folder;
+  const std::string file = folder.file("board.dat");
   Board board;
   board.resize(3, 2);
   board.cell(2, 1).set_local_bonus("bomb");
@@ -203,8 +200,6 @@ TEST(BoardBlock, BoardFileRoundTrip) {
   EXPECT_EQ(2, back.height());
   EXPECT_EQ("bomb", back.cell(2, 1).local_bonus());
   EXPECT_EQ(cell_grass, back.cell(0, 1).type());
-  std::remove(file.c_str());
-  rmdir(pattern);
 }
 
 }  // namespace

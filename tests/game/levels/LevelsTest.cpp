@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "game/levels/Levels.h"
+#include "tests/support/TempFolder.h"
 
 namespace corva {
 namespace lumbrel {
@@ -16,22 +13,12 @@ namespace {
 
 class LevelsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/levels-test-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder_ = pattern;
-    file_ = folder_ + "/levels.xml";
-  }
-  void TearDown() override {
-    std::remove(file_.c_str());
-    rmdir(folder_.c_str());
-  }
   void write(const std::string& body) {
-    std::ofstream out(file_, std::ios::binary);
-    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" << body;
+    write_file(file_, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + body);
   }
-  std::string folder_;
-  std::string file_;
+  TempFolder folder;
+  const std::string folder_ = folder.path();
+  const std::string file_ = folder.file("levels.xml");
 };
 
 const char* thrown_text(const std::function<void()>& f) {

@@ -2,13 +2,14 @@
 // Pieces shared by the property tests: an updater that logs the texts it receives, and a
 // process-wide selecter with the two standard managers over files in a private folder.
 
+#include "tests/support/TempFolder.h"
+
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
 #include "corva/fw/properties/ValueUpdaters.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,8 @@ struct Scopes : ::testing::Test {
     void SetUp() override
     {
         using namespace corva::fw;
-        char pattern[] = "/tmp/props-scopes-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder = pattern;
+        ASSERT_FALSE(temp.path().empty());
+        folder = temp.path();
         selecter.reset(new PropertyManagerSelecter);
         selecter->register_property_manager(common_property_manager_id, folder + "/common.xml");
         selecter->register_property_manager(lang_property_manager_id, folder + "/lang.xml");
@@ -41,8 +41,6 @@ struct Scopes : ::testing::Test {
         corva::fw::PropertyManagerSelecter::set_instance(
             boost::shared_ptr<corva::fw::PropertyManagerSelecter>());
         selecter.reset();
-        if (!folder.empty())
-            std::system(("rm -rf '" + folder + "'").c_str());
     }
     static void add(corva::properties::PropertyManager* m, const std::string& set,
                     const std::string& name, const std::string& value)
@@ -53,6 +51,7 @@ struct Scopes : ::testing::Test {
         s->add_property(boost::shared_ptr<corva::properties::Property>(
             new corva::properties::Property(name, value)));
     }
+    TempFolder temp;
     std::string folder;
     boost::shared_ptr<corva::fw::PropertyManagerSelecter> selecter;
 };
