@@ -22,7 +22,17 @@ int open_file(const char* path, Access access, Creation creation) {
     case Access::read_write: flags |= O_RDWR; break;
   }
   if (access != Access::read) flags |= O_NOFOLLOW;
-  if (creation == Creation::open_existing) return ::open(path, flags);
+  if (creation == Creation::open_existing) {
+    int fd = ::open(path, flags);
+    // A folder opens for reading here, but it is no file.
+    struct stat st{};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return -1;
+    }
+    return fd;
+  }
   // Open an existing file, else create a new one exclusively; repeat when a
   // file appears or disappears between the two steps.
   for (int attempt = 0; attempt < 8; ++attempt) {

@@ -17,7 +17,8 @@ enum class Creation {
 // Opens a file and returns its descriptor, -1 on failure (errno set).
 // Opening for writing never follows a symbolic link in the last component,
 // and a file that is created is created exclusively (never an existing one
-// that appeared meanwhile). New files get the mode 0644 less the umask.
+// that appeared meanwhile). New files get the mode 0644 less the umask. A
+// folder is never opened (EISDIR).
 int open_file(const char* path, Access access, Creation creation);
 bool close_file(int fd);
 // Bytes read or written, -1 on failure (errno set).

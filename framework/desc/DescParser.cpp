@@ -16,6 +16,24 @@ void clear_list(ListDataElement* list) {
   list->mElementVector.clear();
 }
 
+// ValueToStringList, then every text through `convert` (text, out value) ->
+// bool; the first text that does not convert clears out and fails.
+template <class T, class Convert>
+bool convert_list(DescParserW& parser, const DataElement* element, std::vector<T>& out, Convert convert) {
+  out.clear();
+  std::vector<std::wstring> texts;
+  if (!parser.ValueToStringList(element, texts)) return false;
+  for (const std::wstring& text : texts) {
+    T value;
+    if (!convert(text, value)) {
+      out.clear();
+      return false;
+    }
+    out.push_back(value);
+  }
+  return true;
+}
+
 }  // namespace
 
 ListDataElement::ListDataElement(const ListDataElement& other) : DataElement(true) {
@@ -276,33 +294,16 @@ bool DescParserW::ValueToStringList(const DataElement* element, std::vector<std:
 }
 
 bool DescParserW::ValueToIntList(const DataElement* element, std::vector<int>& out) {
-  out.clear();
-  std::vector<std::wstring> texts;
-  if (!ValueToStringList(element, texts)) return false;
-  for (const std::wstring& t : texts) {
+  return convert_list(*this, element, out, [](const std::wstring& text, int& value) {
     int32_t v;
-    if (!WStringToInt(t, v)) {
-      out.clear();
-      return false;
-    }
-    out.push_back(v);
-  }
-  return true;
+    if (!WStringToInt(text, v)) return false;
+    value = v;
+    return true;
+  });
 }
 
 bool DescParserW::ValueToDoubleList(const DataElement* element, std::vector<double>& out) {
-  out.clear();
-  std::vector<std::wstring> texts;
-  if (!ValueToStringList(element, texts)) return false;
-  for (const std::wstring& t : texts) {
-    double v;
-    if (!WStringToDouble(t, v)) {
-      out.clear();
-      return false;
-    }
-    out.push_back(v);
-  }
-  return true;
+  return convert_list(*this, element, out, WStringToDouble);
 }
 
 std::wstring DescParserW::ElementToString(const DataElement* element) const {

@@ -1,7 +1,9 @@
 #include "framework/pak/PakInterface.h"
 
+#include "framework/util/StringUtil.h"
+#include "platform/Files.h"
+
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -30,10 +32,11 @@ struct PakFile {
   const uint8_t* data = nullptr;
   int32_t size = 0;
   int32_t pos = 0;
-  bool is_entry = false;
   // Plain file.
   FILE* fp = nullptr;
   bool text = false;
+
+  bool is_entry() const { return fp == nullptr; }
 };
 
 struct PakFind {
@@ -56,20 +59,6 @@ std::string to_slashes(std::string path) {
   for (char& c : path)
     if (c == '\\') c = '/';
   return path;
-}
-
-uint64_t filetime_of(const struct stat& st) {
-  return (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
-         static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
-}
-
-std::string working_directory() {
-  std::vector<char> buffer(256);
-  for (;;) {
-    if (getcwd(buffer.data(), buffer.size())) return buffer.data();
-    if (errno != ERANGE) return std::string();
-    buffer.resize(buffer.size() * 2);
-  }
 }
 
 // Turns "\" into "/" and, where a component does not exist with the exact
@@ -231,7 +220,7 @@ bool disk_next(PakFind* find, PakFindData* data) {
     if (stat(full.c_str(), &st) != 0) continue;
     PakFindData d;
     d.file_attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    d.creation_time = d.last_access_time = d.last_write_time = filetime_of(st);
+    d.creation_time = d.last_access_time = d.last_write_time = platform::write_time(full.c_str());
     uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     d.file_size_low = static_cast<uint32_t>(size);
     d.file_size_high = static_cast<uint32_t>(size >> 32);
@@ -295,7 +284,7 @@ bool normalize_pak_name(const std::string& name, std::string& out) {
   size_t start = 0;
   if (!name.empty() && is_sep(name[0])) {
     // An absolute name inside the working folder becomes relative to it.
-    std::string cwd = working_directory();
+    std::string cwd = Pax::GetWorkingDirectory();
     if (!cwd.empty() && !is_sep(cwd.back())) cwd.push_back('/');
     if (cwd.size() > 1 && name.size() >= cwd.size()) {
       bool match = true;
@@ -446,7 +435,6 @@ PakFile* PakInterface::FOpen(const std::string& name, const char* mode) {
   if (read_mode(mode)) {
     if (const PakEntry* e = Lookup(name)) {
       PakFile* file = new PakFile;
-      file->is_entry = true;
       file->data = e->archive->view + e->offset;
       file->size = e->size;
       return file;
@@ -457,13 +445,13 @@ PakFile* PakInterface::FOpen(const std::string& name, const char* mode) {
 
 int PakInterface::FClose(PakFile* file) {
   if (!file) return EOF;
-  if (!file->is_entry) return plain_close(file);
+  if (!file->is_entry()) return plain_close(file);
   delete file;
   return 0;
 }
 
 int PakInterface::FSeek(PakFile* file, int32_t offset, int origin) {
-  if (!file->is_entry) return std::fseek(file->fp, offset, origin);
+  if (!file->is_entry()) return std::fseek(file->fp, offset, origin);
   int64_t pos = file->pos;
   if (origin == SEEK_SET) pos = offset;
   else if (origin == SEEK_CUR) pos += offset;
@@ -475,12 +463,12 @@ int PakInterface::FSeek(PakFile* file, int32_t offset, int origin) {
 }
 
 int32_t PakInterface::FTell(PakFile* file) {
-  if (!file->is_entry) return plain_tell(file);
+  if (!file->is_entry()) return plain_tell(file);
   return file->pos;
 }
 
 size_t PakInterface::FRead(void* buffer, size_t element_size, size_t count, PakFile* file) {
-  if (!file->is_entry) return plain_read(buffer, element_size, count, file);
+  if (!file->is_entry()) return plain_read(buffer, element_size, count, file);
   if (element_size == 0) return 0;
   size_t remaining = static_cast<size_t>(file->size - file->pos);
   // Compared by division, so element size x count cannot overflow.
@@ -493,7 +481,7 @@ size_t PakInterface::FRead(void* buffer, size_t element_size, size_t count, PakF
 }
 
 int PakInterface::FGetC(PakFile* file) {
-  if (!file->is_entry) return plain_getc(file);
+  if (!file->is_entry()) return plain_getc(file);
   for (;;) {
     if (file->pos >= file->size) return EOF;
     uint8_t c = file->data[file->pos++] ^ pak_mask;
@@ -502,7 +490,7 @@ int PakInterface::FGetC(PakFile* file) {
 }
 
 uint16_t PakInterface::FGetWC(PakFile* file) {
-  if (!file->is_entry) return plain_getwc(file);
+  if (!file->is_entry()) return plain_getwc(file);
   for (;;) {
     if (file->size - file->pos < 2) {
       // A lone last byte is consumed and ends the data.
@@ -518,13 +506,13 @@ uint16_t PakInterface::FGetWC(PakFile* file) {
 }
 
 int PakInterface::UnGetC(int c, PakFile* file) {
-  if (!file->is_entry) return std::ungetc(c, file->fp);
+  if (!file->is_entry()) return std::ungetc(c, file->fp);
   if (file->pos > 0) --file->pos;
   return c;
 }
 
 char* PakInterface::FGetS(char* buffer, int length, PakFile* file) {
-  if (!file->is_entry) return plain_gets(buffer, length, file);
+  if (!file->is_entry()) return plain_gets(buffer, length, file);
   if (length <= 0) return nullptr;
   int n = 0;
   bool ended = false;
@@ -544,7 +532,7 @@ char* PakInterface::FGetS(char* buffer, int length, PakFile* file) {
 }
 
 int PakInterface::FEof(PakFile* file) {
-  if (!file->is_entry) return std::feof(file->fp);
+  if (!file->is_entry()) return std::feof(file->fp);
   return file->pos >= file->size ? 1 : 0;
 }
 

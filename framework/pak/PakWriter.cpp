@@ -1,12 +1,14 @@
 #include "framework/pak/PakWriter.h"
 
 #include "framework/pak/PakInterface.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
+#include <utility>
 
 namespace paklib {
 
@@ -35,9 +37,16 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& data) {
   return ok;
 }
 
+// `open` holds the folders being walked (device and inode), so that a
+// symbolic link back to one of them is refused instead of walked forever.
 bool walk(const std::string& root, const std::string& relative, std::vector<PakWriterEntry>& entries,
-          std::string* error) {
+          std::vector<std::pair<dev_t, ino_t>>& open, std::string* error) {
   std::string folder = relative.empty() ? root : root + "/" + relative;
+  struct stat self;
+  if (stat(folder.c_str(), &self) != 0) return set_error(error, "cannot read folder " + folder);
+  const std::pair<dev_t, ino_t> id(self.st_dev, self.st_ino);
+  if (std::find(open.begin(), open.end(), id) != open.end())
+    return set_error(error, "folder links back into itself: " + folder);
   DIR* dir = opendir(folder.c_str());
   if (!dir) return set_error(error, "cannot read folder " + folder);
   std::vector<std::string> names;
@@ -53,15 +62,17 @@ bool walk(const std::string& root, const std::string& relative, std::vector<PakW
     struct stat st;
     if (stat(full.c_str(), &st) != 0) return set_error(error, "cannot read " + full);
     if (S_ISDIR(st.st_mode)) {
-      if (!walk(root, rel, entries, error)) return false;
+      open.push_back(id);
+      const bool ok = walk(root, rel, entries, open, error);
+      open.pop_back();
+      if (!ok) return false;
       continue;
     }
     if (!S_ISREG(st.st_mode)) continue;
     PakWriterEntry entry;
     entry.name = rel;
     std::replace(entry.name.begin(), entry.name.end(), '/', '\\');
-    entry.file_time = (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
-                      static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+    entry.file_time = platform::write_time(full.c_str());
     if (!read_whole(full, entry.data)) return set_error(error, "cannot read " + full);
     entries.push_back(std::move(entry));
   }
@@ -124,7 +135,8 @@ bool collect_folder(const std::string& folder, std::vector<PakWriterEntry>& entr
   entries.clear();
   std::string root = folder;
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return walk(root, std::string(), entries, error);
+  std::vector<std::pair<dev_t, ino_t>> open;
+  return walk(root, std::string(), entries, open, error);
 }
 
 bool read_pak_file(const std::string& path, std::vector<PakWriterEntry>& entries, std::string* error) {

@@ -1,6 +1,7 @@
 #include "framework/util/StringUtil.h"
 
 #include "framework/util/Utils.h"
+#include "platform/Files.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
-#include <dirent.h>
 #include <glob.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -393,42 +393,9 @@ void MakeDirectories(const std::string& path) {
   if (!p.empty()) mkdir(p.c_str(), 0700);
 }
 
-namespace {
-
-bool delete_tree(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
-  bool ok = true;
-  while (dirent* e = readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    std::string child = folder + "/" + name;
-    struct stat st;
-    if (lstat(child.c_str(), &st) != 0) {
-      ok = false;
-      continue;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      if (!delete_tree(child)) ok = false;
-    } else if (unlink(child.c_str()) != 0) {
-      ok = false;
-    }
-  }
-  closedir(dir);
-  if (rmdir(folder.c_str()) != 0) ok = false;
-  return ok;
-}
-
-}  // namespace
-
 bool DeleteFolderTree(const std::string& path) {
   if (path.size() < 2) return false;
-  std::string p = RemoveTrailingSlash(to_slashes(path));
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (p.empty() || p == "/") return false;
-  struct stat st;
-  if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return delete_tree(p);
+  return platform::remove_tree(to_slashes(path).c_str());
 }
 
 void SetAppDataFolder(const std::string& path) {

@@ -195,14 +195,14 @@ bool XMLParser::NextElement(XMLElement* element) {
   for (;;) {
     XMLElement& e = *element;
     e.Reset(mSection);
-    std::wstring attr_name, attr_value;
+    std::wstring attr_name, attr_value, last_attr_name;
     bool quoted = false, value_quoted = false, separator = false;
-    bool attributes_begun = false, value_mode = false, stored_attribute = false;
+    bool attributes_begun = false, value_mode = false;
     bool self_closing = false;
 
     auto store_attribute = [&]() {
-      e.AddAttribute(DecodeXmlEntities(attr_name), DecodeXmlEntities(attr_value));
-      stored_attribute = true;
+      last_attr_name = DecodeXmlEntities(attr_name);
+      e.AddAttribute(last_attr_name, DecodeXmlEntities(attr_value));
       attr_name.clear();
       attr_value.clear();
       value_mode = false;
@@ -275,12 +275,13 @@ bool XMLParser::NextElement(XMLElement* element) {
               self_closing = true;
             } else {
               if (!attr_name.empty()) store_attribute();
-              if (!stored_attribute && !e.mValue.empty() && e.mValue.back() == L'/') {
+              if (e.mAttributes.empty() && !e.mValue.empty() && e.mValue.back() == L'/') {
                 e.mValue.pop_back();
                 self_closing = true;
-              } else if (stored_attribute) {
-                const std::wstring& last = e.mAttributeOrder.back();
-                std::wstring& value = e.mAttributes[last];
+              } else if (!e.mAttributes.empty()) {
+                // The attribute stored last, which need not be the last
+                // name in file order when a name came twice.
+                std::wstring& value = e.mAttributes[last_attr_name];
                 if (!value.empty() && value.back() == L'/') {
                   value.pop_back();
                   self_closing = true;

@@ -151,6 +151,7 @@ class Board {
   void write(io::OStream& stream) const;
   void read(io::IStream& stream);
 
+  // The largest side of a board; the card grid and the levels file keep to it too.
   static constexpr int32_t max_side = 64;
 
  private:

@@ -218,6 +218,13 @@ void FindPairsLogic::read(io::IStream& stream) {
   std::vector<CellIndex> to_close;
   std::vector<CellIndex> found;
   if (!read_places(stream, *board_, to_close) || !read_places(stream, *board_, found)) return;
+  // The cards may be new ones: nothing of an earlier move survives the load.
+  first_ = second_ = nullptr;
+  close_timer_ = 0.0f;
+  found_.clear();
+  opening_.clear();
+  closing_.clear();
+  to_close_.clear();
   streak_ = streak;
   for (const CellIndex& at : found) found_.insert(board_->at(at.x, at.y));
   for (const CellIndex& at : to_close) board_->at(at.x, at.y)->state = 0;

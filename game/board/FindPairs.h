@@ -8,12 +8,9 @@
 #include <set>
 #include <vector>
 
-namespace corva {
-namespace io {
-class IStream;
-class OStream;
-}  // namespace io
+#include "game/board/Cell.h"
 
+namespace corva {
 namespace lumbrel {
 
 struct FindPairsSpot {
@@ -37,7 +34,7 @@ class FindPairsBoard {
   void write(io::OStream& stream) const;
   void read(io::IStream& stream);
 
-  static constexpr int32_t max_side = 64;
+  static constexpr int32_t max_side = Board::max_side;
 
  private:
   std::vector<boost::shared_ptr<FindPairsSpot>> spots_;
@@ -65,8 +62,9 @@ class FindPairsLogic {
 
   // Version 0, the streak, a reserved word, the places of the cards to show
   // closed and of the found cards. Reading keeps the found cards and the
-  // streak and closes the cards of a half-made move. A place outside the
-  // board, or more places than cards, fails the stream.
+  // streak and closes the cards of a half-made move; every other part of the
+  // logic starts as in a new one. A place outside the board, or more places
+  // than cards, fails the stream.
   void write(io::OStream& stream) const;
   void read(io::IStream& stream);
 

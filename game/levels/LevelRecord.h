@@ -13,27 +13,24 @@
 namespace corva {
 namespace lumbrel {
 
-struct BoardRecord {
+// A grid of place values, row-major, with the screen origin and area it is shown in.
+struct MapRecord {
   int32_t width = 0;
   int32_t height = 0;
   int32_t position_x = 0;
   int32_t position_y = 0;
   int32_t dimensions_width = 0;
   int32_t dimensions_height = 0;
-  // Place flags in row-major order.
   std::vector<int> cells;
+};
+
+// A board description: the cells are place flags; some places carry a local bonus.
+struct BoardRecord : MapRecord {
   std::map<CellIndex, std::string> local_bonuses;
 };
 
-struct PuzzleMapRecord {
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t position_x = 0;
-  int32_t position_y = 0;
-  int32_t dimensions_width = 0;
-  int32_t dimensions_height = 0;
-  std::vector<int> cells;
-};
+// A puzzle picture: the cells are the numbers of its pieces.
+struct PuzzleMapRecord : MapRecord {};
 
 // Comb kind name to count.
 using CombSet = std::map<std::string, int>;

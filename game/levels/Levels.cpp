@@ -34,33 +34,37 @@ std::vector<std::string> text_list(const fw::xml::Node& node, const char* name) 
 
 }  // namespace
 
-void read_boards(const fw::xml::Node& boards, std::map<std::string, BoardRecord>& out) {
-  for (const NodePtr& child : boards.children()) {
-    BoardRecord& record = out[child->name()];
+namespace {
+
+// The records of boards and puzzle maps: each element fills (or first creates) the record
+// of its name, with its size, its "cells", its screen position and dimensions.
+template <class Record, class ReadCells>
+void read_sized_records(const fw::xml::Node& parent, std::map<std::string, Record>& out,
+                        ReadCells read_cells) {
+  for (const NodePtr& child : parent.children()) {
+    Record& record = out[child->name()];
     record.width = 0;
     record.height = 0;
     if (const fw::xml::Attribute* a = child->find_attribute("width")) record.width = a->as_int();
     if (const fw::xml::Attribute* a = child->find_attribute("height")) record.height = a->as_int();
     if (const fw::xml::Attribute* a = child->find_attribute("cells"))
-      parse_board_cells(record, narrow_value(*a));
+      read_cells(record, narrow_value(*a));
     read_pair(*child, "position", record.position_x, record.position_y);
     read_pair(*child, "dimensions", record.dimensions_width, record.dimensions_height);
   }
+}
+
+}  // namespace
+
+void read_boards(const fw::xml::Node& boards, std::map<std::string, BoardRecord>& out) {
+  read_sized_records(boards, out, parse_board_cells);
   for (const auto& entry : out) check_board_record(entry.first, entry.second);
 }
 
 void read_puzzle_maps(const fw::xml::Node& maps, std::map<std::string, PuzzleMapRecord>& out) {
-  for (const NodePtr& child : maps.children()) {
-    PuzzleMapRecord& record = out[child->name()];
-    record.width = 0;
-    record.height = 0;
-    if (const fw::xml::Attribute* a = child->find_attribute("width")) record.width = a->as_int();
-    if (const fw::xml::Attribute* a = child->find_attribute("height")) record.height = a->as_int();
-    if (const fw::xml::Attribute* a = child->find_attribute("cells"))
-      parse_int_list(narrow_value(*a), record.cells);
-    read_pair(*child, "position", record.position_x, record.position_y);
-    read_pair(*child, "dimensions", record.dimensions_width, record.dimensions_height);
-  }
+  read_sized_records(maps, out, [](PuzzleMapRecord& record, const std::string& text) {
+    parse_int_list(text, record.cells);
+  });
   for (const auto& entry : out) check_puzzle_map_record(entry.first, entry.second);
 }
 

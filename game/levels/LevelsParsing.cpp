@@ -2,6 +2,10 @@
 
 #include <climits>
 #include <cstdint>
+#include <stdexcept>
+
+#include "corva/Throw.h"
+#include "game/board/ChainSearch.h"
 
 namespace corva {
 namespace lumbrel {
@@ -75,22 +79,36 @@ void parse_board_cells(BoardRecord& record, const std::string& text) {
   }
 }
 
-}  // namespace lumbrel
-}  // namespace corva
-
-#include <stdexcept>
-
-#include "corva/Throw.h"
-
-namespace corva {
-namespace lumbrel {
-
 namespace {
 
 bool side_ok(int32_t side) { return side >= 0 && side <= max_board_side; }
 
 std::string level_name(const LevelRecord& record) {
   return "level " + std::to_string(record.index) + " of location \"" + record.location + "\"";
+}
+
+[[noreturn]] void refuse_level(const LevelRecord& record, const std::string& what) {
+  corva::throw_runtime_error(
+      CORVA_LOCATION("corva::lumbrel::check_level_record"),
+      "Levels file: " + level_name(record) + " (" + record.mode + ") " + what);
+}
+
+// Whether the board description holds three places of the field in a straight line.
+bool has_line_of_three(const BoardRecord& description) {
+  if (description.width <= 0 || description.height <= 0 ||
+      description.cells.size() != std::size_t(description.width) * description.height)
+    return false;
+  Board board;
+  board.resize(description.width, description.height);
+  ChainSearch search(board);
+  std::size_t k = 0;
+  for (int32_t y = 0; y < board.height(); ++y)
+    for (int32_t x = 0; x < board.width(); ++x, ++k) {
+      board.cell(x, y).set_type(CellType(description.cells[k] != place_none ? 0 : cell_grass));
+      search.add_start(CellIndex(x, y));
+    }
+  ChainLines lines;
+  return search.find(lines);
 }
 
 }  // namespace
@@ -127,15 +145,21 @@ void check_level_record(const LevelRecord& record) {
   const bool refills = mode == "gather_flowers" || mode == "clear_web" || mode == "clear_weed" ||
                        mode == "survival" || mode == "fairy";
   if (refills && record.flowers_count < 1)
-    corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_level_record"),
-                               "Levels file: " + level_name(record) + " (" + mode +
-                                   ") has flowers_count " + std::to_string(record.flowers_count) +
-                                   "; its board would refill with empty cells for ever");
+    refuse_level(record, "has flowers_count " + std::to_string(record.flowers_count) +
+                             "; its board would refill with empty cells for ever");
   if (mode == "fairy" && record.flowers_count < 2)
-    corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_level_record"),
-                               "Levels file: " + level_name(record) +
-                                   " (fairy) needs flowers_count of at least 2, has " +
-                                   std::to_string(record.flowers_count));
+    refuse_level(record,
+                 "needs flowers_count of at least 2, has " + std::to_string(record.flowers_count));
+  // Every new cell has the one kind, so a line of three places gathers again and again.
+  if (refills && record.flowers_count < 2 && record.grass == 0.0f &&
+      has_line_of_three(record.board))
+    refuse_level(record, "has flowers_count 1; every refill of its board would make chains "
+                         "again for ever");
+  if (mode == "find_pairs" &&
+      (!side_ok(record.board_dim_width) || !side_ok(record.board_dim_height)))
+    refuse_level(record, "has the board_dim " + std::to_string(record.board_dim_width) + " x " +
+                             std::to_string(record.board_dim_height) + "; each side must be 0 to " +
+                             std::to_string(max_board_side));
 }
 
 }  // namespace lumbrel

@@ -11,7 +11,7 @@ namespace corva {
 namespace lumbrel {
 
 // Largest board or puzzle map side, and the most values a list may hold.
-constexpr int32_t max_board_side = 64;
+constexpr int32_t max_board_side = Board::max_side;
 constexpr std::size_t max_list_values = std::size_t(max_board_side) * max_board_side;
 
 // "b", "s", "l", "x" -> "bomb", "sota", "lightning_bolt", "x2"; null otherwise.
@@ -27,12 +27,6 @@ void parse_board_cells(BoardRecord& record, const std::string& text);
 // atoi: leading blanks, one sign, digits; 0 without digits; clamped to 32 bits.
 int parse_int(const std::string& text);
 
-}  // namespace lumbrel
-}  // namespace corva
-
-namespace corva {
-namespace lumbrel {
-
 // Refuse, with a message naming the board, a description whose sides leave
 // 0..max_board_side or whose cells are not one value per place.
 void check_board_record(const std::string& name, const BoardRecord& record);
@@ -40,7 +34,9 @@ void check_board_record(const std::string& name, const BoardRecord& record);
 void check_puzzle_map_record(const std::string& name, const PuzzleMapRecord& record);
 // Refuse a level whose board could never rest: a kind that refills its board
 // from the cell generator with no flower type to draw ("flowers_count" below
-// 1), or a fairy level with fewer than two types.
+// 1), or with one type where its board holds three places in a straight line
+// and no grass, or a fairy level with fewer than two types; and a find-pairs
+// level whose "board_dim" leaves 0..max_board_side.
 void check_level_record(const LevelRecord& record);
 
 }  // namespace lumbrel

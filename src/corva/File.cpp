@@ -7,25 +7,13 @@
 #include <cwchar>
 
 #include "corva/Log.h"
+#include "corva/io/Channels.h"
 #include "platform/Files.h"
 
 namespace corva {
 namespace {
 
 std::atomic<int> process_page_size{0};
-
-LogChannel& io_info() {
-  static LogChannel channel("corva.io", 4, 0);
-  return channel;
-}
-LogChannel& io_warning() {
-  static LogChannel channel("corva.io", 2, 0);
-  return channel;
-}
-LogChannel& io_error() {
-  static LogChannel channel("corva.io", 1, 0);
-  return channel;
-}
 
 std::string normalized(const char* path) {
   std::string text = path ? path : "";
@@ -125,7 +113,7 @@ bool File::do_open(const char* name, int mode_) {
   }
   if (fd < 0) {
     error->set_code(0);
-    LogChannel& channel = (mode_ & OpenMode::in) ? io_warning() : io_error();
+    LogChannel& channel = (mode_ & OpenMode::in) ? io::io_warning_channel() : io::io_error_channel();
     channel.line_at((mode_ & OpenMode::in) ? 1 : channel.default_level())
         << "'" << (name ? name : "") << "' open failed: " << *error << std::endl;
     return false;
@@ -133,7 +121,7 @@ bool File::do_open(const char* name, int mode_) {
   handle = fd;
   owns_handle = true;
   text_end = false;
-  io_info().line_at(5) << "'" << (name ? name : "") << "' file opened." << std::endl;
+  io::io_info_channel().line_at(5) << "'" << (name ? name : "") << "' file opened." << std::endl;
   return true;
 }
 
@@ -169,43 +157,47 @@ bool File::flush() {
   if (handle < 0) return false;
   if (platform::sync_file(handle)) return true;
   error->set_code(0);
-  io_error().line() << "flush failed: " << *error << std::endl;
+  io::io_error_channel().line() << "flush failed: " << *error << std::endl;
   return false;
 }
 
 int File::read(char* buffer, int count) {
   if (handle < 0 || count <= 0 || !buffer) return 0;
-  if (text_end) return 0;
-  long long got = platform::read_file(handle, buffer, static_cast<std::size_t>(count));
-  if (got < 0) {
-    error->set_code(0);
-    io_error().line() << "reading failed: " << *error << std::endl;
-    return 0;
-  }
-  int n = static_cast<int>(got);
-  if ((mode & OpenMode::binary) || n == 0) return n;
-  // Text mode: CR LF becomes LF and the byte 26 ends the data.
-  int out = 0;
-  for (int i = 0; i < n; ++i) {
-    char b = buffer[i];
-    if (b == 26) {
-      text_end = true;
-      break;
+  // A text-mode read that keeps nothing (a lone CR whose LF comes next) is
+  // repeated: delivering nothing would read as the end of the file.
+  for (;;) {
+    if (text_end) return 0;
+    long long got = platform::read_file(handle, buffer, static_cast<std::size_t>(count));
+    if (got < 0) {
+      error->set_code(0);
+      io::io_error_channel().line() << "reading failed: " << *error << std::endl;
+      return 0;
     }
-    if (b == '\r') {
-      if (i + 1 < n) {
-        if (buffer[i + 1] == '\n') continue;
-      } else {
-        char next = 0;
-        if (platform::read_file(handle, &next, 1) == 1) {
-          platform::seek_file(handle, -1, 1);
-          if (next == '\n') continue;
+    int n = static_cast<int>(got);
+    if ((mode & OpenMode::binary) || n == 0) return n;
+    // Text mode: CR LF becomes LF and the byte 26 ends the data.
+    int out = 0;
+    for (int i = 0; i < n; ++i) {
+      char b = buffer[i];
+      if (b == 26) {
+        text_end = true;
+        break;
+      }
+      if (b == '\r') {
+        if (i + 1 < n) {
+          if (buffer[i + 1] == '\n') continue;
+        } else {
+          char next = 0;
+          if (platform::read_file(handle, &next, 1) == 1) {
+            platform::seek_file(handle, -1, 1);
+            if (next == '\n') continue;
+          }
         }
       }
+      buffer[out++] = b;
     }
-    buffer[out++] = b;
+    if (out > 0 || text_end) return out;
   }
-  return out;
 }
 
 int File::write(const char* data, int count) {
@@ -216,7 +208,7 @@ int File::write(const char* data, int count) {
     long long n = platform::write_file(handle, data + written, static_cast<std::size_t>(count - written));
     if (n <= 0) {
       error->set_code(n < 0 ? 0 : EIO);
-      io_error().line() << "writing failed: " << *error << std::endl;
+      io::io_error_channel().line() << "writing failed: " << *error << std::endl;
       break;
     }
     written += static_cast<int>(n);
@@ -541,10 +533,8 @@ bool open_file_in_known_folders(AbstractFile& file, const char* name, int mode) 
   if (module_path(module) > 0) {
     module.erase(module.after_last_of("/\\"));
     if (open_in_folder(file, module.c_str(), stem.c_str(), extension.c_str(), mode)) return true;
-    if (reading) return false;
-  } else if (reading) {
-    return false;
   }
+  if (reading) return false;
   // The user's own folder; the shared temporary folder is never used for
   // user files.
   PathBuffer data = app_data_folder();

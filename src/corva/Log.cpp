@@ -11,6 +11,11 @@
 namespace corva {
 namespace {
 
+// Raised while this thread opens a log file: the file layer's own lines are
+// dropped instead of re-entering the log. Only the opening thread is held
+// back, so lines of other threads written meanwhile are not lost.
+thread_local int opening_log_file = 0;
+
 struct SettingsStore {
   LogSettings gate;
   LogSettings fallback;
@@ -151,10 +156,9 @@ LogFileBuf::int_type LogFileBuf::write_out(int_type c) {
   if (first == last) return has_char ? c : 0;
 
   if (!file_.is_open() && !name_.empty()) {
-    // The file layer logs while the file opens; those lines are dropped.
-    log_gate().disabled.fetch_add(1);
+    ++opening_log_file;
     bool opened = file_.open(name_.c_str(), mode_);
-    log_gate().disabled.fetch_sub(1);
+    --opening_log_file;
     if (!opened) name_.clear();
   }
 
@@ -226,24 +230,12 @@ const std::string& log_file_name() {
 // ------------------------------------------------------------ LogChannel
 
 LogChannel::LogChannel(const char* name, int flags, int default_level)
-    : stream_(nullptr),
-      supplier_(&global_log_stream_supplier),
-      name_(""),
-      settings_(nullptr),
-      severity_(log_severity_of(flags)),
-      default_level_(default_level) {
-  auto& entry = entry_of(name ? name : "");
-  name_ = entry.first.c_str();
-  settings_ = &entry.second;
+    : LogChannel(static_cast<LogStream*>(nullptr), name, flags, default_level) {
+  supplier_ = &global_log_stream_supplier;
 }
 
 LogChannel::LogChannel(LogStream* stream, const char* name, int flags, int default_level)
-    : stream_(stream),
-      supplier_(nullptr),
-      name_(""),
-      settings_(nullptr),
-      severity_(log_severity_of(flags)),
-      default_level_(default_level) {
+    : LogChannel(stream, flags, default_level) {
   auto& entry = entry_of(name ? name : "");
   name_ = entry.first.c_str();
   settings_ = &entry.second;
@@ -282,6 +274,7 @@ LogLine LogChannel::subline(const char* name, int level) {
 }
 
 LogLine LogChannel::begin(const char* name, int level) {
+  if (opening_log_file > 0) return LogLine();
   LogStream* stream = nullptr;
   {
     std::lock_guard<std::recursive_mutex> guard(log_lock());

@@ -113,7 +113,6 @@ LogConfigLexer::Token LogConfigLexer::next(std::istream& in) {
         // The closing bracket after a quoted name.
         skip_space(in);
         in.get();
-        if (in.eof()) in.clear(std::ios::eofbit);
       } else {
         in.unget();
         // The first character always belongs to the name.

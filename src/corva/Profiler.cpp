@@ -180,13 +180,7 @@ void profile_dump(float threshold) {
         if (child->start != 0) take_stock(*child);
         root.time += child->time;
       }
-      uint64_t sum = root.overhead;
-      for (ProfileNode* child : root.children) {
-        subtract_bookkeeping(*child);
-        sum += child->lost;
-      }
-      root.time = root.time > sum ? root.time - sum : 0;
-      root.lost = sum;
+      subtract_bookkeeping(root);
       set_percent(root, root.time);
       root.percent = root.time ? 100.0 : 0.0;
       out << "Time lost on profile: " << seconds_of(root.lost) << '\n';

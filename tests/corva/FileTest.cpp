@@ -48,6 +48,18 @@ TEST(File, MissingFileForReadingLogsAWarning) {
   EXPECT_FALSE(file.close());
 }
 
+TEST(File, AFolderIsNoFile) {
+  const std::string folder = fresh_folder("folder-as-file");
+  for (int mode : {OpenMode::in | OpenMode::binary, int(OpenMode::in), OpenMode::out | OpenMode::trunc,
+                   OpenMode::in | OpenMode::out}) {
+    corva_test::LogMark mark;
+    corva::File file;
+    EXPECT_FALSE(file.open(folder.c_str(), mode)) << mode;
+    EXPECT_EQ(file.mode, 0) << mode;
+    EXPECT_NE(mark.text().find("' open failed: Is a directory\n"), std::string::npos) << mark.text();
+  }
+}
+
 TEST(File, UnsupportedModesFailSilently) {
   std::string path = fresh_folder("modes") + "f.txt";
   corva_test::LogMark mark;
@@ -73,6 +85,7 @@ TEST(File, TextModeReads) {
       {"lone CR", "a\rb", 16, "a\rb", "a\rb"},
       {"lone CR at the end of the file", "ab\r", 3, "ab\r", "ab\r"},
       {"CR at the buffer end, no LF next", "a\rX", 2, "a\r", "a\rX"},
+      {"one byte at a time", "a\r\nb\r\n", 1, "a", "a\nb\n"},
       {"end-of-file byte", std::string("ab\x1a" "cd", 5), 16, "ab", "ab"},
       {"end-of-file byte in a later read", std::string("abcd\x1a" "ef", 7), 2, "ab", "abcd"},
   };
@@ -434,4 +447,54 @@ TEST(Text, NarrowAndWiden) {
   std::string narrow_out;
   EXPECT_EQ(corva::to_narrow(L"\u00e9x", 2, narrow_out), 3);
   EXPECT_EQ(narrow_out, "\xc3\xa9x");
+}
+
+namespace {
+const bool search_helper = corva_test::register_helper("write-save-through-search", [] {
+  corva::File file;
+  if (!corva::open_file_in_known_folders(file, "save.dat", OpenMode::out | OpenMode::trunc)) std::exit(3);
+  file.write("new", 3);
+});
+
+int entries_of(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return -1;
+  int count = 0;
+  while (dirent* e = ::readdir(dir)) count += std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
+  ::closedir(dir);
+  return count;
+}
+}  // namespace
+
+TEST(SearchAndOpen, WritesFallBackToTheUsersFolderOrTheCurrentOneNeverTheTemporaryOne) {
+  ASSERT_TRUE(search_helper);
+  struct Case {
+    const char* label;
+    bool data_home;       // an application-data folder exists
+    const char* written;  // where the file lands, in the case's folder
+  } cases[] = {
+      {"the application-data folder, in a folder named after the stem", true, "data/save/save.dat"},
+      {"without one, the current folder", false, "save.dat"},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = fresh_folder("fallback");
+    const std::string bin = folder + "bin/";
+    // Nothing called save can be written beside the executable: the name, its
+    // backup and every numbered name are folders.
+    for (const char* blocker : {"save.dat", "save.prev.dat"}) corva::create_directories(bin + blocker + "/");
+    for (unsigned n = 1; n <= 100; ++n) corva::create_directories(bin + "save_" + corva::base36(n) + ".dat/");
+    const std::string temp = folder + "tmp", data = folder + "data";
+    corva::create_directories(temp + "/");
+    corva_test::EnvChanges env = {{"TMPDIR", temp.c_str()}};
+    if (c.data_home) {
+      env.push_back({"XDG_DATA_HOME", data.c_str()});
+    } else {
+      env.push_back({"XDG_DATA_HOME", nullptr});
+      env.push_back({"HOME", nullptr});
+    }
+    ASSERT_EQ(corva_test::run_helper_from(bin, folder, "write-save-through-search", env), 0) << c.label;
+    EXPECT_EQ(read_file(folder + c.written), "new") << c.label;
+    EXPECT_EQ(entries_of(temp), 0) << c.label << ": nothing in the temporary folder";
+    EXPECT_EQ(entries_of(bin + "save.dat"), 0) << c.label;
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,19 +90,51 @@ bool register_helper(const char* name, HelperFunction function) {
   return true;
 }
 
-int run_helper(const std::string& folder, const std::string& name) {
+namespace {
+
+int run_child(const std::string& binary, const std::string& folder, const std::string& name,
+              const EnvChanges& env) {
   pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(90);
     // Any one existing test, so that the test environment is set up.
     const char* args[] = {"test_core", "--gtest_filter=Log.GlobalLogIsNamedAfterTheExecutable", nullptr};
     ::setenv("CORVA_TEST_HELPER", name.c_str(), 1);
-    ::execv("/proc/self/exe", const_cast<char* const*>(args));
+    for (const auto& change : env) {
+      if (change.second)
+        ::setenv(change.first.c_str(), change.second, 1);
+      else
+        ::unsetenv(change.first.c_str());
+    }
+    ::execv(binary.c_str(), const_cast<char* const*>(args));
     ::_exit(91);
   }
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int run_helper(const std::string& folder, const std::string& name) {
+  return run_child("/proc/self/exe", folder, name, {});
+}
+
+int run_helper_from(const std::string& binary_folder, const std::string& folder, const std::string& name,
+                    const EnvChanges& env) {
+  const std::string binary = binary_folder + "test_core";
+  if (!corva::file_exists(binary)) {
+    // A hard link where the file system allows it, else a copy.
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return -1;
+    self[n] = 0;
+    if (::link(self, binary.c_str()) != 0) {
+      write_file(binary, read_file(self));
+      if (::chmod(binary.c_str(), 0755) != 0) return -1;
+    }
+  }
+  return run_child(binary, folder, name, env);
 }
 
 }  // namespace corva_test

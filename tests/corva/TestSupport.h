@@ -4,6 +4,7 @@
 // child processes that run one helper test in a given folder.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corva_test {
@@ -32,5 +33,11 @@ struct LogMark {
 using HelperFunction = void (*)();
 bool register_helper(const char* name, HelperFunction function);
 int run_helper(const std::string& folder, const std::string& name);
+// The same from a copy of this executable placed in `binary_folder` (so the
+// helper's executable folder is that one), with the environment variables
+// given set (or, for a null value, removed).
+using EnvChanges = std::vector<std::pair<std::string, const char*>>;
+int run_helper_from(const std::string& binary_folder, const std::string& folder, const std::string& name,
+                    const EnvChanges& env);
 
 }  // namespace corva_test

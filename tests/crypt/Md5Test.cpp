@@ -8,8 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "crypt/Md5.h"
 
@@ -75,13 +79,20 @@ TEST(Md5, DigestsOfTheReferenceSuite) {
   for (const Case& c : cases) EXPECT_EQ(md5(c.text), c.digest) << c.text;
 }
 
-TEST(Md5, ValueIsTheFirstSixteenHexDigits) {
+TEST(Md5, ValueIsTheFirstSixteenHexDigitsOfMd5sum) {
   Md5 hash;
   hash.init();
   hash.update("abc", 3);
   hash.finish();
-  // md5sum of "abc": 900150983cd24fb0d6963f7d28e17f72
   EXPECT_EQ(hash.value(), "900150983cd24fb0");
+  // The same digits as the system's md5sum gives for the three letters.
+  std::FILE* out = ::popen("printf abc | md5sum", "r");
+  ASSERT_NE(out, nullptr);
+  char line[128] = {};
+  const bool got = std::fgets(line, sizeof line, out) != nullptr;
+  ::pclose(out);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(hash.value(), std::string(line, 16));
 }
 
 TEST(Md5, PiecesAndBytesGiveTheSameDigest) {
@@ -110,4 +121,31 @@ TEST(Md5, CallingOrderIsChecked) {
   expect_failure([&] { hash.update("a", 1); }, "Precondition failed: hash is not initialized.");
   expect_failure([&] { hash.finish(); }, "Precondition failed: hash is not initialized.");
   EXPECT_EQ(hash.value().size(), 16u);
+}
+
+// Each failure is reported with the function and line of its own check.
+TEST(Md5, FailuresAreReportedAtTheirOwnSite) {
+  std::ifstream before("test_crypt.log", std::ios::binary);
+  const std::size_t mark = std::string(std::istreambuf_iterator<char>(before), {}).size();
+  Md5 hash;
+  expect_failure([&] { hash.update("a", 1); }, "Precondition failed: hash is not initialized.");
+  expect_failure([&] { hash.finish(); }, "Precondition failed: hash is not initialized.");
+  expect_failure([&] { hash.value(); }, "Hash processing is not finished.");
+  std::ifstream after("test_crypt.log", std::ios::binary);
+  std::istringstream log(std::string(std::istreambuf_iterator<char>(after), {}).substr(mark));
+  std::vector<std::string> sites;
+  for (std::string line; std::getline(log, line);) {
+    const std::size_t at = line.find("src/crypt/Hash.cpp(");
+    if (at != std::string::npos) sites.push_back(line.substr(at));
+  }
+  ASSERT_EQ(sites.size(), 3u);
+  const char* functions[] = {"corva::crypt::Hash::update", "corva::crypt::Hash::finish",
+                             "corva::crypt::Hash::value"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(sites[i].find(std::string(") : ") + functions[i] + " : "), std::string::npos) << sites[i];
+  }
+  const std::set<std::string> lines = {sites[0].substr(0, sites[0].find(')')),
+                                       sites[1].substr(0, sites[1].find(')')),
+                                       sites[2].substr(0, sites[2].find(')'))};
+  EXPECT_EQ(lines.size(), 3u) << "three checks, three lines";
 }

@@ -138,32 +138,29 @@ float ConfigStore::get_float(const std::string& key, float default_value) const 
   return found ? static_cast<float>(e->second) : default_value;
 }
 
-void ConfigStore::set_bool(const std::string& key, bool value) {
+void ConfigStore::write_entry(const std::string& key, const std::string& existing_text,
+                              const std::string& new_text) {
   if (Entry* e = find_entry(key)) {
-    e->second.assign_text(value ? "1" : "0");
+    e->second.assign_text(existing_text);
   } else {
-    set_text(key, value ? "true" : "false");
+    set_text(key, new_text);
   }
+}
+
+void ConfigStore::set_bool(const std::string& key, bool value) {
+  write_entry(key, value ? "1" : "0", value ? "true" : "false");
 }
 
 void ConfigStore::set_int(const std::string& key, int value) {
   ConfigAttribute text;
   text = value;
-  if (Entry* e = find_entry(key)) {
-    e->second = text;
-  } else {
-    set_text(key, text.text());
-  }
+  write_entry(key, text.text(), text.text());
 }
 
 void ConfigStore::set_float(const std::string& key, float value) {
   ConfigAttribute text;
   text = value;
-  if (Entry* e = find_entry(key)) {
-    e->second = text;
-  } else {
-    set_text(key, text.text());
-  }
+  write_entry(key, text.text(), text.text());
 }
 
 void ConfigStore::set_text(const std::string& key, const std::string& text) {

@@ -70,6 +70,8 @@ class ConfigStore {
 
  private:
   Entry* find_entry(const std::string& key);
+  // Overwrites the key's entry with existing_text, or adds it with new_text.
+  void write_entry(const std::string& key, const std::string& existing_text, const std::string& new_text);
 
   std::vector<BasicConfigValue*> values_;
   Sections sections_;

@@ -3,6 +3,7 @@
 #include "corva/fw/ConfigAttribute.h"
 #include "corva/fw/ConfigValues.h"
 #include "corva/fw/Encoding.h"
+#include "corva/fw/FileIO.h"
 #include "corva/fw/xml/XmlItems.h"
 
 #include <algorithm>
@@ -11,17 +12,6 @@
 namespace corva {
 namespace fw {
 namespace {
-
-std::vector<std::string> split_names(const std::string& path) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = path.find('/', start);
-    names.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) return names;
-    start = slash + 1;
-  }
-}
 
 std::string drop_through_first_slash(const std::string& key) {
   const size_t slash = key.find('/');
@@ -49,7 +39,7 @@ bool ConfigTree::read(xml::XmlItemSource& items) {
     if (item.kind == xml::XmlItem::start && !item.attributes.empty()) {
       const std::string raw = to_utf8(item.section) + "/" + to_utf8(item.value);
       if (!raw.empty() && raw.back() == '.') ++counters[raw];
-      const std::vector<std::string> names = split_names(raw);
+      const std::vector<std::string> names = split_at_slashes(raw);
       std::string numbered, plain;
       for (size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {

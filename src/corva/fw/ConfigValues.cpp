@@ -1,5 +1,7 @@
 #include "corva/fw/ConfigValues.h"
 
+#include "corva/fw/ConfigAttribute.h"
+
 #include <cstdio>
 
 namespace corva {
@@ -14,11 +16,8 @@ namespace config_detail {
 
 std::string demo_text(bool value) { return bool_text(value); }
 std::string demo_text(int value) { return std::to_string(value); }
-std::string demo_text(float value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-  return buffer;
-}
+// Nine significant digits, so that playback reads back the very same float.
+std::string demo_text(float value) { return float_to_text(value); }
 
 bool demo_parse(const std::string& text, bool& value) {
   if (text == "true") value = true;

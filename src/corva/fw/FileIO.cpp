@@ -20,17 +20,18 @@ std::string slash_path(const std::string& path) {
   return out;
 }
 
-std::vector<std::string> split_steps(const std::string& path) {
+std::vector<std::string> split_at_slashes(const std::string& path) {
   std::vector<std::string> steps;
-  const std::string p = slash_path(path);
   size_t start = 0;
   for (;;) {
-    const size_t slash = p.find('/', start);
-    steps.push_back(p.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    const size_t slash = path.find('/', start);
+    steps.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
     if (slash == std::string::npos) return steps;
     start = slash + 1;
   }
 }
+
+std::vector<std::string> split_steps(const std::string& path) { return split_at_slashes(slash_path(path)); }
 
 ReadStatus read_data_file(const std::string& path, std::string& bytes) {
   bytes.clear();

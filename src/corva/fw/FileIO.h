@@ -28,6 +28,8 @@ using corva::save_file_replacing;
 // The steps of a slash-separated element path ("a/b/@c" gives a, b, @c);
 // "\" counts as "/".
 std::vector<std::string> split_steps(const std::string& path);
+// The same split at "/" only.
+std::vector<std::string> split_at_slashes(const std::string& path);
 
 }  // namespace fw
 }  // namespace corva

@@ -1,5 +1,5 @@
 #pragma once
-// The "corva.io" log channels of the object streams.
+// The "corva.io" log channels of files and object streams.
 
 #include "corva/Log.h"
 

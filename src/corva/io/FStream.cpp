@@ -5,10 +5,19 @@ namespace io {
 
 namespace {
 
-constexpr int mode_in = 1;
-constexpr int mode_out = 2;
-constexpr int mode_trunc = 16;
-constexpr int mode_binary = 32;
+// Clears the stream, takes the mask and opens the file; a file that cannot be
+// opened fails the stream with its name and the system's reason.
+bool open_file(Stream& stream, FileBuf& buffer, const char* name, int mode, int exception_mask) {
+  stream.clear(0);
+  stream.exceptions(exception_mask);
+  if (buffer.open(name, mode)) return true;
+  ErrorInfo info;
+  info.context = name;
+  info.inner = buffer.error_info();
+  stream.add_state_unchecked(Stream::fail);
+  if (stream.rdstate() & stream.exceptions()) stream.throw_failure_(&info);
+  return false;
+}
 
 }  // namespace
 
@@ -22,17 +31,8 @@ IFStream::~IFStream() { file_buffer.close(); }
 
 void IFStream::open(const char* name, int mode, int exception_mask, bool header) {
   if (file_buffer.is_open()) close();
-  clear(0);
-  exceptions(exception_mask);
-  if (!file_buffer.open(name, mode | mode_in | mode_binary)) {
-    ErrorInfo info;
-    info.context = name;
-    info.inner = file_buffer.error_info();
-    add_state_unchecked(fail);
-    if (rdstate() & exceptions()) throw_failure_(&info);
-    return;
-  }
-  if (header && !failed()) read_header();
+  const int file_mode = mode | OpenMode::in | OpenMode::binary;
+  if (open_file(*this, file_buffer, name, file_mode, exception_mask) && header && !failed()) read_header();
 }
 
 void IFStream::close() {
@@ -55,18 +55,9 @@ OFStream::~OFStream() {
 
 void OFStream::open(const char* name, int mode, int exception_mask, bool header) {
   if (file_buffer.is_open()) close();
-  clear(0);
-  exceptions(exception_mask);
   // A save never keeps the stale tail of an older, longer file.
-  if (!file_buffer.open(name, mode | mode_out | mode_trunc | mode_binary)) {
-    ErrorInfo info;
-    info.context = name;
-    info.inner = file_buffer.error_info();
-    add_state_unchecked(fail);
-    if (rdstate() & exceptions()) throw_failure_(&info);
-    return;
-  }
-  if (header && !failed()) write_header();
+  const int file_mode = mode | OpenMode::out | OpenMode::trunc | OpenMode::binary;
+  if (open_file(*this, file_buffer, name, file_mode, exception_mask) && header && !failed()) write_header();
 }
 
 bool OFStream::close() {

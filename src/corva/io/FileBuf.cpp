@@ -9,11 +9,6 @@ namespace io {
 
 namespace {
 
-constexpr int mode_in = 1;
-constexpr int mode_out = 2;
-constexpr int mode_app = 8;
-constexpr int mode_binary = 32;
-
 using traits = std::char_traits<char>;
 
 std::size_t page_size() {
@@ -67,7 +62,7 @@ std::streambuf* BasicFileBuf::setbuf(char_type* buffer, std::streamsize count) {
     buffer_ = &one_char_;
     buffer_end_ = buffer_ + 1;
     owns_buffer_ = false;
-    unbuffered_ = 1;
+    unbuffered_ = true;
   }
   return this;
 }
@@ -109,7 +104,7 @@ void BasicFileBuf::fail_buffer() {
 
 BasicFileBuf::int_type BasicFileBuf::underflow() {
   if (!reading_) {
-    if (!(file_mode() & mode_in) || writing_ || failed_) return traits::eof();
+    if (!(file_mode() & OpenMode::in) || writing_ || failed_) return traits::eof();
     if (!make_buffers()) return traits::eof();
     bytes_next_ = bytes_valid_end_ = bytes_;
     read_state_ = state_;
@@ -263,9 +258,9 @@ BasicFileBuf::int_type BasicFileBuf::flush_pending(int_type c) {
 
 BasicFileBuf::int_type BasicFileBuf::overflow(int_type c) {
   if (!writing_) {
-    if (!(file_mode() & mode_out) || reading_ || failed_) return traits::eof();
+    if (!(file_mode() & OpenMode::out) || reading_ || failed_) return traits::eof();
     if (!make_buffers()) return traits::eof();
-    if (file_mode() & mode_app) state_ = std::mbstate_t();
+    if (file_mode() & OpenMode::app) state_ = std::mbstate_t();
     setp(buffer_, unbuffered_ ? buffer_ : buffer_end_ - 1);
     writing_ = true;
     if (!traits::eq_int_type(c, traits::eof()) && pptr() < epptr()) {
@@ -302,7 +297,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type offset, std::ios_base::see
                                              std::ios_base::openmode) {
   const pos_type invalid = pos_type(off_type(-1));
   if (!is_open()) return invalid;
-  const bool binary = (file_mode() & mode_binary) != 0;
+  const bool binary = (file_mode() & OpenMode::binary) != 0;
   if (offset != 0 && !(fixed_width_ && binary)) return invalid;
   if (!end_phase()) return invalid;
 
@@ -330,7 +325,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type offset, std::ios_base::see
       std::int64_t result = at - m;
       return result < 0 ? invalid : pos_type(off_type(result));
     }
-    if (always_noconv_ && gptr() + offset >= eback() && gptr() + offset <= egptr()) {
+    if (always_noconv_ && offset >= eback() - gptr() && offset <= egptr() - gptr()) {
       gbump(static_cast<int>(offset));
       std::int64_t result = at - file_->disk_length(gptr(), egptr());
       return pos_type(off_type(result));

@@ -74,7 +74,7 @@ class BasicFileBuf : public StreamBufEx {
   int max_length_ = 1;
   char putback_area_[8] = {};
   std::string buffer_name_;
-  std::size_t unbuffered_ = 0;  // 1 after setbuf(none, 0)
+  bool unbuffered_ = false;  // set by setbuf(none, 0)
   char one_char_ = 0;
 };
 

@@ -97,16 +97,20 @@ void IStream::read_header() {
 void OStream::write_object(const Object* object, const char* factory_name, bool unique) {
   ensure_registry();
   if (!registry()->write_object_header(*this, object, factory_name, unique, false)) return;
+  // An exception from the body leaves the stream bad and failed and goes on.
+  auto save_body = [this, object] {
+    try {
+      object->save(*this);
+    } catch (...) {
+      add_state(bad | fail);
+      throw;
+    }
+  };
   if (options() & body_lengths) {
     std::streampos p1 = tellp();
     write_4(0xFFFFFFFFu);
     if (!failed()) {
-      try {
-        object->save(*this);
-      } catch (...) {
-        add_state(bad | fail);
-        throw;
-      }
+      save_body();
       std::streampos p2 = tellp();
       if (is_valid(p1) && is_valid(p2) && is_valid(seekp(p1))) {
         write_4(static_cast<std::uint32_t>(std::streamoff(p2) - std::streamoff(p1) - 4));
@@ -116,12 +120,7 @@ void OStream::write_object(const Object* object, const char* factory_name, bool 
       }
     }
   } else {
-    try {
-      object->save(*this);
-    } catch (...) {
-      add_state(bad | fail);
-      throw;
-    }
+    save_body();
   }
 }
 
@@ -144,12 +143,17 @@ Object* IStream::read_object(AbstractFactory* factory, KindCheck accepts) {
   return object;
 }
 
-Object* IStream::read_object_impl(AbstractFactory* factory, KindCheck accepts, bool* fresh) {
+bool IStream::read_record_header(ObjectHeader& header, std::uint32_t& key) {
   ensure_registry();
+  key = 0;
+  return registry()->read_object_header(*this, header, key);
+}
+
+Object* IStream::read_object_impl(AbstractFactory* factory, KindCheck accepts, bool* fresh) {
   ObjectHeader header;
   header.factory = factory;
   std::uint32_t key = 0;
-  if (!registry()->read_object_header(*this, header, key)) {
+  if (!read_record_header(header, key)) {
     if (!header.known) return nullptr;
     // A back reference: it must lead to a stored object that is still alive.
     if (header.found.raw || (header.found.object && !object_alive(header.found.object))) {
@@ -226,11 +230,10 @@ Object* IStream::load_checked(AbstractFactory* factory, std::uint32_t key, KindC
 }
 
 void* IStream::read_raw(AbstractFactory* factory) {
-  ensure_registry();
   ObjectHeader header;
   header.factory = factory;
   std::uint32_t key = 0;
-  if (!registry()->read_object_header(*this, header, key)) {
+  if (!read_record_header(header, key)) {
     if (!header.known) return nullptr;
     // A back reference must lead to a raw block of the kind the caller reads.
     if (!header.found.block) return nullptr;
@@ -253,33 +256,26 @@ void* IStream::read_raw_body(AbstractFactory* factory, std::uint32_t key) {
     setstate(fail);
     return nullptr;
   }
+  std::string bytes;
+  if (!read_bytes(*this, bytes, size)) return nullptr;
   void* block = nullptr;
-  bool done = false;
-  try {
-    if (factory) {
-      block = factory->create();
-      std::vector<char> bytes(size);
-      done = read(bytes.data(), size) == size && factory->accept_raw(block, bytes.data(), size);
-    } else {
-      block = Allocator::allocate(size ? size : 1);
-      done = read(block, size) == size;
-    }
-  } catch (...) {
-    if (block) {
-      if (factory)
-        factory->discard(block);
-      else
-        free_raw(block);
-    }
-    throw;
-  }
-  if (!done) {
-    if (factory)
+  if (factory) {
+    block = factory->create();
+    bool accepted = false;
+    try {
+      accepted = factory->accept_raw(block, bytes.data(), size);
+    } catch (...) {
       factory->discard(block);
-    else
-      free_raw(block);
-    if (good()) setstate(fail);
-    return nullptr;
+      throw;
+    }
+    if (!accepted) {
+      factory->discard(block);
+      setstate(fail);
+      return nullptr;
+    }
+  } else {
+    block = Allocator::allocate(size ? size : 1);
+    std::memcpy(block, bytes.data(), size);
   }
   Loaded entry;
   entry.block = block;
@@ -300,7 +296,7 @@ void ObjectBlock::check_end() {
   std::streampos now = stream_.tellg();
   if (now == invalid_position) return;  // the stream failed already
   std::streamoff done = std::streamoff(now) - std::streamoff(start_);
-  if (now != invalid_position && start_ != invalid_position && done == std::streamoff(length_)) {
+  if (start_ != invalid_position && done == std::streamoff(length_)) {
     passed_ = true;
     return;
   }

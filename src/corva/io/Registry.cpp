@@ -197,11 +197,9 @@ int BasicRegistry::enter_written(const char* name) {
 // ---------------------------------------------------------------------------
 // The two encodings of a factory reference
 
-bool Registry2::write_factory(OStream& stream, const char* name) {
-  if (!name || !*name)
-    raise(CORVA_LOCATION("corva::io::Registry2::write_factory"),
-          Exception("Invalid attempt to store empty factory name."));
+bool BasicRegistry::write_factory_reference(OStream& stream, const char* name, bool zero_before_id) {
   if (int id = written_id(name)) {
+    if (zero_before_id) stream.write_4(std::uint32_t(0));
     if (!stream.write_4(static_cast<std::uint32_t>(id))) {
       io_error_channel().line() << "Failed to write factory id." << std::endl;
       return false;
@@ -209,7 +207,7 @@ bool Registry2::write_factory(OStream& stream, const char* name) {
     return true;
   }
   const std::size_t length = std::strlen(name);
-  stream.write_4(std::uint32_t(0));
+  if (!zero_before_id) stream.write_4(std::uint32_t(0));
   stream.write_4(static_cast<std::uint32_t>(length));
   if (stream.good() && stream.write(name, length)) {
     enter_written(name);
@@ -217,6 +215,13 @@ bool Registry2::write_factory(OStream& stream, const char* name) {
   }
   io_error_channel().line() << "Failed to write factory name." << std::endl;
   return false;
+}
+
+bool Registry2::write_factory(OStream& stream, const char* name) {
+  if (!name || !*name)
+    raise(CORVA_LOCATION("corva::io::Registry2::write_factory"),
+          Exception("Invalid attempt to store empty factory name."));
+  return write_factory_reference(stream, name, false);
 }
 
 AbstractFactory* Registry2::read_factory(IStream& stream, bool log_unknown, std::string* name) {
@@ -235,22 +240,7 @@ bool Registry1::write_factory(OStream& stream, const char* name) {
   if (!name || !*name)
     raise(CORVA_LOCATION("corva::io::Registry1::write_factory"),
           Failure("Invalid attempt to store empty factory name."));
-  if (int id = written_id(name)) {
-    stream.write_4(std::uint32_t(0));
-    if (!stream.write_4(static_cast<std::uint32_t>(id))) {
-      io_error_channel().line() << "Failed to write factory id." << std::endl;
-      return false;
-    }
-    return true;
-  }
-  const std::size_t length = std::strlen(name);
-  stream.write_4(static_cast<std::uint32_t>(length));
-  if (stream.good() && stream.write(name, length)) {
-    enter_written(name);
-    return true;
-  }
-  io_error_channel().line() << "Failed to write factory name." << std::endl;
-  return false;
+  return write_factory_reference(stream, name, true);
 }
 
 AbstractFactory* Registry1::read_factory(IStream& stream, bool log_unknown, std::string* name) {

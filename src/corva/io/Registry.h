@@ -76,6 +76,10 @@ class BasicRegistry : public Registry {
   AbstractFactory* read_factory_name(IStream& stream, std::uint32_t length, bool log_unknown,
                                      std::string* name);
   AbstractFactory* factory_by_id(IStream& stream, std::uint32_t id);
+  // Writes the reference to a factory name: a name used before as its id, a
+  // new one as its length and bytes. The current encoding puts a 0 before a
+  // new name, the legacy one a 0 before an id.
+  bool write_factory_reference(OStream& stream, const char* name, bool zero_before_id);
   // Enters a written name; its id.
   int enter_written(const char* name);
   int written_id(const char* name) const;

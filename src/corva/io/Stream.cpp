@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
 
 #include "corva/Allocator.h"
@@ -23,11 +24,6 @@ const std::streampos invalid_position = std::streampos(std::streamoff(-1));
 
 bool is_valid(const std::streampos& position) { return position != invalid_position; }
 
-std::uint32_t load_u32(const unsigned char* b) {
-  return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
-         std::uint32_t(b[3]) << 24;
-}
-
 void store_u32(unsigned char* b, std::uint32_t v) {
   b[0] = static_cast<unsigned char>(v);
   b[1] = static_cast<unsigned char>(v >> 8);
@@ -35,9 +31,9 @@ void store_u32(unsigned char* b, std::uint32_t v) {
   b[3] = static_cast<unsigned char>(v >> 24);
 }
 
-// Strings longer than this are read piece by piece when the stream cannot
-// tell how many bytes remain, so memory grows only with the bytes that came.
-constexpr std::size_t read_piece = 64 * 1024;
+// Byte runs longer than this are read piece by piece when the stream cannot
+// tell how many bytes remain.
+constexpr std::size_t read_piece = 4096;
 
 }  // namespace
 
@@ -159,15 +155,15 @@ IStream::~IStream() {
 
 void IStream::init(std::streambuf* buffer, Registry* registry) {
   Stream::init(buffer, registry);
-  legacy_registry_.reset();
-  header_size = 0;
-  end_ = -2;
-  last_new_ = false;
-  depth_ = 0;
+  clear_own_fields();
 }
 
 void IStream::init_plain(std::streambuf* buffer, Registry* registry) {
   Stream::init_plain(buffer, registry);
+  clear_own_fields();
+}
+
+void IStream::clear_own_fields() {
   legacy_registry_.reset();
   header_size = 0;
   end_ = -2;
@@ -251,80 +247,39 @@ std::size_t IStream::read_some(void* buffer, std::size_t count) {
   return raw_read(buffer, count, false);
 }
 
-std::size_t IStream::read_checked(void* buffer, std::size_t count) {
-  if (refuse()) return 0;
-  return raw_read(buffer, count, false);
-}
+std::size_t IStream::read_checked(void* buffer, std::size_t count) { return read_some(buffer, count); }
 
-bool IStream::read_1(std::uint8_t& value) {
-  unsigned char b = 0;
-  if (read(&b, 1) != 1) return false;
-  value = b;
+namespace {
+
+// Reads a little-endian value of sizeof(T) bytes into `value`; on failure
+// `value` keeps what it held.
+template <class T>
+bool read_le(IStream& stream, T& value) {
+  static_assert(sizeof(T) == 1 || sizeof(T) == 4 || sizeof(T) == 8, "values of 1, 4 or 8 bytes");
+  unsigned char b[sizeof(T)];
+  if (stream.read(b, sizeof b) != sizeof b) return false;
+  using Bits = typename std::conditional<sizeof(T) == 8, std::uint64_t, std::uint32_t>::type;
+  Bits bits = 0;
+  for (std::size_t i = sizeof b; i-- > 0;) bits = static_cast<Bits>(bits << 8 | b[i]);
+  if constexpr (sizeof(T) == 1)
+    value = static_cast<T>(bits);  // a bool is true for any byte but 0
+  else
+    std::memcpy(&value, &bits, sizeof value);
   return true;
 }
 
-bool IStream::read_1(std::int8_t& value) {
-  std::uint8_t b = 0;
-  if (!read_1(b)) return false;
-  value = static_cast<std::int8_t>(b);
-  return true;
-}
+}  // namespace
 
-bool IStream::read_1(char& value) {
-  std::uint8_t b = 0;
-  if (!read_1(b)) return false;
-  value = static_cast<char>(b);
-  return true;
-}
-
-bool IStream::read_1(bool& value) {
-  std::uint8_t b = 0;
-  if (!read_1(b)) return false;
-  value = b != 0;
-  return true;
-}
-
-bool IStream::read_4(std::uint32_t& value) {
-  unsigned char b[4];
-  if (read(b, 4) != 4) return false;
-  value = load_u32(b);
-  return true;
-}
-
-bool IStream::read_4(std::int32_t& value) {
-  std::uint32_t v = 0;
-  if (!read_4(v)) return false;
-  value = static_cast<std::int32_t>(v);
-  return true;
-}
-
-bool IStream::read_4(float& value) {
-  std::uint32_t v = 0;
-  if (!read_4(v)) return false;
-  std::memcpy(&value, &v, 4);
-  return true;
-}
-
-bool IStream::read_8(std::uint64_t& value) {
-  unsigned char b[8];
-  if (read(b, 8) != 8) return false;
-  value = std::uint64_t(load_u32(b)) | std::uint64_t(load_u32(b + 4)) << 32;
-  return true;
-}
-
-bool IStream::read_8(std::int64_t& value) {
-  std::uint64_t v = 0;
-  if (!read_8(v)) return false;
-  value = static_cast<std::int64_t>(v);
-  return true;
-}
-
-bool IStream::read_8(double& value) {
-  std::uint64_t v = 0;
-  if (!read_8(v)) return false;
-  std::memcpy(&value, &v, 8);
-  return true;
-}
+bool IStream::read_1(std::uint8_t& value) { return read_le(*this, value); }
+bool IStream::read_1(std::int8_t& value) { return read_le(*this, value); }
+bool IStream::read_1(char& value) { return read_le(*this, value); }
+bool IStream::read_1(bool& value) { return read_le(*this, value); }
+bool IStream::read_4(std::uint32_t& value) { return read_le(*this, value); }
+bool IStream::read_4(std::int32_t& value) { return read_le(*this, value); }
+bool IStream::read_4(float& value) { return read_le(*this, value); }
+bool IStream::read_8(std::uint64_t& value) { return read_le(*this, value); }
+bool IStream::read_8(std::int64_t& value) { return read_le(*this, value); }
+bool IStream::read_8(double& value) { return read_le(*this, value); }
 
 std::streampos IStream::tellg() {
   if (!rdbuf() || failed()) return invalid_position;
@@ -532,25 +487,28 @@ void free_raw(void* block) { Allocator::deallocate(block); }
 // ---------------------------------------------------------------------------
 // Strings and counts
 
+bool read_bytes(IStream& stream, std::string& bytes, std::uint32_t length) {
+  bytes.clear();
+  if (!stream.check_remaining(length)) return false;
+  // When the stream cannot tell how many bytes remain, memory grows only with
+  // the bytes that arrive.
+  const std::size_t piece = stream.remaining() >= 0 ? std::size_t(length) : read_piece;
+  std::size_t done = 0;
+  while (done < length) {
+    const std::size_t n = std::min<std::size_t>(length - done, piece);
+    bytes.resize(done + n);
+    if (stream.read(&bytes[done], n) != n) return false;
+    done += n;
+  }
+  return true;
+}
+
 bool read_string(IStream& stream, std::string& text) {
   text.clear();
   std::uint32_t length = 0;
   if (!stream.read_4(length)) return false;
   if (length == 0xFFFFFFFFu) return true;
-  if (!stream.check_remaining(length)) return false;
-  if (stream.remaining() >= 0 || length <= read_piece) {
-    text.resize(length);
-    return stream.read(&text[0], length) == length || length == 0;
-  }
-  // The size of the stream is unknown: grow with the bytes that arrive.
-  std::size_t done = 0;
-  while (done < length) {
-    std::size_t piece = std::min<std::size_t>(length - done, read_piece);
-    text.resize(done + piece);
-    if (stream.read(&text[done], piece) != piece) return false;
-    done += piece;
-  }
-  return true;
+  return read_bytes(stream, text, length);
 }
 
 void write_buffer(OStream& stream, const void* data, std::size_t count) {
@@ -568,29 +526,28 @@ bool read_count(IStream& stream, std::uint32_t& count) {
   return true;
 }
 
-bool read_string_vector(IStream& stream, std::vector<std::string>& texts) {
+namespace {
+
+template <class Container>
+bool read_string_list(IStream& stream, Container& texts) {
   texts.clear();
   std::uint32_t count = 0;
   if (!read_count(stream, count)) return false;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string text;
     if (!read_string(stream, text)) return false;
-    texts.push_back(std::move(text));
+    texts.insert(texts.end(), std::move(text));
   }
   return true;
 }
 
-bool read_string_set(IStream& stream, std::set<std::string>& texts) {
-  texts.clear();
-  std::uint32_t count = 0;
-  if (!read_count(stream, count)) return false;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::string text;
-    if (!read_string(stream, text)) return false;
-    texts.insert(std::move(text));
-  }
-  return true;
+}  // namespace
+
+bool read_string_vector(IStream& stream, std::vector<std::string>& texts) {
+  return read_string_list(stream, texts);
 }
+
+bool read_string_set(IStream& stream, std::set<std::string>& texts) { return read_string_list(stream, texts); }
 
 }  // namespace io
 }  // namespace corva

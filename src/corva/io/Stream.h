@@ -232,7 +232,11 @@ class IStream : public virtual Stream {
 
  private:
   bool refuse();
+  void clear_own_fields();
   std::size_t raw_read(void* buffer, std::size_t count, bool exact);
+  // Reads a record header (the registry is made when missing); true when a
+  // new object's body follows.
+  bool read_record_header(ObjectHeader& header, std::uint32_t& key);
   Object* read_object_impl(AbstractFactory* factory, KindCheck accepts, bool* fresh);
   Object* load_checked(AbstractFactory* factory, std::uint32_t key, KindCheck accepts);
 
@@ -296,6 +300,10 @@ class ObjectBlock {
   std::uint32_t length_;
   std::string name_;
 };
+
+// Reads `length` bytes into `bytes`; fails the stream (as a short read) when
+// fewer remain.
+bool read_bytes(IStream& stream, std::string& bytes, std::uint32_t length);
 
 // Strings: a u32 length, then the bytes. A stored length of 0xFFFFFFFF reads
 // as the empty string.

@@ -10,7 +10,7 @@
 #include "corva/fw/xml/PugiXmlNodeReader.h"
 #include "corva/fw/xml/XmlItems.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -93,14 +93,14 @@ TEST(XmlInterop, SettingsFilesRoundTrip) {
     ConfigStore again;
     ASSERT_TRUE(again.load(path));
     ASSERT_TRUE(again.save(path));
-    EXPECT_EQ(TempFolder::read(path), back.to_bytes()) << name;
+    EXPECT_EQ(read_file(path), back.to_bytes()) << name;
     bool found = false;
     EXPECT_EQ(back.find("options/@user", found)->second.text(), "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD");
     EXPECT_EQ(back.find("options/@note", found)->second.text(), "a\nb \"c\" & d\te");
     back.set_bool("debug/@flag", false);
     back.set_bool("debug/@other", true);
     ASSERT_TRUE(back.save(path));
-    EXPECT_EQ(TempFolder::read(path),
+    EXPECT_EQ(read_file(path),
               "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n"
               "  <app\r\n    dt=\"0.0320000015\"/>\r\n"
               "  <debug\r\n    flag=\"0\"\r\n    other=\"true\"/>\r\n"
@@ -109,7 +109,7 @@ TEST(XmlInterop, SettingsFilesRoundTrip) {
   }
   // A malformed settings file: what was read stays, and the load fails.
   const std::string bad = folder.file("bad.cfg.xml");
-  TempFolder::write(bad, "<root><app a=\"1\"/><debug b=\"2\"></root>");
+  write_file(bad, "<root><app a=\"1\"/><debug b=\"2\"></root>");
   ConfigStore store;
   EXPECT_FALSE(store.load(bad));
   EXPECT_TRUE(store.has("app/@a"));
@@ -119,11 +119,11 @@ TEST(XmlInterop, SettingsFilesRoundTrip) {
 TEST(XmlInterop, ConfigTreeFromFile) {
   TempFolder folder;
   const std::string path = folder.file("language_id.xml");
-  TempFolder::write(path, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<language lang=\"\xF0\xF3\"/>\r\n");
+  write_file(path, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<language lang=\"\xF0\xF3\"/>\r\n");
   ConfigTree tree(path);
   EXPECT_TRUE(tree.loaded());
   EXPECT_EQ(tree.values(), (std::map<std::string, std::string>{{"language/@lang", "\xD1\x80\xD1\x83"}}));
-  TempFolder::write(path, "<root><a v=\"1\"/><b v=\"2\"></c></root>");
+  write_file(path, "<root><a v=\"1\"/><b v=\"2\"></c></root>");
   EXPECT_FALSE(tree.load(path));
   EXPECT_FALSE(tree.loaded());
   EXPECT_EQ(tree.get("a/@v"), "1");
@@ -145,7 +145,7 @@ TEST(XmlInterop, DeclaredEncodingDecidesHowBytesAreRead) {
   };
   for (const auto& c : cases) {
     const std::string path = folder.file("e.xml");
-    TempFolder::write(path, c.bytes);
+    write_file(path, c.bytes);
     xml::Document d(path);
     std::wstring v;
     EXPECT_TRUE(d.attribute("a", "v", v)) << c.what;

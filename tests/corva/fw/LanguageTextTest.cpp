@@ -1,6 +1,6 @@
 #include "corva/fw/LanguageText.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST_F(LanguageTextTest, MissingTextsWithCreateMissingOffAndOn) {
 
 TEST_F(LanguageTextTest, ElementTextsAreTrimmedAttributesAreNot) {
   const std::string path = folder.file("t.xml");
-  TempFolder::write(path, "<root><a>  two  words </a><b v=\" x \"/><c><![CDATA[ raw ]]></c></root>");
+  write_file(path, "<root><a>  two  words </a><b v=\" x \"/><c><![CDATA[ raw ]]></c></root>");
   LanguageText text;
   text.load(path);
   EXPECT_EQ(text.get("root/a"), L"two  words");
@@ -64,7 +64,7 @@ TEST_F(LanguageTextTest, ElementTextsAreTrimmedAttributesAreNot) {
 
 TEST_F(LanguageTextTest, SetMovesAnExistingAttributeToTheEnd) {
   const std::string path = folder.file("t.xml");
-  TempFolder::write(path, "<root><x a=\"1\" b=\"2\" c=\"3\"/></root>");
+  write_file(path, "<root><x a=\"1\" b=\"2\" c=\"3\"/></root>");
   LanguageText text;
   text.load(path);
   Recorder first, second;
@@ -92,7 +92,7 @@ TEST_F(LanguageTextTest, SetMovesAnExistingAttributeToTheEnd) {
 
 TEST_F(LanguageTextTest, RemoveNotifiesOnlyWhenSomethingWentAway) {
   const std::string path = folder.file("t.xml");
-  TempFolder::write(path, "<root><x a=\"1\"/><y/></root>");
+  write_file(path, "<root><x a=\"1\"/><y/></root>");
   LanguageText text;
   text.load(path);
   Recorder r;
@@ -113,30 +113,30 @@ TEST_F(LanguageTextTest, RemoveNotifiesOnlyWhenSomethingWentAway) {
 TEST_F(LanguageTextTest, SaveWritesOnlyAfterChangesAndThenEveryTime) {
   const std::string path = folder.file("t.xml");
   const std::string original = "<root><a>hello</a></root>";
-  TempFolder::write(path, original);
+  write_file(path, original);
   LanguageText text;
   text.load(path);
   EXPECT_TRUE(text.holds_file());
   EXPECT_TRUE(text.save());
-  EXPECT_EQ(TempFolder::read(path), original);
+  EXPECT_EQ(read_file(path), original);
   text.set("root/a", L"changed");
   EXPECT_TRUE(text.save());
-  const std::string saved = TempFolder::read(path);
+  const std::string saved = read_file(path);
   EXPECT_NE(saved.find("<a>changed</a>"), std::string::npos) << saved;
-  TempFolder::write(path, original);
+  write_file(path, original);
   EXPECT_TRUE(text.save());
-  EXPECT_EQ(TempFolder::read(path), saved);
+  EXPECT_EQ(read_file(path), saved);
   // With saving off nothing is written and the file is not held.
   text.set_save_enabled(false);
   EXPECT_FALSE(text.holds_file());
-  TempFolder::write(path, original);
+  write_file(path, original);
   EXPECT_TRUE(text.save());
-  EXPECT_EQ(TempFolder::read(path), original);
+  EXPECT_EQ(read_file(path), original);
   text.set_save_enabled(true);
   EXPECT_TRUE(text.holds_file());
   // save_as writes elsewhere.
   EXPECT_TRUE(text.save_as(folder.file("copy.xml")));
-  EXPECT_EQ(TempFolder::read(folder.file("copy.xml")), saved);
+  EXPECT_EQ(read_file(folder.file("copy.xml")), saved);
 }
 
 TEST_F(LanguageTextTest, TextsCreatedWithoutAFileAreSaved) {
@@ -156,13 +156,13 @@ TEST_F(LanguageTextTest, TextsCreatedWithoutAFileAreSaved) {
 }
 
 TEST_F(LanguageTextTest, FailedSaveIsReportedAndKeepsTheDocumentDirty) {
-  TempFolder::write(folder.file("plain"), "x");
+  write_file(folder.file("plain"), "x");
   LanguageText text;
   text.load(folder.file("plain/en.xml"));
   text.set("root/a", L"b");
   EXPECT_FALSE(text.save());
   EXPECT_TRUE(text.dirty());
-  EXPECT_EQ(TempFolder::read(folder.file("plain")), "x");
+  EXPECT_EQ(read_file(folder.file("plain")), "x");
 }
 
 TEST_F(LanguageTextTest, NonAsciiTextsSurviveSaveAndLoad) {
@@ -184,8 +184,8 @@ TEST_F(LanguageTextTest, NonAsciiTextsSurviveSaveAndLoad) {
 TEST_F(LanguageTextTest, ParseFailuresLeaveNothingHalfMade) {
   const std::string good = folder.file("good.xml");
   const std::string bad = folder.file("bad.xml");
-  TempFolder::write(good, "<root><a>kept</a></root>");
-  TempFolder::write(bad, "<root><a>broken</root>");
+  write_file(good, "<root><a>kept</a></root>");
+  write_file(bad, "<root><a>broken</root>");
   const size_t listed = LanguageText::list()->size();
   EXPECT_THROW(LanguageText::open(bad), std::runtime_error);
   EXPECT_EQ(LanguageText::list()->size(), listed);

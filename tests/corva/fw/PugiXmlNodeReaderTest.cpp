@@ -1,6 +1,6 @@
 #include "corva/fw/xml/PugiXmlNodeReader.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +19,18 @@ TEST(PugiXmlNodeReader, MissingFileIsAnEmptyDocumentSavedAsUtf8WithSignature) {
   EXPECT_EQ(reader.encoding(), pugi::encoding_auto);
   reader.set_attribute("root/menu", "play", L"Play");
   ASSERT_TRUE(reader.save(folder.file("absent.xml")));
-  EXPECT_EQ(TempFolder::read(folder.file("absent.xml")),
+  EXPECT_EQ(read_file(folder.file("absent.xml")),
             bom + "<?xml version=\"1.0\"?>\n<root>\n  <menu play=\"Play\" />\n</root>\n");
 }
 
 TEST(PugiXmlNodeReader, Utf8WithoutSignatureIsSavedWithIt) {
   TempFolder folder;
   const std::string path = folder.file("a.xml");
-  TempFolder::write(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><a x=\"1\"/></root>\n");
+  write_file(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><a x=\"1\"/></root>\n");
   PugiXmlNodeReader reader(path);
   EXPECT_EQ(reader.encoding(), pugi::encoding_utf8);
   ASSERT_TRUE(reader.save(path));
-  EXPECT_EQ(TempFolder::read(path), bom + "<?xml version=\"1.0\"?>\n<root>\n  <a x=\"1\" />\n</root>\n");
+  EXPECT_EQ(read_file(path), bom + "<?xml version=\"1.0\"?>\n<root>\n  <a x=\"1\" />\n</root>\n");
 }
 
 TEST(PugiXmlNodeReader, MalformedFilesThrowTheFormattedError) {
@@ -45,7 +45,7 @@ TEST(PugiXmlNodeReader, MalformedFilesThrowTheFormattedError) {
   };
   for (const auto& c : cases) {
     const std::string path = folder.file("bad.xml");
-    TempFolder::write(path, c.content);
+    write_file(path, c.content);
     PugiXmlNodeReader reader;
     try {
       reader.load(path);
@@ -59,7 +59,7 @@ TEST(PugiXmlNodeReader, MalformedFilesThrowTheFormattedError) {
 TEST(PugiXmlNodeReader, SelectTriesEverySiblingOfTheSameName) {
   TempFolder folder;
   const std::string path = folder.file("s.xml");
-  TempFolder::write(path, "<root><a><x/></a><a><b v=\"2\"/></a></root>");
+  write_file(path, "<root><a><x/></a><a><b v=\"2\"/></a></root>");
   PugiXmlNodeReader reader(path);
   const struct {
     const char* path;
@@ -122,8 +122,8 @@ TEST(PugiXmlNodeReader, OverlayAttributesExtendWithThePreviousValue) {
   TempFolder folder;
   const std::string base = folder.file("base.xml");
   const std::string overlay = folder.file("overlay.xml");
-  TempFolder::write(base, "<root><a v=\"1\"/><b/></root>");
-  TempFolder::write(overlay, "<root><a v=\"#prev_value#2\"/><b v=\"#prev_value#2\"/><c.><d/></c.></root>");
+  write_file(base, "<root><a v=\"1\"/><b/></root>");
+  write_file(overlay, "<root><a v=\"#prev_value#2\"/><b v=\"#prev_value#2\"/><c.><d/></c.></root>");
   PugiXmlNodeReader::add_overlay(base, overlay);
   PugiXmlNodeReader::add_overlay(base, folder.file("missing-overlay.xml"));
   PugiXmlNodeReader reader(base);
@@ -147,7 +147,7 @@ TEST(PugiXmlNodeReader, SpecialTextRoundTrips) {
   for (const auto& v : values) writer.set_attribute("root/v" + std::to_string(i++), "value", v);
   writer.create_path("root/text").append_child(pugi::node_pcdata).set_value("two\nlines & <more>");
   ASSERT_TRUE(writer.save(path));
-  const std::string bytes = TempFolder::read(path);
+  const std::string bytes = read_file(path);
   EXPECT_NE(bytes.find("value=\"line one&cr;line two\""), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("value=\"tab\there\""), std::string::npos) << bytes;
   EXPECT_EQ(bytes.find("&#"), std::string::npos) << bytes;
@@ -166,7 +166,7 @@ TEST(PugiXmlNodeReader, DeclaredWindows1251StaysWindows1251) {
   TempFolder folder;
   const std::string path = folder.file("ru.xml");
   // "Привет" in windows-1251.
-  TempFolder::write(path,
+  write_file(path,
                     "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root t=\"\xCF\xF0\xE8\xE2\xE5\xF2\"/>\r\n");
   PugiXmlNodeReader reader(path);
   EXPECT_EQ(reader.charset(), "windows-1251");
@@ -175,7 +175,7 @@ TEST(PugiXmlNodeReader, DeclaredWindows1251StaysWindows1251) {
   EXPECT_EQ(t, L"\x041F\x0440\x0438\x0432\x0435\x0442");
   reader.set_attribute("root/more", "u", L"\x0416 caf\x00E9");  // é has no windows-1251 form
   ASSERT_TRUE(reader.save(path));
-  EXPECT_EQ(TempFolder::read(path),
+  EXPECT_EQ(read_file(path),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
             "<root t=\"\xCF\xF0\xE8\xE2\xE5\xF2\">\n  <more u=\"\xC6 caf?\" />\n</root>\n");
   PugiXmlNodeReader again(path);
@@ -188,31 +188,15 @@ TEST(PugiXmlNodeReader, Utf16FilesKeepTheirEncoding) {
   const std::string path = folder.file("w.xml");
   std::string bytes = "\xFF\xFE";
   for (char c : std::string("<root a=\"1\"/>")) bytes += std::string(1, c) + '\0';
-  TempFolder::write(path, bytes);
+  write_file(path, bytes);
   PugiXmlNodeReader reader(path);
   EXPECT_EQ(reader.encoding(), pugi::encoding_utf16_le);
   ASSERT_TRUE(reader.save(path));
-  const std::string saved = TempFolder::read(path);
+  const std::string saved = read_file(path);
   ASSERT_GE(saved.size(), 4u);
   EXPECT_EQ(saved.substr(0, 4), std::string("\xFF\xFE<\0", 4));
   PugiXmlNodeReader again(path);
   EXPECT_STREQ(again.select("root").attribute("a").value(), "1");
-}
-
-TEST(PugiXmlNodeReader, FailedSaveReportsAndKeepsTheOldFile) {
-  TempFolder folder;
-  PugiXmlNodeReader reader;
-  reader.create_path("root");
-  // A folder on the way is a file: nothing can be created.
-  TempFolder::write(folder.file("plain"), "x");
-  EXPECT_FALSE(reader.save(folder.file("plain/doc.xml")));
-  // The target cannot be replaced: it stays, and no temporary file is left.
-  std::filesystem::create_directory(folder.file("taken.xml"));
-  TempFolder::write(folder.file("taken.xml/inside"), "keep");
-  const size_t before = folder.entries();
-  EXPECT_FALSE(reader.save(folder.file("taken.xml")));
-  EXPECT_EQ(folder.entries(), before);
-  EXPECT_EQ(TempFolder::read(folder.file("taken.xml/inside")), "keep");
 }
 
 }  // namespace

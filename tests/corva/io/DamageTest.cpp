@@ -101,9 +101,9 @@ std::string valid_stream() {
   return out.str();
 }
 
-// Reads what valid_stream wrote; every object read is owned here.
-void read_all(IStream& reader) {
-  reader.read_header();
+// Reads what valid_stream wrote after its header; every object read is
+// owned here.
+void read_records(IStream& reader) {
   std::string title;
   corva::io::read_string(reader, title);
   std::vector<std::string> texts;
@@ -130,12 +130,15 @@ void read_all(IStream& reader) {
   }
 }
 
+void read_all(IStream& reader) {
+  reader.read_header();
+  read_records(reader);
+}
+
 // Runs `read` on the bytes with the mask; true when it failed (by state or
 // by a raised failure).
-bool read_damaged(const std::string& bytes, int mask,
-                  const std::function<void(IStream&)>& read) {
-  InBuffer in(bytes);
-  IStream reader(&in.buffer);
+bool read_damaged(std::streambuf& buffer, int mask, const std::function<void(IStream&)>& read) {
+  IStream reader(&buffer);
   reader.exceptions(mask);
   bool raised = false;
   largest = 0;
@@ -151,6 +154,11 @@ bool read_damaged(const std::string& bytes, int mask,
     EXPECT_TRUE(raised);
   }
   return raised || !reader.good();
+}
+
+bool read_damaged(const std::string& bytes, int mask, const std::function<void(IStream&)>& read) {
+  InBuffer in(bytes);
+  return read_damaged(in.buffer, mask, read);
 }
 
 }  // namespace
@@ -185,25 +193,8 @@ TEST(Damage, FileCutAtEveryOffsetFails) {
     corva::io::IFStream reader;
     bool raised = false;
     try {
-      reader.open(path.c_str(), 1, mask13);
-      std::function<void(IStream&)> read = [](IStream& s) {
-        // The header was read by open; read the rest as read_all does.
-        std::string title;
-        corva::io::read_string(s, title);
-        std::vector<std::string> texts;
-        corva::io::read_string_vector(s, texts);
-        std::unique_ptr<Node> node(corva::io::read_object_as<Node>(s));
-        boost::shared_ptr<Leaf> s1, s2;
-        s >> s1 >> s2;
-        if (void* block = s.read_raw()) corva::io::free_raw(block);
-        std::uint32_t count = 0;
-        corva::io::read_count(s, count);
-        std::string rest(count, '\0');
-        s.read(&rest[0], count);
-        std::uint8_t last;
-        s.read_1(last);
-      };
-      read(reader);
+      reader.open(path.c_str(), 1, mask13);  // reads the header
+      read_records(reader);
     } catch (const corva::io::Failure&) {
       raised = true;
     }
@@ -287,6 +278,31 @@ TEST(Damage, HugeCountsAndLengthsFailWithoutAllocating) {
     for (int mask : {0, mask13}) {
       EXPECT_TRUE(read_damaged(c.bytes, mask, c.read)) << c.what << " mask " << mask;
       EXPECT_EQ(Leaf::alive, leaves) << c.what;
+    }
+  }
+}
+
+TEST(Damage, StreamsOfUnknownSizeAllocateOnlyWhatArrives) {
+  auto read_text = [](IStream& s) {
+    std::string text;
+    corva::io::read_string(s, text);
+  };
+  auto read_raw = [](IStream& s) {
+    if (void* block = s.read_raw()) corva::io::free_raw(block);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::function<void(IStream&)> read;
+  } cases[] = {
+      {"string length", Bytes().u32(0xFFFFFFF0u).text("short"), read_text},
+      {"raw size", Bytes().u32(0xFFFFFF01).u32(2).u32(0).u32(0).str("long").u32(0xFFFFFFF0u).text("abcd"),
+       read_raw},
+  };
+  for (const Case& c : cases) {
+    for (int mask : {0, mask13}) {
+      NoSeekBuf buffer(c.bytes);
+      EXPECT_TRUE(read_damaged(buffer, mask, c.read)) << c.what << " mask " << mask;
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include "IoTestSupport.h"
 #include "corva/RefPtrIo.h"
+#include "corva/io/FStream.h"
 #include "corva/io/Registry.h"
 #include "corva/io/Stream.h"
 
@@ -36,17 +37,6 @@ Bytes new_record(std::uint32_t key, const std::string& factory) {
 TEST(Format, SmallGraphIsByteExactAndReadsBackWithSharing) {
   Leaf leaf(42);
   std::int32_t plain = 0x01020304;
-
-  std::stringbuf out(std::ios::out | std::ios::binary);
-  OStream writer(&out);
-  writer.write_header();
-  writer.write_object(&leaf, leaf_name);
-  writer.write_object(&leaf, leaf_name);
-  writer.write_object(nullptr, leaf_name);
-  writer.write_typed(&plain, 4, "long");
-  ASSERT_EQ(writer.rdstate(), 0);
-  EXPECT_EQ(writer.header_size, 21);
-
   const std::string expected = Bytes()
                                    .raw(header_bytes())
                                    // the object: code, key 2, high half, new name, length, body
@@ -61,26 +51,57 @@ TEST(Format, SmallGraphIsByteExactAndReadsBackWithSharing) {
                                    .raw(new_record(3, "long"))
                                    .u32(4)
                                    .u32(0x01020304);
-  ASSERT_EQ(out.str(), expected);
   EXPECT_EQ(expected.substr(0, 21), std::string("corva::io::Stream\x02\0\0\0", 21));
 
-  InBuffer in(out.str());
-  IStream reader(&in.buffer);
-  reader.read_header();
-  EXPECT_EQ(reader.header_size, 21);
-  EXPECT_EQ(reader.options() & Stream::body_lengths, Stream::body_lengths);
-  std::unique_ptr<Leaf> first(corva::io::read_object_as<Leaf>(reader));
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->value, 42);
-  EXPECT_EQ(corva::io::read_object_as<Leaf>(reader), first.get());
-  EXPECT_EQ(reader.read_object(), nullptr);
-  void* block = reader.read_raw();
-  ASSERT_NE(block, nullptr);
-  std::int32_t back = 0;
-  std::memcpy(&back, block, 4);
-  EXPECT_EQ(back, 0x01020304);
-  corva::io::free_raw(block);
-  EXPECT_EQ(reader.rdstate(), 0);
+  // The records after the header.
+  auto write_graph = [&](OStream& writer) {
+    EXPECT_EQ(writer.header_size, 21);
+    writer.write_object(&leaf, leaf_name);
+    writer.write_object(&leaf, leaf_name);
+    writer.write_object(nullptr, leaf_name);
+    writer.write_typed(&plain, 4, "long");
+    EXPECT_EQ(writer.rdstate(), 0);
+  };
+  auto read_graph = [](IStream& reader) {
+    EXPECT_EQ(reader.header_size, 21);
+    EXPECT_EQ(reader.options() & Stream::body_lengths, Stream::body_lengths);
+    std::unique_ptr<Leaf> first(corva::io::read_object_as<Leaf>(reader));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value, 42);
+    EXPECT_EQ(corva::io::read_object_as<Leaf>(reader), first.get());
+    EXPECT_EQ(reader.read_object(), nullptr);
+    void* block = reader.read_raw();
+    ASSERT_NE(block, nullptr);
+    std::int32_t back = 0;
+    std::memcpy(&back, block, 4);
+    EXPECT_EQ(back, 0x01020304);
+    corva::io::free_raw(block);
+    EXPECT_EQ(reader.rdstate(), 0);
+  };
+
+  {
+    std::stringbuf out(std::ios::out | std::ios::binary);
+    OStream writer(&out);
+    writer.write_header();
+    write_graph(writer);
+    ASSERT_EQ(out.str(), expected);
+    InBuffer in(out.str());
+    IStream reader(&in.buffer);
+    reader.read_header();
+    read_graph(reader);
+  }
+  {
+    const int mask = Stream::bad | Stream::fail | Stream::skipped;
+    const std::string path = fresh_folder("graph") + "graph.dat";
+    {
+      corva::io::OFStream writer(path.c_str(), 18, mask);
+      write_graph(writer);
+      ASSERT_TRUE(writer.close());
+    }
+    ASSERT_EQ(read_file(path), expected);
+    corva::io::IFStream reader(path.c_str(), 1, mask);
+    read_graph(reader);
+  }
 }
 
 TEST(Format, GraphOfNodesKeepsSharingAndSelfReference) {
@@ -293,16 +314,23 @@ TEST(Format, CallersFactoryMakesTheObjectWithoutLoggingTheUnknownName) {
   EXPECT_EQ(second->value, 13);
 }
 
-TEST(Format, BodyShorterThanDeclaredFailsTheStream) {
+namespace {
+
+// A stream holding one object whose body is 4 bytes longer than its load reads.
+std::string short_leaf_stream() {
   ShortLeaf leaf;
   leaf.value = 3;
   std::stringbuf out(std::ios::out | std::ios::binary);
-  {
-    OStream writer(&out);
-    writer.write_header();
-    writer.write_object(&leaf, corva::type_name<ShortLeaf>());
-  }
-  InBuffer in(out.str());
+  OStream writer(&out);
+  writer.write_header();
+  writer.write_object(&leaf, corva::type_name<ShortLeaf>());
+  return out.str();
+}
+
+}  // namespace
+
+TEST(Format, BodyShorterThanDeclaredFailsTheStream) {
+  InBuffer in(short_leaf_stream());
   IStream reader(&in.buffer);
   reader.read_header();
   LogMark mark;
@@ -314,15 +342,9 @@ TEST(Format, BodyShorterThanDeclaredFailsTheStream) {
 }
 
 TEST(Format, BodyShorterThanDeclaredRaisesWithTheMaskAndDestroysTheObject) {
-  ShortLeaf leaf;
-  std::stringbuf out(std::ios::out | std::ios::binary);
-  {
-    OStream writer(&out);
-    writer.write_header();
-    writer.write_object(&leaf, corva::type_name<ShortLeaf>());
-  }
+  const std::string bytes = short_leaf_stream();
   const int before = Leaf::alive;
-  InBuffer in(out.str());
+  InBuffer in(bytes);
   IStream reader(&in.buffer);
   reader.read_header();
   reader.exceptions(Stream::bad | Stream::fail | Stream::skipped);

@@ -53,6 +53,18 @@ struct InBuffer {
   std::stringbuf buffer;
 };
 
+// A buffer that cannot seek at all, so a stream on it cannot tell how many
+// bytes remain.
+class NoSeekBuf : public std::streambuf {
+ public:
+  explicit NoSeekBuf(std::string data) : data_(std::move(data)) {
+    setg(&data_[0], &data_[0], &data_[0] + data_.size());
+  }
+
+ private:
+  std::string data_;
+};
+
 // A stored object with one 32-bit value.
 class Leaf : public corva::io::Object {
  public:

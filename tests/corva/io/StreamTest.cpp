@@ -318,21 +318,6 @@ TEST(Primitives, BufferWithRelativeSeeksOnlyReadsCurrentAndLegacyStreams) {
   EXPECT_TRUE(reader.failed());
 }
 
-namespace {
-
-// A buffer that cannot seek at all.
-class NoSeekBuf : public std::streambuf {
- public:
-  explicit NoSeekBuf(std::string data) : data_(std::move(data)) {
-    setg(&data_[0], &data_[0], &data_[0] + data_.size());
-  }
-
- private:
-  std::string data_;
-};
-
-}  // namespace
-
 TEST(StreamState, LegacyStreamThatCannotSeekBackFails) {
   NoSeekBuf buffer("not a header at all");
   IStream reader;

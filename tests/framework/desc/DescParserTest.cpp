@@ -1,6 +1,6 @@
 #include "framework/desc/DescParser.h"
 #include "framework/util/StringUtil.h"
-#include "tests/framework/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ TEST(DescriptorParser, FilesToCommandsAndErrors) {
       {"  \n # only a comment\n", true, "", ""},
       {"A 1\r\nB 2\r\n", true, "1:(A, 1, B, 2)", ""},
   };
-  TempDir dir;
+  TempFolder dir;
   for (const Case& c : cases) {
     dir.write("d.txt", c.input);
     Recorder parser;
@@ -108,7 +108,7 @@ TEST(DescriptorParser, FilesToCommandsAndErrors) {
 }
 
 TEST(DescriptorParser, SixteenBitFiles) {
-  TempDir dir;
+  TempFolder dir;
   for (bool big : {false, true}) {
     std::u16string text = u"Cmd \u0414 'x'\r\nNext 1";
     std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
@@ -130,7 +130,7 @@ TEST(DescriptorParser, SixteenBitFiles) {
 }
 
 TEST(DescriptorParser, DefinesAndConversions) {
-  TempDir dir;
+  TempFolder dir;
   dir.write("defs.txt",
             "Define Nums (1 0x10 -12);\n"
             "Define Reals (1.5 -0.25 3);\n"
@@ -234,7 +234,7 @@ TEST(DescriptorParser, StripQuotesAndListCopies) {
 TEST(DescriptorParser, EveryCutOfAFileEndsCleanly) {
   const std::string file =
       "# font\nDefine Chars ('a' \"b\" (1, 2));\nLayer 'x\\'y' (Chars\n  0x10 -1.5);\nLast word";
-  TempDir dir;
+  TempFolder dir;
   for (size_t cut = 0; cut <= file.size(); ++cut) {
     dir.write("cut.txt", file.substr(0, cut));
     Recorder parser;

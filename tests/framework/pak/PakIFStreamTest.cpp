@@ -1,7 +1,7 @@
 #include "framework/pak/PakIFStream.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/pak/PakWriter.h"
-#include "tests/framework/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(PakInputStream, ReadsObjectStreamsFromTheArchive) {
     out.write_4(static_cast<uint32_t>(7));
   }
   std::string legacy("\x2a\0\0\0\x07\0\0\0", 8);
-  TempDir dir;
+  TempFolder dir;
   std::string error;
   ASSERT_TRUE(paklib::write_pak_file(dir.file("s.pak"),
                                      {entry("pakstream\\new.bin", written.str()),

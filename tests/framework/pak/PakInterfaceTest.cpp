@@ -1,7 +1,7 @@
 #include "framework/pak/PakIFStreamBuf.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/pak/PakWriter.h"
-#include "tests/framework/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ class InFolder {
 }  // namespace
 
 TEST(PakArchive, ToolPacksFolderAndArchiveOpens) {
-  TempDir dir;
+  TempFolder dir;
   dir.write("content/data/a.txt", "alpha");
   dir.write("content/data/sub/b.bin", std::string("\0\1\2\xff", 4));
   dir.write("content/top.xml", "<x/>");
@@ -92,7 +92,7 @@ TEST(PakArchive, ToolPacksFolderAndArchiveOpens) {
 TEST(PakArchive, EveryByteValueSurvivesTheMask) {
   std::string all;
   for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
-  TempDir dir;
+  TempFolder dir;
   dir.write_bytes("a.pak", encode({entry("bytes.bin", all, 0x01D0000012345678ull)}));
   PakInterface pak;
   ASSERT_TRUE(pak.AddPakFile(dir.file("a.pak")));
@@ -106,7 +106,7 @@ TEST(PakArchive, EveryByteValueSurvivesTheMask) {
 }
 
 TEST(PakArchive, NameSpellingsFindTheEntry) {
-  TempDir dir;
+  TempFolder dir;
   dir.write_bytes("a.pak", encode({entry("DATA\\FONTS\\A.TXT", "fonts"), entry("A.TXT", "top")}));
   PakInterface pak;
   ASSERT_TRUE(pak.AddPakFile(dir.file("a.pak")));
@@ -172,7 +172,7 @@ TEST(PakNames, NamesLongerThanARecordAreRefusedNotCut) {
   EXPECT_FALSE(encode_pak({entry("a.txt", "1"), entry("A.TXT", "2")}, bytes, &error));
 
   // A long name never reaches the entry whose name is its first 255 bytes.
-  TempDir dir;
+  TempFolder dir;
   dir.write_bytes("a.pak", encode({entry(name255, "short")}));
   PakInterface pak;
   ASSERT_TRUE(pak.AddPakFile(dir.file("a.pak")));
@@ -182,7 +182,7 @@ TEST(PakNames, NamesLongerThanARecordAreRefusedNotCut) {
 }
 
 TEST(PakArchive, LaterArchiveWins) {
-  TempDir dir;
+  TempFolder dir;
   dir.write_bytes("one.pak", encode({entry("same.txt", "first"), entry("only1.txt", "1")}));
   dir.write_bytes("two.pak", encode({entry("SAME.TXT", "second"), entry("only2.txt", "2")}));
   PakInterface pak;
@@ -211,7 +211,7 @@ TEST(PakArchive, WrongHeadersAndDamageAreRefused) {
       {"size near 4 GB", with_u32(15, 0xFFFFFFF0u)},
       {"only four bytes", std::vector<uint8_t>(good.begin(), good.begin() + 4)},
   };
-  TempDir dir;
+  TempFolder dir;
   for (const Case& c : cases) {
     dir.write_bytes("bad.pak", c.bytes);
     PakInterface pak;
@@ -241,7 +241,7 @@ TEST(PakArchive, WrongHeadersAndDamageAreRefused) {
 }
 
 TEST(PakFileReads, EndOfEntryBehaviour) {
-  TempDir dir;
+  TempFolder dir;
   dir.write_bytes("a.pak", encode({entry("crlf.txt", "a\r\nb"), entry("ten.bin", "0123456789"),
                                    entry("odd.bin", std::string("\x41\x00\x0d\x00\x42", 5)),
                                    entry("empty.txt", "")}));
@@ -334,7 +334,7 @@ TEST(PakFileReads, EndOfEntryBehaviour) {
 }
 
 TEST(PakFileReads, WritingNeverTouchesTheArchive) {
-  TempDir dir;
+  TempFolder dir;
   dir.write_bytes("a.pak", encode({entry("save.txt", "archived")}));
   std::string before = dir.read("a.pak");
   PakInterface pak;
@@ -352,7 +352,7 @@ TEST(PakFileReads, WritingNeverTouchesTheArchive) {
 }
 
 TEST(PakFileReads, PlainFilesWhateverTheLetterCase) {
-  TempDir dir;
+  TempFolder dir;
   dir.write("Data/Mixed/File.TXT", "line1\r\nline2\n");
   PakInterface pak;
   InFolder in(dir.path());
@@ -376,7 +376,7 @@ TEST(PakFileReads, PlainFilesWhateverTheLetterCase) {
 }
 
 TEST(PakFind, ArchiveThenDiskListsEachFolderOnce) {
-  TempDir dir;
+  TempFolder dir;
   dir.write_bytes("a.pak", encode({entry("DATA\\A.TXT", "a"), entry("DATA\\SUB\\B.TXT", "bb"),
                                    entry("DATA\\SUB\\C.TXT", "c"), entry("OTHER\\D.TXT", "d")}));
   dir.write("data/disk.png", "p");
@@ -426,7 +426,7 @@ TEST(PakFind, ArchiveThenDiskListsEachFolderOnce) {
 }
 
 TEST(PakFind, BaseNameLookUp) {
-  TempDir dir;
+  TempFolder dir;
   dir.write_bytes("a.pak", encode({entry("IMAGES\\FOO.JPG", "j"), entry("IMAGES\\FOOD.PNG", "p")}));
   PakInterface pak;
   ASSERT_TRUE(pak.AddPakFile(dir.file("a.pak")));
@@ -446,7 +446,7 @@ TEST(PakGlobal, WrappersUseTheProcessInterface) {
   }
   EXPECT_EQ(GetPakInterface(), global);
 
-  TempDir dir;
+  TempFolder dir;
   dir.write_bytes("g.pak", encode({entry("global_only\\x.txt", "xy\r\nz")}));
   ASSERT_TRUE(global->AddPakFile(dir.file("g.pak")));
   EXPECT_TRUE(PakFileExists("global_only/x.txt"));
@@ -463,7 +463,7 @@ TEST(PakGlobal, WrappersUseTheProcessInterface) {
 }
 
 TEST(PakStream, StreamBufferReadsWholeBlocksAndSeeks) {
-  TempDir dir;
+  TempFolder dir;
   dir.write_bytes("s.pak", encode({entry("ten.bin", "0123456789")}));
   ASSERT_TRUE(GetPakInterface()->AddPakFile(dir.file("s.pak")));
 
@@ -489,7 +489,7 @@ TEST(PakStream, StreamBufferReadsWholeBlocksAndSeeks) {
 }
 
 TEST(PakWriterTool, ExtractRefusesNamesThatLeaveTheFolder) {
-  TempDir dir;
+  TempFolder dir;
   for (const char* name : {"..\\evil.txt", "a\\..\\..\\evil.txt", "\\abs.txt", "a\\\\b"}) {
     std::string error;
     EXPECT_FALSE(extract_entries({entry(name, "x")}, dir.file("out"), &error)) << name;
@@ -497,4 +497,21 @@ TEST(PakWriterTool, ExtractRefusesNamesThatLeaveTheFolder) {
   std::string error;
   EXPECT_TRUE(extract_entries({entry("ok\\fine.txt", "x")}, dir.file("out"), &error)) << error;
   EXPECT_EQ(dir.read("out/ok/fine.txt"), "x");
+}
+
+TEST(PakWriterTool, PackingFollowsLinksButRefusesLoops) {
+  TempFolder dir;
+  dir.write("content/a/x.txt", "x");
+  ASSERT_EQ(symlink(dir.file("content/a").c_str(), dir.file("content/b").c_str()), 0);
+  std::vector<PakWriterEntry> entries;
+  std::string error;
+  ASSERT_TRUE(collect_folder(dir.file("content"), entries, &error)) << error;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "a\\x.txt");
+  EXPECT_EQ(entries[1].name, "b\\x.txt");
+
+  // A link back to a folder being walked would be walked without end.
+  ASSERT_EQ(symlink(dir.file("content").c_str(), dir.file("content/a/up").c_str()), 0);
+  EXPECT_FALSE(collect_folder(dir.file("content"), entries, &error));
+  EXPECT_NE(error.find("links back"), std::string::npos) << error;
 }

@@ -1,5 +1,5 @@
 #include "framework/util/StringUtil.h"
-#include "tests/framework/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +161,7 @@ TEST(FrameworkPaths, ResolvePath) {
 }
 
 TEST(FrameworkPaths, WorkingFolderHasNoLengthLimit) {
-  TempDir dir;
+  TempFolder dir;
   std::string deep = dir.path();
   for (int i = 0; i < 12; ++i) deep += "/" + std::string(40, static_cast<char>('a' + i));
   MakeDirectories(deep);
@@ -176,7 +176,7 @@ TEST(FrameworkPaths, WorkingFolderHasNoLengthLimit) {
 }
 
 TEST(FrameworkPaths, FoldersAndTheAppDataFolder) {
-  TempDir dir;
+  TempFolder dir;
   MakeDirectories(dir.file("x\\y/z"));
   EXPECT_TRUE(FileExists(dir.file("x/y/z")));
   dir.write("x/y/z/f.txt", "f");

@@ -2,7 +2,7 @@
 #include "framework/pak/PakWriter.h"
 #include "framework/xml/XMLParser.h"
 #include "framework/util/StringUtil.h"
-#include "tests/framework/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ std::string trace(XMLParser& parser) {
   return Pax::WStringToString(out);
 }
 
-std::string parse(const TempDir& dir, const std::string& content) {
+std::string parse(const TempFolder& dir, const std::string& content) {
   dir.write("in.xml", content);
   XMLParser parser;
   EXPECT_TRUE(parser.OpenFile(dir.file("in.xml")));
@@ -68,6 +68,10 @@ TEST(XMLParser, ElementSequencesAndErrors) {
       {"<a />", "S:a E:a"},
       {"<a b=\"x\"/>", "S:a[b=x] E:a"},
       {"<a b=\"x/\">", "S:a[b=x] E:a"},
+      // The slash is looked for in the attribute stored last, also when its
+      // name came earlier in the tag.
+      {"<a b=\"1\" c=\"2\" b=\"x/\">", "S:a[b=x,c=2] E:a"},
+      {"<a b=\"1\" c=\"x/\" b=\"2\"></a>", "S:a[b=2,c=x/] E:a"},
       {"<r><a/><b/></r>", "S:r S:a E:a S:b E:b E:r"},
       {"<a>  hello   big \n world </a>", "S:a T:hello big world E:a"},
       {"<a>say \"x < y\" now</a>", "S:a T:say \"x < y\" now E:a"},
@@ -89,12 +93,12 @@ TEST(XMLParser, ElementSequencesAndErrors) {
       {"<a\x02>", "! Illegal Character @1"},
       {"<a>\n\n<b>\n</c>", "S:a S:b ! End 'c' Doesn't Match Start 'b' @4"},
   };
-  TempDir dir;
+  TempFolder dir;
   for (const Case& c : cases) EXPECT_EQ(parse(dir, c.input), c.expect) << c.input;
 }
 
 TEST(XMLParser, SectionsFollowTheOpenElements) {
-  TempDir dir;
+  TempFolder dir;
   dir.write("s.xml", "<root><a x=\"1\">t</a></root>");
   XMLParser parser;
   ASSERT_TRUE(parser.OpenFile(dir.file("s.xml")));
@@ -117,7 +121,7 @@ TEST(XMLParser, SectionsFollowTheOpenElements) {
 }
 
 TEST(XMLParser, EncodingsFromByteOrderMarks) {
-  TempDir dir;
+  TempFolder dir;
   // "é" is C3 A9 in UTF-8; Cyrillic "Д" is D0 94.
   const std::string utf8_body = "<a n=\"\xC3\xA9\xD0\x94\"/>";
   struct Case {
@@ -165,7 +169,7 @@ TEST(XMLParser, EncodingsFromByteOrderMarks) {
 }
 
 TEST(XMLParser, MalformedUtf8IsAnIllegalCharacter) {
-  TempDir dir;
+  TempFolder dir;
   const char* bad[] = {
       "\xEF\xBB\xBF<a>\x80</a>",          // continuation byte as lead
       "\xEF\xBB\xBF<a>\xC0\xAF</a>",      // overlong 2 bytes
@@ -190,7 +194,7 @@ TEST(XMLParser, MissingFileAndArchiveFiles) {
   EXPECT_FALSE(parser.NextElement(&e));
 
   // A file inside a loaded archive is read through the pak layer.
-  TempDir dir;
+  TempFolder dir;
   paklib::PakWriterEntry entry;
   entry.name = "xml_test_only\\cfg.xml";
   std::string content = "<cfg a=\"1\">\r\n<v/>\r\n</cfg>";
@@ -208,7 +212,7 @@ TEST(XMLParser, EveryCutOfADocumentEndsCleanly) {
   const std::string document =
       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root a=\"1\" b='2'>\n  <!-- c -->\n"
       "  <item name=\"\xD0\x94&amp;\" />text &lt;x&gt;\n</root>\n";
-  TempDir dir;
+  TempFolder dir;
   for (size_t cut = 0; cut <= document.size(); ++cut) {
     dir.write("cut.xml", document.substr(0, cut));
     XMLParser parser;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "StreamBytes.h"
+#include "corva/io/FStream.h"
 #include "game/board/Cell.h"
 #include "game/board/CellGenerator.h"
 #include "game/board/FindPairs.h"
+#include "tests/support/TempFolder.h"
 
 namespace corva {
 namespace lumbrel {
@@ -174,25 +176,11 @@ TEST(GeneratorBlock, BytesAndReadBack) {
   }
 }
 
-}  // namespace
-}  // namespace lumbrel
-}  // namespace corva
-
-#include <unistd.h>
-
-#include <cstdio>
-
-#include "corva/io/FStream.h"
-
-namespace corva {
-namespace lumbrel {
-namespace {
 
 // The tutorial board file: an object-stream file holding one board block.
 TEST(BoardBlock, BoardFileRoundTrip) {
-  char pattern[] = "/tmp/board-file-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const std::string file = std::string(pattern) + "/board.dat";
+  TempFolder folder;
+  const std::string file = folder.file("board.dat");
   Board board;
   board.resize(3, 2);
   board.cell(2, 1).set_local_bonus("bomb");
@@ -212,8 +200,6 @@ TEST(BoardBlock, BoardFileRoundTrip) {
   EXPECT_EQ(2, back.height());
   EXPECT_EQ("bomb", back.cell(2, 1).local_bonus());
   EXPECT_EQ(cell_grass, back.cell(0, 1).type());
-  std::remove(file.c_str());
-  rmdir(pattern);
 }
 
 }  // namespace

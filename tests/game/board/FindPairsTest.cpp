@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "StreamBytes.h"
 #include "game/board/FindPairs.h"
 #include "game/board/GameSound.h"
 
@@ -168,15 +169,6 @@ TEST(FindPairsLogic, MissingCallbacksDoNothing) {
   set_game_sound_player(GameSoundPlayer());
 }
 
-}  // namespace
-}  // namespace lumbrel
-}  // namespace corva
-
-#include "StreamBytes.h"
-
-namespace corva {
-namespace lumbrel {
-namespace {
 
 TEST(FindPairsBoard, BlockBytesAndChecks) {
   FindPairsBoard board;
@@ -305,6 +297,38 @@ TEST(FindPairsLogic, SaveWithOneOpenCardAndAStreak) {
   loaded.turn(3);
   EXPECT_EQ(0, loaded.logic.streak());
   EXPECT_FALSE(loaded.logic.all_found());
+}
+
+// A logic object that has been played with and then reads a saved game over a board whose
+// cards were replaced keeps nothing of its former moves.
+TEST(FindPairsLogic, LoadingIntoAPlayedLogicStartsLikeANewOne) {
+  Game saved;
+  saved.turn(0);
+  saved.turn(2);  // found: 0 and 2
+  const std::string bytes = written([&](io::OStream& s) {
+    saved.board.write(s);
+    saved.logic.write(s);
+  });
+
+  Game played;
+  played.turn(1);
+  played.turn(3);  // unequal: waiting to close
+  played.logic.update(0.6f);
+  played.turn(0);  // ignored while the pair closes
+  ASSERT_NE(nullptr, played.logic.first());
+  EXPECT_EQ(0, read_back(bytes, [&](io::IStream& s) {
+              played.board.read(s);
+              played.logic.read(s);
+            }));
+  EXPECT_EQ((std::set<FindPairsSpot*>{played.board.at(0, 0), played.board.at(2, 0)}),
+            played.logic.found());
+  EXPECT_EQ(nullptr, played.logic.first());
+  EXPECT_EQ(nullptr, played.logic.second());
+  EXPECT_FLOAT_EQ(0.0f, played.logic.close_timer());
+  // A new move can begin at once on the new cards.
+  played.turn(1);
+  EXPECT_EQ(played.board.at(1, 0), played.logic.first());
+  EXPECT_EQ(1, played.board.at(1, 0)->state);
 }
 
 TEST(FindPairsLogic, BadPlacesFailTheLoad) {

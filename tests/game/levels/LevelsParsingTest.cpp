@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "corva/fw/properties/PropertyManagerSelecter.h"  // both headers declare the ids
 #include "game/levels/GameIds.h"
@@ -138,15 +139,6 @@ TEST(GameIds, IdentifierTexts) {
   for (const auto& c : cases) EXPECT_EQ(c.second, c.first);
 }
 
-}  // namespace
-}  // namespace lumbrel
-}  // namespace corva
-
-#include <stdexcept>
-
-namespace corva {
-namespace lumbrel {
-namespace {
 
 std::string refusal(const std::function<void()>& f) {
   try {
@@ -198,10 +190,14 @@ TEST(LevelsChecks, FlowersCountThatCanNeverRest) {
     bool refused;
   };
   const Case cases[] = {
-      {"gather_flowers", 0, true}, {"gather_flowers", -2, true}, {"gather_flowers", 1, false},
+      {"gather_flowers", 0, true}, {"gather_flowers", -2, true}, {"gather_flowers", 2, false},
       {"clear_web", 0, true},      {"clear_weed", 0, true},      {"survival", 0, true},
       {"fairy", 1, true},          {"fairy", 2, false},          {"puzzle", 0, false},
       {"shoot_flowers", 0, false}, {"find_pairs", 0, false},     {"", 0, false},
+      // One flower kind refills every gathered line with the same kind: on a board with a
+      // straight line of three places the chains never end.
+      {"gather_flowers", 1, true}, {"survival", 1, true},        {"clear_weed", 1, true},
+      {"puzzle", 1, false},        {"shoot_flowers", 1, false},
   };
   for (const Case& c : cases) {
     LevelRecord record;
@@ -209,12 +205,81 @@ TEST(LevelsChecks, FlowersCountThatCanNeverRest) {
     record.location = "forest";
     record.index = 2;
     record.flowers_count = c.flowers_count;
+    record.board.width = 3;
+    record.board.height = 1;
+    record.board.cells = {1, 1, 1};
     const std::string text = refusal([&] { check_level_record(record); });
     EXPECT_EQ(c.refused, !text.empty()) << c.mode << " " << c.flowers_count;
     if (c.refused) {
       EXPECT_NE(std::string::npos, text.find("level 2 of location \"forest\"")) << text;
     }
   }
+}
+
+
+// Whether one flower kind can rest depends on the board: only a board with three places
+// in a straight line, and no grass to break the lines, gathers for ever.
+TEST(LevelsChecks, OneFlowerKindRestsOnlyWithoutLinesOfThree) {
+  struct Case {
+    const char* what;
+    int32_t width, height;
+    std::vector<int> cells;
+    float grass;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"row of three", 3, 1, {1, 1, 1}, 0.0f, true},
+      {"first diagonal", 2, 3, {1, 0, 1, 0, 0, 1}, 0.0f, true},
+      {"second diagonal", 2, 3, {0, 1, 1, 0, 1, 0}, 0.0f, true},
+      {"starts-empty and arrival places count", 3, 1, {0x11, 0x5, 1}, 0.0f, true},
+      {"two by two", 2, 2, {1, 1, 1, 1}, 0.0f, false},
+      {"holes break the lines", 3, 3, {1, 1, 0, 0, 1, 0, 1, 1, 0}, 0.0f, false},
+      {"grass may break the lines", 3, 1, {1, 1, 1}, 0.2f, false},
+      {"no board", 0, 0, {}, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    LevelRecord record;
+    record.mode = "gather_flowers";
+    record.flowers_count = 1;
+    record.grass = c.grass;
+    record.board.width = c.width;
+    record.board.height = c.height;
+    record.board.cells = c.cells;
+    EXPECT_EQ(c.refused, !refusal([&] { check_level_record(record); }).empty()) << c.what;
+  }
+}
+
+// The cards of a find-pairs level are counted by its "board_dim".
+TEST(LevelsChecks, FindPairsBoardDimensionsAreBounded) {
+  struct Case {
+    int32_t width, height;
+    bool refused;
+  };
+  const Case cases[] = {{4, 4, false}, {64, 64, false}, {0, 0, false},  {65, 2, true},
+                        {2, 65, true}, {-2, 2, true},   {100000, 100000, true}};
+  for (const Case& c : cases) {
+    LevelRecord record;
+    record.mode = "find_pairs";
+    record.board_dim_width = c.width;
+    record.board_dim_height = c.height;
+    const std::string text = refusal([&] { check_level_record(record); });
+    EXPECT_EQ(c.refused, !text.empty()) << c.width << " x " << c.height;
+  }
+  LevelRecord other;
+  other.mode = "gather_flowers";
+  other.flowers_count = 5;
+  other.board_dim_width = 1000;  // read by the find-pairs kind only
+  EXPECT_EQ("", refusal([&] { check_level_record(other); }));
+
+  LevelRecord record;
+  record.mode = "find_pairs";
+  record.location = "forest";
+  record.index = 1;
+  record.board_dim_width = 70;
+  record.board_dim_height = 2;
+  EXPECT_EQ("Levels file: level 1 of location \"forest\" (find_pairs) has the board_dim 70 x 2; "
+            "each side must be 0 to 64",
+            refusal([&] { check_level_record(record); }));
 }
 
 }  // namespace

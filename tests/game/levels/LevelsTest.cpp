@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "game/levels/Levels.h"
+#include "tests/support/TempFolder.h"
 
 namespace corva {
 namespace lumbrel {
@@ -16,22 +13,12 @@ namespace {
 
 class LevelsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/levels-test-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder_ = pattern;
-    file_ = folder_ + "/levels.xml";
-  }
-  void TearDown() override {
-    std::remove(file_.c_str());
-    rmdir(folder_.c_str());
-  }
   void write(const std::string& body) {
-    std::ofstream out(file_, std::ios::binary);
-    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" << body;
+    write_file(file_, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + body);
   }
-  std::string folder_;
-  std::string file_;
+  TempFolder folder;
+  const std::string folder_ = folder.path();
+  const std::string file_ = folder.file("levels.xml");
 };
 
 const char* thrown_text(const std::function<void()>& f) {
@@ -250,6 +237,17 @@ TEST_F(LevelsFile, BrokenBoardsAndRestlessLevelsAreRefused) {
        "</root>",
        "Levels file: level 0 of location \"forest\" (fairy) needs flowers_count of at least 2, has "
        "1"},
+      {"one flower kind on a row of three",
+       "<root><boards><b width=\"3\" height=\"1\" cells=\"1;1;1\"/></boards><adventure "
+       "mode=\"survival\" board=\"b\"><forest><level flowers_count=\"1\"/></forest></adventure>"
+       "</root>",
+       "Levels file: level 0 of location \"forest\" (survival) has flowers_count 1; every refill "
+       "of its board would make chains again for ever"},
+      {"find-pairs cards beyond the board limit",
+       "<root><boards/><adventure><forest><level mode=\"find_pairs\" board_dim=\"4;4\"/>"
+       "<level mode=\"find_pairs\" board_dim=\"100000;100000\"/></forest></adventure></root>",
+       "Levels file: level 1 of location \"forest\" (find_pairs) has the board_dim 100000 x "
+       "100000; each side must be 0 to 64"},
   };
   for (const Case& c : cases) {
     write(c.body);

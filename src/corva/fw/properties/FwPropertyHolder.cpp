@@ -57,54 +57,49 @@ boost::shared_ptr<FwPropertyHolder> FwPropertyHolder::child(const std::string& l
     return boost::shared_ptr<FwPropertyHolder>(new FwPropertyHolder(this, set, manager_id_));
 }
 
-math::Point2<int> FwPropertyHolder::get_position(const std::string& name,
-                                                 const math::Point2<int>& default_value,
-                                                 const PropertyValueUpdaterPtr& updater)
+// The typed getters: the text of the property, created from the default's text form, read
+// back starting from `start`; a view is registered when one is named.
+template <class T>
+T FwPropertyHolder::get_typed(const std::string& name, const T& default_value,
+                              const PropertyValueUpdaterPtr& updater, const char* view,
+                              const T& start)
 {
     if (!properties())
         return default_value;
     const std::string text = property(name, to_string(default_value), updater);
-    register_view(name, properties::view_position);
-    math::Point2<int> value = default_value;
+    if (view)
+        register_view(name, view);
+    T value = start;
     try_parse(text, value);
     return value;
+}
+
+math::Point2<int> FwPropertyHolder::get_position(const std::string& name,
+                                                 const math::Point2<int>& default_value,
+                                                 const PropertyValueUpdaterPtr& updater)
+{
+    return get_typed(name, default_value, updater, properties::view_position, default_value);
 }
 
 math::Dimensions2<int> FwPropertyHolder::get_dimensions(const std::string& name,
                                                         const math::Dimensions2<int>& default_value,
                                                         const PropertyValueUpdaterPtr& updater)
 {
-    if (!properties())
-        return default_value;
-    const std::string text = property(name, to_string(default_value), updater);
-    register_view(name, properties::view_dimensions);
-    math::Dimensions2<int> value = default_value;
-    try_parse(text, value);
-    return value;
+    return get_typed(name, default_value, updater, properties::view_dimensions, default_value);
 }
 
 math::Vector2<int> FwPropertyHolder::get_offset(const std::string& name,
                                                 const math::Vector2<int>& default_value,
                                                 const PropertyValueUpdaterPtr& updater)
 {
-    if (!properties())
-        return default_value;
-    const std::string text = property(name, to_string(default_value), updater);
-    math::Vector2<int> value = default_value;
-    try_parse(text, value);
-    return value;
+    return get_typed<math::Vector2<int>>(name, default_value, updater, nullptr, default_value);
 }
 
 Pax::Color FwPropertyHolder::get_color(const std::string& name, const Pax::Color& default_value,
                                        const PropertyValueUpdaterPtr& updater)
 {
-    if (!properties())
-        return default_value;
-    const std::string text = property(name, to_string(default_value), updater);
-    register_view(name, properties::view_color);
-    Pax::Color value;  // opaque black when the text holds fewer than three numbers
-    try_parse(text, value);
-    return value;
+    // Opaque black when the text holds fewer than three numbers.
+    return get_typed(name, default_value, updater, properties::view_color, Pax::Color());
 }
 
 } // namespace fw

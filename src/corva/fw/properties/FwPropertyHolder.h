@@ -47,6 +47,11 @@ public:
     const std::string& manager_id() const { return manager_id_; }
 
 private:
+    template <class T>
+    T get_typed(const std::string& name, const T& default_value,
+                const properties::PropertyValueUpdaterPtr& updater, const char* view,
+                const T& start);
+
     std::string manager_id_;
 };
 

@@ -13,7 +13,7 @@ namespace properties {
 namespace {
 
 // Updaters are copied before they run, so an updater may change the tables it came from.
-void call_updaters(const Properties::UpdaterList& list, std::vector<PropertyValueUpdaterPtr>& out)
+void append_updaters(const Properties::UpdaterList& list, std::vector<PropertyValueUpdaterPtr>& out)
 {
     out.insert(out.end(), list.begin(), list.end());
 }
@@ -296,7 +296,7 @@ void Properties::on_property_value_change(Property* property, const std::string&
         auto own = updaters_.find(name);
         if (own != updaters_.end()) {
             for (const auto& by_holder : own->second)
-                call_updaters(by_holder.second, calls);
+                append_updaters(by_holder.second, calls);
         }
         for (const auto& updater : calls)
             updater->on_value(property->value());
@@ -306,7 +306,7 @@ void Properties::on_property_value_change(Property* property, const std::string&
         if (children != inheritor_updaters_.end()) {
             for (const auto& by_holder : children->second)
                 for (const auto& by_property : by_holder.second)
-                    call_updaters(by_property.second, calls);
+                    append_updaters(by_property.second, calls);
         }
         for (const auto& updater : calls)
             updater->on_value(property->value());

@@ -17,6 +17,19 @@ namespace properties {
 namespace {
 const std::string empty_name;
 
+// Removes a holder's key from every entry of an updaters table, and the entries left empty.
+template <class Table>
+void erase_holder(Table& table, PropertyHolder* holder)
+{
+    for (auto it = table.begin(); it != table.end();) {
+        it->second.erase(holder);
+        if (it->second.empty())
+            it = table.erase(it);
+        else
+            ++it;
+    }
+}
+
 template <class T>
 std::string number_text(T value)
 {
@@ -76,16 +89,8 @@ PropertyHolder::~PropertyHolder()
     if (base_)
         base_->based_.erase(this);
 
-    if (set_ && !base_) {
-        Properties::UpdatersTable& table = set_->root()->updaters();
-        for (auto it = table.begin(); it != table.end();) {
-            it->second.erase(this);
-            if (it->second.empty())
-                it = table.erase(it);
-            else
-                ++it;
-        }
-    }
+    if (set_ && !base_)
+        erase_holder(set_->root()->updaters(), this);
     if (set_) {
         Properties::InheritorUpdatersTable& table = set_->root()->inheritor_updaters();
         std::vector<Property*> children;
@@ -102,13 +107,7 @@ PropertyHolder::~PropertyHolder()
                 child->owner()->own_property(child->name()) == child)
                 child->owner()->remove_property(child->name());
         }
-        for (auto it = table.begin(); it != table.end();) {
-            it->second.erase(this);
-            if (it->second.empty())
-                it = table.erase(it);
-            else
-                ++it;
-        }
+        erase_holder(table, this);
     }
     parent_.reset();
     if (manager_)
@@ -186,14 +185,22 @@ Property* PropertyHolder::find_or_add_property(const std::string& name,
     return p;
 }
 
+std::string PropertyHolder::typed_property(const std::string& name,
+                                           const std::string& default_text,
+                                           const PropertyValueUpdaterPtr& updater,
+                                           const char* view_type)
+{
+    const std::string text = property(name, default_text, updater);
+    register_view(name, view_type);
+    return text;
+}
+
 bool PropertyHolder::get_bool(const std::string& name, bool default_value,
                               const PropertyValueUpdaterPtr& updater)
 {
     if (!set_)
         return default_value;
-    const std::string text = property(name, default_value ? "true" : "false", updater);
-    register_view(name, view_bool);
-    return text_to_bool(text);
+    return text_to_bool(typed_property(name, default_value ? "true" : "false", updater, view_bool));
 }
 
 int PropertyHolder::get_int(const std::string& name, int default_value,
@@ -201,9 +208,7 @@ int PropertyHolder::get_int(const std::string& name, int default_value,
 {
     if (!set_)
         return default_value;
-    const std::string text = property(name, number_text(default_value), updater);
-    register_view(name, view_integer);
-    return text_to_int(text);
+    return text_to_int(typed_property(name, number_text(default_value), updater, view_integer));
 }
 
 float PropertyHolder::get_float(const std::string& name, float default_value,
@@ -211,9 +216,7 @@ float PropertyHolder::get_float(const std::string& name, float default_value,
 {
     if (!set_)
         return default_value;
-    const std::string text = property(name, number_text(default_value), updater);
-    register_view(name, view_float);
-    return text_to_float(text);
+    return text_to_float(typed_property(name, number_text(default_value), updater, view_float));
 }
 
 Properties* PropertyHolder::linked_properties(const std::string& name,

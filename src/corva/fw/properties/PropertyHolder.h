@@ -59,6 +59,10 @@ protected:
     void register_view(const std::string& property_name, const char* view_type) const;
 
 private:
+    // The text of a typed getter's property (through the virtual property), with its view.
+    std::string typed_property(const std::string& name, const std::string& default_text,
+                               const PropertyValueUpdaterPtr& updater, const char* view_type);
+
     PropertyManager* manager_;
     boost::shared_ptr<PropertyHolder> parent_;
     Properties* set_ = nullptr;

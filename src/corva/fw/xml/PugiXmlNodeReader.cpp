@@ -3,6 +3,7 @@
 #include "corva/fw/Encoding.h"
 #include "corva/fw/FileIO.h"
 #include "corva/fw/Raise.h"
+#include "corva/Substitutions.h"
 
 #include <cstdlib>
 #include <map>
@@ -178,16 +179,14 @@ size_t signature_size(pugi::xml_encoding encoding) {
 }
 
 void merge_attributes(pugi::xml_node element, pugi::xml_node overlay) {
-  static const std::string placeholder = "#prev_value#";
   for (pugi::xml_attribute a = overlay.first_attribute(); a; a = a.next_attribute()) {
     pugi::xml_attribute target = element.attribute(a.name());
     const std::string previous = target ? target.value() : "";
     if (!target) target = element.append_attribute(a.name());
+    corva::Substitutions substitutions;
+    substitutions.set("#prev_value#", previous);
     std::string value = a.value();
-    for (size_t at = value.find(placeholder); at != std::string::npos;
-         at = value.find(placeholder, at + previous.size())) {
-      value.replace(at, placeholder.size(), previous);
-    }
+    substitutions.apply(value);
     target.set_value(value.c_str());
   }
 }

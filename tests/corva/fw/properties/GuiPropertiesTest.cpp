@@ -1,3 +1,5 @@
+#include "Scopes.h"
+
 #include "corva/fw/properties/FwPropertyHolder.h"
 #include "corva/fw/properties/GuiValues.h"
 #include "corva/fw/properties/Property.h"
@@ -189,35 +191,15 @@ TEST(GuiUpdaters, FontsAndImagesComeFromTheSkin)
 namespace {
 
 // The two standard managers, in memory (their files do not exist and are never written).
-struct GuiHolders : ::testing::Test {
+struct GuiHolders : props_test::Scopes {
     void SetUp() override
     {
-        char pattern[] = "/tmp/props-gui-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder = pattern;
-        selecter.reset(new PropertyManagerSelecter);
-        selecter->register_property_manager(common_property_manager_id, folder + "/c.xml");
-        selecter->register_property_manager(lang_property_manager_id, folder + "/l.xml");
-        PropertyManagerSelecter::set_instance(selecter);
+        Scopes::SetUp();
+        if (HasFatalFailure())
+            return;
         common_property_manager()->set_read_only();
         lang_property_manager()->set_read_only();
     }
-    void TearDown() override
-    {
-        PropertyManagerSelecter::set_instance(boost::shared_ptr<PropertyManagerSelecter>());
-        selecter.reset();
-        std::system(("rm -rf '" + folder + "'").c_str());
-    }
-    static void add(PropertyManager* m, const std::string& set, const std::string& name,
-                    const std::string& value)
-    {
-        Properties* s = m->properties(set);
-        if (!s)
-            s = m->create_properties(set);
-        s->add_property(boost::shared_ptr<Property>(new Property(name, value)));
-    }
-    std::string folder;
-    boost::shared_ptr<PropertyManagerSelecter> selecter;
 };
 
 } // namespace

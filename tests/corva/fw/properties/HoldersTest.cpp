@@ -1,3 +1,5 @@
+#include "Scopes.h"
+
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyEditors.h"
 #include "corva/fw/properties/PropertyHolder.h"
@@ -14,13 +16,8 @@ using namespace corva::properties;
 
 namespace {
 
-typedef std::vector<std::string> Log;
-
-PropertyValueUpdaterPtr recorder(Log& log, const std::string& tag)
-{
-    return make_property_value_updater<const std::string&>(
-        [&log, tag](const std::string& text) { log.push_back(tag + "=" + text); });
-}
+using props_test::Log;
+using props_test::recorder;
 
 struct HolderEvents : PropertyManagerEvents {
     explicit HolderEvents(PropertyManager& m) : manager(m) { manager.add_listener(this); }

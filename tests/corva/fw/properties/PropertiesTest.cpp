@@ -1,3 +1,5 @@
+#include "Scopes.h"
+
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyHolder.h"
 #include "corva/fw/properties/PropertyManager.h"
@@ -14,14 +16,8 @@ using namespace corva::properties;
 
 namespace {
 
-typedef std::vector<std::string> Log;
-
-// An updater that writes "<tag>=<text>" into a shared log.
-PropertyValueUpdaterPtr recorder(Log& log, const std::string& tag)
-{
-    return make_property_value_updater<const std::string&>(
-        [&log, tag](const std::string& text) { log.push_back(tag + "=" + text); });
-}
+using props_test::Log;
+using props_test::recorder;
 
 // A listener that writes every event, and the dirty flag seen while it runs, into a log.
 struct Recorder : PropertyManagerEvents {

@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include "corva/fw/properties/FwPropertyManager.h"
 #include "corva/fw/properties/Property.h"

@@ -1,3 +1,5 @@
+#include "Scopes.h"
+
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
 
@@ -12,40 +14,7 @@ using corva::properties::Properties;
 using corva::properties::Property;
 using corva::properties::PropertyManager;
 
-namespace {
-
-// A process-wide selecter with the two standard managers over files in a private folder
-// that do not exist yet.
-struct Scopes : ::testing::Test {
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/props-selecter-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder = pattern;
-        selecter.reset(new PropertyManagerSelecter);
-        selecter->register_property_manager(common_property_manager_id, folder + "/common.xml");
-        selecter->register_property_manager(lang_property_manager_id, folder + "/lang.xml");
-        PropertyManagerSelecter::set_instance(selecter);
-    }
-    void TearDown() override
-    {
-        PropertyManagerSelecter::set_instance(boost::shared_ptr<PropertyManagerSelecter>());
-        selecter.reset();
-        std::system(("rm -rf '" + folder + "'").c_str());
-    }
-    static void add(PropertyManager* m, const std::string& set, const std::string& name,
-                    const std::string& value)
-    {
-        Properties* s = m->properties(set);
-        if (!s)
-            s = m->create_properties(set);
-        s->add_property(boost::shared_ptr<Property>(new Property(name, value)));
-    }
-    std::string folder;
-    boost::shared_ptr<PropertyManagerSelecter> selecter;
-};
-
-} // namespace
+using props_test::Scopes;
 
 TEST(PropertyManagerSelecter, EmptyIdGivesOneReadOnlyEmptyManager)
 {
