@@ -1,4 +1,5 @@
 #include "framework/pak/PakInterface.h"
+#include "corva/File.h"
 
 #include "framework/util/StringUtil.h"
 #include "platform/Files.h"
@@ -55,16 +56,10 @@ namespace {
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
-std::string to_slashes(std::string path) {
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
-
 // Turns "\" into "/" and, where a component does not exist with the exact
 // letter case, takes the first one in its folder that differs only in case.
 std::string resolve_disk_path(const std::string& name) {
-  std::string p = to_slashes(name);
+  std::string p = corva::slash_path(name);
   struct stat st;
   if (p.empty() || lstat(p.c_str(), &st) == 0) return p;
   std::string out;
@@ -232,7 +227,7 @@ bool disk_next(PakFind* find, PakFindData* data) {
 }
 
 bool disk_first(PakFind* find, const std::string& pattern, PakFindData* data) {
-  std::string p = to_slashes(pattern);
+  std::string p = corva::slash_path(pattern);
   size_t slash = p.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash);
   std::string name = slash == std::string::npos ? p : p.substr(slash + 1);

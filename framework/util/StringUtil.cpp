@@ -1,4 +1,5 @@
 #include "framework/util/StringUtil.h"
+#include "corva/File.h"
 
 #include "framework/util/Utils.h"
 #include "platform/Files.h"
@@ -27,12 +28,6 @@ size_t last_separator(const std::string& path) {
   if (a == std::string::npos) return b;
   if (b == std::string::npos) return a;
   return a > b ? a : b;
-}
-
-std::string to_slashes(std::string path) {
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
 }
 
 template <class Char>
@@ -373,7 +368,7 @@ std::string GetWorkingDirectory() {
 }
 
 bool FileExists(const std::string& path) {
-  std::string p = to_slashes(path);
+  std::string p = corva::slash_path(path);
   if (p.find_first_of("*?") != std::string::npos) {
     glob_t g{};
     int rc = glob(p.c_str(), GLOB_NOSORT, nullptr, &g);
@@ -386,16 +381,13 @@ bool FileExists(const std::string& path) {
 }
 
 void MakeDirectories(const std::string& path) {
-  std::string p = to_slashes(path);
-  for (size_t i = 1; i < p.size(); ++i) {
-    if (p[i] == '/') mkdir(p.substr(0, i).c_str(), 0700);
-  }
-  if (!p.empty()) mkdir(p.c_str(), 0700);
+  // Every component is a folder here, the last one too.
+  if (!path.empty()) corva::create_directories(path + "/");
 }
 
 bool DeleteFolderTree(const std::string& path) {
   if (path.size() < 2) return false;
-  return platform::remove_tree(to_slashes(path).c_str());
+  return platform::remove_tree(corva::slash_path(path).c_str());
 }
 
 void SetAppDataFolder(const std::string& path) {

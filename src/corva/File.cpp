@@ -15,11 +15,7 @@ namespace {
 
 std::atomic<int> process_page_size{0};
 
-std::string normalized(const char* path) {
-  std::string text = path ? path : "";
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
-}
+std::string normalized(const char* path) { return slash_path(path ? path : ""); }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -29,6 +25,11 @@ std::string with_separator(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string slash_path(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
 
 // ------------------------------------------------------------ AbstractFile
 

@@ -155,6 +155,9 @@ bool file_exists(const char* name);
 inline bool file_exists(const std::string& name) { return file_exists(name.c_str()); }
 // 100-nanosecond units since 1601-01-01; 0 when unknown.
 uint64_t file_write_time(const char* name);
+// The path with every "\\" turned into "/" (the one separator of this system).
+std::string slash_path(std::string path);
+
 // Creates every missing folder of the folder part of path (the last
 // component counts as a file name unless the path ends with a separator).
 bool create_directories(const char* path);

@@ -13,13 +13,6 @@
 namespace corva {
 namespace fw {
 
-std::string slash_path(const std::string& path) {
-  std::string out = path;
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
-}
-
 std::vector<std::string> split_at_slashes(const std::string& path) {
   std::vector<std::string> steps;
   size_t start = 0;

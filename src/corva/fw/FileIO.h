@@ -10,8 +10,7 @@
 namespace corva {
 namespace fw {
 
-// "\" separators become "/".
-std::string slash_path(const std::string& path);
+using corva::slash_path;
 
 // Creates every missing folder on the way to the file (private to the user).
 inline bool create_parent_folders(const std::string& file_path) {
