@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,22 +15,11 @@
 #include <vector>
 
 #include "crypt/Md5.h"
+#include "tests/support/WorkFolder.h"
 
 using corva::crypt::Md5;
 
 namespace {
-
-// The located reports of failing calls write the log: keep it in a private
-// folder of this process.
-char folder[] = "/tmp/corva_crypt_test_XXXXXX";
-
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-const bool in_private_folder = [] {
-  if (!::mkdtemp(folder) || ::chdir(folder) != 0) return false;
-  std::atexit([] { ::nftw(folder, remove_entry, 16, FTW_DEPTH | FTW_PHYS); });
-  return true;
-}();
 
 std::string hex(const unsigned char* digest) {
   static const char digits[] = "0123456789abcdef";

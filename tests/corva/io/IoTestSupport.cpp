@@ -1,7 +1,6 @@
 #include "IoTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <stdexcept>
 
 #include "corva/Log.h"
+#include "tests/support/WorkFolder.h"
 #include "corva/RefPtrIo.h"
 
 namespace io_test {
@@ -28,30 +28,9 @@ corva::Factory<Node> node_factory(corva::type_name<Node>());
 corva::Factory<ShortLeaf> short_leaf_factory(corva::type_name<ShortLeaf>());
 corva::Factory<Other> other_factory(corva::type_name<Other>());
 
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-// Plain storage: it outlives every static object, so the exit handler can use it.
-char work_path[] = "/tmp/corva_io_test_XXXXXX";
-
-void remove_work_folder() { ::nftw(work_path, remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
-
-std::string make_work_folder() {
-  if (!::mkdtemp(work_path)) throw std::runtime_error("mkdtemp failed");
-  if (::chdir(work_path) != 0) throw std::runtime_error("chdir failed");
-  std::atexit(remove_work_folder);
-  return work_path;
-}
-
-// Moves into the private folder before any test (and so before the first log
-// line of the run).
-const bool entered = !work_folder().empty();
-
 }  // namespace
 
-const std::string& work_folder() {
-  static const std::string folder = make_work_folder();
-  return folder;
-}
+const std::string& work_folder() { return test_support::work_folder(); }
 
 std::string fresh_folder(const char* hint) {
   static int counter = 0;
@@ -70,7 +49,7 @@ void write_file(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-LogMark::LogMark() : size_(read_file(work_folder() + "/" + corva::log_file_name()).size()) { (void)entered; }
+LogMark::LogMark() : size_(read_file(work_folder() + "/" + corva::log_file_name()).size()) {}
 
 std::string LogMark::text() const {
   std::string all = read_file(work_folder() + "/" + corva::log_file_name());
