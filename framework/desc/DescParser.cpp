@@ -4,6 +4,8 @@
 #include "framework/util/StringUtil.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace Pax {
 
@@ -34,6 +36,24 @@ bool convert_list(DescParserW& parser, const DataElement* element, std::vector<T
   return true;
 }
 
+// Levels of lists in the element, itself included (0 for a single value),
+// found without recursing.
+int list_depth(const DataElement* element) {
+  if (!element->mIsList) return 0;
+  int deepest = 0;
+  std::vector<std::pair<const ListDataElement*, int>> pending{{static_cast<const ListDataElement*>(element), 1}};
+  while (!pending.empty()) {
+    auto [list, depth] = pending.back();
+    pending.pop_back();
+    if (depth > deepest) deepest = depth;
+    for (const DataElement* e : list->mElementVector)
+      if (e->mIsList) pending.emplace_back(static_cast<const ListDataElement*>(e), depth + 1);
+  }
+  return deepest;
+}
+
+const wchar_t kTooDeep[] = L"List Nested Too Deeply";
+
 }  // namespace
 
 ListDataElement::ListDataElement(const ListDataElement& other) : DataElement(true) {
@@ -49,7 +69,22 @@ ListDataElement& ListDataElement::operator=(const ListDataElement& other) {
   return *this;
 }
 
-ListDataElement::~ListDataElement() { clear_list(this); }
+ListDataElement::~ListDataElement() {
+  // Nested lists hand their elements up before they are deleted, so each
+  // delete below frees at most one level.
+  std::vector<DataElement*> pending = std::move(mElementVector);
+  mElementVector.clear();
+  while (!pending.empty()) {
+    DataElement* e = pending.back();
+    pending.pop_back();
+    if (e->mIsList) {
+      auto* list = static_cast<ListDataElement*>(e);
+      pending.insert(pending.end(), list->mElementVector.begin(), list->mElementVector.end());
+      list->mElementVector.clear();
+    }
+    delete e;
+  }
+}
 
 DescParserW::~DescParserW() {
   for (auto& define : mDefineMap) delete define.second;
@@ -162,7 +197,11 @@ bool DescParserW::ParseLine(const std::wstring& line) {
 
 bool DescParserW::ParseValues(const std::wstring& text, ListDataElement* out, bool in_list, size_t* pos) {
   size_t local = 0;
-  size_t& i = pos ? *pos : local;
+  return ParseValuesAt(text, out, in_list, pos ? *pos : local, in_list ? 1 : 0);
+}
+
+bool DescParserW::ParseValuesAt(const std::wstring& text, ListDataElement* out, bool in_list, size_t& i,
+                                int depth) {
   bool in_single = false, in_double = false, escape = false;
   SingleDataElementW* current = nullptr;
   auto add = [&](wchar_t c) {
@@ -199,8 +238,9 @@ bool DescParserW::ParseValues(const std::wstring& text, ListDataElement* out, bo
     }
     if (c == L'(') {
       if (current) return Error(L"Unexpected List Start");
+      if (depth >= kMaxListDepth) return Error(kTooDeep);
       ListDataElement* list = new ListDataElement;
-      if (!ParseValues(text, list, true, &i)) {
+      if (!ParseValuesAt(text, list, true, i, depth + 1)) {
         delete list;
         return false;
       }
@@ -220,12 +260,17 @@ bool DescParserW::ParseValues(const std::wstring& text, ListDataElement* out, bo
 }
 
 bool DescParserW::ExpandDefines(const ListDataElement* list, ListDataElement* out) {
+  return ExpandDefinesAt(list, out, 1);
+}
+
+bool DescParserW::ExpandDefinesAt(const ListDataElement* list, ListDataElement* out, int depth) {
   clear_list(out);
   for (const DataElement* e : list->mElementVector) {
     if (e->mIsList) {
+      if (depth >= kMaxListDepth) return Error(kTooDeep);
       ListDataElement* sub = new ListDataElement;
       out->mElementVector.push_back(sub);
-      if (!ExpandDefines(static_cast<const ListDataElement*>(e), sub)) return false;
+      if (!ExpandDefinesAt(static_cast<const ListDataElement*>(e), sub, depth + 1)) return false;
       continue;
     }
     const std::wstring& text = static_cast<const SingleDataElementW*>(e)->mString;
@@ -236,6 +281,7 @@ bool DescParserW::ExpandDefines(const ListDataElement* list, ListDataElement* ou
     } else {
       DataElement* value = LookUpDefine(text);
       if (!value) return Error(L"Unable to Dereference \"" + text + L"\"");
+      if (depth + list_depth(value) > kMaxListDepth) return Error(kTooDeep);
       out->mElementVector.push_back(value->Clone());
     }
   }
@@ -308,13 +354,29 @@ bool DescParserW::ValueToDoubleList(const DataElement* element, std::vector<doub
 
 std::wstring DescParserW::ElementToString(const DataElement* element) const {
   if (!element->mIsList) return static_cast<const SingleDataElementW*>(element)->mString;
+  // Walks the lists with a stack of its own: each entry is a list and the
+  // index of its next element.
   std::wstring out = L"(";
-  const auto& items = static_cast<const ListDataElement*>(element)->mElementVector;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) out += L", ";
-    out += ElementToString(items[i]);
+  std::vector<std::pair<const ListDataElement*, size_t>> open{{static_cast<const ListDataElement*>(element), 0}};
+  while (!open.empty()) {
+    const ListDataElement* list = open.back().first;
+    size_t index = open.back().second;
+    if (index == list->mElementVector.size()) {
+      out += L")";
+      open.pop_back();
+      continue;
+    }
+    ++open.back().second;
+    if (index) out += L", ";
+    const DataElement* item = list->mElementVector[index];
+    if (item->mIsList) {
+      out += L"(";
+      open.emplace_back(static_cast<const ListDataElement*>(item), 0);
+    } else {
+      out += static_cast<const SingleDataElementW*>(item)->mString;
+    }
   }
-  return out + L")";
+  return out;
 }
 
 std::wstring StripQuotes(const std::wstring& text) {

@@ -34,6 +34,7 @@ class ListDataElement : public DataElement {
   ListDataElement() : DataElement(true) {}
   ListDataElement(const ListDataElement& other);
   ListDataElement& operator=(const ListDataElement& other);
+  // Frees nested lists without recursing, however deep they are.
   ~ListDataElement() override;
   DataElement* Clone() const override { return new ListDataElement(*this); }
 
@@ -60,6 +61,8 @@ class DescParserW {
   // Appends the values of the text from *pos (0 when pos is null).
   bool ParseValues(const std::wstring& text, ListDataElement* out, bool in_list, size_t* pos = nullptr);
 
+  // Fails with "List Nested Too Deeply" when the expanded list would hold
+  // lists more than kMaxListDepth deep.
   bool ExpandDefines(const ListDataElement* list, ListDataElement* out);
   bool ValueToString(const DataElement* element, std::wstring& out);
   bool ValueToList(const DataElement* element, ListDataElement* out);
@@ -68,12 +71,22 @@ class DescParserW {
   bool ValueToDoubleList(const DataElement* element, std::vector<double>& out);
   std::wstring ElementToString(const DataElement* element) const;
 
+  // Lists may nest this deep in a command or an expanded value; one level
+  // more is the error "List Nested Too Deeply", so that no file can run the
+  // parser out of stack.
+  static constexpr int kMaxListDepth = 256;
+
   std::wstring mError;
   // Line of the first character of the command being parsed; 0 otherwise.
   int mCurrentLineNum = 0;
   std::wstring mCurrentLine;
   // Upper-cased names to owned values.
   std::map<std::wstring, DataElement*> mDefineMap;
+
+ private:
+  // `depth` is the number of lists open around the text being read.
+  bool ParseValuesAt(const std::wstring& text, ListDataElement* out, bool in_list, size_t& i, int depth);
+  bool ExpandDefinesAt(const ListDataElement* list, ListDataElement* out, int depth);
 };
 
 // Removes the quoting of a value that starts with a quote: that quote

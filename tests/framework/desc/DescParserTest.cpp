@@ -248,3 +248,90 @@ TEST(DescriptorParser, EveryCutOfAFileEndsCleanly) {
   EXPECT_TRUE(parser.LoadDescriptorFile(dir.file("whole.txt"))) << WStringToString(parser.mError);
   EXPECT_EQ(parser.commands.size(), 3u);
 }
+
+namespace {
+
+// A list of `depth` levels, itself included, with "x" in the innermost one.
+// Built by hand so that it can be deeper than any parsed list.
+std::unique_ptr<ListDataElement> nested_list(int depth) {
+  auto root = std::make_unique<ListDataElement>();
+  ListDataElement* inner = root.get();
+  for (int level = 1; level < depth; ++level) {
+    auto* next = new ListDataElement;
+    inner->mElementVector.push_back(next);
+    inner = next;
+  }
+  inner->mElementVector.push_back(new SingleDataElementW(L"x"));
+  return root;
+}
+
+std::string parens(int depth, const std::string& inside) {
+  return std::string(depth, '(') + inside + std::string(depth, ')');
+}
+
+}  // namespace
+
+TEST(DescriptorParser, ListNestingIsBounded) {
+  const int limit = DescParserW::kMaxListDepth;
+  ASSERT_EQ(limit, 256);
+  struct Case {
+    int depth;
+    bool ok;
+  } cases[] = {{limit, true}, {limit + 1, false}, {60000, false}};
+  TempFolder dir;
+  for (const Case& c : cases) {
+    dir.write("deep.txt", "First 1; Deep " + parens(c.depth, "x") + "; After 2");
+    Recorder parser;
+    EXPECT_EQ(parser.LoadDescriptorFile(dir.file("deep.txt")), c.ok) << c.depth;
+    if (c.ok) {
+      ASSERT_EQ(parser.commands.size(), 3u);
+      EXPECT_EQ(parser.commands[1], "1:(Deep, " + parens(c.depth, "x") + ")");
+    } else {
+      EXPECT_EQ(join(parser.commands), "1:(First, 1)") << c.depth;
+      EXPECT_EQ(WStringToString(parser.mError), "List Nested Too Deeply") << c.depth;
+    }
+  }
+}
+
+TEST(DescriptorParser, DefinesCannotGrowPastTheNestingBound) {
+  // Each define wraps the one before it in one more list.
+  const int limit = DescParserW::kMaxListDepth;
+  std::string file = "Define D1 (1);\n";
+  for (int i = 2; i <= limit + 5; ++i)
+    file += "Define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + ");\n";
+  TempFolder dir;
+  dir.write("chain.txt", file);
+  Recorder parser;
+  EXPECT_FALSE(parser.LoadDescriptorFile(dir.file("chain.txt")));
+  EXPECT_EQ(WStringToString(parser.mError), "List Nested Too Deeply");
+  EXPECT_EQ(parser.commands.size(), static_cast<size_t>(limit));
+  EXPECT_EQ(parser.commands.back(),
+            std::to_string(limit) + ":(Define, D" + std::to_string(limit) + ", (D" + std::to_string(limit - 1) + "))");
+
+  // Expanding a list that holds a define: the levels of both add up.
+  parser.mDefineMap[L"DEEP"] = nested_list(200).release();
+  for (int outer : {56, 57}) {
+    ListDataElement written;
+    ASSERT_TRUE(parser.ParseValues(StringToWString(parens(outer, "deep")), &written, false));
+    ListDataElement expanded;
+    parser.mError.clear();
+    bool ok = parser.ExpandDefines(static_cast<ListDataElement*>(written.mElementVector[0]), &expanded);
+    EXPECT_EQ(ok, outer + 200 <= limit) << outer;
+    if (ok) {
+      EXPECT_EQ(parser.ElementToString(&expanded), StringToWString(parens(outer + 200, "x")));
+    } else {
+      EXPECT_EQ(WStringToString(parser.mError), "List Nested Too Deeply");
+    }
+  }
+}
+
+TEST(DescriptorParser, HandBuiltDeepListsNeitherRecurseNorCrash) {
+  const int depth = 100000;
+  std::unique_ptr<ListDataElement> deep = nested_list(depth);
+  Recorder parser;
+  EXPECT_EQ(parser.ElementToString(deep.get()), StringToWString(parens(depth, "x")));
+  ListDataElement out;
+  EXPECT_FALSE(parser.ExpandDefines(deep.get(), &out));
+  EXPECT_EQ(WStringToString(parser.mError), "List Nested Too Deeply");
+  deep.reset();  // freeing does not recurse either
+}
