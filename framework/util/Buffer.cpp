@@ -23,7 +23,13 @@ void Buffer::RaiseLength() {
   if (mWriteBitPos > mDataBitSize) mDataBitSize = mWriteBitPos;
 }
 
+void Buffer::ReachWritePosition() {
+  size_t need = static_cast<size_t>((static_cast<int64_t>(mWriteBitPos) + 7) / 8);
+  if (mData.size() < need) mData.resize(need, 0);
+}
+
 void Buffer::WriteByte(uint8_t value) {
+  ReachWritePosition();
   int k = mWriteBitPos % 8;
   if (k == 0) {
     mData.push_back(value);
@@ -37,6 +43,7 @@ void Buffer::WriteByte(uint8_t value) {
 
 void Buffer::WriteBits(int32_t value, int32_t count) {
   uint32_t bits = static_cast<uint32_t>(value);
+  if (count > 0) ReachWritePosition();
   for (int32_t i = 0; i < count; ++i) {
     if (mWriteBitPos % 8 == 0) mData.push_back(0);
     if (i < 32 && ((bits >> i) & 1u)) mData[mWriteBitPos / 8] |= static_cast<uint8_t>(1u << (mWriteBitPos % 8));

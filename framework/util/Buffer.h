@@ -17,7 +17,8 @@ class Buffer {
 
   void Clear();
   void ResetRead() { mReadBitPos = 0; }
-  // Replaces the bytes for reading; both positions stay.
+  // Replaces the bytes for reading; both positions stay. A later write into
+  // a shorter array first pads it with zero bytes up to its write position.
   void SetData(const uint8_t* data, int32_t count);
   int32_t GetDataLen() const { return static_cast<int32_t>((static_cast<int64_t>(mDataBitSize) + 7) / 8); }
   const uint8_t* GetDataPtr() const { return mData.empty() ? nullptr : mData.data(); }
@@ -45,6 +46,9 @@ class Buffer {
 
  private:
   void RaiseLength();
+  // Pads the array with zero bytes up to the byte that holds the write
+  // position, which a shorter `SetData` may have dropped.
+  void ReachWritePosition();
 
   std::vector<uint8_t> mData;
   int32_t mDataBitSize = 0;

@@ -168,3 +168,32 @@ TEST(BitBuffer, SetDataAndInterleaving) {
   demo.ResetRead();
   EXPECT_EQ(demo.ReadLong(), 7);
 }
+
+// SetData may leave the array shorter than the write position; the next
+// write pads it with zero bytes and lands at the write position, inside the
+// array. Expected bytes follow the bit order: bit n is bit n mod 8 of byte
+// n div 8.
+TEST(BitBuffer, WritesAfterAShorterSetDataStayInsideTheArray) {
+  static const uint8_t one[] = {0xAA};
+  struct Case {
+    const char* what;
+    std::function<void(Buffer&)> steps;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      // 5 at bits 3..10: bits 3 and 5 of byte 0.
+      {"byte after emptying", [](Buffer& b) { b.WriteBits(1, 3); b.SetData(one, 0); b.WriteByte(5); }, {0x28, 0x00}},
+      {"bits after emptying", [](Buffer& b) { b.WriteBits(1, 3); b.SetData(one, 0); b.WriteBits(3, 2); }, {0x18}},
+      // Bits 20 and 21: bits 4 and 5 of byte 2.
+      {"bits past a shorter array", [](Buffer& b) { b.WriteBits(0, 20); b.SetData(one, 1); b.WriteBits(3, 2); },
+       {0xAA, 0x00, 0x30}},
+      {"aligned byte past a shorter array", [](Buffer& b) { b.WriteLong(0); b.SetData(one, 1); b.WriteByte(9); },
+       {0xAA, 0x00, 0x00, 0x00, 0x09}},
+      {"string after emptying", [](Buffer& b) { b.WriteBits(0, 4); b.SetData(one, 0); b.WriteString("a"); },
+       {0x10, 0x00, 0x10, 0x06}},
+  };
+  for (const Case& c : cases) {
+    Buffer b;
+    c.steps(b);
+    EXPECT_EQ(bytes_of(b), c.bytes) << c.what;
+  }
+}
