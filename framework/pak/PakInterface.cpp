@@ -112,8 +112,10 @@ PakFile* plain_open(const std::string& name, const char* mode) {
   if (!fp) return nullptr;
   PakFile* file = new PakFile;
   file->fp = fp;
-  // Text mode reads a CR LF pair as one LF, as data written on Windows
-  // expects.
+  // Text mode reads a CR LF pair as one LF in the character and line reads,
+  // as data written on Windows expects. Block reads give every byte as it
+  // is, like an archive entry's, so a parser sees the same bytes from disk
+  // and from an archive (a CR LF pair inside UTF-16 text is no line end).
   file->text = std::strchr(mode, 'b') == nullptr && std::strchr(mode, 'B') == nullptr;
   return file;
 }
@@ -137,16 +139,7 @@ int plain_close(PakFile* file) {
 size_t plain_read(void* buffer, size_t element_size, size_t count, PakFile* file) {
   if (element_size == 0 || count == 0) return 0;
   if (count > SIZE_MAX / element_size) count = SIZE_MAX / element_size;
-  if (!file->text) return std::fread(buffer, element_size, count, file->fp);
-  size_t total = element_size * count;
-  uint8_t* out = static_cast<uint8_t*>(buffer);
-  size_t n = 0;
-  while (n < total) {
-    int c = plain_getc(file);
-    if (c == EOF) break;
-    out[n++] = static_cast<uint8_t>(c);
-  }
-  return n / element_size;
+  return std::fread(buffer, element_size, count, file->fp);
 }
 
 uint16_t plain_getwc(PakFile* file) {

@@ -362,8 +362,9 @@ TEST(PakFileReads, PlainFilesWhateverTheLetterCase) {
   EXPECT_FALSE(pak.FileExists("data/mixed/other.txt"));
   EXPECT_FALSE(pak.EntryExists("Data/Mixed/File.TXT"));
   EXPECT_EQ(read_all(pak, "data\\mixed\\file.txt", "rb"), "line1\r\nline2\n");
-  // Text mode reads CR LF as LF.
-  EXPECT_EQ(read_all(pak, "data/mixed/file.txt", "r"), "line1\nline2\n");
+  // Block reads give every byte in text mode too, as from an archive.
+  EXPECT_EQ(read_all(pak, "data/mixed/file.txt", "r"), "line1\r\nline2\n");
+  // Line reads in text mode take CR LF as LF.
   PakFile* f = pak.FOpen("DATA/MIXED/FILE.TXT", "rt");
   ASSERT_NE(f, nullptr);
   char line[64];
@@ -514,4 +515,118 @@ TEST(PakWriterTool, PackingFollowsLinksButRefusesLoops) {
   ASSERT_EQ(symlink(dir.file("content").c_str(), dir.file("content/a/up").c_str()), 0);
   EXPECT_FALSE(collect_folder(dir.file("content"), entries, &error));
   EXPECT_NE(error.find("links back"), std::string::npos) << error;
+}
+
+namespace {
+
+// An archive laid out byte by byte from the format, without the packer:
+// magic, version, one record per entry {flags, name length, name, size,
+// file time low word first}, the ending flags byte, then the data back to
+// back; every byte XOR-ed with the mask 0xF7.
+struct HandEntry {
+  std::string name;
+  std::string data;
+  uint64_t time;
+};
+
+std::vector<uint8_t> hand_built_pak(const std::vector<HandEntry>& entries) {
+  std::vector<uint8_t> plain;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) plain.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  u32(0xBAC04AC0u);
+  u32(0);
+  for (const HandEntry& e : entries) {
+    plain.push_back(0x00);
+    plain.push_back(static_cast<uint8_t>(e.name.size()));
+    plain.insert(plain.end(), e.name.begin(), e.name.end());
+    u32(static_cast<uint32_t>(e.data.size()));
+    u32(static_cast<uint32_t>(e.time));
+    u32(static_cast<uint32_t>(e.time >> 32));
+  }
+  plain.push_back(0x80);
+  for (const HandEntry& e : entries) plain.insert(plain.end(), e.data.begin(), e.data.end());
+  for (uint8_t& b : plain) b ^= 0xF7;
+  return plain;
+}
+
+// UTF-16LE with a byte-order mark.
+std::string utf16le(const std::u16string& text) {
+  std::string out = "\xFF\xFE";
+  for (char16_t u : text) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(PakArchive, ArchiveBuiltByteByByteFromTheFormat) {
+  const std::vector<HandEntry> entries = {
+      {"DATA\\Fonts\\a.txt", "first\r\nline", 0x01D2345678ABCDEFull},
+      {"b.bin", std::string("\x00\x0D\xFF\x80", 4), 0x0000000100000002ull},
+      {"empty.txt", "", 0},
+      {"Last.DAT", "tail", 7},
+  };
+  std::vector<uint8_t> bytes = hand_built_pak(entries);
+  ASSERT_EQ(bytes.size(), 8u + (2 + 16 + 12) + (2 + 5 + 12) + (2 + 9 + 12) + (2 + 8 + 12) + 1 + 11 + 4 + 0 + 4);
+  EXPECT_EQ(bytes[0], 0xC0 ^ 0xF7);
+  EXPECT_EQ(bytes[3], 0xBA ^ 0xF7);
+
+  TempFolder dir;
+  dir.write_bytes("hand.pak", bytes);
+  PakInterface pak;
+  ASSERT_TRUE(pak.AddPakFile(dir.file("hand.pak")));
+  EXPECT_EQ(read_all(pak, "data/fonts/A.TXT"), "first\r\nline");
+  EXPECT_EQ(read_all(pak, "B.BIN"), std::string("\x00\x0D\xFF\x80", 4));
+  EXPECT_EQ(read_all(pak, "empty.txt"), "");
+  EXPECT_EQ(read_all(pak, "last.dat"), "tail");
+  EXPECT_TRUE(pak.EntryExists("LAST.DAT"));
+
+  // Sizes and times as the records hold them.
+  for (const HandEntry& e : entries) {
+    PakFindData data;
+    PakFind* find = pak.FindFirstFile(e.name.substr(0, e.name.size() - 1) + "*", &data);
+    ASSERT_NE(find, nullptr) << e.name;
+    EXPECT_EQ(data.file_size_low, e.data.size()) << e.name;
+    EXPECT_EQ(data.last_write_time, e.time) << e.name;
+    pak.FindClose(find);
+  }
+
+  // The packer writes the same bytes and reads them back.
+  std::vector<PakWriterEntry> packed;
+  for (const HandEntry& e : entries) packed.push_back(entry(e.name, e.data, e.time));
+  EXPECT_EQ(encode(packed), bytes);
+  std::vector<PakWriterEntry> back;
+  std::string error;
+  ASSERT_TRUE(read_pak_file(dir.file("hand.pak"), back, &error)) << error;
+  ASSERT_EQ(back.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(back[i].name, entries[i].name);
+    EXPECT_EQ(std::string(back[i].data.begin(), back[i].data.end()), entries[i].data);
+    EXPECT_EQ(back[i].file_time, entries[i].time);
+  }
+}
+
+// A parser opens its file in mode "r" and reads blocks: it must get the same
+// bytes from disk as from an archive. In UTF-16 the units U+0D05 and U+000A
+// are the bytes 05 0D 0A 00, whose 0D 0A is no line end.
+TEST(PakFileReads, DiskAndArchiveGiveTheSameBytesInTextMode) {
+  const std::string texts[] = {
+      utf16le(u"<a>\u0D05\n\u0DFF\r\n</a>"),
+      "<a>\r\nb\r\r\n</a>\r",
+      std::string("\x0D\x0A\x00\x0D", 4),
+  };
+  TempFolder dir;
+  for (const std::string& text : texts) {
+    dir.write("disk.xml", text);
+    dir.write_bytes("p.pak", hand_built_pak({{"PACKED.XML", text, 0}}));
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile(dir.file("p.pak")));
+    for (const char* mode : {"r", "rt", "rb"}) {
+      EXPECT_EQ(read_all(pak, dir.file("disk.xml"), mode), text) << mode;
+      EXPECT_EQ(read_all(pak, "packed.xml", mode), text) << mode;
+    }
+  }
 }
