@@ -1,5 +1,6 @@
 #include "game/board/FindPairs.h"
 
+#include <climits>
 #include <stdexcept>
 
 #include "corva/io/Stream.h"
@@ -72,7 +73,7 @@ void FindPairsLogic::opened(FindPairsSpot* card) {
   if (!first_ || !second_ || !opening_.empty()) return;
   if (first_->kind == second_->kind) {
     submit(first_, second_);
-    ++streak_;
+    if (streak_ < INT32_MAX) ++streak_;
     first_ = second_ = nullptr;
   } else {
     streak_ = 0;
@@ -197,7 +198,10 @@ void FindPairsLogic::write(io::OStream& stream) const {
   for (int32_t y = 0; y < board_->height(); ++y)
     for (int32_t x = 0; x < board_->width(); ++x) {
       FindPairsSpot* card = board_->at(x, y);
-      if (to_close_.count(card) || (card == first_ && card->state == 1))
+      // Every open card that is not found: the pair waiting to close, the
+      // open first card, and a card still turning back (state 1 until its
+      // closing animation ends).
+      if (to_close_.count(card) || (card->state == 1 && !found_.count(card)))
         to_close.emplace_back(x, y);
       if (found_.count(card)) found.emplace_back(x, y);
     }
@@ -218,6 +222,14 @@ void FindPairsLogic::read(io::IStream& stream) {
   std::vector<CellIndex> to_close;
   std::vector<CellIndex> found;
   if (!read_places(stream, *board_, to_close) || !read_places(stream, *board_, found)) return;
+  std::set<FindPairsSpot*> found_cards;
+  for (const CellIndex& at : found) found_cards.insert(board_->at(at.x, at.y));
+  // The streak counts pairs found in a row, so it cannot exceed the found
+  // pairs.
+  if (streak < 0 || uint32_t(streak) > found_cards.size() / 2) {
+    stream.setstate(io::Stream::fail);
+    return;
+  }
   // The cards may be new ones: nothing of an earlier move survives the load.
   first_ = second_ = nullptr;
   close_timer_ = 0.0f;
@@ -226,8 +238,12 @@ void FindPairsLogic::read(io::IStream& stream) {
   closing_.clear();
   to_close_.clear();
   streak_ = streak;
-  for (const CellIndex& at : found) found_.insert(board_->at(at.x, at.y));
+  found_.swap(found_cards);
   for (const CellIndex& at : to_close) board_->at(at.x, at.y)->state = 0;
+  // A half-made move restarts with all its cards closed, also when the
+  // file left an open card out of the places to close.
+  for (const boost::shared_ptr<FindPairsSpot>& card : board_->spots())
+    if (!found_.count(card.get())) card->state = 0;
 }
 
 }  // namespace lumbrel

@@ -61,10 +61,11 @@ class FindPairsLogic {
   bool all_found() const;
 
   // Version 0, the streak, a reserved word, the places of the cards to show
-  // closed and of the found cards. Reading keeps the found cards and the
-  // streak and closes the cards of a half-made move; every other part of the
-  // logic starts as in a new one. A place outside the board, or more places
-  // than cards, fails the stream.
+  // closed (every open card not found) and of the found cards. Reading keeps
+  // the found cards and the streak and closes every other card, so a
+  // half-made move starts again; every other part of the logic starts as in
+  // a new one. A place outside the board, more places than cards, or a
+  // streak below 0 or above the found pairs fails the stream.
   void write(io::OStream& stream) const;
   void read(io::IStream& stream);
 

@@ -349,6 +349,85 @@ TEST(FindPairsLogic, BadPlacesFailTheLoad) {
   }
 }
 
+// A card the player turns back is still open (state 1) until its closing
+// animation ends; a save in that time lists it among the cards to close.
+TEST(FindPairsLogic, SaveWhileACardTurnsBackClosesIt) {
+  Game game;
+  game.turn(0);
+  game.turn(2);  // found
+  game.turn(1);
+  game.logic.click(game.board.at(1, 0));  // turned back, closing
+  ASSERT_EQ(1, game.board.at(1, 0)->state);
+  ASSERT_EQ(nullptr, game.logic.first());
+  Game loaded;
+  std::string logic_bytes;
+  game.reload_into(loaded, &logic_bytes);
+  Bytes expected;
+  expected.u32(0).i32(1).u32(0);
+  expected.u32(1).u32(0).i32s({1, 0});
+  expected.u32(2).u32(0).i32s({0, 0}).u32(0).i32s({2, 0});
+  EXPECT_EQ(expected.data, logic_bytes);
+  EXPECT_EQ(0, loaded.board.at(1, 0)->state);
+  EXPECT_EQ(1, loaded.board.at(0, 0)->state);
+  loaded.turn(1);
+  EXPECT_EQ(loaded.board.at(1, 0), loaded.logic.first());
+}
+
+// A file that shows a card open but lists it neither as found nor as to be
+// closed loads with that card closed.
+TEST(FindPairsLogic, LoadClosesEveryOpenCardThatIsNotFound) {
+  const std::string card_block_open = Bytes().u32(0).i32s({6, 1}).data;
+  const std::string bytes = Bytes().u32(0).i32s({4, 1}).u32(4).data +  // board
+                            Bytes().u32(0).i32s({2, 1}).data + card_block_open +
+                            Bytes().u32(0).i32s({2, 1}).data + Bytes().u32(0).i32s({7, 1}).data +
+                            Bytes().u32(0).i32(0).u32(0).u32(0).u32(2).u32(0).i32s({0, 0}).u32(0).i32s({2, 0}).data;
+  Game game;
+  ASSERT_EQ(0, read_back(bytes, [&](io::IStream& s) {
+              game.board.read(s);
+              game.logic.read(s);
+            }));
+  EXPECT_EQ(1, game.board.at(0, 0)->state);
+  EXPECT_EQ(0, game.board.at(1, 0)->state);
+  EXPECT_EQ(1, game.board.at(2, 0)->state);
+  EXPECT_EQ(0, game.board.at(3, 0)->state);
+}
+
+// The streak counts pairs found in a row: a stored streak below 0 or above
+// the found pairs fails the load, so the next found pair cannot overflow it.
+TEST(FindPairsLogic, StoredStreakIsBoundedByTheFoundPairs) {
+  const std::string one_pair = Bytes().u32(2).u32(0).i32s({0, 0}).u32(0).i32s({2, 0}).data;
+  const std::string no_pair = Bytes().u32(0).data;
+  struct Case {
+    int32_t streak;
+    std::string found;
+    int state;
+  } cases[] = {
+      {0, no_pair, 0},
+      {1, one_pair, 0},
+      {1, no_pair, io::Stream::fail},
+      {2, one_pair, io::Stream::fail},
+      {-1, one_pair, io::Stream::fail},
+      {0x7FFFFFFF, one_pair, io::Stream::fail},
+      {INT32_MIN, no_pair, io::Stream::fail},
+  };
+  for (const Case& c : cases) {
+    Game game;
+    const std::string bytes = Bytes().u32(0).i32(c.streak).u32(0).u32(0).data + c.found;
+    EXPECT_EQ(c.state, read_back(bytes, [&](io::IStream& s) { game.logic.read(s); })) << c.streak;
+    if (c.state) {
+      EXPECT_EQ(0, game.logic.streak()) << c.streak;
+      EXPECT_TRUE(game.logic.found().empty()) << c.streak;
+      continue;
+    }
+    EXPECT_EQ(c.streak, game.logic.streak());
+    if (game.logic.found().empty()) {
+      game.turn(0);
+      game.turn(2);  // the next pair adds one
+      EXPECT_EQ(c.streak + 1, game.logic.streak());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumbrel
 }  // namespace corva
