@@ -1,7 +1,10 @@
 #include "game/board/Cell.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
+#include "corva/io/Channels.h"
 #include "corva/io/Stream.h"
 
 namespace corva {
@@ -77,18 +80,44 @@ void Cell::write(io::OStream& stream) const {
   io::write_string(stream, local_bonus_);
 }
 
+namespace {
+
+// Types 0..10 serve every level kind; above them only puzzle pieces, one per
+// place of the largest board.
+constexpr int32_t type_limit = Board::max_side * Board::max_side;
+
+void refuse_cell(io::IStream& stream, const std::string& why) {
+  io::io_error_channel().line() << "Cell record refused: " << why << "." << std::endl;
+  stream.setstate(io::Stream::fail);
+}
+
+}  // namespace
+
 void Cell::read(io::IStream& stream) {
   uint32_t version = 0;
   int32_t type = type_;
   int32_t state = state_;
+  int32_t moves = moves_;
+  int32_t cover = cover_;
+  int32_t flags = flags_;
   stream.read_4(version);
   stream.read_4(type);
   stream.read_4(state);
-  stream.read_4(moves_);
-  stream.read_4(cover_);
-  stream.read_4(flags_);
+  stream.read_4(moves);
+  stream.read_4(cover);
+  stream.read_4(flags);
+  // Pictures are looked up by type, state and cover: values outside their
+  // sets fail the load and leave the cell as it was.
+  if (type < 0 || type >= type_limit) return refuse_cell(stream, "type " + std::to_string(type));
+  if (state < state_normal || state > state_dead)
+    return refuse_cell(stream, "state " + std::to_string(state));
+  if (cover < cover_none || cover > cover_butterfly)
+    return refuse_cell(stream, "cover " + std::to_string(cover));
   type_ = CellType(type);
   state_ = CellState(state);
+  moves_ = moves;
+  cover_ = cover;
+  flags_ = flags;
   if (version >= 1) {
     std::string bonus;
     if (io::read_string(stream, bonus)) {
@@ -150,6 +179,12 @@ void Board::read(io::IStream& stream) {
     stream.setstate(io::Stream::fail);
     return;
   }
+  // A puzzle has at most one piece per place; other kinds use types 0..10.
+  const int32_t types = std::max<int32_t>(cell_grass + 1, width * height);
+  for (const Cell& cell : cells)
+    if (cell.type() >= types)
+      return refuse_cell(stream, "type " + std::to_string(cell.type()) + " on a board of " +
+                                     std::to_string(width) + " x " + std::to_string(height));
   cells_.swap(cells);
   width_ = width;
   height_ = height;

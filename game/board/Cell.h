@@ -79,7 +79,10 @@ class Cell {
   // The cell block (version 1): type, state, moves, cover, flags and the
   // local bonus; the serial and the selected flag are not stored. A version-0
   // block has no local bonus and leaves the field as it was. A local bonus
-  // that is not one of the four known names fails the stream.
+  // that is not one of the four known names fails the stream; so do a type
+  // below 0 or not below max_side x max_side (puzzle pieces), a state
+  // outside 0..2 and a cover outside 0..5, which are logged and leave the
+  // cell as it was.
   void write(io::OStream& stream) const;
   void read(io::IStream& stream);
 
@@ -146,8 +149,9 @@ class Board {
 
   // The board block: version 0, the cell count and the cells, width, height.
   // Reading gives every cell a new serial. A board whose sides leave
-  // 0..max_side or whose cell count is not width x height fails the stream
-  // and is left empty, as is a board whose read failed.
+  // 0..max_side, whose cell count is not width x height, or with a type that
+  // is neither 0..10 nor a puzzle piece of its size (below width x height)
+  // fails the stream and is left empty, as is a board whose read failed.
   void write(io::OStream& stream) const;
   void read(io::IStream& stream);
 

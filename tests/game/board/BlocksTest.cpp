@@ -135,6 +135,70 @@ TEST(BoardBlock, CountFormsAndChecks) {
   }
 }
 
+// Type, state and cover choose the pictures: values outside their sets fail
+// the load and leave the cell as it was (type 7, state normal, no cover).
+TEST(CellBlock, ValuesOutsideTheirSetsFailTheLoad) {
+  struct Case {
+    int32_t type, state, cover;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, state_normal, cover_none, true},
+      {10, state_dead, cover_butterfly, true},
+      {8, 0, 0, true},     // a puzzle piece
+      {4095, 0, 0, true},  // the last piece of a 64 x 64 picture
+      {4096, 0, 0, false},
+      {-1, 0, 0, false},
+      {1000, 7, 0, false},
+      {2, 3, 0, false},
+      {2, -1, 0, false},
+      {2, 0, 6, false},
+      {2, 0, -1, false},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = Bytes().u32(1).i32s({c.type, c.state, 4, c.cover, 1}).text("").data;
+    Cell cell(CellType(7));
+    EXPECT_EQ(c.ok ? 0 : io::Stream::fail, read_back(bytes, [&](io::IStream& s) { cell.read(s); }))
+        << c.type << " " << c.state << " " << c.cover;
+    EXPECT_EQ(c.ok ? c.type : 7, cell.type());
+    EXPECT_EQ(c.ok ? c.state : 0, cell.state());
+    EXPECT_EQ(c.ok ? c.cover : 0, cell.cover());
+    EXPECT_EQ(c.ok ? 4 : 0, cell.moves());
+  }
+}
+
+// On a board, types above grass are puzzle pieces, at most one per place.
+TEST(BoardBlock, TypesMustFitTheBoard) {
+  struct Case {
+    int32_t width, height, type;
+    bool ok;
+  };
+  const Case cases[] = {
+      {1, 1, 10, true},  {1, 1, 11, false}, {4, 4, 15, true},  {4, 4, 16, false},
+      {3, 1, 1000, false}, {64, 64, 4095, true},
+  };
+  for (const Case& c : cases) {
+    const int32_t count = c.width * c.height;
+    std::string bytes = Bytes().u32(0).u32(uint32_t(count)).data + cell_bytes(c.type).data;
+    for (int32_t i = 1; i < count; ++i) bytes += cell_bytes(1).data;
+    bytes += Bytes().i32s({c.width, c.height}).data;
+    Board board;
+    EXPECT_EQ(c.ok ? 0 : io::Stream::fail, read_back(bytes, [&](io::IStream& s) { board.read(s); }))
+        << c.type << " on " << c.width << " x " << c.height;
+    EXPECT_EQ(c.ok ? std::size_t(count) : 0u, board.cells().size());
+    if (c.ok) {
+      EXPECT_EQ(c.type, board.cell(0, 0).type());
+    }
+  }
+  // Under the mask the load throws.
+  Board board;
+  const std::string bad = Bytes().u32(0).u32(1).data + Bytes().u32(1).i32s({1, 7, 0, 0, 1}).text("").data +
+                          Bytes().i32s({1, 1}).data;
+  const int mask = io::Stream::bad | io::Stream::fail | io::Stream::skipped;
+  EXPECT_THROW(read_back(bad, [&](io::IStream& s) { board.read(s); }, mask), io::Failure);
+  EXPECT_TRUE(board.cells().empty());
+}
+
 TEST(BoardBlock, FailureRaisesUnderTheMask) {
   Board board;
   const std::string bytes = Bytes().u32(0).u32(0).i32s({3, 2}).data;
