@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "c/g/ImageContext.h"
+#include "image/Internal.h"
 
 namespace corva::g {
 
@@ -125,11 +126,17 @@ void Image::run_unary(Op& op) {
     ~Restore() { op.rect = rect; }
   } restore{op, given};
   op.rect = &r;
-  if (format.palette) {
+  detail::dispatch(*this, op);
+}
+
+namespace detail {
+
+void dispatch(Image& image, Op& op) {
+  if (image.format.palette) {
     op.on_palette();
     return;
   }
-  switch (format.type) {
+  switch (image.format.type) {
     case 1: op.on_rgb888(0); break;
     case 2: op.on_rgbx8888(0); break;
     case 3: op.on_rgba8888(0); break;
@@ -145,6 +152,8 @@ void Image::run_unary(Op& op) {
     default: break;
   }
 }
+
+}  // namespace detail
 
 void Image::run_binary(const Rect& target_rect, Image* source, const Rect* source_rect, BOp& op) {
   Rect src = source_rect ? *source_rect : Rect{0, 0, source->width, source->height};

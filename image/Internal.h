@@ -10,4 +10,7 @@ namespace corva::g::detail {
 // Throws corva::Exception "NOT IMPLEMENTED" for a format an entry cannot handle.
 [[noreturn]] void not_implemented();
 
+// Calls the entry of op chosen by image's palette and pixel type; no clipping.
+void dispatch(Image& image, Op& op);
+
 }  // namespace corva::g::detail

@@ -13,11 +13,31 @@ namespace {
 // Second dispatch: the implementation for the target's type runs on the
 // source (two-image operations) or on the target again (one-image ones).
 
+// The source's own clip narrows the source rectangle, and the target block
+// moves by the same amounts, so the block keeps the source rectangle's size
+// and stays inside the target rectangle.
 template <class Impl, class Base>
 void run_on_source(Base& op) {
   Impl impl;
   static_cast<Base&>(impl) = op;
-  op.source->run_unary(impl);
+  Image& source = *op.source;
+  Rect from = *op.source_rect;
+  Rect to = *op.rect;
+  if (source.clip_enabled) {
+    const Rect& c = source.clip;
+    const int32_t left = std::max(from.left, c.left), top = std::max(from.top, c.top);
+    const int32_t right = std::min(from.right, c.right), bottom = std::min(from.bottom, c.bottom);
+    if (right <= left || bottom <= top) return;
+    // Differences of clamped values: never negative, never beyond the rectangle.
+    to.left += left - from.left;
+    to.top += top - from.top;
+    from = Rect{left, top, right, bottom};
+  }
+  to.right = to.left + from.width();
+  to.bottom = to.top + from.height();
+  impl.rect = &to;
+  impl.source_rect = &from;
+  dispatch(source, impl);
 }
 
 template <class Impl, class Base>
@@ -289,10 +309,12 @@ bool clip_segment(N& x1, N& y1, N& x2, N& y2, N l, N t, N r, N b) {
 template <int N, bool Vertical>
 void axis_line(const Op& op, uint32_t colour, int32_t x, int32_t y, int32_t length, uint32_t pattern) {
   const Rect w = *op.rect;
-  int32_t x1 = x, y1 = y, x2 = Vertical ? x : x + length, y2 = Vertical ? y + length : y;
-  if (!clip_segment<int32_t>(x1, y1, x2, y2, w.left, w.top, w.right, w.bottom)) return;
-  const int32_t left = std::min(x1, x2), top = std::min(y1, y2);
-  const Rect box{left, top, left + std::abs(x2 - x1) + 1, top + std::abs(y2 - y1) + 1};
+  // The far end may lie beyond the 32-bit range: the segment is formed and
+  // clipped in 64 bits, and the clipped ends lie inside the window.
+  int64_t x1 = x, y1 = y, x2 = Vertical ? x : int64_t(x) + length, y2 = Vertical ? int64_t(y) + length : y;
+  if (!clip_segment<int64_t>(x1, y1, x2, y2, w.left, w.top, w.right, w.bottom)) return;
+  const int32_t left = int32_t(std::min(x1, x2)), top = int32_t(std::min(y1, y2));
+  const Rect box{left, top, int32_t(left + std::abs(x2 - x1) + 1), int32_t(top + std::abs(y2 - y1) + 1)};
   Image::Lock l(op.target, lock_mode::read_write);
   op.target->lock(l, &box, lock_mode::read_write);
   if (!l.pixels) return;
@@ -300,7 +322,8 @@ void axis_line(const Op& op, uint32_t colour, int32_t x, int32_t y, int32_t leng
   const int32_t count = Vertical ? box.height() : box.width();
   const int32_t anchor = Vertical ? y : x;
   const ptrdiff_t step = Vertical ? l.pitch : N;
-  uint32_t bit = uint32_t(first - anchor) & 31;
+  // Modulo 32, which divides 2^32: the difference taken without overflow.
+  const uint32_t bit = (uint32_t(first) - uint32_t(anchor)) & 31;
   // The pattern rotated so that its bit for the first pixel is bit 0.
   const uint32_t rotated = bit ? (pattern >> bit | pattern << (32 - bit)) : pattern;
   uint8_t* p = l.pixels;

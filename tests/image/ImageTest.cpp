@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "Oracle.h"
 #include "c/g/ImageContext.h"
@@ -279,16 +280,90 @@ TEST(AssignTest, ClippingMovesTheSourceWindow) {
   for (int32_t i = 0; i < 100; ++i) EXPECT_EQ(load(t3->pixels + 4 * i, 4), 0u);
 }
 
-TEST(AssignTest, SourceClipClipsTheTargetRectangleToo) {
-  // The second dispatch runs on the source, whose clip applies to the
-  // rectangle held by the operation (the target rectangle).
-  auto source = make(4, 4, pel_type::rgb565, 0x11);
-  source->clip_enabled = 1;
-  source->clip = Rect{0, 0, 2, 2};
-  auto target = make(8, 8, pel_type::rgb565);
-  target->assign(4, 4, source.get());
-  for (int32_t i = 0; i < 64; ++i) EXPECT_EQ(load(target->pixels + 2 * i, 2), 0u);
-  target->assign(1, 1, source.get());
-  EXPECT_EQ(pixel(*target, 1, 1), 0x1111u);
-  EXPECT_EQ(pixel(*target, 4, 4), 0x1111u);  // the block keeps the source size
+// A source with its clip on gives only the part of the source rectangle inside
+// that clip, at the matching place of the target rectangle; nothing else of
+// the target is written. Every two-image entry point, on one table of cases.
+TEST(AssignTest, SourceClipNarrowsTheSourceAndMovesTheBlock) {
+  enum Entry { create_compatible, same_size_resample, assign, draw, blend };
+  struct Case {
+    int32_t x, y;             // target position
+    bool whole;               // the whole source, else source_rect
+    Rect source_rect;
+    Rect source_clip;
+    bool target_clip;
+    Rect target_clip_rect;
+    Rect block;               // expected written target block (may be empty)
+    int32_t dx, dy;           // target minus source position inside the block
+  };
+  const Case cases[] = {
+      // The case that ran past the target: clip (2, 2, 4, 4) of a 4 x 4 image.
+      {0, 0, true, {}, {2, 2, 4, 4}, false, {}, {2, 2, 4, 4}, 0, 0},
+      {0, 0, true, {}, {1, 0, 3, 2}, false, {}, {1, 0, 3, 2}, 0, 0},
+      {0, 0, true, {}, {-5, -5, 9, 9}, false, {}, {0, 0, 4, 4}, 0, 0},
+      {0, 0, true, {}, {3, 3, 3, 4}, false, {}, {}, 0, 0},  // empty clip
+      {0, 0, true, {}, {6, 0, 9, 4}, false, {}, {}, 0, 0},  // beside the image
+      {4, 4, true, {}, {0, 0, 2, 2}, false, {}, {4, 4, 6, 6}, 4, 4},
+      {3, 1, true, {}, {1, 0, 3, 2}, false, {}, {4, 1, 6, 3}, 3, 1},
+      {5, 5, false, {1, 1, 4, 4}, {0, 0, 2, 3}, false, {}, {5, 5, 6, 7}, 4, 4},
+      {2, 0, false, {0, 1, 4, 4}, {0, 0, 4, 1}, false, {}, {}, 0, 0},
+      // Target clip first, then the source clip: the block lies in both.
+      {0, 0, true, {}, {2, 2, 4, 4}, true, {0, 0, 3, 8}, {2, 2, 3, 4}, 0, 0},
+      {2, 2, true, {}, {0, 1, 3, 4}, true, {3, 0, 8, 4}, {3, 3, 5, 4}, 2, 2},
+  };
+  const Entry entries[] = {create_compatible, same_size_resample, assign, draw, blend};
+  const char* names[] = {"create_compatible", "resample", "assign", "draw", "blend"};
+  Lcg g{13};
+  for (Entry entry : entries)
+    for (const Case& c : cases) {
+      const bool whole_image_entry = entry == create_compatible || entry == same_size_resample;
+      if (whole_image_entry && (c.x != 0 || c.y != 0 || !c.whole || c.target_clip)) continue;
+      auto source = make(4, 4, pel_type::rgb565);
+      randomise(*source, g);
+      source->clip_enabled = 1;
+      source->clip = c.source_clip;
+      const Rect clip_before = source->clip;
+      std::unique_ptr<Image> made;
+      PaddedImage target(3);
+      Image* result = &target;
+      const int32_t tw = whole_image_entry ? 4 : 8, th = tw;
+      if (entry == create_compatible) {
+        made.reset(source->create_compatible());
+        result = made.get();
+      } else if (entry == same_size_resample) {
+        target.resample(source.get(), 4, 4, point);
+      } else {
+        target.create(tw, th, PelFmt(pel_type::rgb565));
+        if (c.target_clip) {
+          target.clip_enabled = 1;
+          target.clip = c.target_clip_rect;
+        }
+        const Rect src = c.whole ? source->rect() : c.source_rect;
+        const Rect dst{c.x, c.y, c.x + src.width(), c.y + src.height()};
+        ImageContext& ctx = ImageContext::instance();
+        if (entry == assign) {
+          target.assign(c.x, c.y, source.get(), c.whole ? nullptr : &c.source_rect);
+        } else {
+          // Alpha 256 takes the source pixel whole.
+          BOp* op = entry == draw ? static_cast<BOp*>(ctx.draw()) : static_cast<BOp*>(ctx.alpha_k(256));
+          target.run_binary(dst, source.get(), c.whole ? nullptr : &c.source_rect, *op);
+          ctx.release(op);
+        }
+      }
+      const std::string where = std::string(names[entry]) + " case " + std::to_string(&c - cases);
+      EXPECT_EQ(source->clip, clip_before) << where;
+      ASSERT_EQ(result->width, tw) << where;
+      if (result == &target) {
+        EXPECT_TRUE(target.padding_untouched()) << where;
+        EXPECT_EQ(target.locks, target.unlocks) << where;
+      }
+      for (int32_t y = 0; y < th; ++y)
+        for (int32_t x = 0; x < tw; ++x) {
+          const bool in = x >= c.block.left && x < c.block.right && y >= c.block.top && y < c.block.bottom;
+          if (in) {
+            EXPECT_EQ(pixel(*result, x, y), pixel(*source, x - c.dx, y - c.dy)) << where << " at " << x << "," << y;
+          } else if (result == &target) {  // a fresh row image holds undefined bytes there
+            EXPECT_EQ(pixel(*result, x, y), 0xA5A5u) << where << " at " << x << "," << y;
+          }
+        }
+    }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <string>
 #include <set>
 #include <utility>
 
@@ -81,6 +84,37 @@ TEST(AxisLines, Cases) {
   EXPECT_EQ(run_line(ctx().vline(0, Point{-1, 0}, 9, all), nullptr), Pixels{});
 }
 
+// Start plus length beyond the 32-bit range: the line still runs from its
+// start in the given direction and is clipped like any other.
+TEST(AxisLines, EndPointsBeyondThe32BitRange) {
+  const int32_t max = std::numeric_limits<int32_t>::max(), min = std::numeric_limits<int32_t>::min();
+  const uint32_t all = 0xFFFFFFFF;
+  struct Case {
+    bool vertical;
+    int32_t x, y, length;
+    uint32_t pattern;
+    Pixels expected;
+  };
+  const Case cases[] = {
+      {false, 2147483600, 3, 1000, all, {}},
+      {false, 5, 1, max, all, row(1, 5, 9)},
+      {false, 5, 1, min, all, row(1, 0, 5)},
+      {false, -10, 1, min, all, {}},
+      {false, max, 2, min, all, row(2, 0, 9)},  // from the far right to -1: across the image
+      {true, 7, 4, max, all, column(7, 4, 9)},
+      {true, 7, 4, min, all, column(7, 0, 4)},
+      {true, 7, max - 3, 100, all, {}},
+      // Pattern bit (r - y) mod 32 with y far above: (r + 2147483000) mod 32 = (r + 24) mod 32.
+      {true, 2, -2147483000, max, 1u << 24 | 1u << 27, {{2, 0}, {2, 3}}},
+  };
+  for (const Case& c : cases) {
+    Op* op = c.vertical ? static_cast<Op*>(ctx().vline(0x1234, Point{c.x, c.y}, c.length, c.pattern))
+                        : static_cast<Op*>(ctx().hline(0x1234, Point{c.x, c.y}, c.length, c.pattern));
+    EXPECT_EQ(run_line(op, nullptr), c.expected)
+        << (c.vertical ? "vline " : "hline ") << c.x << "," << c.y << " length " << c.length;
+  }
+}
+
 TEST(AxisLines, WritersByPixelSize) {
   PaddedImage i24(3);
   run_line(ctx().hline(0x00112233, Point{1, 1}, 1, 0xFFFFFFFF), nullptr, pel_type::rgb888, &i24);
@@ -117,57 +151,77 @@ TEST(GeneralLine, Cases) {
   }
 }
 
+// The lock window of a general line whose end points lie inside the window
+// (no clipping): the box of the two points in floats, right and bottom one
+// past the larger coordinate, each edge truncated.
+Rect end_point_window(float x1, float y1, float x2, float y2) {
+  const float left = std::min(x1, x2), top = std::min(y1, y2);
+  return Rect{int32_t(left), int32_t(top), int32_t(left + std::fabs(x2 - x1) + 1.0f),
+              int32_t(top + std::fabs(y2 - y1) + 1.0f)};
+}
+
+bool inside(const Pixels& pixels, const Rect& r) {
+  for (const auto& p : pixels)
+    if (p.first < r.left || p.first >= r.right || p.second < r.top || p.second >= r.bottom) return false;
+  return true;
+}
+
 // Every pixel lands in the lock window: whole end columns and rows, and
-// zero-extent stepping axes.
+// zero-extent stepping axes. The window is the one the line's rule gives,
+// derived here from the end points (or the worked values of clipped lines),
+// and the image is locked over exactly that window.
 TEST(GeneralLine, StaysInsideItsLockWindow) {
   struct Case {
     float x1, y1, x2, y2;
     Pixels expected;
+    Rect clipped_window;  // for lines the image's edges clip; else empty
   };
   const Case cases[] = {
-      {3.f, 3.f, 3.f, 3.f, {{3, 3}}},            // a single point
-      {5.f, 2.25f, 5.f, 2.75f, {{5, 2}}},        // same column, |dy| below 1
-      {6.5f, 1.f, 6.5f, 1.f, {{6, 1}}},
-      {0.f, 0.f, 9.f, 9.f, [] { Pixels p; for (int i = 0; i < 10; ++i) p.insert({i, i}); return p; }()},
+      {3.f, 3.f, 3.f, 3.f, {{3, 3}}, {}},            // a single point
+      {5.f, 2.25f, 5.f, 2.75f, {{5, 2}}, {}},        // same column, |dy| below 1
+      {6.5f, 1.f, 6.5f, 1.f, {{6, 1}}, {}},
+      {0.f, 0.f, 9.f, 9.f, [] { Pixels p; for (int i = 0; i < 10; ++i) p.insert({i, i}); return p; }(), {}},
       // The running row comes out a hair short at the whole end row: it stays in row 2.
-      {0.f, 0.f, 9.f, 3.f, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 1}, {6, 2}, {7, 2}, {8, 2}, {9, 2}}},
+      {0.f, 0.f, 9.f, 3.f, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 1}, {6, 2}, {7, 2}, {8, 2}, {9, 2}}, {}},
       // Running upwards, a hair short of the top row would be row -1: kept in row 0.
-      {0.f, 3.f, 9.f, 0.f, {}},
-      {0.f, 0.5f, 3.f, 0.f, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
-      {0.5f, 0.f, 0.f, 3.f, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
-      {3.f, 0.f, 0.f, 9.f, {}},
-      {0.1f, 0.f, 9.1f, 7.f, {}},  // checked only for staying inside
-      {9.f, 9.f, 0.f, 0.f, {}},
+      {0.f, 3.f, 9.f, 0.f, {}, {}},
+      {0.f, 0.5f, 3.f, 0.f, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {}},
+      {0.5f, 0.f, 0.f, 3.f, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}, {}},
+      {3.f, 0.f, 0.f, 9.f, {}, {}},
+      {0.1f, 0.f, 9.1f, 7.f, {}, {}},  // checked only for staying inside
+      {9.f, 9.f, 0.f, 0.f, {}, {}},
+      // Clipped: to (0, 2.4) - (9, 3.12), window (0, 2, 10, 4); to (8.28, 0) -
+      // (8.424, 9), window (8, 0, 9, 10).
+      {-5.f, 2.f, 20.f, 4.f, {}, {0, 2, 10, 4}},
+      {8.2f, -5.f, 8.6f, 20.f, column(8, 0, 9), {8, 0, 9, 10}},
   };
   for (const Case& c : cases) {
     PaddedImage image(4);
     const Pixels got = run_line(ctx().line(0x1234, c.x1, c.y1, c.x2, c.y2, 0), nullptr, pel_type::rgb565, &image);
-    const Rect lock = image.last_lock;
-    for (const auto& p : got) {
-      EXPECT_GE(p.first, lock.left);
-      EXPECT_LT(p.first, lock.right);
-      EXPECT_GE(p.second, lock.top);
-      EXPECT_LT(p.second, lock.bottom);
-    }
+    const bool clipped = c.clipped_window != Rect{};
+    const Rect window = clipped ? c.clipped_window : end_point_window(c.x1, c.y1, c.x2, c.y2);
+    const std::string line = std::to_string(c.x1) + "," + std::to_string(c.y1) + " - " + std::to_string(c.x2) +
+                             "," + std::to_string(c.y2);
+    EXPECT_EQ(image.last_lock, window) << line;
+    EXPECT_TRUE(inside(got, window)) << line;
     if (!c.expected.empty()) {
-      EXPECT_EQ(got, c.expected) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+      EXPECT_EQ(got, c.expected) << line;
     }
-    EXPECT_EQ(got.count({int32_t(c.x1), int32_t(c.y1)}), 1u);
+    if (!clipped) {
+      EXPECT_EQ(got.count({int32_t(c.x1), int32_t(c.y1)}), 1u) << line;
+    }
   }
   // Sweep of slopes ending on whole columns and rows inside windows of every size.
   for (int32_t w = 1; w <= 10; ++w)
     for (int32_t ex = 0; ex < w; ++ex)
       for (int32_t ey = 0; ey < 10; ++ey) {
-        const Rect window{0, 0, w, 10};
+        const Rect clip{0, 0, w, 10};
         PaddedImage image(4);
         for (float sx : {0.f, 0.3f}) {
-          run_line(ctx().line(0x1234, sx, 0.f, float(ex), float(ey), 0), &window, pel_type::rgb565, &image);
-          for (const auto& p : written(image)) {
-            ASSERT_LT(p.first, w);
-            ASSERT_GE(p.first, image.last_lock.left);
-            ASSERT_LT(p.first, image.last_lock.right);
-            ASSERT_LT(p.second, image.last_lock.bottom);
-          }
+          const Pixels got = run_line(ctx().line(0x1234, sx, 0.f, float(ex), float(ey), 0), &clip, pel_type::rgb565, &image);
+          const Rect window = end_point_window(sx, 0.f, float(ex), float(ey));
+          ASSERT_EQ(image.last_lock, window) << sx << " -> " << ex << "," << ey << " in width " << w;
+          ASSERT_TRUE(inside(got, window)) << sx << " -> " << ex << "," << ey << " in width " << w;
         }
       }
 }

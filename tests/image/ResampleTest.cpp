@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "Oracle.h"
 #include "c/g/ImageRow.h"
@@ -264,14 +266,147 @@ TEST(Resample, EmptyTargetOrSourceWritesNothing) {
 }
 
 // Every box instance over all source sizes 1..33 on both axes, into halved,
-// enlarged and uneven targets. A uniform source gives its own colour; an
-// all-key source gives the key. Clean under the address sanitizer: a source
-// row or column of size 1 on a clamped axis reads nothing beyond the image.
+// enlarged and uneven targets, from sources of varied pixels (and, keyed, with
+// none, some, most or all of them the key), against a reference written from
+// the filter's rules: footprint edges, integral or general path, the samples
+// of each footprint, the key rules of the pairs and quads, the truncated mean.
+// Clean under the address sanitizer: a source row or column of size 1 on a
+// clamped axis reads nothing beyond the image.
 namespace {
+
+// Reference collector of one target pixel, channel by channel.
+struct RefCollector {
+  int type;
+  bool keyed;
+  uint32_t key;
+  int64_t sum[4] = {0, 0, 0, 0};
+  uint32_t count = 0;
+
+  int channels() const { return layout(type).ab ? 4 : 3; }
+  uint32_t channel(uint32_t v, int i) const {
+    const Layout& l = layout(type);
+    const int bits[4] = {l.rb, l.gb, l.bb, l.ab}, shifts[4] = {l.rs, l.gs, l.bs, l.as};
+    return field(v, bits[i], shifts[i]);
+  }
+  bool is_void(uint32_t v) const { return keyed && is_key(v, key, type); }
+
+  void add(uint32_t p) {
+    if (is_void(p)) return;
+    for (int i = 0; i < channels(); ++i) sum[i] += int64_t(channel(p, i)) * 65536;
+    ++count;
+  }
+  void add_linear(uint32_t p0, uint32_t p1, int64_t t) {
+    if (is_void(p0) && is_void(p1)) return;
+    if (is_void(p0)) t = 65536;
+    if (is_void(p1)) t = 0;
+    for (int i = 0; i < channels(); ++i) sum[i] += channel(p0, i) * (65536 - t) + channel(p1, i) * t;
+    ++count;
+  }
+  void add_bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, int64_t tx, int64_t ty) {
+    int64_t top_t = tx, bottom_t = tx;
+    bool top_gone = false;
+    if (is_void(p00) && is_void(p10)) {
+      ty = 65536;
+      top_gone = true;
+    } else if (is_void(p00)) {
+      top_t = 65536;
+    } else if (is_void(p10)) {
+      top_t = 0;
+    }
+    if (is_void(p01) && is_void(p11)) {
+      if (top_gone) return;
+      ty = 0;
+    } else if (is_void(p01)) {
+      bottom_t = 65536;
+    } else if (is_void(p11)) {
+      bottom_t = 0;
+    }
+    for (int i = 0; i < channels(); ++i) {
+      const int64_t top = channel(p00, i) * (65536 - top_t) + channel(p10, i) * top_t;
+      const int64_t bottom = channel(p01, i) * (65536 - bottom_t) + channel(p11, i) * bottom_t;
+      sum[i] += (top * (65536 - ty) + bottom * ty) >> 16;
+    }
+    ++count;
+  }
+  uint32_t average() {
+    uint32_t out = 0;
+    if (count == 0) {
+      out = key & value_mask(type);
+    } else {
+      const Layout& l = layout(type);
+      const int shifts[4] = {l.rs, l.gs, l.bs, l.as};
+      for (int i = 0; i < channels(); ++i) out |= uint32_t((sum[i] / count) >> 16) << shifts[i];
+    }
+    sum[0] = sum[1] = sum[2] = sum[3] = 0;
+    count = 0;
+    return out;
+  }
+};
+
+std::vector<uint32_t> reference_box(const ImageRow& source, int32_t tw, int32_t th, int32_t filter,
+                                    bool keyed, uint32_t key) {
+  const int type = source.format.type, bytes = pel_size[type];
+  const int32_t sw = source.width, sh = source.height;
+  const bool wrap_x = filter == box_wrap_clamp || filter == box_wrap_wrap;
+  const bool wrap_y = filter == box_clamp_wrap || filter == box_wrap_wrap;
+  if (type == pel_type::rgba8888 && filter == box_wrap_wrap) key |= 0xFF000000u;
+  RefCollector collector{type, keyed, key};
+  auto at = [&](int32_t x, int32_t y) {
+    return load(source.pixels + ptrdiff_t(source.pitch) * y + ptrdiff_t(bytes) * x, bytes);
+  };
+  // Column or row of a position and its neighbour; a size-1 clamped axis has
+  // none beyond the pixel itself.
+  auto cell = [](int64_t position, int32_t size, bool wrap, int32_t& i, int32_t& next) {
+    i = int32_t(position >> 16);
+    if (wrap && i >= size) i -= size;
+    next = i + 1 < size ? i + 1 : wrap ? 0 : i;
+  };
+  const int64_t rx = (int64_t(sw) * 65536) / tw, ry = (int64_t(sh) * 65536) / th;
+  const bool integral = rx % 65536 == 0 && sw > 1 && ry % 65536 == 0 && sh > 1;
+  const int64_t ws = !integral && !wrap_x && rx <= 65536 ? sw - 1 : sw;
+  const int64_t hs = !integral && !wrap_y && ry <= 65536 ? sh - 1 : sh;
+  std::vector<uint32_t> out;
+  for (int32_t i = 0; i < th; ++i) {
+    const int64_t top = i * hs * 65536 / th, bottom = (i + 1) * hs * 65536 / th;
+    for (int32_t j = 0; j < tw; ++j) {
+      const int64_t left = j * ws * 65536 / tw, right = (j + 1) * ws * 65536 / tw;
+      if (integral) {
+        for (int64_t y = top / 65536; y < bottom / 65536; ++y)
+          for (int64_t x = left / 65536; x < right / 65536; ++x) collector.add(at(int32_t(x), int32_t(y)));
+      } else {
+        int32_t x0, x1, y0, y1;
+        cell(left, sw, wrap_x, x0, x1);
+        cell(top, sh, wrap_y, y0, y1);
+        const int64_t fx = left % 65536, fy = top % 65536;
+        const int64_t c1 = (left + 65536) / 65536, c2 = (right - 1) / 65536;
+        const int64_t r1 = (top + 65536) / 65536, r2 = (bottom - 1) / 65536;
+        collector.add_bilinear(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1), fx, fy);
+        for (int64_t c = c1; c <= c2; ++c) {
+          int32_t x, unused;
+          cell(c * 65536, sw, wrap_x, x, unused);
+          collector.add_linear(at(x, y0), at(x, y1), fy);
+        }
+        for (int64_t r = r1; r <= r2; ++r) {
+          int32_t y, unused;
+          cell(r * 65536, sh, wrap_y, y, unused);
+          collector.add_linear(at(x0, y), at(x1, y), fx);
+          for (int64_t c = c1; c <= c2; ++c) {
+            int32_t x;
+            cell(c * 65536, sw, wrap_x, x, unused);
+            collector.add(at(x, y));
+          }
+        }
+      }
+      out.push_back(collector.average());
+    }
+  }
+  return out;
+}
 
 void sweep(int32_t type, int32_t filter) {
   Lcg g{uint32_t(type * 10 + filter)};
   const int bytes = pel_size[type];
+  const uint32_t x_bits = layout(type).x;
   for (int32_t sw = 1; sw <= 33; ++sw)
     for (int32_t sh = 1; sh <= 33; ++sh) {
       const int32_t targets[3][2] = {{std::max(1, sw / 2), std::max(1, sh / 2)},
@@ -280,31 +415,25 @@ void sweep(int32_t type, int32_t filter) {
       for (bool keyed : {false, true}) {
         ImageRow source;
         source.create(sw, sh, PelFmt(type));
-        const uint32_t colour = g.next() & value_mask(type) & ~layout(type).x;
-        for (int32_t i = 0; i < sw * sh; ++i) store(source.pixels + bytes * i, bytes, colour);
-        uint32_t key = colour ^ 1u;  // not present
+        const uint32_t key = g.next() & value_mask(type);
+        // Key share out of 4: none, one, three, all, by size.
+        const uint32_t share = uint32_t(sw + sh) % 4 == 3 ? 4 : uint32_t(sw + sh) % 4 == 2 ? 3 : uint32_t(sw + sh) % 4;
+        for (int32_t i = 0; i < sw * sh; ++i) {
+          uint32_t v = g.next() & value_mask(type);
+          if (keyed && g.next() % 4 < share) v = (key & ~x_bits) | (v & x_bits);
+          store(source.pixels + bytes * i, bytes, v);
+        }
         if (keyed) source.set_color_key(key);
         for (const auto& t : targets) {
+          if (t[0] == sw && t[1] == sh) continue;  // a copy, not a filter pass
           ImageRow target;
           target.resample(&source, t[0], t[1], filter);
-          if (t[0] == sw && t[1] == sh) continue;
+          const std::vector<uint32_t> expected = reference_box(source, t[0], t[1], filter, keyed, key);
           for (int32_t i = 0; i < t[0] * t[1]; ++i) {
-            const uint32_t v = load(target.pixels + bytes * i, bytes) & ~layout(type).x;
-            ASSERT_EQ(v, colour) << "type " << type << " filter " << filter << " " << sw << "x" << sh << " -> "
-                                 << t[0] << "x" << t[1] << (keyed ? " keyed" : "");
-          }
-        }
-        if (keyed) {
-          // All key: every target pixel is the key (alpha 255 under filter 4 for Rgba8888).
-          source.set_color_key(colour);
-          const uint32_t expected = type == pel_type::rgba8888 && filter == box_wrap_wrap ? colour | 0xFF000000u : colour;
-          if (expected != colour) continue;  // those pixels are averaged, not skipped
-          for (const auto& t : targets) {
-            if (t[0] == sw && t[1] == sh) continue;
-            ImageRow target;
-            target.resample(&source, t[0], t[1], filter);
-            for (int32_t i = 0; i < t[0] * t[1]; ++i)
-              ASSERT_EQ(load(target.pixels + bytes * i, bytes) & ~layout(type).x, expected & ~layout(type).x);
+            const uint32_t v = load(target.pixels + bytes * i, bytes) & ~x_bits;
+            ASSERT_EQ(v, expected[size_t(i)] & ~x_bits)
+                << "type " << type << " filter " << filter << " " << sw << "x" << sh << " -> " << t[0] << "x"
+                << t[1] << (keyed ? " keyed" : "") << " pixel " << i;
           }
         }
       }
