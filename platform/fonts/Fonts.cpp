@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -36,7 +37,14 @@ std::shared_ptr<Face::Library> shared_library() {
 
 // The font file fontconfig chooses for the family, style and weight.
 bool match(const std::string& family, bool bold, bool italic, std::string& file, int& index) {
-  if (!FcInit()) return false;
+  // fontconfig's configuration lives until the process ends; give it back
+  // then, so that leak checks see only real leaks.
+  static const bool ready = [] {
+    if (!FcInit()) return false;
+    std::atexit(FcFini);
+    return true;
+  }();
+  if (!ready) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -658,8 +658,8 @@ Result Device::update_surface(Surface* source, const Rect* source_rect, Surface*
   }
   const Point at = destination_point ? *destination_point : Point{};
   if (at.x < 0 || at.y < 0) return invalid_call;
-  const Rect target{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
-  if (target.right < at.x || target.bottom < at.y || !rect_inside(target, d.width, d.height)) return invalid_call;
+  if (int64_t(at.x) + (r.right - r.left) > int64_t(d.width) || int64_t(at.y) + (r.bottom - r.top) > int64_t(d.height))
+    return invalid_call;
   copy_block(source, r, destination, at.x, at.y);
   return ok;
 }
