@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -299,4 +300,34 @@ TEST_F(D3dMixedDevice, VertexShaderVersionSwitchesSoftwareProcessing) {
   device->set_vertex_shader(nullptr, 0xFFFE0101u);
   EXPECT_FALSE(soft().software_vertex_processing());
   device->end_scene();
+}
+
+TEST_F(D3dDevice, WindowedCreationTakesTheDesktopFormat) {
+  device->free();
+  mode.format = sd::fmt::r5g6b5;
+  mode.refresh_rate = 75;
+  mode.multithreaded = 1;  // accepted; changes nothing here
+  device->create(mode);
+  EXPECT_EQ(mode.format, sd::fmt::x8r8g8b8);
+  EXPECT_EQ(mode.refresh_rate, 0);
+  EXPECT_EQ(soft().parameters().back_buffer_format, sd::fmt::x8r8g8b8);
+  EXPECT_EQ(soft().flags(), sd::create_software_vp | sd::create_multithreaded);
+}
+
+TEST_F(D3dDevice, RenderTargetDataComesBack) {
+  sd::Texture* target = device->create_direct3d_texture(8, 8, sd::fmt::x8r8g8b8, 1, sd::usage_render_target,
+                                                        sd::pool_default);
+  sd::Texture* copy = device->create_direct3d_texture(8, 8, sd::fmt::x8r8g8b8, 1, 0, sd::pool_system);
+  sd::Surface* surface = nullptr;
+  ASSERT_EQ(target->surface_level(0, &surface), sd::ok);
+  device->set_render_target(surface, nullptr);
+  device->clear(0, nullptr, sd::clear_target, 0xFF204060u, 0, 1.0f);
+  ASSERT_EQ(soft().get_render_target_data(surface, copy->level(0)), sd::ok);
+  uint32_t pixel;
+  std::memcpy(&pixel, copy->level(0)->bits() + 7 * copy->level(0)->pitch() + 7 * 4, 4);
+  EXPECT_EQ(pixel & 0xFFFFFFu, 0x204060u);
+  sd::Texture* small = device->create_direct3d_texture(4, 4, sd::fmt::x8r8g8b8, 1, 0, sd::pool_system);
+  EXPECT_EQ(soft().get_render_target_data(surface, small->level(0)), sd::invalid_call);
+  surface->release();
+  for (sd::Texture* t : {target, copy, small}) t->release();
 }
