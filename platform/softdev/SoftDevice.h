@@ -128,6 +128,7 @@ struct Viewport {
 struct PaletteEntry {
   uint8_t red = 0, green = 0, blue = 0, flags = 0;
 };
+static_assert(sizeof(PaletteEntry) * 256 == 1024, "a palette is 1024 bytes");
 
 // ---------------------------------------------------------------- test setup
 

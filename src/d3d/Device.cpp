@@ -529,9 +529,10 @@ uint32_t Device::texture_format(uint32_t format, uint32_t usage) {
 }
 
 void Device::clamp_texture_size(uint32_t& width, uint32_t& height) const {
-  const sd::Caps& c = device_caps->caps;
   if (width == 0) width = 4;
   if (height == 0) height = 4;
+  if (!device_caps) return;  // no device yet: nothing else is known
+  const sd::Caps& c = device_caps->caps;
   width = std::min(width, c.max_texture_width);
   height = std::min(height, c.max_texture_height);
   if (c.texture_caps & sd::texcaps_pow2) {
