@@ -68,7 +68,12 @@ std::u16string to_u16(const char* ascii) {
 }
 }  // namespace
 
-void (*PaxAppBase::sEndProcess)(int code) = [](int code) { std::exit(code); };
+// An early end (a second copy, an unreadable demo) runs no destructors of the
+// half-made process: the output is flushed and the process ends.
+void (*PaxAppBase::sEndProcess)(int code) = [](int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+};
 
 PaxAppBase* GetApp() { return the_app.load(); }
 
