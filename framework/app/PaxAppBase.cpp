@@ -584,10 +584,9 @@ void PaxAppBase::RunCursorThread(PaxAppBase* app) {
     } else {
       const platform::WindowId main = app->mMainWindow.load();
       if (!main) continue;
-      const platform::Point p = ws().cursor_pos();
-      const platform::Point origin = ws().client_origin(main);
-      x = p.x - origin.x;
-      y = p.y - origin.y;
+      const platform::Point p = ws().cursor_in_client(main);
+      x = p.x;
+      y = p.y;
       app->mWidgetManager->PhysicalToVirtual(x, y);
     }
     int prev_x = last_x, prev_y = last_y;

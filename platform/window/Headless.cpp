@@ -1,6 +1,7 @@
 #include "platform/window/Headless.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace platform {
@@ -12,16 +13,16 @@ int64_t pack_point(int x, int y) {
 }
 
 namespace {
-WindowSystem* installed = nullptr;
+std::atomic<WindowSystem*> installed{nullptr};
 }
 
 WindowSystem& window_system() {
-  if (installed) return *installed;
+  if (WindowSystem* system = installed.load()) return *system;
   static HeadlessWindowSystem headless;
   return headless;
 }
 
-void set_window_system(WindowSystem* system) { installed = system; }
+void set_window_system(WindowSystem* system) { installed.store(system); }
 
 HeadlessWindowSystem::HeadlessWindowSystem() = default;
 
@@ -170,6 +171,13 @@ WindowId HeadlessWindowSystem::active_window() {
 Point HeadlessWindowSystem::cursor_pos() {
   std::lock_guard<std::mutex> l(mLock);
   return mCursor;
+}
+
+Point HeadlessWindowSystem::cursor_in_client(WindowId window) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return mCursor;
+  return Point{mCursor.x - it->second.desc.x, mCursor.y - it->second.desc.y};
 }
 
 void HeadlessWindowSystem::set_capture(WindowId window) {

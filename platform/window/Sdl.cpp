@@ -130,7 +130,9 @@ struct SdlWindowSystem::Impl {
   std::map<std::pair<WindowId, uint32_t>, Timer> timers;
   std::deque<Message> queue;
   WindowId next_id = 1;
+  // Written on the main thread from mouse events, read by any thread.
   std::atomic<int> cursor_x{0}, cursor_y{0};
+  std::atomic<int> client_x{0}, client_y{0};
   SDL_Cursor* cursors[12] = {};
 
   WindowId id_of(uint32_t sdl_id) const {
@@ -147,6 +149,8 @@ struct SdlWindowSystem::Impl {
     if (SDL_Window* s = sdl(w)) SDL_GetWindowPosition(s, &wx, &wy);
     cursor_x.store(wx + x);
     cursor_y.store(wy + y);
+    client_x.store(x);
+    client_y.store(y);
   }
   void translate(const SDL_Event& e);
 };
@@ -359,6 +363,10 @@ WindowId SdlWindowSystem::active_window() {
 }
 
 Point SdlWindowSystem::cursor_pos() { return Point{mImpl->cursor_x.load(), mImpl->cursor_y.load()}; }
+
+Point SdlWindowSystem::cursor_in_client(WindowId) {
+  return Point{mImpl->client_x.load(), mImpl->client_y.load()};
+}
 
 void SdlWindowSystem::set_capture(WindowId) { SDL_CaptureMouse(SDL_TRUE); }
 void SdlWindowSystem::release_capture() { SDL_CaptureMouse(SDL_FALSE); }

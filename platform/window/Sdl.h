@@ -30,6 +30,7 @@ class SdlWindowSystem : public WindowSystem {
   WindowId window_at(Point screen) override;
   WindowId active_window() override;
   Point cursor_pos() override;
+  Point cursor_in_client(WindowId window) override;
   void set_capture(WindowId window) override;
   void release_capture() override;
   void set_cursor(Cursor cursor) override;

@@ -147,6 +147,9 @@ class WindowSystem {
   virtual WindowId active_window() = 0;
   // The cursor's screen position; may be called from any thread.
   virtual Point cursor_pos() = 0;
+  // The cursor's position in the window's client coordinates; may be called
+  // from any thread.
+  virtual Point cursor_in_client(WindowId window) = 0;
   virtual void set_capture(WindowId window) = 0;
   virtual void release_capture() = 0;
   virtual void set_cursor(Cursor cursor) = 0;
