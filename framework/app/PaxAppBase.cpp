@@ -117,7 +117,7 @@ PaxAppBase::~PaxAppBase() {
   SharedTextureTable::Get().Clear();
   for (auto& drawer : mCursorDrawers) drawer.reset();
   PaxAppBase::ShutdownSteps();
-  for (Dialog* d : mDialogList) mWidgetManager->RemoveWidget(reinterpret_cast<Widget*>(d));
+  // Dialogs are made by the dialog layer; none is held in this build.
   mDialogMap.clear();
   mDialogList.clear();
   if (mInvisWindow) ws().destroy_window(mInvisWindow);
@@ -159,7 +159,10 @@ void PaxAppBase::Init() {
   if (IsVistaOrLater()) {
     const std::string base = platform::app_data_folder();
     if (!base.empty()) {
-      SetAppDataFolder(RemoveTrailingSlash(base) + "/" + mCompanyName + "/" + mProductName + "/");
+      std::string folder = RemoveTrailingSlash(base) + "/";
+      if (!mCompanyName.empty()) folder += mCompanyName + "/";
+      if (!mProductName.empty()) folder += mProductName + "/";
+      SetAppDataFolder(folder);
       const bool absolute = (!mDemoFileName.empty() && mDemoFileName[0] == '/') ||
                             (mDemoFileName.size() > 1 && mDemoFileName[1] == ':') ||
                             (mDemoFileName.size() > 2 && mDemoFileName[2] == '\\');
@@ -1070,7 +1073,14 @@ void PaxAppBase::UpdateCursor() {
   std::shared_ptr<BaseCursorDrawer> drawer = kind >= 0 && kind <= 12 ? mCursorDrawers[kind] : nullptr;
   if (!mCrashed && mMouseInWindow && drawer && (IsPlaying() || mCustomCursorsEnabled || kind == 12)) {
     if (mD3DInterface->SetCursorDrawer(drawer)) mCursorChanged = true;
-    ws().set_cursor(platform::Cursor::none);
+    platform::Cursor cursor = platform::Cursor::none;
+    if (IsPlaying()) {
+      // During playback the real mouse is shown as "no" over the game area.
+      const platform::Point p = ws().cursor_in_client(mMainWindow.load());
+      const bool inside = p.x >= 0 && p.y >= 0 && p.x < mWidth && p.y < mHeight;
+      cursor = inside ? platform::Cursor::no : platform::Cursor::arrow;
+    }
+    ws().set_cursor(cursor);
     system_cursor = false;
   } else {
     platform::Cursor cursor = platform::Cursor::arrow;

@@ -37,7 +37,7 @@ bool D3DInterface::Init() {
   if (!mWindow || mScreenWidth <= 0 || mScreenHeight <= 0) return false;
   if (!platform::window_system().create_frame_sink(mWindow, mScreenWidth, mScreenHeight)) return false;
   mHasSink = true;
-  mRefreshRate = 60;
+  mRefreshRate = platform::window_system().refresh_rate();
   std::lock_guard<CriticalSection> l(mCritSect);
   if (!mScreenImage) mScreenImage.reset(new MemoryImage());
   // A new screen, cleared to black.

@@ -214,6 +214,11 @@ Size HeadlessWindowSystem::screen_size() {
   return mScreen;
 }
 
+int HeadlessWindowSystem::refresh_rate() {
+  std::lock_guard<std::mutex> l(mLock);
+  return mRefreshRate;
+}
+
 Rect HeadlessWindowSystem::work_area() {
   std::lock_guard<std::mutex> l(mLock);
   return mWorkArea;

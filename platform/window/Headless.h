@@ -33,6 +33,7 @@ class HeadlessWindowSystem : public WindowSystem {
   // Script and inspection.
   void set_time(uint32_t ms);
   void advance(uint32_t ms);
+  void set_refresh_rate(int hz) { std::lock_guard<std::mutex> l(mLock); mRefreshRate = hz; }
   void set_screen(Size size) { std::lock_guard<std::mutex> l(mLock); mScreen = size; }
   void set_work_area(Rect area) { std::lock_guard<std::mutex> l(mLock); mWorkArea = area; }
   void set_cursor_pos(Point p);
@@ -76,6 +77,7 @@ class HeadlessWindowSystem : public WindowSystem {
   void set_timer(WindowId window, uint32_t id, uint32_t period_ms) override;
   void kill_timer(WindowId window, uint32_t id) override;
   Size screen_size() override;
+  int refresh_rate() override;
   Rect work_area() override;
   bool key_held(uint32_t key) override;
   int message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) override;
@@ -92,6 +94,7 @@ class HeadlessWindowSystem : public WindowSystem {
   std::mutex mLock;
   uint32_t mTime = 1000;
   Size mScreen{1024, 768};
+  int mRefreshRate = 60;
   Rect mWorkArea{0, 0, 1024, 768};
   Point mCursor{-1, -1};
   WindowId mActive = 0;

@@ -422,6 +422,12 @@ Size SdlWindowSystem::screen_size() {
   return Size{mode.w, mode.h};
 }
 
+int SdlWindowSystem::refresh_rate() {
+  SDL_DisplayMode mode{};
+  if (!mImpl->ok || SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+  return mode.refresh_rate;
+}
+
 Rect SdlWindowSystem::work_area() {
   SDL_Rect r{};
   if (!mImpl->ok || SDL_GetDisplayUsableBounds(0, &r) != 0) {

@@ -39,6 +39,7 @@ class SdlWindowSystem : public WindowSystem {
   void set_timer(WindowId window, uint32_t id, uint32_t period_ms) override;
   void kill_timer(WindowId window, uint32_t id) override;
   Size screen_size() override;
+  int refresh_rate() override;
   Rect work_area() override;
   bool key_held(uint32_t key) override;
   int message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) override;

@@ -162,6 +162,8 @@ class WindowSystem {
   virtual void set_timer(WindowId window, uint32_t id, uint32_t period_ms) = 0;
   virtual void kill_timer(WindowId window, uint32_t id) = 0;
   virtual Size screen_size() = 0;
+  // The display's refresh rate in Hz (60 when it reports none).
+  virtual int refresh_rate() = 0;
   virtual Rect work_area() = 0;
   // Whether the key (a virtual key) is held right now.
   virtual bool key_held(uint32_t key) = 0;

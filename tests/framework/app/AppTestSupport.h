@@ -3,7 +3,10 @@
 // music interface and hooks can be watched.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -48,6 +51,10 @@ class TestApp : public Pax::PaxAppBase {
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Single-instance locks of the tests live in the build folder.
+    const std::string runtime = std::string(CORVA_TEST_BINARY_DIR) + "/test-home/run";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     platform::set_window_system(&ws);
     ws.set_time(5000);
   }

@@ -90,6 +90,10 @@ TEST_F(LifeCycle, InitOpensTheWindowAndTheSoundFront) {
   EXPECT_DOUBLE_EQ(app.mMusicGiven, 0.85);
   EXPECT_TRUE(app.mRecordingDemo);
   EXPECT_EQ(app.mMaxFrameRate, 60) << "the renderer's refresh rate";
+  ws.set_refresh_rate(144);
+  app.SwitchScreenMode(false);
+  EXPECT_EQ(app.mMaxFrameRate, 144);
+  EXPECT_FALSE(app.mCreatedWindowed);
 }
 
 // Every run, a recording one too, seeds from the tick count, never from 1.

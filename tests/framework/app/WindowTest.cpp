@@ -83,6 +83,19 @@ TEST_F(Window, QueueDropsRepeatedTimersAndDisplayChanges) {
   EXPECT_EQ(app.mDeferredMessages.size(), 5u) << "nothing is queued behind a close";
 }
 
+TEST_F(Window, AltF4AsksToClose) {
+  TestApp app;
+  app.Init();
+  const platform::WindowId main = app.mMainWindow.load();
+  EXPECT_EQ(app.WindowProc(main, Msg::sys_key_down, 'X', 0), 0);
+  EXPECT_EQ(ws.pending(), 0u);
+  app.WindowProc(main, Msg::sys_key_down, platform::key::f4, 0);
+  platform::Message m;
+  ASSERT_TRUE(ws.peek_message(m));
+  EXPECT_EQ(m.msg, Msg::close);
+  EXPECT_EQ(m.window, main);
+}
+
 TEST_F(Window, AltEnterSwitchesUnlessForced) {
   const bool forced[] = {false, true};
   for (bool force : forced) {
@@ -293,4 +306,30 @@ TEST_F(Window, SingleInstanceNotices) {
   EXPECT_EQ(type, 0u);
   EXPECT_EQ(parameter, 7u);
   EXPECT_FALSE(first.poll(type, parameter));
+}
+
+// In screen-saver mode three moves to new places are swallowed; the fourth
+// ends the screen saver, but not within a second after the monitor was
+// powered down.
+TEST_F(Window, ScreenSaverEndsOnTheFourthMove) {
+  TestApp app;
+  app.mScreenSaverMode = true;
+  app.Init();
+  EXPECT_FALSE(app.mOnlyOneInstance);
+  EXPECT_EQ(app.GetCursorKind(), 11);
+  const platform::WindowId main = app.mMainWindow.load();
+  int64_t result = -1;
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_TRUE(Pax::ScreenSaverFilter(main, Msg::mouse_move, 0, platform::pack_point(10 * i, 0), result)) << i;
+  EXPECT_TRUE(Pax::ScreenSaverFilter(main, Msg::mouse_move, 0, platform::pack_point(30, 0), result))
+      << "the same place is no move";
+  EXPECT_FALSE(Pax::ScreenSaverFilter(main, Msg::sys_command, platform::sys_command::monitor_power, 0, result));
+  EXPECT_FALSE(Pax::ScreenSaverFilter(main, Msg::mouse_move, 0, platform::pack_point(40, 0), result));
+  EXPECT_EQ(ws.pending(), 0u) << "too soon after the monitor went off";
+  ws.advance(1000);
+  EXPECT_FALSE(Pax::ScreenSaverFilter(main, Msg::mouse_move, 0, platform::pack_point(50, 0), result));
+  platform::Message m;
+  ASSERT_TRUE(ws.peek_message(m));
+  EXPECT_EQ(m.msg, Msg::close);
+  EXPECT_FALSE(Pax::ScreenSaverFilter(main, Msg::key_down, 'A', 0, result)) << "closing: nothing is handled";
 }
