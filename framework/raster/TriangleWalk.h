@@ -124,6 +124,8 @@ inline void WalkTriangle(const FixedVertex* triangle, void* bits, int pitch, Pol
         return;
     if constexpr (kCount < 0)
         return; // no pixels: the walk stops after its set-up checks
+    if (pitch < 0)
+        return; // rows would run backwards from the pixel given: nothing is drawn
 
     const bool longLeft = xMid < mid.x;
     const int32_t py = Sub(int32_t(uint32_t(topRow) << 16), top.y);
@@ -165,7 +167,7 @@ inline void WalkTriangle(const FixedVertex* triangle, void* bits, int pitch, Pol
     const int32_t columnMin = CeilFixed(Sub(minX, margin));
     const int32_t columnMax = CeilFixed(Add(maxX, margin));
 
-    const ptrdiff_t rowStep = ptrdiff_t(uint32_t(pitch) / sizeof(Pixel));
+    const ptrdiff_t rowStep = ptrdiff_t(pitch) / ptrdiff_t(sizeof(Pixel));
     Pixel* row = static_cast<Pixel*>(bits) + ptrdiff_t(topRow) * rowStep;
 
     auto drawRows = [&](int32_t fromRow, int32_t toRow, int32_t shortX, int32_t shortDx) {
