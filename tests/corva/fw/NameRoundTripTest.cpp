@@ -44,39 +44,40 @@ std::string entries(const ConfigStore& store) {
 
 // Files that put a character into element and attribute names in every way
 // the pull parser lets it through: as it is, inside quotes (which the parser
-// drops from names) and as an entity.
-std::vector<std::string> files_with(const std::string& c) {
-  return {
+// drops from names) and as an entity. Characters beyond ASCII mean nothing to
+// the parser, so for them the plain forms suffice.
+std::vector<std::string> files_with(const std::string& c, bool every_form) {
+  std::vector<std::string> files = {
       "<r><a" + c + "b v=\"1\"/><z v=\"2\"/></r>",
-      "<r><a\"" + c + "\"b v=\"1\"/><z v=\"2\"/></r>",
       "<r><e a" + c + "b=\"1\"/><z v=\"2\"/></r>",
-      "<r><e a\"" + c + "\"b=\"1\"/><z v=\"2\"/></r>",
-      "<r><" + c + " v=\"1\"/><z v=\"2\"/></r>",
-      "<r><e " + c + "=\"1\"/><z v=\"2\"/></r>",
-      "<r><x><a\"" + c + "\"b><y v=\"1\"/></a\"" + c + "\"b></x><z v=\"2\"/></r>",
+      "<r><x><a" + c + "b><y v=\"1\"/></a" + c + "b></x><z v=\"2\"/></r>",
   };
+  if (every_form) {
+    files.push_back("<r><a\"" + c + "\"b v=\"1\"/><z v=\"2\"/></r>");
+    files.push_back("<r><e a\"" + c + "\"b=\"1\"/><z v=\"2\"/></r>");
+    files.push_back("<r><x><a\"" + c + "\"b><y v=\"1\"/></a\"" + c + "\"b></x><z v=\"2\"/></r>");
+    files.push_back("<r><" + c + " v=\"1\"/><z v=\"2\"/></r>");
+    files.push_back("<r><e " + c + "=\"1\"/><z v=\"2\"/></r>");
+  }
+  return files;
 }
 
 std::vector<std::string> candidate_files() {
   std::vector<std::string> files;
-  const auto add = [&](const std::string& prefix, const std::string& c) {
-    for (const std::string& f : files_with(c)) files.push_back(prefix + f);
+  const auto add = [&](const std::string& prefix, const std::string& c, bool every_form) {
+    for (const std::string& f : files_with(c, every_form)) files.push_back(prefix + f);
   };
-  // Every byte beyond ASCII in a file read byte by byte as windows-1251
-  // (ASCII bytes are read alike in both kinds of file).
+  // Every byte beyond ASCII in a file read byte by byte as windows-1251.
   const std::string declaration = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
-  for (int b = 0x80; b < 0x100; ++b) add(declaration, std::string(1, static_cast<char>(b)));
-  // ASCII and a choice of other characters in a UTF-8 file.
-  std::vector<wchar_t> characters;
-  for (wchar_t c = 0; c < 0x80; ++c) characters.push_back(c);
-  for (wchar_t c : {0xA0, 0xE9, 0xFF, 0x401, 0x451, 0x2116, 0x65E5, 0xFEFF, 0x1F600}) characters.push_back(c);
-  for (wchar_t c : characters) {
-    // to_utf8 stops at nothing: a NUL character is one zero byte.
-    add("\xEF\xBB\xBF", c == 0 ? std::string(1, '\0') : to_utf8(std::wstring(1, c)));
-  }
+  for (int b = 0x80; b < 0x100; ++b) add(declaration, std::string(1, static_cast<char>(b)), false);
+  // Every ASCII character and a choice of others in a UTF-8 file (a NUL
+  // character is one zero byte).
+  for (int c = 0; c < 0x80; ++c) add("\xEF\xBB\xBF", std::string(1, static_cast<char>(c)), true);
+  for (wchar_t c : {0xA0, 0xE9, 0xFF, 0x401, 0x451, 0x2116, 0x65E5, 0xFEFF, 0x1F600})
+    add("\xEF\xBB\xBF", to_utf8(std::wstring(1, c)), false);
   for (const char* entity : {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;", "&nbsp;", "&cr;", "&zz;", "&#48;"}) {
-    add("", entity);
-    add("\xEF\xBB\xBF", entity);
+    add("", entity, true);
+    add("\xEF\xBB\xBF", entity, true);
   }
   return files;
 }
