@@ -467,7 +467,10 @@ TEST_F(PropertyFiles, DeepNestingIsBoundedWithAClearError)
         loaded.load(file);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ("Error loading " + file + " elements nested deeper than 1024 levels", std::string(e.what()));
+        // The XML reader meets the depth first and names the file and the cause.
+        const std::string what = e.what();
+        EXPECT_EQ(0u, what.find("Error loading " + file + " error offset: ")) << what;
+        EXPECT_NE(std::string::npos, what.find("Elements nested too deep")) << what;
     }
     EXPECT_EQ(text, read_file(file + ".bad"));
 }
