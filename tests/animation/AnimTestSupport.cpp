@@ -178,6 +178,9 @@ std::size_t log_size() {
 }  // namespace
 
 LogMark::LogMark() {
+  // The log file is emptied at its first output: make that happen first.
+  static const bool opened = (corva::log_text(corva::info_channel, "animation tests\n"), true);
+  (void)opened;
   corva::log_stream().flush();
   size_ = log_size();
 }
