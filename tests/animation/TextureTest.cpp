@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -319,7 +320,7 @@ namespace {
 std::string folder_with(const std::vector<std::string>& files) {
   static int serial = 0;
   const std::string dir = "maps" + std::to_string(serial++) + "/";
-  std::system(("mkdir -p " + dir).c_str());
+  std::filesystem::create_directories(dir);
   for (const std::string& f : files) std::ofstream(dir + f) << "x";
   return dir;
 }
