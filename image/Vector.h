@@ -18,15 +18,19 @@
 
 namespace corva::g::detail {
 
-// Channel widths from 8 bits to D: nearest of c x (2^D - 1) / 255, computed as
-// floor((c x (2^D - 1) + 127) / 255) with the division by 255 as a multiply
-// by 0x8081 and a shift of 23 (exact for every 16-bit dividend).
+// Channel widths from 8 bits to D: nearest of c x (2^D - 1) / 255, as
+// (c x m + k) >> shift with constants that match the tables on every value;
+// c x m + k stays below 65536, so it runs in 16-bit lanes.
+template <int D> struct Narrow;
+template <> struct Narrow<1> { static constexpr uint32_t m = 1, k = 0, shift = 7; };
+template <> struct Narrow<4> { static constexpr uint32_t m = 15, k = 135, shift = 8; };
+template <> struct Narrow<5> { static constexpr uint32_t m = 249, k = 1014, shift = 11; };
+template <> struct Narrow<6> { static constexpr uint32_t m = 253, k = 505, shift = 10; };
+
 template <int D>
 constexpr uint32_t narrow_from_8(uint32_t c) {
-  if constexpr (D == 8)
-    return c;
-  else
-    return ((c * ((1u << D) - 1) + 127) * 0x8081u) >> 23;
+  static_assert(255 * Narrow<D>::m + Narrow<D>::k < 65536);
+  return (c * Narrow<D>::m + Narrow<D>::k) >> Narrow<D>::shift;
 }
 
 // Channel widths from S bits to 8: nearest of c x 255 / (2^S - 1), as
@@ -93,21 +97,34 @@ inline Block rest_of(const Block& b, int32_t done, int target_bytes, int source_
 // ---------------------------------------------------------------------------
 // SSE2 (every x86-64 CPU).
 
+// Lane constants of the conversion of 32-bit pixels (8 bits a channel) to a
+// 16-bit type. A pixel is two 16-bit lanes: red and blue masked out of it
+// ([blue, red]) narrow together, as do green and alpha shifted down by 8
+// ([green, alpha]): (c x m + k) x 2^(16 - shift) >> 16 is (c x m + k) >>
+// shift with the shift chosen per lane. A multiply-add then puts each
+// narrowed channel at its place in the low 16 bits of the pixel.
+template <class T, class S>
+struct To16 {
+  static constexpr bool alpha = T::a_bits != 0 && S::a_bits != 0;
+  static constexpr uint32_t rb_m = Narrow<T::b_bits>::m, rb_k = Narrow<T::b_bits>::k;
+  static constexpr uint32_t rb_p = 1u << (16 - Narrow<T::b_bits>::shift);
+  static constexpr uint32_t g_m = Narrow<T::g_bits>::m, g_k = Narrow<T::g_bits>::k;
+  static constexpr uint32_t g_p = 1u << (16 - Narrow<T::g_bits>::shift);
+  static constexpr uint32_t a_m = alpha ? Narrow<T::a_bits ? T::a_bits : 1>::m : 0;
+  static constexpr uint32_t a_k = alpha ? Narrow<T::a_bits ? T::a_bits : 1>::k : 0;
+  static constexpr uint32_t a_p = 1u << (16 - Narrow<T::a_bits ? T::a_bits : 1>::shift);
+  static constexpr int32_t place_b = 1 << T::b_shift, place_r = 1 << T::r_shift;
+  static constexpr int32_t place_g = 1 << T::g_shift, place_a = alpha ? 1 << T::a_shift : 0;
+  static_assert(T::r_bits == T::b_bits && S::r_shift == 16 && S::b_shift == 0 && S::g_shift == 8);
+};
+
+// Two 16-bit values as the two lanes of a 32-bit lane.
+constexpr int32_t lanes(uint32_t low, uint32_t high) { return int32_t(low | high << 16); }
+
 namespace sse2 {
 
 inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// 8-bit channel values in 16-bit lanes narrowed to D bits.
-template <int D>
-inline __m128i narrow(__m128i c) {
-  if constexpr (D == 8) {
-    return c;
-  } else {
-    const __m128i y = _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(short((1 << D) - 1))), _mm_set1_epi16(127));
-    return _mm_srli_epi16(_mm_mulhi_epu16(y, _mm_set1_epi16(short(0x8081))), 7);
-  }
 }
 
 // S-bit channel values in 16-bit lanes widened to 8 bits.
@@ -121,32 +138,37 @@ inline __m128i widen(__m128i c) {
     return _mm_srli_epi16(_mm_add_epi16(y, _mm_set1_epi16(short(Widen<S>::k))), Widen<S>::shift);
 }
 
+template <class T, class S>
+inline __m128i to_16_lanes(__m128i v) {
+  using C = To16<T, S>;
+  const __m128i rb = _mm_and_si128(v, _mm_set1_epi32(0x00FF00FF));
+  const __m128i ga = _mm_srli_epi16(v, 8);
+  const __m128i rbn = _mm_mulhi_epu16(
+      _mm_add_epi16(_mm_mullo_epi16(rb, _mm_set1_epi16(short(C::rb_m))), _mm_set1_epi16(short(C::rb_k))),
+      _mm_set1_epi16(short(C::rb_p)));
+  const __m128i gan = _mm_mulhi_epu16(
+      _mm_add_epi16(_mm_mullo_epi16(ga, _mm_set1_epi32(lanes(C::g_m, C::a_m))), _mm_set1_epi32(lanes(C::g_k, C::a_k))),
+      _mm_set1_epi32(lanes(C::g_p, C::a_p)));
+  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(rbn, _mm_set1_epi32(lanes(C::place_b, C::place_r))),
+                                    _mm_madd_epi16(gan, _mm_set1_epi32(lanes(C::place_g, C::place_a))));
+  // Low 16 bits sign-extended, so that the saturating pack keeps them.
+  return _mm_srai_epi32(_mm_slli_epi32(sum, 16), 16);
+}
+
 // 32-bit pixels (8 bits a channel) to a 16-bit type: 8 pixels a step.
 template <class T, class S, bool Keyed>
 int32_t copy_to_16(const Block& b, uint32_t key) {
   const int32_t n = b.width & ~7;
   if (n == 0) return 0;
-  const __m128i ff = _mm_set1_epi32(0xFF);
   const __m128i k = _mm_set1_epi32(int(key & S::key_mask)), km = _mm_set1_epi32(int(S::key_mask));
   const __m128i x_bits = _mm_set1_epi16(short(T::x_mask));
+  const __m128i a_bits = _mm_set1_epi16(short(T::a_bits != 0 && S::a_bits == 0 ? T::a_mask : 0));
   for_each_row(b, [&](uint8_t* t, const uint8_t* s) {
     for (int32_t x = 0; x < n; x += 8) {
       const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
       const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 16));
-      auto channel = [&](int shift) {
-        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, shift), ff),
-                               _mm_and_si128(_mm_srli_epi32(s1, shift), ff));
-      };
-      __m128i out = _mm_or_si128(
-          _mm_or_si128(_mm_slli_epi16(narrow<T::r_bits>(channel(S::r_shift)), T::r_shift),
-                       _mm_slli_epi16(narrow<T::g_bits>(channel(S::g_shift)), T::g_shift)),
-          _mm_slli_epi16(narrow<T::b_bits>(channel(S::b_shift)), T::b_shift));
-      if constexpr (T::a_bits != 0) {
-        if constexpr (S::a_bits != 0)
-          out = _mm_or_si128(out, _mm_slli_epi16(narrow<T::a_bits>(channel(S::a_shift)), T::a_shift));
-        else
-          out = _mm_or_si128(out, _mm_set1_epi16(short(T::a_mask)));
-      }
+      __m128i out = _mm_packs_epi32(to_16_lanes<T, S>(s0), to_16_lanes<T, S>(s1));
+      if constexpr (T::a_bits != 0 && S::a_bits == 0) out = _mm_or_si128(out, a_bits);
       uint8_t* tp = t + 2 * x;
       if constexpr (Keyed || T::x_mask != 0) {
         const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tp));
@@ -276,6 +298,139 @@ int32_t blend_8888(const Block& b, uint32_t a, uint32_t keep, uint32_t add, uint
 
 }  // namespace sse2
 
+// ---------------------------------------------------------------------------
+// AVX2, where the CPU has it: the same arithmetic on twice the pixels. The
+// functions carry their own target, so the rest of the build stays SSE2; their
+// loops are written out (a lambda would not take the target with it).
+
+namespace avx2 {
+
+#define CORVA_G_AVX2 __attribute__((target("avx2")))
+
+CORVA_G_AVX2 inline __m256i select(__m256i mask, __m256i yes, __m256i no) {
+  return _mm256_blendv_epi8(no, yes, mask);
+}
+
+CORVA_G_AVX2 inline __m256i blend_half(__m256i q, __m256i p, __m256i wa) {
+  const __m256i wq = _mm256_sub_epi16(_mm256_set1_epi16(256), wa);
+  return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(q, wq), 8),
+                          _mm256_srli_epi16(_mm256_mullo_epi16(p, wa), 8));
+}
+
+// The draw of Rgba8888 over a 32-bit target: 8 pixels a step.
+template <bool Keyed>
+CORVA_G_AVX2 int32_t draw_8888(const Block& b, uint32_t key) {
+  const int32_t n = b.width & ~7;
+  if (n == 0) return 0;
+  const __m256i top = _mm256_set1_epi32(int(0xFF000000u)), k = _mm256_set1_epi32(int(key));
+  const __m256i z = _mm256_setzero_si256();
+  // Byte 3 of each pixel (its alpha) to all four 16-bit lanes of the pixel.
+  const __m256i spread = _mm256_setr_epi8(6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1,
+                                          6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1);
+  for (int32_t y = 0; y < b.height; ++y) {
+    uint8_t* t = b.target + ptrdiff_t(b.target_pitch) * y;
+    const uint8_t* s = b.source + ptrdiff_t(b.source_pitch) * y;
+    for (int32_t x = 0; x < n; x += 8) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+      const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 4 * x));
+      const __m256i vl = _mm256_unpacklo_epi8(v, z), vh = _mm256_unpackhi_epi8(v, z);
+      const __m256i al = _mm256_shuffle_epi8(vl, spread), ah = _mm256_shuffle_epi8(vh, spread);
+      const __m256i rl = blend_half(_mm256_unpacklo_epi8(q, z), vl, al);
+      const __m256i rh = blend_half(_mm256_unpackhi_epi8(q, z), vh, ah);
+      __m256i r = select(top, q, _mm256_packus_epi16(rl, rh));
+      r = select(_mm256_cmpeq_epi32(_mm256_and_si256(v, top), top), v, r);
+      if constexpr (Keyed) r = select(_mm256_cmpeq_epi32(v, k), q, r);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4 * x), r);
+    }
+  }
+  return n;
+}
+
+template <bool Keyed, bool Whole>
+CORVA_G_AVX2 int32_t blend_8888(const Block& b, uint32_t a, uint32_t keep, uint32_t add, uint32_t key,
+                                uint32_t key_mask) {
+  const int32_t n = b.width & ~7;
+  if (n == 0) return 0;
+  const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i pk = _mm256_set1_epi32(int(keep)), pa = _mm256_set1_epi32(int(add));
+  const __m256i k = _mm256_set1_epi32(int(key & key_mask)), km = _mm256_set1_epi32(int(key_mask));
+  const __m256i w = _mm256_set1_epi16(short(a)), z = _mm256_setzero_si256();
+  for (int32_t y = 0; y < b.height; ++y) {
+    uint8_t* t = b.target + ptrdiff_t(b.target_pitch) * y;
+    const uint8_t* s = b.source + ptrdiff_t(b.source_pitch) * y;
+    for (int32_t x = 0; x < n; x += 8) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+      const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 4 * x));
+      const __m256i p = _mm256_or_si256(_mm256_and_si256(v, pk), pa);
+      __m256i r;
+      if constexpr (Whole) {
+        r = p;
+      } else {
+        const __m256i rl = blend_half(_mm256_unpacklo_epi8(q, z), _mm256_unpacklo_epi8(p, z), w);
+        const __m256i rh = blend_half(_mm256_unpackhi_epi8(q, z), _mm256_unpackhi_epi8(p, z), w);
+        r = select(top, q, _mm256_packus_epi16(rl, rh));
+      }
+      if constexpr (Keyed) r = select(_mm256_cmpeq_epi32(_mm256_and_si256(v, km), k), q, r);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4 * x), r);
+    }
+  }
+  return n;
+}
+
+template <class T, class S>
+CORVA_G_AVX2 inline __m256i to_16_lanes(__m256i v) {
+  using C = To16<T, S>;
+  const __m256i rb = _mm256_and_si256(v, _mm256_set1_epi32(0x00FF00FF));
+  const __m256i ga = _mm256_srli_epi16(v, 8);
+  const __m256i rbn = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(rb, _mm256_set1_epi16(short(C::rb_m))),
+                                                          _mm256_set1_epi16(short(C::rb_k))),
+                                         _mm256_set1_epi16(short(C::rb_p)));
+  const __m256i gan =
+      _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(ga, _mm256_set1_epi32(lanes(C::g_m, C::a_m))),
+                                          _mm256_set1_epi32(lanes(C::g_k, C::a_k))),
+                         _mm256_set1_epi32(lanes(C::g_p, C::a_p)));
+  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(rbn, _mm256_set1_epi32(lanes(C::place_b, C::place_r))),
+                                       _mm256_madd_epi16(gan, _mm256_set1_epi32(lanes(C::place_g, C::place_a))));
+  return _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 16);
+}
+
+// 16 pixels a step; the pack works within 128-bit halves, and a permute of
+// 64-bit quarters puts the pixels back in order.
+template <class T, class S, bool Keyed>
+CORVA_G_AVX2 int32_t copy_to_16(const Block& b, uint32_t key) {
+  const int32_t n = b.width & ~15;
+  if (n == 0) return 0;
+  const __m256i k = _mm256_set1_epi32(int(key & S::key_mask)), km = _mm256_set1_epi32(int(S::key_mask));
+  const __m256i x_bits = _mm256_set1_epi16(short(T::x_mask));
+  const __m256i a_bits = _mm256_set1_epi16(short(T::a_bits != 0 && S::a_bits == 0 ? T::a_mask : 0));
+  for (int32_t y = 0; y < b.height; ++y) {
+    uint8_t* t = b.target + ptrdiff_t(b.target_pitch) * y;
+    const uint8_t* s = b.source + ptrdiff_t(b.source_pitch) * y;
+    for (int32_t x = 0; x < n; x += 16) {
+      const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+      const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x + 32));
+      __m256i out = _mm256_permute4x64_epi64(_mm256_packs_epi32(to_16_lanes<T, S>(s0), to_16_lanes<T, S>(s1)), 0xD8);
+      if constexpr (T::a_bits != 0 && S::a_bits == 0) out = _mm256_or_si256(out, a_bits);
+      uint8_t* tp = t + 2 * x;
+      if constexpr (Keyed || T::x_mask != 0) {
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tp));
+        if constexpr (T::x_mask != 0) out = _mm256_or_si256(out, _mm256_and_si256(q, x_bits));
+        if constexpr (Keyed) {
+          const __m256i m0 = _mm256_cmpeq_epi32(_mm256_and_si256(s0, km), k);
+          const __m256i m1 = _mm256_cmpeq_epi32(_mm256_and_si256(s1, km), k);
+          out = select(_mm256_permute4x64_epi64(_mm256_packs_epi32(m0, m1), 0xD8), q, out);
+        }
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(tp), out);
+    }
+  }
+  return n;
+}
+
+#undef CORVA_G_AVX2
+
+}  // namespace avx2
+
 #endif  // CORVA_G_VECTOR_X86
 
 // ---------------------------------------------------------------------------
@@ -285,8 +440,10 @@ template <class T, class S, bool Keyed>
 int32_t copy_columns(const Block& b, uint32_t key, VectorLevel level) {
 #if CORVA_G_VECTOR_X86
   if (level < VectorLevel::sse2 || !disjoint(b, T::bytes, S::bytes)) return 0;
-  if constexpr (is_16<T> && is_8888<S>)
+  if constexpr (is_16<T> && is_8888<S>) {
+    if (level >= VectorLevel::avx2) return avx2::copy_to_16<T, S, Keyed>(b, key);
     return sse2::copy_to_16<T, S, Keyed>(b, key);
+  }
   else if constexpr (is_8888<T> && is_16<S>)
     return sse2::copy_from_16<T, S, Keyed>(b, key);
 #endif
@@ -299,6 +456,7 @@ int32_t draw_columns(const Block& b, uint32_t key, VectorLevel level) {
 #if CORVA_G_VECTOR_X86
   if constexpr (is_8888<T> && std::is_same_v<S, Rgba8888>) {
     if (level < VectorLevel::sse2 || !disjoint(b, 4, 4)) return 0;
+    if (level >= VectorLevel::avx2) return avx2::draw_8888<Keyed>(b, key);
     return sse2::draw_8888<Keyed>(b, key);
   }
 #endif
@@ -316,9 +474,12 @@ int32_t blend_columns(const Block& b, uint32_t a, uint32_t key, VectorLevel leve
     constexpr bool whole = copies_whole<T, S>;
     const uint32_t keep = whole ? 0xFFFFFFFFu : 0x00FFFFFFu;
     const uint32_t add = whole ? 0u : T::a_mask;
-    if (R == Rule::general && a == 255)
-      return sse2::blend_8888<Keyed, true>(b, a, keep, add, key, S::key_mask);
-    return sse2::blend_8888<Keyed, false>(b, a, keep, add, key, S::key_mask);
+    const bool whole_p = R == Rule::general && a == 255;
+    if (level >= VectorLevel::avx2)
+      return whole_p ? avx2::blend_8888<Keyed, true>(b, a, keep, add, key, S::key_mask)
+                     : avx2::blend_8888<Keyed, false>(b, a, keep, add, key, S::key_mask);
+    return whole_p ? sse2::blend_8888<Keyed, true>(b, a, keep, add, key, S::key_mask)
+                   : sse2::blend_8888<Keyed, false>(b, a, keep, add, key, S::key_mask);
   }
 #endif
   (void)b, (void)a, (void)key, (void)level;

@@ -15,10 +15,12 @@ using image_test::Lcg;
 
 namespace {
 
-// Every level that this CPU runs, above scalar.
+// The levels with forms of their own that this CPU runs (SSSE3 and SSE4.1
+// use the SSE2 forms).
 std::vector<VectorLevel> vector_levels() {
   std::vector<VectorLevel> out;
-  for (int l = int(VectorLevel::sse2); l <= int(cpu_vector_level()); ++l) out.push_back(VectorLevel(l));
+  for (VectorLevel l : {VectorLevel::sse2, VectorLevel::avx2})
+    if (l <= cpu_vector_level()) out.push_back(l);
   return out;
 }
 
@@ -68,7 +70,7 @@ void fill_source(Area& a, int32_t width, int32_t height, uint32_t key, Lcg& g) {
 // over the same source: widths 0-67, source and target 0-3 bytes past an
 // aligned address, odd spare bytes at the end of each row. The buffers must
 // match byte for byte, gutters included, and the vector form must have run
-// wherever the block is wide enough for one step.
+// wherever the block is wide enough for one step (16 pixels at most).
 template <class T, class S, class Vector, class Plain>
 void sweep(const std::string& what, uint32_t seed, uint32_t key, Vector&& vector, Plain&& plain) {
   Lcg g{seed};
@@ -84,7 +86,7 @@ void sweep(const std::string& what, uint32_t seed, uint32_t key, Vector&& vector
         const int32_t done = vector(Block{a.at(), a.pitch, source.at(), source.pitch, width, height});
         plain(Block{b.at(), b.pitch, source.at(), source.pitch, width, height});
         ASSERT_EQ(a.bytes, b.bytes) << what << " width " << width << " offsets " << to << "," << so;
-        if (width >= 8) ASSERT_GT(done, 0) << what << " width " << width;
+        if (width >= 16) ASSERT_GT(done, 0) << what << " width " << width;
       }
 }
 
