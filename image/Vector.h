@@ -378,7 +378,7 @@ CORVA_G_AVX2 int32_t blend_8888(const Block& b, uint32_t a, uint32_t keep, uint3
 }
 
 template <class T, class S>
-CORVA_G_AVX2 inline __m256i to_16_lanes(__m256i v) {
+CORVA_G_AVX2 inline __m256i to_16_sums(__m256i v) {
   using C = To16<T, S>;
   const __m256i rb = _mm256_and_si256(v, _mm256_set1_epi32(0x00FF00FF));
   const __m256i ga = _mm256_srli_epi16(v, 8);
@@ -391,7 +391,20 @@ CORVA_G_AVX2 inline __m256i to_16_lanes(__m256i v) {
                          _mm256_set1_epi32(lanes(C::g_p, C::a_p)));
   const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(rbn, _mm256_set1_epi32(lanes(C::place_b, C::place_r))),
                                        _mm256_madd_epi16(gan, _mm256_set1_epi32(lanes(C::place_g, C::place_a))));
-  return _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 16);
+  return sum;
+}
+
+// Two registers of to_16_sums packed to 16-bit pixels (within 128-bit
+// halves). Sums stay below 65536 and are not negative unless a channel sits
+// at bit 15 (the multiply-add is signed there): then the low 16 bits are
+// sign-extended first, so that the signed pack keeps them.
+template <class T, class S>
+CORVA_G_AVX2 inline __m256i pack_16(__m256i sum0, __m256i sum1) {
+  if constexpr (To16<T, S>::alpha && T::a_shift == 15)
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(sum0, 16), 16),
+                              _mm256_srai_epi32(_mm256_slli_epi32(sum1, 16), 16));
+  else
+    return _mm256_packus_epi32(sum0, sum1);
 }
 
 // 16 pixels a step; the pack works within 128-bit halves, and a permute of
@@ -409,7 +422,7 @@ CORVA_G_AVX2 int32_t copy_to_16(const Block& b, uint32_t key) {
     for (int32_t x = 0; x < n; x += 16) {
       const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
       const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x + 32));
-      __m256i out = _mm256_permute4x64_epi64(_mm256_packs_epi32(to_16_lanes<T, S>(s0), to_16_lanes<T, S>(s1)), 0xD8);
+      __m256i out = _mm256_permute4x64_epi64(pack_16<T, S>(to_16_sums<T, S>(s0), to_16_sums<T, S>(s1)), 0xD8);
       if constexpr (T::a_bits != 0 && S::a_bits == 0) out = _mm256_or_si256(out, a_bits);
       uint8_t* tp = t + 2 * x;
       if constexpr (Keyed || T::x_mask != 0) {
