@@ -75,6 +75,15 @@ void index_copy(const BOp& op) {
 // on the rest.
 template <class T, class S, bool Keyed>
 void copy_block(const Block& b, const DirectSource<S>& src) {
+  if constexpr (!Keyed && copies_whole<T, S>) {
+    // Rows without gaps on both sides: one copy of the whole block, the same
+    // bytes as the row by row copy when the two do not overlap.
+    const int32_t row = b.width * T::bytes;
+    if (b.target_pitch == row && b.source_pitch == row && disjoint(b, T::bytes, S::bytes)) {
+      std::memcpy(b.target, b.source, size_t(row) * size_t(b.height));
+      return;
+    }
+  }
   const int32_t done = copy_columns<T, S, Keyed>(b, src.key, vector_level());
   if (done < b.width) copy_rows<T, DirectSource<S>, Keyed>(rest_of(b, done, T::bytes, S::bytes), src);
 }
