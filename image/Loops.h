@@ -120,4 +120,55 @@ inline uint32_t blend_channels(uint32_t q, uint32_t p, uint32_t a) {
   return (q & ~(T::r_mask | T::g_mask | T::b_mask)) | r << T::r_shift | g << T::g_shift | bl << T::b_shift;
 }
 
+// Draw of a source with alpha: each pixel blended by its own alpha.
+template <class T, class S, bool Keyed>
+void draw_rows(const Block& b, uint32_t key) {
+  const int32_t width = b.width;
+  for_each_row(b, [&](uint8_t* t, const uint8_t* s) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* tp = t + ptrdiff_t(x) * T::bytes;
+      const uint32_t v = load_pixel<S::bytes>(s + ptrdiff_t(x) * S::bytes);
+      const uint32_t q = load_pixel<T::bytes>(tp);
+      const uint32_t a = convert_channel<S::a_bits, 8>(alpha_of<S>(v));
+      const uint32_t p = convert_copy<T, S>(v, q);
+      // Alpha 0 blends to q itself; alpha 255 takes the converted pixel whole.
+      uint32_t r = blend_channels<T>(q, p, a);
+      r = a == 255 ? p : r;
+      if constexpr (Keyed) r = ((v ^ key) & S::value_mask) == 0 ? q : r;
+      store_pixel<T::bytes>(tp, r);
+    }
+  });
+}
+
+// Blend with a constant alpha.
+enum class Rule { general, plain, difference };
+
+template <class T, class Src, bool Keyed, Rule R>
+void blend_rows(const Block& b, const Src& src, uint32_t a) {
+  const int32_t width = b.width;
+  for_each_row(b, [&](uint8_t* t, const uint8_t* s) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* tp = t + ptrdiff_t(x) * T::bytes;
+      const uint32_t v = src.read(s + ptrdiff_t(x) * Src::bytes);
+      const uint32_t q = load_pixel<T::bytes>(tp);
+      const uint32_t p = src.template to<T>(v, q);
+      uint32_t r;
+      if constexpr (R == Rule::plain) {
+        r = blend_channels<T>(q, p, a);
+      } else if constexpr (R == Rule::difference) {
+        auto field = [&](uint32_t shift, uint32_t max) {
+          const int32_t qc = int32_t((q >> shift) & max), pc = int32_t((p >> shift) & max);
+          // Arithmetic shift: rounds towards minus infinity.
+          return uint32_t(qc + ((pc - qc) * int32_t(a) >> 8)) << shift;
+        };
+        r = field(T::r_shift, T::r_max) | field(T::g_shift, T::g_max) | field(T::b_shift, T::b_max);
+      } else {
+        r = a == 255 ? p : blend_channels<T>(q, p, a);
+      }
+      if constexpr (Keyed) r = src.is_key(v) ? q : r;
+      store_pixel<T::bytes>(tp, r);
+    }
+  });
+}
+
 }  // namespace corva::g::detail

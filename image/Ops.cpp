@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "image/Loops.h"
+#include "image/Vector.h"
 
 namespace corva::g {
 
@@ -70,13 +71,30 @@ void index_copy(const BOp& op) {
 // ---------------------------------------------------------------------------
 // Converting copy.
 
+// The vector form on the leftmost columns where there is one, the plain loop
+// on the rest.
+template <class T, class S, bool Keyed>
+void copy_block(const Block& b, const DirectSource<S>& src) {
+  if constexpr (!Keyed && copies_whole<T, S>) {
+    // Rows without gaps on both sides: one copy of the whole block, the same
+    // bytes as the row by row copy when the two do not overlap.
+    const int32_t row = b.width * T::bytes;
+    if (b.target_pitch == row && b.source_pitch == row && disjoint(b, T::bytes, S::bytes)) {
+      std::memcpy(b.target, b.source, size_t(row) * size_t(b.height));
+      return;
+    }
+  }
+  const int32_t done = copy_columns<T, S, Keyed>(b, src.key, vector_level());
+  if (done < b.width) copy_rows<T, DirectSource<S>, Keyed>(rest_of(b, done, T::bytes, S::bytes), src);
+}
+
 template <class T, class S>
 void copy_entry(const BOp& op) {
   const DirectSource<S> src{op.source->key_pixel};
   if (op.source->color_key_enabled)
-    run_block(op, [&](const Block& b) { copy_rows<T, DirectSource<S>, true>(b, src); });
+    run_block(op, [&](const Block& b) { copy_block<T, S, true>(b, src); });
   else
-    run_block(op, [&](const Block& b) { copy_rows<T, DirectSource<S>, false>(b, src); });
+    run_block(op, [&](const Block& b) { copy_block<T, S, false>(b, src); });
 }
 
 template <class T>
@@ -93,65 +111,22 @@ void copy_palette_entry(const BOp& op) {
 // Draw of a source with alpha: each pixel blended by its own alpha.
 
 template <class T, class S, bool Keyed>
-void draw_rows(const Block& b, uint32_t key) {
-  const int32_t width = b.width;
-  for_each_row(b, [&](uint8_t* t, const uint8_t* s) {
-    for (int32_t x = 0; x < width; ++x) {
-      uint8_t* tp = t + ptrdiff_t(x) * T::bytes;
-      const uint32_t v = load_pixel<S::bytes>(s + ptrdiff_t(x) * S::bytes);
-      const uint32_t q = load_pixel<T::bytes>(tp);
-      const uint32_t a = convert_channel<S::a_bits, 8>(alpha_of<S>(v));
-      const uint32_t p = convert_copy<T, S>(v, q);
-      // Alpha 0 blends to q itself; alpha 255 takes the converted pixel whole.
-      uint32_t r = blend_channels<T>(q, p, a);
-      r = a == 255 ? p : r;
-      if constexpr (Keyed) r = ((v ^ key) & S::value_mask) == 0 ? q : r;
-      store_pixel<T::bytes>(tp, r);
-    }
-  });
+void draw_block(const Block& b, uint32_t key) {
+  const int32_t done = draw_columns<T, S, Keyed>(b, key, vector_level());
+  if (done < b.width) draw_rows<T, S, Keyed>(rest_of(b, done, T::bytes, S::bytes), key);
 }
 
 template <class T, class S>
 void draw_entry(const BOp& op) {
   const uint32_t key = op.source->key_pixel;
   if (op.source->color_key_enabled)
-    run_block(op, [&](const Block& b) { draw_rows<T, S, true>(b, key); });
+    run_block(op, [&](const Block& b) { draw_block<T, S, true>(b, key); });
   else
-    run_block(op, [&](const Block& b) { draw_rows<T, S, false>(b, key); });
+    run_block(op, [&](const Block& b) { draw_block<T, S, false>(b, key); });
 }
 
 // ---------------------------------------------------------------------------
 // Blend with a constant alpha.
-
-enum class Rule { general, plain, difference };
-
-template <class T, class Src, bool Keyed, Rule R>
-void blend_rows(const Block& b, const Src& src, uint32_t a) {
-  const int32_t width = b.width;
-  for_each_row(b, [&](uint8_t* t, const uint8_t* s) {
-    for (int32_t x = 0; x < width; ++x) {
-      uint8_t* tp = t + ptrdiff_t(x) * T::bytes;
-      const uint32_t v = src.read(s + ptrdiff_t(x) * Src::bytes);
-      const uint32_t q = load_pixel<T::bytes>(tp);
-      const uint32_t p = src.template to<T>(v, q);
-      uint32_t r;
-      if constexpr (R == Rule::plain) {
-        r = blend_channels<T>(q, p, a);
-      } else if constexpr (R == Rule::difference) {
-        auto field = [&](uint32_t shift, uint32_t max) {
-          const int32_t qc = int32_t((q >> shift) & max), pc = int32_t((p >> shift) & max);
-          // Arithmetic shift: rounds towards minus infinity.
-          return uint32_t(qc + ((pc - qc) * int32_t(a) >> 8)) << shift;
-        };
-        r = field(T::r_shift, T::r_max) | field(T::g_shift, T::g_max) | field(T::b_shift, T::b_max);
-      } else {
-        r = a == 255 ? p : blend_channels<T>(q, p, a);
-      }
-      if constexpr (Keyed) r = src.is_key(v) ? q : r;
-      store_pixel<T::bytes>(tp, r);
-    }
-  });
-}
 
 // Unkeyed blend between two 8888 types where every colour byte takes the
 // weighted sum and the fourth byte stays: the same arithmetic byte by byte,
@@ -175,8 +150,28 @@ void blend_bytes_8888(const Block& b, uint32_t a) {
   });
 }
 
+template <class T, class Src, bool Keyed, Rule R>
+void blend_block(const Block& b, const Src& src, uint32_t a) {
+  int32_t done = 0;
+  if constexpr (!std::is_void_v<typename Src::Format>)
+    done = blend_columns<T, typename Src::Format, Keyed, R>(b, a, src.key, vector_level());
+  if (done < b.width) blend_rows<T, Src, Keyed, R>(rest_of(b, done, T::bytes, Src::bytes), src, a);
+}
+
 template <class T, class Src, Rule R>
 void blend_run(const BOp& op, const Src& src, uint32_t a) {
+  if constexpr (!std::is_void_v<typename Src::Format>) {
+    if constexpr (T::bytes == 4 && Src::Format::bytes == 4 && T::r_bits == 8 && Src::Format::r_bits == 8 &&
+                  R != Rule::difference) {
+      if (vector_level() >= VectorLevel::sse2) {
+        if (op.source->color_key_enabled)
+          run_block(op, [&](const Block& b) { blend_block<T, Src, true, R>(b, src, a); });
+        else
+          run_block(op, [&](const Block& b) { blend_block<T, Src, false, R>(b, src, a); });
+        return;
+      }
+    }
+  }
   if constexpr (T::bytes == 4 && T::r_bits == 8 && !std::is_void_v<typename Src::Format>) {
     if constexpr (Src::Format::bytes == 4 && Src::Format::r_bits == 8 && R != Rule::difference) {
       if (!op.source->color_key_enabled && (R == Rule::plain || a != 255)) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Oracle.h"
 #include "c/g/ImageContext.h"
@@ -85,6 +88,31 @@ TEST(ConvertingCopy, PinnedValues) {
   check(pel_type::rgba5551, 0x8001, pel_type::rgbx5551, 0, 0x0001);
   check(pel_type::rgba5551, 0x0001, pel_type::rgbx5551, 0x8000, 0x8001);
   check(pel_type::rgbx8888, 0x12FF8040, pel_type::rgb565, 0, 0xFC08);
+}
+
+// Whole images whose rows have no gaps: every byte of the source, also when
+// the copy goes as one block. An image copied onto itself a few rows lower
+// keeps the row by row order (a model moves the rows top to bottom).
+TEST(ConvertingCopy, WholeImagesAndOverlappingSelfCopies) {
+  Lcg g{29};
+  constexpr int32_t w = 13, h = 9;
+  for (auto [s, t] : {std::pair{pel_type::rgba8888, pel_type::rgbx8888},
+                      std::pair{pel_type::rgbx8888, pel_type::rgbx8888},
+                      std::pair{pel_type::rgb565, pel_type::rgb565}}) {
+    auto source = random_image(w, h, PelFmt(s), g);
+    auto target = random_image(w, h, PelFmt(t), g);
+    target->assign(0, 0, source.get());
+    EXPECT_EQ(std::vector<uint8_t>(target->pixels, target->pixels + target->pitch * h),
+              std::vector<uint8_t>(source->pixels, source->pixels + source->pitch * h))
+        << s << " -> " << t;
+  }
+  auto image = random_image(w, h, PelFmt(pel_type::rgbx8888), g);
+  std::vector<uint8_t> model(image->pixels, image->pixels + image->pitch * h);
+  const Rect upper{0, 0, w, h - 2};
+  image->assign(0, 2, image.get(), &upper);
+  for (int32_t y = 0; y < h - 2; ++y)
+    std::memmove(&model[size_t(y + 2) * w * 4], &model[size_t(y) * w * 4], size_t(w) * 4);
+  EXPECT_EQ(std::vector<uint8_t>(image->pixels, image->pixels + image->pitch * h), model);
 }
 
 TEST(ConvertingCopy, KeyOnXBitsAndAlpha) {
