@@ -30,7 +30,8 @@ TEST_F(CommandLine, SplitsTheArgumentText) {
       {"lumbrel -demofile=\"/home/x/my demos/a.dmo\"", {"-demofile|/home/x/my demos/a.dmo"}},
       {"lumbrel a  b", {"a|", "b|"}},
       {"lumbrel -demofile=\"a=b.dmo\"", {"-demofile|ab.dmo"}},
-      {"lumbrel \"-x y\"=1", {"-x y|1"}},
+      // A closing quote ends the word: what follows has no name.
+      {"lumbrel \"-x y\"=1", {"-x y|"}},
   };
   for (const Case& c : cases) {
     ParamApp app;

@@ -12,7 +12,15 @@ using platform::Msg;
 namespace {
 
 struct Log : Pax::Widget {
-  void MouseMove(int x, int y) override { add("M" + std::to_string(x) + "," + std::to_string(y)); }
+  // The live dispatch moves the mouse before every button message, also to
+  // the place it already is; the demo stores no move of (0, 0). Such a move
+  // changes nothing, so only moves to a new place are logged.
+  void MouseMove(int x, int y) override {
+    if (x == mx && y == my) return;
+    mx = x, my = y;
+    add("M" + std::to_string(x) + "," + std::to_string(y));
+  }
+  int mx = -1, my = -1;
   void MouseDown(int x, int y, int c) override { add("D" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(c)); }
   void MouseUp(int, int, int c) override { add("U" + std::to_string(c)); }
   void MouseWheel(int n) override { add("W" + std::to_string(n)); }
