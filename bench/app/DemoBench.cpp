@@ -40,6 +40,7 @@ struct Setup {
     app->mRecordingDemo = true;
   }
   ~Setup() {
+    app->mRecordingDemo = false;  // nothing is written to disk
     delete app;
     platform::set_window_system(nullptr);
   }
