@@ -28,6 +28,7 @@
 #include "platform/Files.h"
 #include "platform/window/SingleInstance.h"
 #include "resources/ResourceManager.h"
+#include "corva/fw/DemoValues.h"
 
 #ifndef CORVA_PRODUCT_VERSION
 #define CORVA_PRODUCT_VERSION ""
@@ -117,6 +118,9 @@ PaxAppBase::~PaxAppBase() {
   SharedTextureTable::Get().Clear();
   for (auto& drawer : mCursorDrawers) drawer.reset();
   PaxAppBase::ShutdownSteps();
+  WriteDemoFile();
+  corva::fw::demo_values().recording = false;
+  corva::fw::demo_values().playing = false;
   // Dialogs are made by the dialog layer; none is held in this build.
   mDialogMap.clear();
   mDialogList.clear();
@@ -174,6 +178,8 @@ void PaxAppBase::Init() {
     mPlayingDemo.store(false);
     ParseCommandLine();
   }
+  corva::fw::demo_values().recording = IsRecording();
+  corva::fw::demo_values().playing = IsPlaying();
   if (mScreenSaverMode) mOnlyOneInstance = false;
   if (!HandleChangeDir(mProgramFolder) && !mProgramFolder.empty()) {
     if (chdir(mProgramFolder.c_str()) != 0) {
@@ -189,6 +195,27 @@ void PaxAppBase::Init() {
   mRandomSeed = ws().time_ms();
   SeedRandom(mRandomSeed);
   corva::srand(mRandomSeed);
+  if (mPlayingDemo.load()) {
+    std::string error;
+    if (!ReadDemoFile(error)) {
+      ShowErrorPopup(error);
+      // An unreadable demo ends the run as an error.
+      sEndProcess(1);
+      return;
+    }
+    // The first record is the screen mode the recording started with.
+    ReadDemoTimingBlock();
+    mHeaderNeeded = true;
+    mIsWindowed = mDemoBuffer.ReadBoolean();
+    mMaxFrameRate = mDemoBuffer.ReadByte();
+    mSavedWindowWidth = mDemoBuffer.ReadLong();
+    mSavedWindowHeight = mDemoBuffer.ReadLong();
+    mWidth = mDemoBuffer.ReadLong();
+    mHeight = mDemoBuffer.ReadLong();
+    mAreaOffsetX = mDemoBuffer.ReadLong();
+    mAreaOffsetY = mDemoBuffer.ReadLong();
+    mCenterArea = mDemoBuffer.ReadBoolean();
+  }
   platform::WindowDesc invis;
   invis.title = to_u16(mTitle);
   invis.invisible = true;
@@ -493,6 +520,10 @@ bool PaxAppBase::ProcessUnfixed(bool allow_sleep) {
     return true;
   }
   if (!IsPlaying()) mUpdateDelta = static_cast<int>(mUpdateTimeAccumulator);
+  if (IsRecording()) {
+    WriteDemoCommand(23);
+    mDemoBuffer.WriteLong(mUpdateDelta);
+  }
   mUpdateTimeAccumulator -= mUpdateDelta;
   if (!mPaused && mUpdateDelta > 0 && DoUpdateFrames()) {
     const bool skip = (IsPlaying() && ws().key_held(platform::key::shift)) || mShutdown.load();
@@ -508,6 +539,7 @@ bool PaxAppBase::DoUpdateFrames() {
     UpdateFrames();
     return true;
   }
+  if (IsRecording()) WriteDemoCommand(9);
   UpdateFrames();
   return true;
 }
@@ -719,7 +751,6 @@ void PaxAppBase::CreateMainWindow() {
   ws().set_timer(mMainWindow.load(), 100, static_cast<uint32_t>(mFrameTime));
 }
 
-void PaxAppBase::WriteDemoScreenMode() { mMaxFrameRate = mD3DInterface->mRefreshRate; }
 
 void PaxAppBase::SwitchScreenMode(bool windowed, bool is_3d, bool force) {
   if (mShutdown.load()) return;
@@ -845,6 +876,7 @@ int64_t PaxAppBase::WindowProc(platform::WindowId window, Msg msg, uint64_t wpar
         if (down && HandleDebugKeyAsync(vk, mCtrlDown, mAltDown)) return 0;
       }
       if (IsPlaying() && msg == Msg::key_down) HandleDebugKey(vk);
+      if (IsPlaying() && msg == Msg::character) HandleDemoPlaybackChar(vk);
       const platform::Message m{window, msg, wparam, lparam};
       bool queue = true;
       if (!mDeferredMessages.empty()) {
@@ -876,7 +908,12 @@ bool PaxAppBase::DispatchQueuedMessages(bool single) {
   while (!mDeferredMessages.empty()) {
     const platform::Message m = mDeferredMessages.front();
     mDeferredMessages.pop_front();
-    if (!IsPlaying()) DispatchOne(m);
+    if (!IsPlaying()) {
+      if (IsRecording() && !mShutdown.load() && m.msg == Msg::close &&
+          (m.window == mMainWindow.load() || m.window == mInvisWindow))
+        WriteDemoCommand(6);
+      DispatchOne(m);
+    }
     if (m.msg == Msg::close && (m.window == mMainWindow.load() || m.window == mInvisWindow)) {
       mClosedByUser = true;
       Shutdown();
@@ -902,6 +939,7 @@ void PaxAppBase::DispatchOne(const platform::Message& m) {
   if (msg == Msg::key_down || msg == Msg::sys_key_down || msg == Msg::key_up || msg == Msg::sys_key_up ||
       msg == Msg::character || (msg >= Msg::mouse_move && msg <= Msg::middle_up))
     mLastInputTick = mLastTimerTick;
+  if (IsRecording() && !mShutdown.load()) RecordInput(m);
   switch (msg) {
     case Msg::move:
       if (m.window == mMainWindow.load() && mIsWindowed) {
@@ -1027,6 +1065,103 @@ void PaxAppBase::DispatchOne(const platform::Message& m) {
           if ((mWidgetManager->mDownButtons & ~bit) == 0) ws().release_capture();
           mWidgetManager->HandleMouseUp(x, y, up);
         }
+      }
+      break;
+  }
+}
+
+void PaxAppBase::RecordInput(const platform::Message& m) {
+  const Msg msg = m.msg;
+  const uint32_t vk = static_cast<uint32_t>(m.wparam);
+  const bool main_or_invisible = m.window == mMainWindow.load() || m.window == mInvisWindow;
+  switch (msg) {
+    case Msg::activate_app:
+      if (m.window == mMainWindow.load()) {
+        WriteDemoCommand(1);
+        mDemoBuffer.WriteBits(mActive ? 1 : 0, 1);
+      }
+      break;
+    case Msg::key_down:
+    case Msg::sys_key_down:
+      WriteDemoCommand(3);
+      mDemoBuffer.WriteBits(static_cast<int32_t>(vk & 0xFF), 8);
+      break;
+    case Msg::key_up:
+    case Msg::sys_key_up:
+      WriteDemoCommand(4);
+      mDemoBuffer.WriteBits(static_cast<int32_t>(vk & 0xFF), 8);
+      break;
+    case Msg::character:
+      WriteDemoCommand(5);
+      mDemoBuffer.WriteBits(1, 1);
+      mDemoBuffer.WriteBits(static_cast<int32_t>(vk & 0xFFFF), 16);
+      break;
+    case Msg::mouse_wheel:
+      WriteDemoCommand(18);
+      mDemoBuffer.WriteBits(static_cast<int16_t>(static_cast<int64_t>(m.wparam)) / 120, 8);
+      break;
+    case Msg::mouse_hover:
+      if (main_or_invisible) {
+        int x = platform::point_x(m.lparam), y = platform::point_y(m.lparam);
+        mWidgetManager->PhysicalToVirtual(x, y);
+        WriteDemoCommand(21);
+        mDemoBuffer.WriteBits(x, 12);
+        mDemoBuffer.WriteBits(y, 12);
+      }
+      break;
+    case Msg::mouse_leave:
+      if (main_or_invisible) WriteDemoCommand(22);
+      break;
+    case Msg::timer: {
+      // Entering and leaving the client area, as the timer finds it below.
+      const platform::WindowId main = mMainWindow.load();
+      const platform::Point cursor = ws().cursor_pos();
+      const platform::Point origin = ws().client_origin(main);
+      const bool inside = ws().window_at(cursor) == main && cursor.x >= origin.x && cursor.y >= origin.y &&
+                          cursor.x < origin.x + mD3DInterface->mWindowWidth &&
+                          cursor.y < origin.y + mD3DInterface->mWindowHeight;
+      if (mRunning && !mCrashed && inside != mMouseInWindow) WriteDemoCommand(inside ? 7 : 8);
+      break;
+    }
+    default:
+      if (msg >= Msg::mouse_move && msg <= Msg::middle_up && !mCrashed) {
+        int x = platform::point_x(m.lparam), y = platform::point_y(m.lparam);
+        mWidgetManager->PhysicalToVirtual(x, y);
+        const int dx = x - mDemoMouseX.load(), dy = y - mDemoMouseY.load();
+        if (dx > -32 && dx < 32 && dy > -32 && dy < 32) {
+          if (dx != 0 || dy != 0) {
+            WriteDemoTimingBlock();
+            mDemoBuffer.WriteBits(1, 1);
+            mDemoBuffer.WriteBits(0, 1);
+            mDemoBuffer.WriteBits(dx, 6);
+            mDemoBuffer.WriteBits(dy, 6);
+          }
+        } else {
+          WriteDemoCommand(0);
+          mDemoBuffer.WriteBits(x, 12);
+          mDemoBuffer.WriteBits(y, 12);
+        }
+        int code = 0, down = 0;
+        switch (msg) {
+          case Msg::left_down: code = 1; down = 1; break;
+          case Msg::left_up: code = 1; break;
+          case Msg::left_double: code = 2; down = 1; break;
+          case Msg::right_down: code = -1; down = 1; break;
+          case Msg::right_up: code = -1; break;
+          case Msg::right_double: code = -2; down = 1; break;
+          case Msg::middle_down: code = 3; down = 1; break;
+          case Msg::middle_up: code = 3; break;
+          default: break;
+        }
+        if (code != 0) {
+          WriteDemoTimingBlock();
+          mDemoBuffer.WriteBits(1, 1);
+          mDemoBuffer.WriteBits(1, 1);
+          mDemoBuffer.WriteBits(down, 1);
+          mDemoBuffer.WriteBits(code, 3);
+        }
+        mDemoMouseX.store(x);
+        mDemoMouseY.store(y);
       }
       break;
   }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "framework/graphics/AppHost.h"
+#include "framework/util/Buffer.h"
 #include "platform/window/Window.h"
 
 namespace platform {
@@ -102,31 +103,31 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
   virtual void OnInitialized() {}
   virtual void OnShutdown() {}
   virtual void OnBeforeTerminate() {}
-  virtual void WriteRegistrySettings() {}
-  virtual void ReadRegistrySettings() {}
+  virtual void WriteRegistrySettings();
+  virtual void ReadRegistrySettings();
   virtual Dialog* MakeDialog(int, bool, const std::wstring&, const std::wstring&, const std::wstring&, int) {
     return nullptr;
   }
   virtual void OnBeforeDisplay() {}
   virtual void BeginSystemPopup();
   virtual void EndSystemPopup();
-  virtual int ShowMessageBox(const std::wstring&, const std::wstring&, uint32_t) { return 0; }
-  virtual int ShowMessageBox(const std::string&, const std::string&, uint32_t) { return 0; }
-  virtual void ShowErrorPopup(const std::wstring&) {}
-  virtual void ShowErrorPopup(const std::string&) {}
-  virtual void LogScreenSaverError(const std::string&) {}
+  virtual int ShowMessageBox(const std::wstring& text, const std::wstring& caption, uint32_t flags);
+  virtual int ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags);
+  virtual void ShowErrorPopup(const std::wstring& text);
+  virtual void ShowErrorPopup(const std::string& text);
+  virtual void LogScreenSaverError(const std::string& text);
   virtual void SafeDeleteWidget(Widget* widget);
-  virtual void OnUrlOpenFailed(const std::string&) {}
-  virtual void OnUrlOpened(const std::string&) {}
-  virtual bool OpenUrl(const std::string&, bool) { return false; }
+  virtual void OnUrlOpenFailed(const std::string& url);
+  virtual void OnUrlOpened(const std::string& url);
+  virtual bool OpenUrl(const std::string& url, bool shutdown_on_open);
   virtual std::string GetProductVersion(const std::string& path);
   virtual void OnCrash();
   virtual std::string GetCrashInfo();
   virtual void GetCrashReportParams(std::map<std::string, std::string>&) {}
   virtual void Shutdown();
-  virtual void ParseCommandLine() { mCommandLineParsed = true; }
-  virtual void ParseCommandLineText(const std::string&) {}
-  virtual void HandleCommandLineParam(const std::string&, const std::string&) {}
+  virtual void ParseCommandLine();
+  virtual void ParseCommandLineText(const std::string& text);
+  virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
   virtual bool HandleCustomCommandLineParam(const std::string&, const std::string&) { return false; }
   virtual void HandleNotifyMessage(uint32_t type, uint32_t parameter);
   virtual void HandleAlreadyRunning();
@@ -209,14 +210,41 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
   int GetWindowHeight() const { return mSavedWindowHeight > 0 ? mSavedWindowHeight : mHeight; }
   void GetScreenOffset(int* x, int* y) const;
   bool IsWideAspect() const;
-  // Demo hooks of the loop; recording and playback write and read nothing in this build.
-  void PlayDemoCommands() {}
+  // Settings kept between runs.
+  bool RegistryWrite(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length);
+  bool RegistryWriteString(const std::string& name, const std::string& text);
+  // length: in, the capacity of data; out, the value's length.
+  bool RegistryRead(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* length);
+  // The process arguments as one text (arguments holding spaces quoted);
+  // ParseCommandLine reads it. Without a call, /proc/self/cmdline is used.
+  static void SetCommandLineArgs(int argc, const char* const* argv);
+  static void SetCommandLineText(const std::string& text);
+  // Demo recording and playback.
+  void WriteDemoTimingBlock();
+  // The timing block and a long-form header of the command.
+  void WriteDemoCommand(int command);
+  bool ReadDemoTimingBlock(bool unused = false);
+  void PlayDemoCommands();
+  void WriteDemoFile();
+  bool ReadDemoFile(std::string& error);
+  int CleanupDemoFiles(const std::string& base, int keep_count, bool delete_old);
+  void SuspendDemo(bool suspend);
+  void DemoSyncBuffer(Buffer& buffer);
+  void DemoSyncString(std::string& text);
+  bool CopyToClipboard(const std::string& text);
+  std::string GetClipboard();
+  // The jump target of a jump-dialog text ("h:m:s" before the end).
+  int DemoJumpTargetFromText(const std::string& text) const;
+  // A key typed during playback ("+", "0", "4".."9", "N", "P" ...).
+  void HandleDemoPlaybackChar(uint32_t ch);
   void WriteDemoScreenMode();
   bool IsPlaying() const { return mPlayingDemo.load() && !mDemoSuspended.load(); }
   bool IsRecording() const { return mRecordingDemo && !mDemoSuspended.load(); }
   int64_t DefaultWindowProc(platform::WindowId window, platform::Msg msg, uint64_t wparam, int64_t lparam);
   // Ends the process with the code (the exits of Init).
   static void (*sEndProcess)(int code);
+  // Starts the system's opener for a web address; true when it took it.
+  static bool (*sLaunchUrl)(const std::string& url);
 
   // Identity and paths.
   std::string mCompanyName;
@@ -318,7 +346,15 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
   std::atomic<int> mDemoMouseX{0}, mDemoMouseY{0};
   int mDemoJumpTarget = 0;
   bool mFastForward = false, mSingleStepDemo = false;
-  int mLastRecordUpdate = -1;
+  int mLastRecordUpdate = 0;
+  Buffer mDemoBuffer;
+  bool mHeaderNeeded = true;
+  bool mPendingShortForm = false;
+  int mPendingCommand = 0;
+  int mDemoLength = 0;
+  std::list<std::pair<std::string, int>> mDemoMarkers;
+  std::map<std::string, std::string> mDemoByteValues;
+  bool mShutdownOnUrlOpen = false;
 
   // Life-cycle flags.
   bool mInitialized = false, mCrashed = false;
@@ -346,6 +382,8 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
  private:
   void ShutdownSteps();
   void DispatchOne(const platform::Message& m);
+  // Writes the demo records of one dispatched message.
+  void RecordInput(const platform::Message& m);
   void ClearKeyStates();
 };
 

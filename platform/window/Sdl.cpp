@@ -528,4 +528,18 @@ bool SdlWindowSystem::present_frame(WindowId window, const uint32_t* argb, int w
   return true;
 }
 
+bool SdlWindowSystem::set_clipboard_text(const std::string& text) {
+  return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+bool SdlWindowSystem::get_clipboard_text(std::string& text) {
+  text.clear();
+  if (!SDL_HasClipboardText()) return true;
+  char* got = SDL_GetClipboardText();
+  if (!got) return false;
+  text = got;
+  SDL_free(got);
+  return true;
+}
+
 }  // namespace platform

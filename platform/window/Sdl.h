@@ -43,6 +43,8 @@ class SdlWindowSystem : public WindowSystem {
   Rect work_area() override;
   bool key_held(uint32_t key) override;
   int message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) override;
+  bool set_clipboard_text(const std::string& text) override;
+  bool get_clipboard_text(std::string& text) override;
   bool create_frame_sink(WindowId window, int width, int height) override;
   void destroy_frame_sink(WindowId window) override;
   bool upload_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;

@@ -170,6 +170,16 @@ class WindowSystem {
   // Shows a modal box; the answer is one of box::answer_*.
   virtual int message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) = 0;
 
+  // Clipboard text, UTF-8. The base keeps it in memory (headless).
+  virtual bool set_clipboard_text(const std::string& text) {
+    clipboard_ = text;
+    return true;
+  }
+  virtual bool get_clipboard_text(std::string& text) {
+    text = clipboard_;
+    return true;
+  }
+
   // The frame sink of a window: width by height ARGB8888 frames.
   virtual bool create_frame_sink(WindowId window, int width, int height) = 0;
   virtual void destroy_frame_sink(WindowId window) = 0;
@@ -177,6 +187,9 @@ class WindowSystem {
   virtual bool upload_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) = 0;
   // Uploads and shows the frame, stretched over the window's client area.
   virtual bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) = 0;
+
+ private:
+  std::string clipboard_;
 };
 
 // The window system in use: the headless one unless a program installs

@@ -5,6 +5,7 @@
 //   --hold         runs until a second copy of the same product sends its notice
 //   --product P    the product name (names the single-instance lock)
 
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,17 +58,22 @@ int main(int argc, char** argv) {
   double seconds = 60;
   bool hold = false;
   std::string product = "PaxSmoke";
+  // Options of the application itself ("-play", "-demofile=..." ...) go to
+  // its command line; the smoke program's own start with "--".
+  std::vector<const char*> app_args{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
     else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (arg == "--hold") hold = true;
     else if (arg == "--product" && i + 1 < argc) product = argv[++i];
+    else if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') app_args.push_back(argv[i]);
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
     }
   }
+  Pax::PaxAppBase::SetCommandLineArgs(static_cast<int>(app_args.size()), app_args.data());
   platform::SdlWindowSystem sdl;
   if (!sdl.ok()) {
     std::fprintf(stderr, "no video\n");

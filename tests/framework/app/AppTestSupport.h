@@ -57,6 +57,8 @@ class AppFixture : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     platform::set_window_system(&ws);
     ws.set_time(5000);
+    // The test program's own arguments are not options of the application.
+    Pax::PaxAppBase::SetCommandLineText("app_test");
   }
   void TearDown() override { platform::set_window_system(nullptr); }
 

@@ -1,0 +1,450 @@
+// Demo recording and playback of the application object: the bit-packed
+// command stream, the demo file, numbered demo files and the playback keys.
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "corva/File.h"
+#include "corva/Rand.h"
+#include "corva/fw/DemoValues.h"
+#include "corva/io/FStream.h"
+#include "framework/app/PaxAppBase.h"
+#include "framework/util/StringUtil.h"
+#include "framework/util/Utils.h"
+#include "framework/widgets/WidgetManager.h"
+#include "platform/Files.h"
+#include "platform/window/Window.h"
+#include "framework/d3d/D3DInterface.h"
+
+namespace Pax {
+
+namespace {
+constexpr uint32_t kDemoMagic = 0x42BEEF78;
+constexpr uint32_t kDemoVersion = 3;
+constexpr uint32_t kLongCountMark = 0xFFFFFFFE;
+
+platform::WindowSystem& ws() { return platform::window_system(); }
+
+std::string prev_name(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "prev_" + path;
+  return path.substr(0, slash + 1) + "prev_" + path.substr(slash + 1);
+}
+}  // namespace
+
+void PaxAppBase::WriteDemoTimingBlock() {
+  while (mUpdateCount - mLastRecordUpdate > 15) {
+    mDemoBuffer.WriteBits(15, 4);
+    mDemoBuffer.WriteBits(0, 1);
+    mDemoBuffer.WriteBits(31, 5);
+    mLastRecordUpdate += 15;
+  }
+  mDemoBuffer.WriteBits(mUpdateCount - mLastRecordUpdate, 4);
+  mLastRecordUpdate = mUpdateCount;
+}
+
+void PaxAppBase::WriteDemoCommand(int command) {
+  WriteDemoTimingBlock();
+  mDemoBuffer.WriteBits(0, 1);
+  mDemoBuffer.WriteBits(command, 5);
+}
+
+bool PaxAppBase::ReadDemoTimingBlock(bool) {
+  if (mHeaderNeeded) {
+    mLastRecordUpdate += mDemoBuffer.ReadBits(4, false);
+    mPendingShortForm = mDemoBuffer.ReadBits(1, false) != 0;
+    mPendingCommand = mDemoBuffer.ReadBits(mPendingShortForm ? 1 : 5, false);
+    mHeaderNeeded = false;
+  }
+  return mUpdateCount == mLastRecordUpdate;
+}
+
+void PaxAppBase::PlayDemoCommands() {
+  if (!IsPlaying()) return;
+  if (mDemoBuffer.AtEnd()) {
+    mPlayingDemo.store(false);
+    corva::fw::demo_values().playing = false;
+    return;
+  }
+  if (mShutdown.load()) return;
+  WidgetManager* wm = mWidgetManager;
+  while (mUpdateCount == mLastRecordUpdate && !mDemoBuffer.AtEnd()) {
+    if (!ReadDemoTimingBlock()) break;
+    mHeaderNeeded = true;
+    if (mPendingShortForm) {
+      if (mPendingCommand == 0) {
+        const int dx = mDemoBuffer.ReadBits(6, true);
+        const int dy = mDemoBuffer.ReadBits(6, true);
+        mDemoMouseX.store(mDemoMouseX.load() + dx);
+        mDemoMouseY.store(mDemoMouseY.load() + dy);
+        wm->HandleMouseMove(mDemoMouseX.load(), mDemoMouseY.load());
+      } else {
+        const bool down = mDemoBuffer.ReadBits(1, false) != 0;
+        const int code = mDemoBuffer.ReadBits(3, true);
+        if (down) wm->HandleMouseDown(mDemoMouseX.load(), mDemoMouseY.load(), code);
+        else wm->HandleMouseUp(mDemoMouseX.load(), mDemoMouseY.load(), code);
+      }
+    } else {
+      switch (mPendingCommand) {
+        case 0:
+        case 21: {
+          const int x = mDemoBuffer.ReadBits(12, false);
+          const int y = mDemoBuffer.ReadBits(12, false);
+          if (mPendingCommand == 0) {
+            mDemoMouseX.store(x);
+            mDemoMouseY.store(y);
+            wm->HandleMouseMove(x, y);
+          } else {
+            wm->HandleMouseHover(x, y);
+          }
+          break;
+        }
+        case 1:
+          mActive = mDemoBuffer.ReadBits(1, false) != 0;
+          RestoreFocusState();
+          if (mActive && !mIsWindowed) wm->MarkAllDirty();
+          if (mUrlOpenPending && !mActive) OnUrlOpened(mUrl);
+          break;
+        case 2: {
+          const bool minimized = mDemoBuffer.ReadBoolean();
+          if (!mShutdown.load() && minimized != mMinimized) {
+            mMinimized = minimized;
+            if (minimized) {
+              Mute(true);
+            } else {
+              Unmute(true);
+              wm->MarkAllDirty();
+            }
+            RestoreFocusState();
+          }
+          break;
+        }
+        case 3: {
+          const int key = mDemoBuffer.ReadBits(8, false);
+          if (key == 13 && wm->mKeyDown[platform::key::control] && wm->mKeyDown[platform::key::alt]) {
+            mCenterArea = !mCenterArea;
+            SwitchScreenMode(mIsWindowed, true, true);
+          }
+          wm->HandleKeyDown(key);
+          break;
+        }
+        case 4:
+          wm->HandleKeyUp(mDemoBuffer.ReadBits(8, false));
+          break;
+        case 5: {
+          const bool wide = mDemoBuffer.ReadBits(1, false) != 0;
+          wm->HandleKeyChar(static_cast<uint16_t>(mDemoBuffer.ReadBits(wide ? 16 : 8, false)));
+          break;
+        }
+        case 6:
+          Shutdown();
+          break;
+        case 7:
+          mMouseInWindow = true;
+          UpdateCursor();
+          break;
+        case 8:
+          wm->HandleMouseExit(mDemoMouseX.load(), mDemoMouseY.load());
+          mMouseInWindow = false;
+          UpdateCursor();
+          break;
+        case 18:
+          wm->HandleMouseWheel(mDemoBuffer.ReadBits(8, true));
+          break;
+        case 20:
+          mIsWindowed = mDemoBuffer.ReadBoolean();
+          mMaxFrameRate = mDemoBuffer.ReadByte();
+          mSavedWindowWidth = mDemoBuffer.ReadLong();
+          mSavedWindowHeight = mDemoBuffer.ReadLong();
+          mWidth = mDemoBuffer.ReadLong();
+          mHeight = mDemoBuffer.ReadLong();
+          mAreaOffsetX = mDemoBuffer.ReadLong();
+          mAreaOffsetY = mDemoBuffer.ReadLong();
+          mCenterArea = mDemoBuffer.ReadBoolean();
+          break;
+        case 22:
+          wm->HandleMouseLeaveWindow();
+          break;
+        case 23:
+          mUpdateDelta = mDemoBuffer.ReadLong();
+          break;
+        default:
+          // 9 and 31 carry nothing; 11, 12, 14 and 15 are read by their owners.
+          break;
+      }
+    }
+    if (mShutdown.load()) break;
+  }
+}
+
+void PaxAppBase::WriteDemoScreenMode() {
+  mMaxFrameRate = mD3DInterface ? mD3DInterface->mRefreshRate : mMaxFrameRate;
+  if (!IsRecording()) return;
+  WriteDemoCommand(20);
+  mDemoBuffer.WriteBoolean(mIsWindowed);
+  // The record holds the rate in 8 bits: a faster display is stored as 255.
+  mDemoBuffer.WriteByte(static_cast<uint8_t>(mMaxFrameRate < 0 ? 0 : mMaxFrameRate > 255 ? 255 : mMaxFrameRate));
+  mDemoBuffer.WriteLong(mSavedWindowWidth);
+  mDemoBuffer.WriteLong(mSavedWindowHeight);
+  mDemoBuffer.WriteLong(mWidth);
+  mDemoBuffer.WriteLong(mHeight);
+  mDemoBuffer.WriteLong(mAreaOffsetX);
+  mDemoBuffer.WriteLong(mAreaOffsetY);
+  mDemoBuffer.WriteBoolean(mCenterArea);
+}
+
+void PaxAppBase::WriteDemoFile() {
+  if (!mRecordingDemo) return;
+  // The recording holds typed keys and pasted text: it is kept private.
+  if (platform::path_exists(mDemoFileName.c_str())) {
+    const std::string prev = prev_name(mDemoFileName);
+    corva::delete_file(prev);
+    corva::move_file(mDemoFileName.c_str(), prev.c_str());
+  }
+  const size_t slash = mDemoFileName.rfind('/');
+  if (slash != std::string::npos && slash > 0) corva::create_directories(mDemoFileName.substr(0, slash));
+  corva::io::OFStream out(mDemoFileName.c_str());
+  if (!out.is_open()) return;
+  auto put_string = [&](const std::string& s) {
+    out.write_4(static_cast<uint32_t>(s.size()));
+    out.write(s.data(), s.size());
+  };
+  out.write_4(kDemoMagic);
+  out.write_4(kDemoVersion);
+  out.write_4(mRandomSeed);
+  put_string(mProductVersion);
+  out.write_4(static_cast<uint32_t>(mDemoMarkers.size()));
+  for (const auto& [name, update] : mDemoMarkers) {
+    put_string(name);
+    out.write_4(static_cast<int32_t>(update));
+  }
+  out.write_4(static_cast<uint32_t>(mDemoByteValues.size()));
+  for (const auto& [name, bytes] : mDemoByteValues) {
+    put_string(name);
+    put_string(bytes);
+  }
+  const auto& config = corva::fw::demo_values().values;
+  out.write_4(static_cast<uint32_t>(config.size()));
+  for (const auto& [name, text] : config) {
+    put_string(name);
+    put_string(text);
+  }
+  out.write_4(static_cast<int32_t>(mUpdateCount));
+  const int32_t length = mDemoBuffer.GetDataLen();
+  out.write_4(length);
+  if (length > 0) out.write(mDemoBuffer.GetDataPtr(), static_cast<size_t>(length));
+  if (out.close()) ::chmod(mDemoFileName.c_str(), 0600);
+}
+
+bool PaxAppBase::ReadDemoFile(std::string& error) {
+  corva::io::IFStream in(mDemoFileName.c_str());
+  if (!in.is_open() || !in.good()) {
+    error = "Demo file not found: " + mDemoFileName;
+    return false;
+  }
+  uint32_t magic = 0, version = 0, seed = 0;
+  if (!in.read_4(magic) || magic != kDemoMagic) {
+    error = "Invalid demo file.";
+    return false;
+  }
+  if (!in.read_4(version) || version != kDemoVersion) {
+    error = "Invalid demo file version.";
+    return false;
+  }
+  in.read_4(seed);
+  mRandomSeed = seed;
+  SeedRandom(mRandomSeed);
+  corva::srand(mRandomSeed);
+  // Counts and lengths are bounded by the bytes left: one the file cannot
+  // hold ends the reading as a short read does.
+  bool ok = true;
+  auto read_count = [&](uint32_t& n, bool long_form) {
+    n = 0;
+    if (!ok || !in.read_4(n)) return ok = false;
+    if (long_form && n == kLongCountMark && !in.read_4(n)) return ok = false;
+    const int64_t left = in.remaining();
+    if (left >= 0 && n > static_cast<uint64_t>(left)) {
+      n = 0;
+      return ok = false;
+    }
+    return true;
+  };
+  auto read_string = [&](std::string& s, bool long_form) {
+    s.clear();
+    uint32_t n = 0;
+    if (!read_count(n, long_form)) return false;
+    s.resize(n);
+    if (n && in.read(&s[0], n) != n) {
+      s.clear();
+      return ok = false;
+    }
+    return true;
+  };
+  std::string version_text;
+  if (!read_string(version_text, false)) version_text.clear();
+  if (version_text != mProductVersion) {
+    error = "This demo file appears to be for '" + version_text + "'";
+    return false;
+  }
+  mDemoMarkers.clear();
+  mDemoByteValues.clear();
+  auto& config = corva::fw::demo_values().values;
+  config.clear();
+  uint32_t count = 0;
+  if (read_count(count, true)) {
+    for (uint32_t i = 0; i < count && ok; ++i) {
+      std::string name;
+      int32_t update = 0;
+      if (!read_string(name, false) || !in.read_4(update)) {
+        ok = false;
+        break;
+      }
+      mDemoMarkers.emplace_back(name, update);
+    }
+  }
+  if (ok && read_count(count, false)) {
+    for (uint32_t i = 0; i < count && ok; ++i) {
+      std::string name, bytes;
+      if (read_string(name, false) && read_string(bytes, true)) mDemoByteValues[name] = bytes;
+    }
+  }
+  if (ok && read_count(count, false)) {
+    for (uint32_t i = 0; i < count && ok; ++i) {
+      std::string name, text;
+      if (read_string(name, false) && read_string(text, false)) config[name] = text;
+    }
+  }
+  int32_t demo_length = 0;
+  if (ok && !in.read_4(demo_length)) ok = false;
+  mDemoLength = ok ? demo_length : 0;
+  mDemoBuffer.Clear();
+  std::string stream;
+  if (ok && read_string(stream, false) && !stream.empty())
+    mDemoBuffer.WriteBytes(reinterpret_cast<const uint8_t*>(stream.data()), static_cast<int32_t>(stream.size()));
+  mDemoBuffer.ResetRead();
+  return true;
+}
+
+int PaxAppBase::CleanupDemoFiles(const std::string& base, int keep_count, bool delete_old) {
+  // Numbered demo files live in the app-data folder, where they are recorded.
+  const std::string folder = GetAppDataFolder();
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  std::set<int> numbers;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() <= base.size() + 4 || name.compare(0, base.size(), base) != 0 ||
+        name.compare(name.size() - 4, 4, ".dmo") != 0)
+      continue;
+    const std::string digits = name.substr(base.size(), name.size() - base.size() - 4);
+    char* end = nullptr;
+    const long n = std::strtol(digits.c_str(), &end, 10);
+    if (end == digits.c_str() || *end || n < -100000000L || n > 100000000L) continue;
+    numbers.insert(static_cast<int>(n));
+  }
+  closedir(dir);
+  if (numbers.empty()) return 0;
+  if (delete_old && keep_count - 1 < static_cast<int>(numbers.size()))
+    corva::delete_file(folder + base + std::to_string(*numbers.begin()) + ".dmo");
+  return *numbers.rbegin();
+}
+
+void PaxAppBase::SuspendDemo(bool suspend) {
+  if (suspend == mDemoSuspended.load()) return;
+  mUpdateTimeAccumulator = 0;
+  mLastTime = ws().time_ms();
+  mDemoSuspended.store(suspend);
+  if (suspend) {
+    SaveRandomState();
+  } else {
+    RestoreRandomState();
+    mUpdateCount = mLastRecordUpdate;
+  }
+  corva::fw::demo_values().recording = IsRecording();
+  corva::fw::demo_values().playing = IsPlaying();
+}
+
+void PaxAppBase::DemoSyncBuffer(Buffer& buffer) {
+  if (IsPlaying()) {
+    if (mClosedByUser) return;
+    ReadDemoTimingBlock();
+    mHeaderNeeded = true;
+    const uint32_t n = static_cast<uint32_t>(mDemoBuffer.ReadLong());
+    buffer.Clear();
+    const int64_t left = (int64_t(mDemoBuffer.GetDataLen()) * 8 - mDemoBuffer.mReadBitPos) / 8;
+    const int64_t take = int64_t(n) > left ? (left < 0 ? 0 : left) : int64_t(n);
+    for (int64_t i = 0; i < take; ++i) buffer.WriteByte(mDemoBuffer.ReadByte());
+  } else if (IsRecording()) {
+    WriteDemoCommand(15);
+    const int32_t n = buffer.GetDataLen();
+    mDemoBuffer.WriteLong(n);
+    if (n > 0) mDemoBuffer.WriteBytes(buffer.GetDataPtr(), n);
+  }
+}
+
+void PaxAppBase::DemoSyncString(std::string& text) {
+  Buffer buffer;
+  buffer.WriteString(text);
+  DemoSyncBuffer(buffer);
+  buffer.ResetRead();
+  text = buffer.ReadString();
+}
+
+int PaxAppBase::DemoJumpTargetFromText(const std::string& text) const {
+  int64_t seconds = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t colon = text.find(':', i);
+    const std::string part = text.substr(i, colon == std::string::npos ? std::string::npos : colon - i);
+    if (!part.empty()) seconds = seconds * 60 + std::atoi(part.c_str());
+    if (colon == std::string::npos) break;
+    i = colon + 1;
+  }
+  const int frame = mFrameTime > 0 ? mFrameTime : 1;
+  return static_cast<int>(mDemoLength - (seconds + 1) * 1000 / frame);
+}
+
+void PaxAppBase::HandleDemoPlaybackChar(uint32_t ch) {
+  if (!IsPlaying()) return;
+  const int frame = mFrameTime > 0 ? mFrameTime : 1;
+  static const int kBack[] = {120000, 90000, 60000, 30000, 10000, 5000};
+  switch (ch) {
+    case '+': mUpdateMultiplier *= 1.5; break;
+    case '-': mUpdateMultiplier /= 1.5; break;
+    case '=': mUpdateMultiplier = 1.0; break;
+    case '0': mDemoJumpTarget = mDemoLength; break;
+    case 'M': case 'm': mFastForward = true; break;
+    case 'N': case 'n':
+      mDemoJumpTarget = mUpdateCount + 1;
+      mSingleStepDemo = true;
+      break;
+    case 'P': case 'p':
+      mPaused = !mPaused;
+      mUpdateTimeAccumulator = 0;
+      mLastTime = ws().time_ms();
+      break;
+    case 'S': case 's':
+      if (GetMusicVolume() != 0) {
+        mSavedMusicVolume = GetMusicVolume();
+        SetMusicVolume(0);
+      } else {
+        SetMusicVolume(mSavedMusicVolume);
+      }
+      if (GetSfxVolume() != 0) {
+        mSavedSfxVolume = GetSfxVolume();
+        SetSfxVolume(0);
+      } else {
+        SetSfxVolume(mSavedSfxVolume);
+      }
+      break;
+    default:
+      if (ch >= '4' && ch <= '9') mDemoJumpTarget = mDemoLength - kBack[ch - '4'] / frame;
+      break;
+  }
+}
+
+}  // namespace Pax

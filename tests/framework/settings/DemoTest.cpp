@@ -1,0 +1,294 @@
+#include <cstring>
+
+#include "SettingsSupport.h"
+#include "corva/Rand.h"
+#include "corva/fw/ConfigValues.h"
+#include "corva/fw/DemoValues.h"
+#include "framework/d3d/D3DInterface.h"
+#include "framework/util/Utils.h"
+
+using namespace settingstest;
+using platform::Msg;
+
+using Demo = SettingsFixture;
+
+namespace {
+// Reads the records of a stream back as text, one per record, from an
+// independent reading of the layout.
+std::vector<std::string> records(Pax::Buffer b) {
+  std::vector<std::string> out;
+  b.ResetRead();
+  while (!b.AtEnd()) {
+    const int t = b.ReadBits(4, false);
+    if (b.ReadBits(1, false)) {
+      if (b.ReadBits(1, false) == 0) {
+        const int dx = b.ReadBits(6, true), dy = b.ReadBits(6, true);
+        out.push_back(std::to_string(t) + " move " + std::to_string(dx) + "," + std::to_string(dy));
+      } else {
+        const int down = b.ReadBits(1, false), raw = b.ReadBits(3, false);
+        out.push_back(std::to_string(t) + " button " + std::to_string(down) + " " + std::to_string(raw));
+      }
+      continue;
+    }
+    const int cmd = b.ReadBits(5, false);
+    std::string text = std::to_string(t) + " cmd " + std::to_string(cmd);
+    if (cmd == 0) {
+      const int x = b.ReadBits(12, false);
+      const int y = b.ReadBits(12, false);
+      text += " " + std::to_string(x) + "," + std::to_string(y);
+    } else if (cmd == 20) {
+      for (int i = 0; i < 2; ++i) b.ReadByte();
+      for (int i = 0; i < 6; ++i) b.ReadLong();
+      b.ReadByte();
+    } else if (cmd == 23) {
+      b.ReadLong();
+    } else if (cmd != 9 && cmd != 31) {
+      break;  // not needed by these tests
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+void write_demo(apptest::TestApp& app, const std::string& path) {
+  app.mRecordingDemo = true;
+  app.mDemoFileName = path;
+  app.WriteDemoFile();
+}
+}  // namespace
+
+TEST_F(Demo, FileStartsWithTheHeaderThenMagicAndVersion) {
+  apptest::TestApp app;
+  app.mRandomSeed = 77;
+  write_demo(app, data + "paxapp.dmo");
+  const std::string bytes = read_file(data + "paxapp.dmo");
+  ASSERT_GE(bytes.size(), 33u);
+  const unsigned char want[] = {0x78, 0xef, 0xbe, 0x42, 0x03, 0x00, 0x00, 0x00, 77, 0, 0, 0};
+  EXPECT_EQ(bytes.substr(21, 12), std::string(reinterpret_cast<const char*>(want), 12));
+  struct stat st {};
+  ASSERT_EQ(stat((data + "paxapp.dmo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A second write keeps the first as "prev_".
+  app.mRandomSeed = 78;
+  app.WriteDemoFile();
+  EXPECT_EQ(read_file(data + "prev_paxapp.dmo"), bytes);
+  EXPECT_EQ(static_cast<unsigned char>(read_file(data + "paxapp.dmo")[29]), 78);
+}
+
+TEST_F(Demo, TimingBlocksSplitLongGaps) {
+  struct Case {
+    int gap;
+    std::vector<std::string> want;
+  } cases[] = {
+      {0, {"0 cmd 9"}},
+      {15, {"15 cmd 9"}},
+      {16, {"15 cmd 31", "1 cmd 9"}},
+      {40, {"15 cmd 31", "15 cmd 31", "10 cmd 9"}},
+  };
+  for (const Case& c : cases) {
+    apptest::TestApp app;
+    app.mRecordingDemo = true;
+    app.mLastRecordUpdate = 100;
+    app.mUpdateCount = 100 + c.gap;
+    app.WriteDemoCommand(9);
+    EXPECT_EQ(records(app.mDemoBuffer), c.want) << c.gap;
+    EXPECT_EQ(app.mLastRecordUpdate, app.mUpdateCount);
+  }
+}
+
+TEST_F(Demo, MouseRecordsAreShortWithinThirtyOne) {
+  apptest::TestApp app;
+  app.Init();
+  ASSERT_TRUE(app.mInitialized);
+  const platform::WindowId main = app.mMainWindow.load();
+  app.mDemoBuffer.Clear();
+  app.mLastRecordUpdate = app.mUpdateCount;
+  app.mDemoMouseX.store(100);
+  app.mDemoMouseY.store(100);
+  auto send = [&](Msg msg, int x, int y) {
+    app.WindowProc(main, msg, 0, platform::pack_point(x, y));
+    app.DispatchQueuedMessages(false);
+  };
+  send(Msg::mouse_move, 131, 69);
+  send(Msg::mouse_move, 163, 69);
+  send(Msg::mouse_move, 163, 101);
+  send(Msg::mouse_move, 163, 101);
+  send(Msg::left_down, 163, 101);
+  send(Msg::right_double, 163, 101);
+  send(Msg::right_up, 160, 101);
+  const std::vector<std::string> want = {"0 move 31,-31", "0 cmd 0 163,69", "0 cmd 0 163,101",
+                                         "0 button 1 1",  "0 button 1 6",   "0 move -3,0",
+                                         "0 button 0 7"};
+  EXPECT_EQ(records(app.mDemoBuffer), want);
+  app.Shutdown();
+}
+
+TEST_F(Demo, PlaybackFeedsTheWidgetManager) {
+  struct Log : Pax::Widget {
+    void MouseMove(int x, int y) override { out += "M" + std::to_string(x) + "," + std::to_string(y) + " "; }
+    void MouseDown(int, int, int c) override { out += "D" + std::to_string(c) + " "; }
+    void MouseUp(int, int, int c) override { out += "U" + std::to_string(c) + " "; }
+    void MouseWheel(int n) override { out += "W" + std::to_string(n) + " "; }
+    void KeyChar(uint16_t c) override { out += "C" + std::to_string(c) + " "; }
+    std::string out;
+  } log;
+  apptest::TestApp app;
+  app.mWidgetManager->AddWidget(&log);
+  Pax::Buffer& b = app.mDemoBuffer;
+  b.WriteBits(0, 4), b.WriteBits(1, 1), b.WriteBits(0, 1), b.WriteBits(5, 6), b.WriteBits(-3, 6);
+  b.WriteBits(0, 4), b.WriteBits(1, 1), b.WriteBits(1, 1), b.WriteBits(1, 1), b.WriteBits(6, 3);
+  b.WriteBits(0, 4), b.WriteBits(0, 1), b.WriteBits(18, 5), b.WriteBits(-2, 8);
+  b.WriteBits(0, 4), b.WriteBits(0, 1), b.WriteBits(5, 5), b.WriteBits(1, 1), b.WriteBits(0x416, 16);
+  b.WriteBits(0, 4), b.WriteBits(0, 1), b.WriteBits(5, 5), b.WriteBits(0, 1), b.WriteBits(0x41, 8);
+  b.WriteBits(2, 4), b.WriteBits(0, 1), b.WriteBits(9, 5);
+  app.mPlayingDemo.store(true);
+  app.PlayDemoCommands();
+  EXPECT_EQ(log.out, "M5,-3 D-2 W-2 C1046 C65 ");
+  EXPECT_EQ(app.mLastRecordUpdate, 2);  // the update record waits for its update
+  EXPECT_TRUE(app.mPlayingDemo.load());
+  app.mWidgetManager->RemoveWidget(&log);
+}
+
+TEST_F(Demo, ReadErrors) {
+  apptest::TestApp writer;
+  write_demo(writer, data + "good.dmo");
+  const std::string good = read_file(data + "good.dmo");
+  std::string bad_magic = good, bad_version = good, other_product = good;
+  bad_magic[21] = 0x79;
+  bad_version[25] = 2;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;
+  } cases[] = {
+      {"missing.dmo", "", "Demo file not found: " + data + "missing.dmo"},
+      {"magic.dmo", bad_magic, "Invalid demo file."},
+      {"version.dmo", bad_version, "Invalid demo file version."},
+  };
+  for (const Case& c : cases) {
+    if (!c.bytes.empty()) write_file(data + c.name, c.bytes);
+    apptest::TestApp app;
+    app.mDemoFileName = data + c.name;
+    std::string error;
+    EXPECT_FALSE(app.ReadDemoFile(error)) << c.name;
+    EXPECT_EQ(error, c.error);
+  }
+  apptest::TestApp app;
+  app.mDemoFileName = data + "good.dmo";
+  app.mProductVersion = "9.9";
+  std::string error;
+  EXPECT_FALSE(app.ReadDemoFile(error));
+  EXPECT_EQ(error, "This demo file appears to be for '" + writer.mProductVersion + "'");
+}
+
+TEST_F(Demo, UnreadableDemoEndsInitWithCodeOne) {
+  Pax::PaxAppBase::SetCommandLineText("prog -play -demofile=none.dmo");
+  apptest::TestApp app;
+  int code = -1;
+  try {
+    app.Init();
+  } catch (const EndProcess& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  const auto boxes = ws.boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"FATAL ERROR");
+  EXPECT_EQ(boxes[0].text.substr(0, 21), u"Demo file not found: ");
+}
+
+TEST_F(Demo, FileRoundTripsAndSurvivesEveryCut) {
+  apptest::TestApp writer;
+  writer.mRandomSeed = 4242;
+  writer.mDemoMarkers = {{"start", 10}, {"boss", 4000}};
+  writer.mDemoByteValues = {{"blob", std::string("\0\1\2", 3)}};
+  corva::fw::demo_values().values = {{"app/@dt", "10"}};
+  writer.mUpdateCount = 321;
+  writer.mRecordingDemo = true;
+  writer.WriteDemoCommand(9);
+  writer.mDemoBuffer.WriteLong(0x12345678);
+  write_demo(writer, data + "rt.dmo");
+  corva::fw::demo_values().values.clear();
+  const std::string good = read_file(data + "rt.dmo");
+  {
+    apptest::TestApp app;
+    app.mDemoFileName = data + "rt.dmo";
+    std::string error;
+    ASSERT_TRUE(app.ReadDemoFile(error)) << error;
+    EXPECT_EQ(app.mRandomSeed, 4242u);
+    EXPECT_EQ(app.mDemoMarkers, writer.mDemoMarkers);
+    EXPECT_EQ(app.mDemoByteValues, writer.mDemoByteValues);
+    EXPECT_EQ(corva::fw::demo_values().values.at("app/@dt"), "10");
+    EXPECT_EQ(app.mDemoLength, 321);
+    EXPECT_EQ(app.mDemoBuffer.GetDataLen(), writer.mDemoBuffer.GetDataLen());
+    EXPECT_EQ(std::memcmp(app.mDemoBuffer.GetDataPtr(), writer.mDemoBuffer.GetDataPtr(),
+                          size_t(writer.mDemoBuffer.GetDataLen())),
+              0);
+  }
+  // Every cut: an error of the reader, or a clean load of what is there.
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    write_file(data + "cut.dmo", good.substr(0, cut));
+    apptest::TestApp app;
+    app.mDemoFileName = data + "cut.dmo";
+    std::string error;
+    const bool ok = app.ReadDemoFile(error);
+    if (!ok) {
+      EXPECT_FALSE(error.empty()) << cut;
+    }
+    EXPECT_LE(app.mDemoBuffer.GetDataLen(), int32_t(good.size())) << cut;
+  }
+  // Huge counts and lengths, plain and in the 0xFFFFFFFE form, at every
+  // 32-bit field after the version.
+  for (size_t at = 29; at + 4 <= good.size(); ++at) {
+    for (uint32_t huge : {0xFFFFFFFFu, 0x7FFFFFFFu, 0xFFFFFFFEu}) {
+      std::string bad = good;
+      for (int i = 0; i < 4; ++i) bad[at + size_t(i)] = char((huge >> (8 * i)) & 0xFF);
+      write_file(data + "huge.dmo", bad);
+      apptest::TestApp app;
+      app.mDemoFileName = data + "huge.dmo";
+      std::string error;
+      app.ReadDemoFile(error);
+      EXPECT_LE(app.mDemoBuffer.GetDataLen(), int32_t(good.size())) << at;
+    }
+  }
+  corva::fw::demo_values().values.clear();
+}
+
+TEST_F(Demo, PlaybackKeysAndJumpText) {
+  apptest::TestApp app;
+  app.mPlayingDemo.store(true);
+  app.mDemoLength = 10000;
+  app.mFrameTime = 10;
+  struct Case {
+    char key;
+    int target;
+  } cases[] = {{'9', 9500}, {'4', -2000}, {'8', 9000}, {'0', 10000}};
+  for (const Case& c : cases) {
+    app.HandleDemoPlaybackChar(uint32_t(c.key));
+    EXPECT_EQ(app.mDemoJumpTarget, c.target) << c.key;
+  }
+  EXPECT_EQ(app.DemoJumpTargetFromText("1:00"), 3900);
+  EXPECT_EQ(app.DemoJumpTargetFromText("::1::00"), 3900);
+  EXPECT_EQ(app.DemoJumpTargetFromText("0"), 9900);
+  app.HandleDemoPlaybackChar('+');
+  EXPECT_DOUBLE_EQ(app.mUpdateMultiplier, 1.5);
+  app.HandleDemoPlaybackChar('=');
+  EXPECT_DOUBLE_EQ(app.mUpdateMultiplier, 1.0);
+  app.mUpdateCount = 41;
+  app.HandleDemoPlaybackChar('n');
+  EXPECT_EQ(app.mDemoJumpTarget, 42);
+  EXPECT_TRUE(app.mSingleStepDemo);
+}
+
+TEST_F(Demo, ScreenModeRecordClampsTheFrameRate) {
+  apptest::TestApp app;
+  app.mRecordingDemo = true;
+  app.mD3DInterface->mRefreshRate = 360;
+  app.WriteDemoScreenMode();
+  EXPECT_EQ(app.mMaxFrameRate, 360);
+  Pax::Buffer b = app.mDemoBuffer;
+  b.ResetRead();
+  b.ReadBits(10, false);
+  b.ReadByte();
+  EXPECT_EQ(b.ReadByte(), 255);
+}
