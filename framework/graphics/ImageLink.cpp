@@ -1,5 +1,6 @@
 #include "framework/graphics/ImageLink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -107,7 +108,9 @@ ImagePtr ImageLinkRegistry::LoadLinkedImage(const std::string& imagePath, bool c
         }
         folder = folder.substr(0, cut);
     }
-    const std::string texturePath = folder.empty() ? name : folder + "/" + name;
+    std::string texturePath = folder.empty() ? name : folder + "/" + name;
+    // "\" is a separator like "/"; one spelling keys the texture map.
+    std::replace(texturePath.begin(), texturePath.end(), '\\', '/');
     std::shared_ptr<MemoryImage> texture;
     auto known = mTextures.find(texturePath);
     if (known == mTextures.end()) {

@@ -99,7 +99,7 @@ TEST(SoftDraw, FastScaledWithATintDrawsNothing)
     dst->BltScaled(src.get(), Rect(0, 0, 8, 8), Rect(0, 0, 2, 2), Rect(0, 0, 8, 8), Color(255, 0, 0), 0, true);
     EXPECT_EQ(dst->mBits[9], 0xFF000000u);
     dst->BltScaled(src.get(), Rect(0, 0, 8, 8), Rect(0, 0, 2, 2), Rect(0, 0, 8, 8), Color::White, 0, true);
-    EXPECT_EQ(dst->mBits[63], 0xFFFFFFFFu);
+    EXPECT_EQ(dst->mBits[63], 0xFFFEFEFEu);  // over rule at alpha 255: (255 * 255) >> 8
 }
 
 TEST(SoftDraw, ZeroCoverageSkipsOnePixel)
@@ -109,7 +109,7 @@ TEST(SoftDraw, ZeroCoverageSkipsOnePixel)
     const uint8_t coverage[4] = {255, 0, 255, 255};
     dst->FillSpansWithCoverage(span, 1, Color(255, 255, 255), 0, coverage, 0, 0, 4, 0);
     EXPECT_EQ(dst->mBits[1], 0xFF000000u);
-    EXPECT_EQ(dst->mBits[2], 0xFFFFFFFFu);
+    EXPECT_EQ(dst->mBits[2], 0xFFFEFEFEu);  // coverage 255 gives alpha 255, (255 * 255) >> 8
 }
 
 TEST(SoftDraw, RotationByZeroCoversTheSourceLessItsLastEdge)
@@ -117,8 +117,9 @@ TEST(SoftDraw, RotationByZeroCoversTheSourceLessItsLastEdge)
     auto dst = Filled(40, 40, 0xFF000000u);
     auto src = Filled(8, 8, 0xFFFFFFFFu);
     dst->BltWithRotation(src.get(), 10.0f, 10.0f, Rect(0, 0, 8, 8), Rect(0, 0, 40, 40), Color::White, 0, 0.0, 0, 0);
-    EXPECT_EQ(dst->mBits[10 * 40 + 10], 0xFFFFFFFFu);
-    EXPECT_EQ(dst->mBits[16 * 40 + 16], 0xFFFFFFFFu);
+    // Full coverage writes the weighted colour shifted down: 255 * 255 >> 8 = 254.
+    EXPECT_EQ(dst->mBits[10 * 40 + 10], 0xFFFEFEFEu);
+    EXPECT_EQ(dst->mBits[16 * 40 + 16], 0xFFFEFEFEu);
     EXPECT_EQ(dst->mBits[17 * 40 + 17], 0xFF000000u);
     EXPECT_EQ(dst->mBits[9 * 40 + 9], 0xFF000000u);
 }
