@@ -12,7 +12,10 @@
 
 namespace Pax {
 
-D3DInterface::D3DInterface(AppHost* app) : mApp(app) { RegisterTextureDataSize(); }
+D3DInterface::D3DInterface(AppHost* app) : mApp(app) {
+  RegisterTextureDataSize();
+  RegisterSoftwareTriangles();
+}
 
 D3DInterface::~D3DInterface() {
   ReleaseDevice();

@@ -21,5 +21,7 @@ public:
 
 // Lets the graphics library report the byte total of device texture data.
 void RegisterTextureDataSize();
+// Hands the triangle blits of memory images to the software rasterizer.
+void RegisterSoftwareTriangles();
 
 }  // namespace Pax
