@@ -338,6 +338,61 @@ void Graphics::DrawMeshTriangles(Image* texture, const void* meshVertices, int t
                                  mTransY, mLinearBlend);
 }
 
+void Graphics::DrawImageByTransform(Image* image, Transform2D& t, const Rect& src, float x, float y,
+                                    bool floatPositions)
+{
+    if (!image)
+        return;
+    const float hw = float(src.mWidth) * 0.5f, hh = float(src.mHeight) * 0.5f;
+    if (t.IsComplex() || (mIs3D && floatPositions)) {
+        DrawImageThroughMatrix(image, t.GetMatrix(), src, x, y);
+    } else if (t.HasRotation()) {
+        const float cx = hw - t.GetTransX1(), cy = hh - t.GetTransY1();
+        const float px = x + t.GetTransX2() - cx + 0.5f, py = y + t.GetTransY2() - cy + 0.5f;
+        if (floatPositions)
+            DrawImageWithRotation(image, px, py, t.GetRotation(), cx, cy, &src);
+        else
+            DrawImageWithRotation(image, float(Trunc(px)), float(Trunc(py)), t.GetRotation(), float(Trunc(cx)),
+                                  float(Trunc(cy)), &src);
+    } else if (t.HasScale()) {
+        const float sx = t.GetScaleX(), sy = t.GetScaleY();
+        if (sx == -1 && sy == 1) {
+            DrawImageFlipped(image, Trunc(x + t.GetTransX1() + t.GetTransX2() - hw + 0.5f),
+                             Trunc(y + t.GetTransY1() + t.GetTransY2() - hh + 0.5f), src, true);
+            return;
+        }
+        const float dw = hw * sx, dh = hh * sy;
+        DrawImageFlipped(image,
+                         Rect(Trunc(x + t.GetTransX2() - dw), Trunc(y + t.GetTransY2() - dh), Trunc(2 * dw),
+                              Trunc(2 * dh)),
+                         src, sx == -1);
+    } else {
+        const float px = x + t.GetTransX1() + t.GetTransX2() - hw + 0.5f;
+        const float py = y + t.GetTransY1() + t.GetTransY2() - hh + 0.5f;
+        if (floatPositions)
+            DrawImageAtFloat(image, px, py, src);
+        else
+            DrawImage(image, Trunc(px), Trunc(py), src);
+    }
+}
+
+void Graphics::DrawImageWithTransform(Image* image, Transform2D& t, float x, float y)
+{
+    if (image)
+        DrawImageByTransform(image, t, Rect(0, 0, image->mWidth, image->mHeight), x, y, false);
+}
+
+void Graphics::DrawImageWithTransformAtFloat(Image* image, Transform2D& t, float x, float y)
+{
+    if (image)
+        DrawImageByTransform(image, t, Rect(0, 0, image->mWidth, image->mHeight), x, y, true);
+}
+
+void Graphics::DrawImageWithTransformAtFloat(Image* image, Transform2D& t, const Rect& src, float x, float y)
+{
+    DrawImageByTransform(image, t, src, x, y, true);
+}
+
 void Graphics::DrawImageNinePatch(const Rect& destRect, Image* image)
 {
     if (image)

@@ -17,6 +17,7 @@ namespace Pax {
 class Font;
 class MemoryImage;
 class Matrix3;
+class Transform2D;
 
 class GraphicsState {
 public:
@@ -156,6 +157,11 @@ public:
     void DrawImageThroughMatrix(Image* image, const Matrix3& matrix, const Rect& srcRect, float x, float y);
     void DrawTrianglesTex(Image* texture, const TriVertex* vertices, int triangleCount);
     void DrawMeshTriangles(Image* texture, const void* meshVertices, int triangleCount);
+    void DrawImageByTransform(Image* image, Transform2D& transform, const Rect& srcRect, float x, float y,
+                              bool floatPositions);
+    void DrawImageWithTransform(Image* image, Transform2D& transform, float x, float y);
+    void DrawImageWithTransformAtFloat(Image* image, Transform2D& transform, float x, float y);
+    void DrawImageWithTransformAtFloat(Image* image, Transform2D& transform, const Rect& srcRect, float x, float y);
     void DrawImageNinePatch(const Rect& srcRect, const Rect& destRect, Image* image);
     void DrawImageNinePatch(const Rect& destRect, Image* image);
 

@@ -8,6 +8,7 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/util/Utils.h"
 
 namespace {
 
@@ -357,6 +358,24 @@ TEST(Context, WrappedTextBreaksAndNewlines)
     ASSERT_GE(font->drawn.size(), 2u);
     EXPECT_EQ(font->drawn[0].first, L"abcde");
     EXPECT_EQ(font->drawn[1].first, L"fgh");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Context, TransformDrawPlacesTheImageCentre)
+{
+    RecordingImage dest(100, 100);
+    MemoryImage src(nullptr);
+    src.Create(10, 10);
+    Graphics g(&dest);
+    Pax::Transform2D t;
+    t.Translate(10, 20);
+    g.DrawImageWithTransform(&src, t, 0, 0);
+    ASSERT_EQ(dest.blts.size(), 1u);
+    // 0 + 10 - 5 + 0.5 and 0 + 20 - 5 + 0.5, truncated.
+    EXPECT_EQ(dest.blts[0], std::make_pair(5, 15));
 }
 
 }  // namespace
