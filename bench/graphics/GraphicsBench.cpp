@@ -246,7 +246,8 @@ void BM_RawLz4(benchmark::State& state)
 {
     auto img = Sprite();
     const int bytes = SW * SH * 4;
-    std::vector<char> packed(size_t(LZ4_compressBound(bytes))), back(size_t(bytes));
+    std::vector<char> packed(static_cast<size_t>(LZ4_compressBound(bytes)));
+    std::vector<char> back(static_cast<size_t>(bytes));
     for (auto _ : state) {
         const int n = LZ4_compress_default(reinterpret_cast<const char*>(img->mBits), packed.data(), bytes,
                                            int(packed.size()));
