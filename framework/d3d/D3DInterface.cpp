@@ -8,10 +8,14 @@
 #include "framework/graphics/CursorDrawer.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/d3d/D3dImages.h"
 
 namespace Pax {
 
-D3DInterface::D3DInterface(AppHost* app) : mApp(app) {}
+D3DInterface::D3DInterface(AppHost* app) : mApp(app) {
+  RegisterTextureDataSize();
+  RegisterSoftwareTriangles();
+}
 
 D3DInterface::~D3DInterface() {
   ReleaseDevice();
@@ -39,7 +43,7 @@ bool D3DInterface::Init() {
   mHasSink = true;
   mRefreshRate = platform::window_system().refresh_rate();
   std::lock_guard<CriticalSection> l(mCritSect);
-  if (!mScreenImage) mScreenImage.reset(new MemoryImage());
+  if (!mScreenImage) mScreenImage.reset(new D3dScreenImage());
   // A new screen, cleared to black.
   std::vector<uint32_t> black(size_t(mScreenWidth) * size_t(mScreenHeight), 0xFF000000u);
   mScreenImage->SetBits(black.data(), mScreenWidth, mScreenHeight, false);

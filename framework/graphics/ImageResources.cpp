@@ -61,8 +61,3 @@ void SharedTextureTable::Clear() {
 
 }  // namespace Pax
 
-namespace ImageLib {
-void LoadJ2KCodec() {}
-void FreeJ2KCodec() {}
-bool J2KCodecLoaded() { return false; }
-}  // namespace ImageLib

@@ -62,10 +62,4 @@ class SharedTextureTable {
 
 }  // namespace Pax
 
-namespace ImageLib {
-// The JPEG 2000 codec is not built into this program: loading finds nothing
-// and freeing does nothing.
-void LoadJ2KCodec();
-void FreeJ2KCodec();
-bool J2KCodecLoaded();
-}  // namespace ImageLib
+#include "framework/graphics/ImageLib.h"

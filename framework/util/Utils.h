@@ -43,6 +43,15 @@ class Transform2D {
   }
 
   bool IsComplex() const { return mComplex; }
+  bool HasRotation() const { return mHasRotation; }
+  bool HasScale() const { return mHasScale; }
+  float GetTransX1() const { return mTransX1; }
+  float GetTransY1() const { return mTransY1; }
+  float GetTransX2() const { return mTransX2; }
+  float GetTransY2() const { return mTransY2; }
+  float GetScaleX() const { return mScaleX; }
+  float GetScaleY() const { return mScaleY; }
+  float GetRotation() const { return mRot; }
 
  private:
   Matrix3 mMatrix;

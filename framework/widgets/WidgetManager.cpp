@@ -4,6 +4,7 @@
 
 #include "framework/graphics/AppHost.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 
 namespace Pax {
 

@@ -22,10 +22,14 @@ namespace {
 struct PatternWidget : Pax::Widget {
   void Update() override { MarkDirty(); }
   void Draw(Pax::Graphics* g) override {
-    g->FillRect(0, 0, 320, 240, 0xFFFF0000u);
-    g->FillRect(320, 0, 320, 240, 0xFF00FF00u);
-    g->FillRect(0, 240, 320, 240, 0xFF0000FFu);
-    g->FillRect(320, 240, 320, 240, 0xFFFFFFFFu);
+    g->SetColor(Pax::Color(0xFFFF0000u));
+    g->FillRect(0, 0, 320, 240);
+    g->SetColor(Pax::Color(0xFF00FF00u));
+    g->FillRect(320, 0, 320, 240);
+    g->SetColor(Pax::Color(0xFF0000FFu));
+    g->FillRect(0, 240, 320, 240);
+    g->SetColor(Pax::Color(0xFFFFFFFFu));
+    g->FillRect(320, 240, 320, 240);
   }
 };
 

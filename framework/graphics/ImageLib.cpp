@@ -1,0 +1,666 @@
+#include "framework/graphics/ImageLib.h"
+
+#include <png.h>
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "framework/pak/PakInterface.h"
+
+namespace ImageLib {
+
+thread_local uint32_t gAlphaOnlyColor = 0xFFFFFF;
+
+namespace {
+
+// Files larger than this are not images we read.
+constexpr size_t kMaxFileBytes = size_t(512) << 20;
+
+bool SizeOk(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
+
+// Reads a whole file through the pak layer.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
+{
+    paklib::PakFile* f = paklib::PakOpen(path, "rb");
+    if (!f)
+        return false;
+    bool ok = paklib::PakSeek(f, 0, SEEK_END) == 0;
+    const int32_t size = ok ? paklib::PakTell(f) : -1;
+    ok = ok && size >= 0 && size_t(size) <= kMaxFileBytes && paklib::PakSeek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(size_t(size));
+        ok = size == 0 || paklib::PakRead(out.data(), 1, size_t(size), f) == size_t(size);
+    }
+    paklib::PakClose(f);
+    return ok;
+}
+
+Image* NewImage(int w, int h)
+{
+    try {
+        return new Image(w, h);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+bool EqualNoCase(const std::string& a, const char* b)
+{
+    if (a.size() != std::strlen(b))
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i])
+            return false;
+    return true;
+}
+
+std::atomic<bool> gJ2KOn{false};
+
+}  // namespace
+
+Image::Image(int width, int height) : mWidth(width), mHeight(height)
+{
+    mBits = new uint32_t[size_t(width) * size_t(height)]();
+}
+
+Image::~Image() { delete[] mBits; }
+
+// ---- TGA ----
+
+Image* DecodeTGA(const uint8_t* d, size_t size)
+{
+    if (size < 18)
+        return nullptr;
+    const uint8_t idLength = d[0], mapType = d[1], type = d[2], depth = d[16], descriptor = d[17];
+    const int w = Le16(d + 12), h = Le16(d + 14);
+    // Uncompressed true colour of 32 bits only.
+    if (depth != 32 || type != 2 || mapType != 0 || !SizeOk(w, h))
+        return nullptr;
+    const size_t offset = 18 + size_t(idLength);
+    const uint64_t need = uint64_t(w) * uint64_t(h) * 4;
+    if (size < offset || size - offset < need)
+        return nullptr;
+    Image* img = NewImage(w, h);
+    if (!img)
+        return nullptr;
+    const bool topDown = (descriptor & 0x20) != 0;
+    const uint8_t* p = d + offset;
+    for (int i = 0; i < h; ++i) {
+        uint32_t* row = img->mBits + size_t(topDown ? i : h - 1 - i) * size_t(w);
+        for (int x = 0; x < w; ++x, p += 4)
+            row[x] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    }
+    return img;
+}
+
+// ---- GIF ----
+
+Image* DecodeGIF(const uint8_t* d, size_t size)
+{
+    size_t pos = 0;
+    auto have = [&](size_t n) { return size - pos >= n; };
+    if (!have(13) || (std::memcmp(d, "GIF87", 5) != 0 && std::memcmp(d, "GIF89", 5) != 0))
+        return nullptr;
+    pos = 6;
+    const uint8_t screenFlags = d[pos + 4];
+    pos += 7;
+    uint32_t global[256];
+    int globalCount = 0;
+    if (screenFlags & 0x80) {
+        globalCount = 1 << ((screenFlags & 7) + 1);
+        if (!have(size_t(globalCount) * 3))
+            return nullptr;
+        for (int i = 0; i < globalCount; ++i, pos += 3)
+            global[i] = 0xFF000000u | (uint32_t(d[pos]) << 16) | (uint32_t(d[pos + 1]) << 8) | d[pos + 2];
+    }
+    int transparent = -1;
+    auto skipSubBlocks = [&]() -> bool {
+        while (have(1)) {
+            const uint8_t n = d[pos++];
+            if (n == 0)
+                return true;
+            if (!have(n))
+                return false;
+            pos += n;
+        }
+        return false;
+    };
+    while (true) {
+        if (!have(1))
+            return nullptr;
+        const uint8_t intro = d[pos++];
+        if (intro == 0x3B)
+            return nullptr;
+        if (intro == 0x21) {
+            if (!have(1))
+                return nullptr;
+            const uint8_t label = d[pos++];
+            if (label == 0xF9 && have(5) && d[pos] >= 4) {
+                if (d[pos + 1] & 1)
+                    transparent = d[pos + 4];
+            }
+            if (!skipSubBlocks())
+                return nullptr;
+            continue;
+        }
+        if (intro != 0x2C)
+            continue;
+        if (!have(9))
+            return nullptr;
+        const int w = Le16(d + pos + 4), h = Le16(d + pos + 6);
+        const uint8_t flags = d[pos + 8];
+        pos += 9;
+        if (!SizeOk(w, h))
+            return nullptr;
+        uint32_t local[256];
+        const uint32_t* palette = global;
+        int paletteCount = globalCount;
+        if (flags & 0x80) {
+            paletteCount = 1 << ((flags & 7) + 1);
+            if (!have(size_t(paletteCount) * 3))
+                return nullptr;
+            for (int i = 0; i < paletteCount; ++i, pos += 3)
+                local[i] = 0xFF000000u | (uint32_t(d[pos]) << 16) | (uint32_t(d[pos + 1]) << 8) | d[pos + 2];
+            palette = local;
+        }
+        if (paletteCount == 0 || !have(1))
+            return nullptr;
+        const int minCode = d[pos++];
+        if (minCode < 1 || minCode > 11)
+            return nullptr;
+        std::unique_ptr<Image> img(NewImage(w, h));
+        if (!img)
+            return nullptr;
+        const bool interlaced = (flags & 0x40) != 0;
+        // Output position.
+        int row = 0, col = 0, pass = 0;
+        static const int passStart[4] = {0, 4, 2, 1}, passStep[4] = {8, 8, 4, 2};
+        bool full = false, bad = false;
+        auto emit = [&](int index) {
+            if (full)
+                return;
+            if (index >= paletteCount) {
+                bad = true;
+                return;
+            }
+            img->mBits[size_t(row) * size_t(w) + size_t(col)] = index == transparent ? 0u : palette[index];
+            if (++col < w)
+                return;
+            col = 0;
+            if (!interlaced) {
+                if (++row >= h)
+                    full = true;
+                return;
+            }
+            row += passStep[pass];
+            while (row >= h) {
+                if (++pass >= 4) {
+                    full = true;
+                    return;
+                }
+                row = passStart[pass];
+            }
+        };
+        // LZW over the data sub-blocks.
+        const int clear = 1 << minCode, endCode = clear + 1;
+        int width = minCode + 1, next = clear + 2;
+        static thread_local uint16_t prefix[4096];
+        static thread_local uint8_t suffix[4096];
+        static thread_local uint8_t stack[4097];
+        int prev = -1;
+        uint8_t firstChar = 0;
+        uint32_t bitBuf = 0;
+        int bitCount = 0;
+        size_t blockLeft = 0;
+        bool done = false;
+        while (!done && !bad) {
+            while (bitCount < width) {
+                if (blockLeft == 0) {
+                    if (!have(1)) {
+                        done = true;
+                        break;
+                    }
+                    blockLeft = d[pos++];
+                    if (blockLeft == 0 || !have(blockLeft)) {
+                        done = true;
+                        break;
+                    }
+                }
+                bitBuf |= uint32_t(d[pos++]) << bitCount;
+                bitCount += 8;
+                --blockLeft;
+            }
+            if (done)
+                break;
+            const int code = int(bitBuf & ((1u << width) - 1));
+            bitBuf >>= width;
+            bitCount -= width;
+            if (code == clear) {
+                width = minCode + 1;
+                next = clear + 2;
+                prev = -1;
+                continue;
+            }
+            if (code == endCode || code > next)
+                break;
+            if (prev == -1) {
+                if (code >= clear) {
+                    bad = true;
+                    break;
+                }
+                emit(code);
+                firstChar = uint8_t(code);
+                prev = code;
+                continue;
+            }
+            int sp = 0, c = code;
+            if (code == next) {
+                stack[sp++] = firstChar;
+                c = prev;
+            }
+            while (c >= clear) {
+                if (c >= next || sp >= 4096) {
+                    bad = true;
+                    break;
+                }
+                stack[sp++] = suffix[c];
+                c = prefix[c];
+            }
+            if (bad)
+                break;
+            stack[sp++] = uint8_t(c);
+            firstChar = uint8_t(c);
+            while (sp > 0)
+                emit(stack[--sp]);
+            if (next >= 4096)
+                break;
+            prefix[next] = uint16_t(prev);
+            suffix[next] = firstChar;
+            ++next;
+            if (next == (1 << width) && width < 12)
+                ++width;
+            prev = code;
+        }
+        if (bad)
+            return nullptr;
+        return img.release();
+    }
+}
+
+// ---- PNG ----
+
+namespace {
+struct MemReader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t count)
+{
+    MemReader* r = static_cast<MemReader*>(png_get_io_ptr(png));
+    if (r->size - r->pos < count)
+        png_error(png, "Read Error");
+    std::memcpy(out, r->data + r->pos, count);
+    r->pos += count;
+}
+
+void PngSilent(png_structp, png_const_charp) {}
+void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+}  // namespace
+
+Image* DecodePNG(const uint8_t* data, size_t size)
+{
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return nullptr;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngSilent);
+    if (!png)
+        return nullptr;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return nullptr;
+    }
+    MemReader reader{data, size, 0};
+    Image* volatile img = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        delete img;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
+    png_set_read_fn(png, &reader, PngRead);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (!SizeOk(w, h))
+        png_longjmp(png, 1);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * 4)
+        png_longjmp(png, 1);
+    img = NewImage(int(w), int(h));
+    if (!img)
+        png_longjmp(png, 1);
+    for (int p = 0; p < passes; ++p)
+        for (png_uint_32 y = 0; y < h; ++y)
+            png_read_row(png, reinterpret_cast<png_bytep>(img->mBits + size_t(y) * w), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return img;
+}
+
+bool WritePNGImage(const std::string& path, const Image* image)
+{
+    if (!image || !image->mBits || image->mWidth <= 0 || image->mHeight <= 0)
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngSilent);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(image->mWidth), png_uint_32(image->mHeight), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color_8 bits;
+    bits.red = bits.green = bits.blue = bits.alpha = 8;
+    bits.gray = 0;
+    png_set_sBIT(png, info, &bits);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    for (int y = 0; y < image->mHeight; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(image->mBits + size_t(y) * size_t(image->mWidth)));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+// ---- JPEG ----
+
+namespace {
+struct JpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+void JpegExit(j_common_ptr cinfo)
+{
+    longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+void JpegQuiet(j_common_ptr) {}
+}  // namespace
+
+Image* DecodeJPEG(const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > kMaxFileBytes)
+        return nullptr;
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegExit;
+    err.mgr.output_message = JpegQuiet;
+    Image* volatile img = nullptr;
+    if (setjmp(err.jump)) {
+        delete img;
+        jpeg_destroy_decompress(&cinfo);
+        return nullptr;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    // Four-component (CMYK) files are refused.
+    if (cinfo.num_components != 1 && cinfo.num_components != 3)
+        JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
+    if (!SizeOk(cinfo.image_width, cinfo.image_height))
+        JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
+    jpeg_start_decompress(&cinfo);
+    const int w = int(cinfo.output_width), h = int(cinfo.output_height), n = cinfo.output_components;
+    if ((n != 1 && n != 3) || !SizeOk(w, h))
+        JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
+    img = NewImage(w, h);
+    if (!img)
+        JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                JDIMENSION(w * n), 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        jpeg_read_scanlines(&cinfo, row, 1);
+        uint32_t* out = img->mBits + size_t(y) * size_t(w);
+        const JSAMPLE* s = row[0];
+        for (int x = 0; x < w; ++x) {
+            if (n == 1)
+                out[x] = 0xFF000000u | uint32_t(s[x]) * 0x010101u;
+            else
+                out[x] = 0xFF000000u | (uint32_t(s[3 * x]) << 16) | (uint32_t(s[3 * x + 1]) << 8) | s[3 * x + 2];
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return img;
+}
+
+bool WriteJPEGImage(const std::string& path, const Image* image, int quality)
+{
+    if (!image || !image->mBits || image->mWidth <= 0 || image->mHeight <= 0)
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegExit;
+    err.mgr.output_message = JpegQuiet;
+    std::vector<JSAMPLE> row(size_t(image->mWidth) * 3);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::fclose(f);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = JDIMENSION(image->mWidth);
+    cinfo.image_height = JDIMENSION(image->mHeight);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uint32_t* src = image->mBits + size_t(cinfo.next_scanline) * size_t(image->mWidth);
+        for (int x = 0; x < image->mWidth; ++x) {
+            row[size_t(3 * x)] = JSAMPLE((src[x] >> 16) & 0xFF);
+            row[size_t(3 * x + 1)] = JSAMPLE((src[x] >> 8) & 0xFF);
+            row[size_t(3 * x + 2)] = JSAMPLE(src[x] & 0xFF);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(f) == 0;
+}
+
+// ---- WebP ----
+
+Image* DecodeWebP(const uint8_t* data, size_t size)
+{
+    int w = 0, h = 0;
+    if (!WebPGetInfo(data, size, &w, &h) || !SizeOk(w, h))
+        return nullptr;
+    Image* img = NewImage(w, h);
+    if (!img)
+        return nullptr;
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (!WebPDecodeBGRAInto(data, size, reinterpret_cast<uint8_t*>(img->mBits), bytes, w * 4)) {
+        delete img;
+        return nullptr;
+    }
+    return img;
+}
+
+// ---- file readers and the search ----
+
+namespace {
+template <Image* (*Decode)(const uint8_t*, size_t)>
+Image* ReadWith(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes))
+        return nullptr;
+    return Decode(bytes.data(), bytes.size());
+}
+
+struct Candidate {
+    const char* ext;
+    Image* (*read)(const std::string&);
+};
+}  // namespace
+
+Image* ReadTGAFile(const std::string& path) { return ReadWith<DecodeTGA>(path); }
+Image* ReadJPEGFile(const std::string& path) { return ReadWith<DecodeJPEG>(path); }
+Image* ReadGIFFile(const std::string& path) { return ReadWith<DecodeGIF>(path); }
+Image* ReadPNGFile(const std::string& path) { return ReadWith<DecodePNG>(path); }
+Image* ReadWebPFile(const std::string& path) { return ReadWith<DecodeWebP>(path); }
+Image* ReadJ2KFile(const std::string& path)
+{
+    if (!gJ2KOn.load())
+        return nullptr;
+    return ReadWith<DecodeJ2K>(path);
+}
+
+namespace {
+const Candidate kCandidates[] = {
+    {".tga", ReadTGAFile},  {".jpg", ReadJPEGFile}, {".gif", ReadGIFFile}, {".png", ReadPNGFile},
+    {".webp", ReadWebPFile}, {".wep", ReadWebPFile}, {".j2k", ReadJ2KFile}, {".jp2", ReadJ2KFile},
+};
+
+void SplitName(const std::string& name, std::string& base, std::string& ext, size_t& sep)
+{
+    const size_t slash = name.find_last_of("/\\");
+    sep = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot >= sep) {
+        ext = name.substr(dot);
+        base = name.substr(0, dot);
+    } else {
+        ext.clear();
+        base = name;
+    }
+}
+
+Image* ReadByName(const std::string& name)
+{
+    std::string base, ext;
+    size_t sep;
+    SplitName(name, base, ext, sep);
+    for (const Candidate& c : kCandidates) {
+        if (!ext.empty() && !EqualNoCase(ext, c.ext))
+            continue;
+        if (Image* img = c.read(base + c.ext))
+            return img;
+    }
+    return nullptr;
+}
+
+std::string FindByName(const std::string& name)
+{
+    std::string base, ext;
+    size_t sep;
+    SplitName(name, base, ext, sep);
+    for (const Candidate& c : kCandidates) {
+        if (!ext.empty() && !EqualNoCase(ext, c.ext))
+            continue;
+        if (paklib::PakFileExists(base + c.ext))
+            return base + c.ext;
+    }
+    return std::string();
+}
+
+std::string AlphaName(const std::string& name)
+{
+    std::string base, ext;
+    size_t sep;
+    SplitName(name, base, ext, sep);
+    return name.substr(0, sep) + "_" + name.substr(sep);
+}
+}  // namespace
+
+Image* GetImage(const std::string& name, bool alphaSearch)
+{
+    std::unique_ptr<Image> color(ReadByName(name));
+    if (!alphaSearch)
+        return color.release();
+    std::unique_ptr<Image> alpha(ReadByName(AlphaName(name)));
+    if (!alpha) {
+        std::string base, ext;
+        size_t sep;
+        SplitName(name, base, ext, sep);
+        alpha.reset(ReadByName(base + "_"));
+    }
+    if (color && alpha) {
+        if (color->mWidth == alpha->mWidth && color->mHeight == alpha->mHeight) {
+            const size_t n = size_t(color->mWidth) * size_t(color->mHeight);
+            for (size_t i = 0; i < n; ++i)
+                color->mBits[i] = (color->mBits[i] & 0x00FFFFFF) | ((alpha->mBits[i] & 0xFF) << 24);
+        }
+        return color.release();
+    }
+    if (alpha) {
+        const size_t n = size_t(alpha->mWidth) * size_t(alpha->mHeight);
+        for (size_t i = 0; i < n; ++i)
+            alpha->mBits[i] = ((alpha->mBits[i] & 0xFF) << 24) | (gAlphaOnlyColor & 0xFFFFFF);
+        return alpha.release();
+    }
+    return color.release();
+}
+
+std::pair<std::string, std::string> FindImageFile(const std::string& name, bool alphaSearch)
+{
+    std::pair<std::string, std::string> result(FindByName(name), std::string());
+    if (alphaSearch) {
+        result.second = FindByName(AlphaName(name));
+        if (result.second.empty()) {
+            std::string base, ext;
+            size_t sep;
+            SplitName(name, base, ext, sep);
+            result.second = FindByName(base + "_");
+        }
+    }
+    return result;
+}
+
+void LoadJ2KCodec() { gJ2KOn.store(true); }
+void FreeJ2KCodec() { gJ2KOn.store(false); }
+bool J2KCodecLoaded() { return gJ2KOn.load(); }
+
+}  // namespace ImageLib
