@@ -16,6 +16,11 @@
 
 namespace {
 
+// Windows come and go while the tree is walked (and a window may be unmapped
+// when it is read): such requests fail with an X error, which must not end the
+// program the way Xlib's default handler does.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 Window find_window(Display* d, Window w, const char* title) {
   char* name = nullptr;
   if (XFetchName(d, w, &name) && name) {
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   Display* d = XOpenDisplay(nullptr);
+  XSetErrorHandler(ignore_x_error);
   int code = 1;
   if (!d) {
     std::fprintf(stderr, "no X display\n");
@@ -76,7 +82,7 @@ int main(int argc, char** argv) {
       for (int attempt = 0; attempt < 40 && code != 0; ++attempt) {
         usleep(100000);
         XWindowAttributes a;
-        XGetWindowAttributes(d, w, &a);
+        if (!XGetWindowAttributes(d, w, &a)) continue;
         if (a.width != 640 || a.height != 480) {
           std::fprintf(stderr, "window is %dx%d\n", a.width, a.height);
           continue;
