@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "MediaTestSupport.h"
@@ -37,6 +39,46 @@ TEST_F(MusicTest, ExtensionsChooseTheDecoder) {
   EXPECT_FALSE(music->LoadMusic(5, "missing.ogg"));
   EXPECT_DOUBLE_EQ(music->GetSongVolume(3), 0.0);
   EXPECT_FALSE(music->IsPlaying(3));
+}
+
+// A four-channel tracker module: one looping square-wave sample played on
+// the first row.
+std::string ModBytes() {
+  std::string s(20, '\0');
+  for (int i = 0; i < 31; ++i) {
+    std::string sample(30, '\0');
+    if (i == 0) {
+      sample[22] = 0x03;  // length 1000 words, big-endian
+      sample[23] = char(0xE8);
+      sample[25] = 64;  // volume
+      sample[28] = 0x03;  // loop over the whole sample
+      sample[29] = char(0xE8);
+    }
+    s += sample;
+  }
+  s.push_back(1);
+  s.push_back(127);
+  s += std::string(128, '\0');
+  s += "M.K.";
+  std::string pattern(64 * 4 * 4, '\0');
+  pattern[0] = 0x01;  // period 428
+  pattern[1] = char(0xAC);
+  pattern[2] = 0x10;  // sample 1
+  s += pattern;
+  for (int i = 0; i < 2000; ++i) s.push_back(char((i / 16) % 2 ? 100 : -100));
+  return s;
+}
+
+TEST_F(MusicTest, OtherExtensionsPlayAsModules) {
+  WriteFile("tune.mo3", ModBytes());
+  ASSERT_TRUE(music->LoadMusic(1, "tune.mo3"));
+  EXPECT_TRUE(music->IsModule(1));
+  music->PlayMusic(1, 0, false);
+  platform::audio::MemorySink sink(mixer);
+  std::vector<int16_t> out = sink.Pull(4410);
+  int peak = 0;
+  for (int16_t v : out) peak = std::max(peak, std::abs(int(v)));
+  EXPECT_GT(peak, 1000);
 }
 
 TEST_F(MusicTest, ASecondLoadUnderAUsedIdKeepsTheFirstSong) {
