@@ -147,3 +147,4 @@ void BM_BareOvRead(benchmark::State& state) {
 BENCHMARK(BM_BareOvRead);
 
 }  // namespace
+BENCHMARK_MAIN();
