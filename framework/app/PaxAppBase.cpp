@@ -1329,9 +1329,11 @@ SharedImagePtr PaxAppBase::GetSharedImage(const std::string& path, const std::st
   return GetImage(path);
 }
 
-MusicInterface* PaxAppBase::CreateMusicInterface(platform::WindowId) {
-  // No music library is built in: every choice gets the silent interface.
-  return new MusicInterface();
+MusicInterface* PaxAppBase::CreateMusicInterface(platform::WindowId window) {
+  // Without sound the music does nothing; the FMOD music path is not built,
+  // so every other choice plays through our mixer.
+  if (mNoSound) return new MusicInterface();
+  return new BassMusicInterface(window);
 }
 
 void PaxAppBase::PlaySample(int sound_id) {
