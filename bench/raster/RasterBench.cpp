@@ -61,11 +61,30 @@ std::vector<Tri> SmallTriangles(const Size& s)
     return tris;
 }
 
+// A destination of 4 or 2 bytes per pixel; the buffer always has room for 4.
 struct Dest {
     Size size;
+    int bytes;
     std::vector<uint32_t> pixels;
-    explicit Dest(const Size& s, uint32_t fill) : size(s), pixels(size_t(s.w) * s.h, fill) {}
-    int pitch() const { return size.w * 4; }
+    explicit Dest(const Size& s, uint32_t fill, int bytesPerPixel = 4)
+        : size(s), bytes(bytesPerPixel), pixels(size_t(s.w) * s.h, fill)
+    {
+    }
+    int pitch() const { return size.w * bytes; }
+};
+
+// A destination format: our format code and pixman's.
+struct Format {
+    const char* name;
+    int code;
+    pixman_format_code_t pixman;
+    int bytes;
+};
+const Format kArgb = {"", 0, PIXMAN_a8r8g8b8, 4};
+const Format kTexturedFormats[] = {
+    {"x8r8g8b8_", 0x888, PIXMAN_x8r8g8b8, 4},
+    {"r5g6b5_", 0x565, PIXMAN_r5g6b5, 2},
+    {"x1r5g5b5_", 0x555, PIXMAN_x1r5g5b5, 2},
 };
 
 void OursTriangles(Dest& dest, const std::vector<Tri>& tris, uint32_t colour)
@@ -78,9 +97,9 @@ void OursTriangles(Dest& dest, const std::vector<Tri>& tris, uint32_t colour)
     }
 }
 
-pixman_image_t* DestImage(Dest& dest)
+pixman_image_t* DestImage(Dest& dest, pixman_format_code_t format = PIXMAN_a8r8g8b8)
 {
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, dest.size.w, dest.size.h, dest.pixels.data(), dest.pitch());
+    return pixman_image_create_bits(format, dest.size.w, dest.size.h, dest.pixels.data(), dest.pitch());
 }
 
 void PixmanTriangles(Dest& dest, const std::vector<pixman_triangle_t>& tris, uint32_t colour)
@@ -131,18 +150,19 @@ struct Texture {
     }
 };
 
-void OursQuad(Dest& dest, Texture& tex, bool filter)
+void OursQuad(Dest& dest, Texture& tex, bool filter, int format)
 {
     const float w = float(dest.size.w), h = float(dest.size.h);
     const PolyVertex v[4] = {{0, 0, 0, 0, 0xFFFFFFFFu}, {w, 0, 1, 0, 0xFFFFFFFFu}, {0, h, 0, 1, 0xFFFFFFFFu},
                              {w, h, 1, 1, 0xFFFFFFFFu}};
     const ClipRect clip = {0, 0, dest.size.w, dest.size.h};
-    DrawTriangles(v, 4, &tex.image, Pax::Color::White, 0, clip, dest.pixels.data(), dest.pitch(), 0, filter, false);
+    DrawTriangles(v, 4, &tex.image, Pax::Color::White, 0, clip, dest.pixels.data(), dest.pitch(), format, filter,
+                  false);
 }
 
-void PixmanQuad(Dest& dest, Texture& tex, bool filter, pixman_op_t op)
+void PixmanQuad(Dest& dest, Texture& tex, bool filter, pixman_op_t op, pixman_format_code_t format)
 {
-    pixman_image_t* dst = DestImage(dest);
+    pixman_image_t* dst = DestImage(dest, format);
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, tex.w, tex.h, tex.texels.data(), tex.w * 4);
     pixman_transform_t t;
     pixman_transform_init_scale(&t, pixman_double_to_fixed(double(tex.w) / dest.size.w),
@@ -158,7 +178,7 @@ void PixmanQuad(Dest& dest, Texture& tex, bool filter, pixman_op_t op)
 
 struct Row {
     double ours = 0, pixman = 0;
-    bool copy = false; // compare with the memcpy floor rather than memset
+    std::string floor = "memset"; // the floor it is measured against
 };
 std::map<std::string, Row> gRows;      // key: case/size
 std::map<std::string, double> gFloor;  // key: memset/size, memcpy/size
@@ -196,21 +216,22 @@ public:
                 gRows[key].ours = nsPerPx;
             else
                 gRows[key].pixman = nsPerPx;
-            if (what.rfind("textured", 0) == 0)
-                gRows[key].copy = true;
+            // Textured cases copy: the floor is memcpy of the destination's bytes per pixel.
+            if (what.find("textured") != std::string::npos)
+                gRows[key].floor = what.rfind("r5g", 0) == 0 || what.rfind("x1r5", 0) == 0 ? "memcpy16" : "memcpy";
         }
     }
 };
 
 void PrintSummary()
 {
-    std::printf("\n%-32s %12s %12s %10s %12s\n", "case", "ours ns/px", "pixman ns/px", "ours/pixman", "ours/floor");
+    std::printf("\n%-44s %12s %12s %10s %12s\n", "case", "ours ns/px", "pixman ns/px", "ours/pixman", "ours/floor");
     for (const auto& [key, row] : gRows) {
         const std::string size = key.substr(key.rfind('/') + 1);
-        const double floor = gFloor[(row.copy ? "memcpy/" : "memset/") + size];
-        std::printf("%-32s %12.3f %12.3f %10.2f %10.1f (%s)\n", key.c_str(), row.ours, row.pixman,
+        const double floor = gFloor[row.floor + "/" + size];
+        std::printf("%-44s %12.3f %12.3f %10.2f %10.1f (%s)\n", key.c_str(), row.ours, row.pixman,
                     row.pixman > 0 ? row.ours / row.pixman : 0.0, floor > 0 ? row.ours / floor : 0.0,
-                    row.copy ? "memcpy" : "memset");
+                    row.floor.c_str());
     }
     for (const auto& [key, ns] : gFloor)
         std::printf("floor %-26s %12.3f\n", key.c_str(), ns);
@@ -231,14 +252,17 @@ void RegisterAll()
             }
             Record(state, all);
         })->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("floor/memcpy/" + sn).c_str(), [s, all](benchmark::State& state) {
-            Dest d(s, 0), e(s, 1);
-            for (auto _ : state) {
-                std::memcpy(d.pixels.data(), e.pixels.data(), d.pixels.size() * 4);
-                benchmark::ClobberMemory();
-            }
-            Record(state, all);
-        })->Unit(benchmark::kMicrosecond);
+        for (int bytes : {4, 2}) {
+            const std::string name = bytes == 4 ? "floor/memcpy/" : "floor/memcpy16/";
+            benchmark::RegisterBenchmark((name + sn).c_str(), [s, all, bytes](benchmark::State& state) {
+                Dest d(s, 0), e(s, 1);
+                for (auto _ : state) {
+                    std::memcpy(d.pixels.data(), e.pixels.data(), d.pixels.size() * size_t(bytes));
+                    benchmark::ClobberMemory();
+                }
+                Record(state, all);
+            })->Unit(benchmark::kMicrosecond);
+        }
 
         struct TriCase {
             const char* name;
@@ -284,37 +308,46 @@ void RegisterAll()
             uint32_t alpha;
             pixman_op_t op;
         };
-        const TexCase texCases[] = {
+        auto registerTextured = [&](const Format& f, const TexCase& c) {
+            const int tw = int(s.w / 1.5), th = int(s.h / 1.5);
+            const std::string name = std::string(f.name) + c.name + "/" + sn;
+            benchmark::RegisterBenchmark(("ours/" + name).c_str(), [s, c, f, tw, th](benchmark::State& state) {
+                InitFillTable();
+                Texture tex(tw, th, c.alpha);
+                Dest d(s, 0x80404040u, f.bytes);
+                for (auto _ : state) {
+                    OursQuad(d, tex, c.filter, f.code);
+                    benchmark::ClobberMemory();
+                }
+                Record(state, double(s.w - 1) * (s.h - 1));
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("pixman/" + name).c_str(), [s, c, f, tw, th, all](benchmark::State& state) {
+                Texture tex(tw, th, c.alpha);
+                Dest d(s, 0x80404040u, f.bytes);
+                for (auto _ : state) {
+                    PixmanQuad(d, tex, c.filter, c.op, f.pixman);
+                    benchmark::ClobberMemory();
+                }
+                Record(state, all);
+            })->Unit(benchmark::kMicrosecond);
+        };
+        const TexCase argbCases[] = {
             {"textured_point_1.5", false, 0xFF, PIXMAN_OP_SRC},
             {"textured_bilinear_1.5", true, 0xFF, PIXMAN_OP_OVER},
             {"textured_bilinear_1.5_alpha", true, 0xA0, PIXMAN_OP_OVER},
         };
-        for (const TexCase& c : texCases) {
-            const int tw = int(s.w / 1.5), th = int(s.h / 1.5);
-            benchmark::RegisterBenchmark((std::string("ours/") + c.name + "/" + sn).c_str(),
-                                         [s, c, tw, th](benchmark::State& state) {
-                                             InitFillTable();
-                                             Texture tex(tw, th, c.alpha);
-                                             Dest d(s, 0x80404040u);
-                                             for (auto _ : state) {
-                                                 OursQuad(d, tex, c.filter);
-                                                 benchmark::ClobberMemory();
-                                             }
-                                             Record(state, double(s.w - 1) * (s.h - 1));
-                                         })
-                ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark((std::string("pixman/") + c.name + "/" + sn).c_str(),
-                                         [s, c, tw, th, all](benchmark::State& state) {
-                                             Texture tex(tw, th, c.alpha);
-                                             Dest d(s, 0x80404040u);
-                                             for (auto _ : state) {
-                                                 PixmanQuad(d, tex, c.filter, c.op);
-                                                 benchmark::ClobberMemory();
-                                             }
-                                             Record(state, all);
-                                         })
-                ->Unit(benchmark::kMicrosecond);
-        }
+        for (const TexCase& c : argbCases)
+            registerTextured(kArgb, c);
+        // Point and bilinear, opaque and blended, into the formats without alpha.
+        const TexCase formatCases[] = {
+            {"textured_point_1.5", false, 0xFF, PIXMAN_OP_SRC},
+            {"textured_point_1.5_alpha", false, 0xA0, PIXMAN_OP_OVER},
+            {"textured_bilinear_1.5", true, 0xFF, PIXMAN_OP_OVER},
+            {"textured_bilinear_1.5_alpha", true, 0xA0, PIXMAN_OP_OVER},
+        };
+        for (const Format& f : kTexturedFormats)
+            for (const TexCase& c : formatCases)
+                registerTextured(f, c);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "framework/graphics/MemoryImage.h"
 
+#include "framework/graphics/AppHost.h"
+
 #include <cstring>
 
 namespace Pax {
@@ -10,12 +12,21 @@ const uint32_t kGuardWord = 0x4BEEFADE;
 
 MemoryImage::MemoryImage()
     : mWidth(0), mHeight(0), mBits(nullptr), mColorTable(nullptr), mForced(0), mHasTrans(0),
-      mHasAlpha(0), mAlphaScanPending(0)
+      mHasAlpha(0), mAlphaScanPending(0), mApp(nullptr), mTextureData(nullptr)
 {
+}
+
+MemoryImage::MemoryImage(AppHost* app) : MemoryImage()
+{
+    mApp = app;
+    if (mApp)
+        mApp->AddMemoryImage(this);
 }
 
 MemoryImage::~MemoryImage()
 {
+    if (mApp)
+        mApp->RemoveMemoryImage(this);
     FreeBits();
     delete[] mColorTable;
 }

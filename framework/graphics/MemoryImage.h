@@ -4,10 +4,16 @@
 
 namespace Pax {
 
+class AppHost;
+struct TextureData;
+
 // An image whose 32-bit ARGB pixels (0xAARRGGBB, row after row) live in memory.
 class MemoryImage {
 public:
     MemoryImage();
+    // An image registered with the application: its device data is made and
+    // dropped with the device. The destructor unregisters it.
+    explicit MemoryImage(AppHost* app);
     virtual ~MemoryImage();
 
     MemoryImage(const MemoryImage&) = delete;
@@ -39,6 +45,8 @@ public:
     uint8_t mHasTrans;      // some pixel has alpha 0
     uint8_t mHasAlpha;      // some pixel has an alpha in 1..254
     uint8_t mAlphaScanPending;
+    AppHost* mApp;              // the application the image is registered with, or null
+    TextureData* mTextureData;  // made and deleted by the 3D interface, or null
 
 protected:
     void FreeBits();

@@ -70,10 +70,18 @@ int FormatGroup(int format)
 
 namespace {
 
-// The textured ARGB routines of modes 16 + M, each in its own slot.
-template <int... M> void StoreArgbTextured(std::integer_sequence<int, M...>)
+// The textured routines of modes 16 + M, each in its own slot.
+template <int... M> void StoreTextured(std::integer_sequence<int, M...>)
 {
-    ((FillTable[kModeTexture + M] = FillArgbTextured<kModeTexture + M>), ...);
+    ((FillTable[kGroupArgb + kModeTexture + M] = FillArgbTextured<kModeTexture + M>), ...);
+    ((FillTable[kGroup565 + kModeTexture + M] = Fill565Textured<kModeTexture + M>), ...);
+    ((FillTable[kGroup555 + kModeTexture + M] = Fill555Textured<kModeTexture + M>), ...);
+}
+
+// The 32-bit RGB routines of modes 18 + M.
+template <int... M> void StoreRgbTextured(std::integer_sequence<int, M...>)
+{
+    ((FillTable[kGroupRgb + 18 + M] = FillRgbTextured<18 + M>), ...);
 }
 
 } // namespace
@@ -101,12 +109,13 @@ void InitFillTable()
             FillTable[g.group + kModeVertexColors + kModeTint + filterAndBlend] = g.tinted;
         }
 
-    StoreArgbTextured(std::make_integer_sequence<int, 16>{});
+    StoreTextured(std::make_integer_sequence<int, 16>{});
 
     // A 32-bit RGB destination takes the ARGB routines of modes 16 and 17: both
     // write alpha 0xFF.
     FillTable[kGroupRgb + 16] = FillArgbTextured<16>;
     FillTable[kGroupRgb + 17] = FillArgbTextured<17>;
+    StoreRgbTextured(std::make_integer_sequence<int, 14>{});
 }
 
 void DrawTriangles(const PolyVertex* vertices, int count, MemoryImage* texture,

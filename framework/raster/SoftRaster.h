@@ -115,5 +115,19 @@ template <int Mode>
 void FillArgbTextured(const FixedVertex* triangle, void* bits, int pitch,
                       const TextureInfo* texture, const FillColor* colour);
 
+// Textured fills into 32-bit RGB pixels, modes 18 to 31; modes 16 and 17 take
+// the ARGB routines, which already write alpha 0xFF.
+template <int Mode>
+void FillRgbTextured(const FixedVertex* triangle, void* bits, int pitch,
+                     const TextureInfo* texture, const FillColor* colour);
+
+// Textured fills into 16-bit 565 and 555 pixels, modes 16 to 31.
+template <int Mode>
+void Fill565Textured(const FixedVertex* triangle, void* bits, int pitch,
+                     const TextureInfo* texture, const FillColor* colour);
+template <int Mode>
+void Fill555Textured(const FixedVertex* triangle, void* bits, int pitch,
+                     const TextureInfo* texture, const FillColor* colour);
+
 } // namespace SoftRaster
 } // namespace Pax

@@ -4,7 +4,7 @@
 
 #include "framework/raster/PixelOps.h"
 #include "framework/raster/SoftRaster.h"
-#include "framework/raster/TexelFetch.h"
+#include "framework/raster/TexturedSource.h"
 #include "framework/raster/TriangleWalk.h"
 
 namespace Pax {
@@ -19,64 +19,27 @@ inline uint32_t Blue(uint32_t c) { return c & 0xFFu; }
 // ((x * m) >> 8) AND 0xFF
 inline uint32_t Scale(uint32_t x, uint32_t m) { return ((x * m) >> 8) & 0xFFu; }
 
-template <int Mode> struct ArgbTexturedPolicy {
-    static constexpr bool kFilter = (Mode & kModeFilter) != 0;
-    static constexpr bool kTint = (Mode & kModeTint) != 0;
-    static constexpr bool kVertex = (Mode & kModeVertexColors) != 0;
-    static constexpr bool kBlend = (Mode & kModeBlend) != 0;
-
+template <int Mode> struct ArgbTexturedPolicy : textured::Source<Mode> {
+    using Base = textured::Source<Mode>;
+    using Base::kBlend;
+    using Base::kFilter;
+    using Base::kTint;
+    using Base::kVertex;
+    using Base::Base;
     using Pixel = uint32_t;
-    static constexpr int kFirst = kVertex ? walk::kA : walk::kU;
-    static constexpr int kCount = kVertex ? 6 : 2;
-    static constexpr int kU = kVertex ? 4 : 0;
 
-    TextureInfo texture;
-    uint32_t ta, tr, tg, tb; // tint channels
-
-    ArgbTexturedPolicy(const TextureInfo* info, const FillColor* colour) : texture(*info)
-    {
-        if constexpr (kTint) {
-            ta = uint32_t(colour->alpha);
-            tr = uint32_t(colour->red);
-            tg = uint32_t(colour->green);
-            tb = uint32_t(colour->blue);
-        } else {
-            ta = tr = tg = tb = 0;
-        }
-    }
-
-    uint32_t Sample(const uint32_t* v) const
-    {
-        if constexpr (kFilter)
-            return FilteredFetch(v[kU], v[kU + 1], texture);
-        else
-            return PointFetch(v[kU], v[kU + 1], texture);
-    }
-
-    // Colour and alpha factors of the modulation: tint, vertex colours, or both.
     void Factors(const uint32_t* v, uint32_t& fa, uint32_t& fr, uint32_t& fg, uint32_t& fb) const
     {
-        if constexpr (kVertex && kTint) {
-            fa = (ta * v[0]) >> 24;
-            fr = (tr * v[1]) >> 24;
-            fg = (tg * v[2]) >> 24;
-            fb = (tb * v[3]) >> 24;
-        } else if constexpr (kVertex) {
-            fa = IntegerPart(v[0]);
-            fr = IntegerPart(v[1]);
-            fg = IntegerPart(v[2]);
-            fb = IntegerPart(v[3]);
-        } else {
-            fa = ta;
-            fr = tr;
-            fg = tg;
-            fb = tb;
-        }
+        const textured::Factors f = this->At(v);
+        fa = f.a;
+        fr = f.r;
+        fg = f.g;
+        fb = f.b;
     }
 
     void Plot(uint32_t* p, const uint32_t* v) const
     {
-        const uint32_t t = Sample(v);
+        const uint32_t t = this->Sample(v);
         if constexpr (!kBlend) {
             if constexpr (!kTint && !kVertex) {
                 *p = 0xFF000000u | (kFilter ? (t & 0x00FFFFFFu) : t);
@@ -133,22 +96,8 @@ template <int Mode>
 void FillArgbTextured(const FixedVertex* triangle, void* bits, int pitch, const TextureInfo* texture,
                       const FillColor* colour)
 {
-    using Policy = ArgbTexturedPolicy<Mode>;
-    Policy policy(texture, colour);
-    if constexpr (Policy::kTint && Policy::kVertex) {
-        // Tinted vertex colours go into copies; the caller's records stay as given.
-        FixedVertex copies[3];
-        for (int i = 0; i < 3; ++i) {
-            copies[i] = triangle[i];
-            copies[i].a = int32_t((uint32_t(triangle[i].a) * policy.ta) >> 8);
-            copies[i].r = int32_t((uint32_t(triangle[i].r) * policy.tr) >> 8);
-            copies[i].g = int32_t((uint32_t(triangle[i].g) * policy.tg) >> 8);
-            copies[i].b = int32_t((uint32_t(triangle[i].b) * policy.tb) >> 8);
-        }
-        walk::WalkTriangle(copies, bits, pitch, policy);
-    } else {
-        walk::WalkTriangle(triangle, bits, pitch, policy);
-    }
+    ArgbTexturedPolicy<Mode> policy(texture, colour);
+    textured::Walk(triangle, bits, pitch, policy);
 }
 
 #define PAX_ARGB_TEXTURED(mode)                                                                   \

@@ -65,6 +65,20 @@ inline int32_t FixedProduct(int64_t p, int64_t q)
     return int32_t(int64_t(uint64_t(p) * uint64_t(q)) >> 16);
 }
 
+// Whether the walk's x along the edge from upper to lower (rows [fromRow,
+// toRow)) is exact up to rounding: both differences fit 32 bits and
+// |dx| < 32768 * dy, so the gradient's 64-bit product cannot wrap. An edge
+// without rows has no gradient to go wrong.
+inline bool ExactEdge(const FixedVertex& upper, const FixedVertex& lower, int32_t fromRow, int32_t toRow)
+{
+    if (fromRow >= toRow)
+        return true;
+    const int64_t dx = int64_t(lower.x) - int64_t(upper.x);
+    const int64_t dy = int64_t(lower.y) - int64_t(upper.y);
+    const int64_t width = dx < 0 ? -dx : dx;
+    return dy <= INT32_MAX && width <= INT32_MAX && width < 32768 * dy;
+}
+
 template <class Policy>
 inline void WalkTriangle(const FixedVertex* triangle, void* bits, int pitch, Policy& policy)
 {
@@ -110,6 +124,8 @@ inline void WalkTriangle(const FixedVertex* triangle, void* bits, int pitch, Pol
         return;
     if constexpr (kCount < 0)
         return; // no pixels: the walk stops after its set-up checks
+    if (pitch < 0)
+        return; // rows would run backwards from the pixel given: nothing is drawn
 
     const bool longLeft = xMid < mid.x;
     const int32_t py = Sub(int32_t(uint32_t(topRow) << 16), top.y);
@@ -134,17 +150,24 @@ inline void WalkTriangle(const FixedVertex* triangle, void* bits, int pitch, Pol
         }
     }
 
-    // Spans never leave the triangle's own column range, whatever an edge
-    // gradient that wrapped around says.
+    // Spans are kept to the triangle's column range. Where a gradient wrapped
+    // the range is the triangle's own columns exactly. Where every gradient is
+    // exact the range is widened by just under half a pixel on each side: the
+    // rounding of a shared edge may step a hair past a vertex column, and the
+    // neighbour across that edge leaves that column to this triangle. Vertices
+    // lie within half a pixel of the clip, so neither range reaches past it.
+    const bool exact = ExactEdge(top, bot, topRow, botRow) && ExactEdge(top, mid, topRow, midRow) &&
+                       ExactEdge(mid, bot, midRow, botRow);
+    const int32_t margin = exact ? 0x7FFF : 0;
     int32_t minX = top.x, maxX = top.x;
     if (mid.x < minX) minX = mid.x;
     if (bot.x < minX) minX = bot.x;
     if (mid.x > maxX) maxX = mid.x;
     if (bot.x > maxX) maxX = bot.x;
-    const int32_t columnMin = CeilFixed(minX);
-    const int32_t columnMax = CeilFixed(maxX);
+    const int32_t columnMin = CeilFixed(Sub(minX, margin));
+    const int32_t columnMax = CeilFixed(Add(maxX, margin));
 
-    const ptrdiff_t rowStep = ptrdiff_t(uint32_t(pitch) / sizeof(Pixel));
+    const ptrdiff_t rowStep = ptrdiff_t(pitch) / ptrdiff_t(sizeof(Pixel));
     Pixel* row = static_cast<Pixel*>(bits) + ptrdiff_t(topRow) * rowStep;
 
     auto drawRows = [&](int32_t fromRow, int32_t toRow, int32_t shortX, int32_t shortDx) {

@@ -45,6 +45,7 @@ void XMLParser::Close() {
 bool XMLParser::OpenFile(const std::string& file_name) {
   Close();
   mPushBack.clear();
+  mDepth = 0;
   mFile = paklib::PakOpen(file_name, "r");
   if (!mFile) {
     mLineNumber = 0;
@@ -194,7 +195,7 @@ bool XMLParser::Fail(const std::wstring& message) {
 bool XMLParser::NextElement(XMLElement* element) {
   for (;;) {
     XMLElement& e = *element;
-    e.Reset(mSection);
+    e.Reset(mCopySections ? mSection : std::wstring());
     std::wstring attr_name, attr_value, last_attr_name;
     bool quoted = false, value_quoted = false, separator = false;
     bool attributes_begun = false, value_mode = false;
@@ -288,6 +289,8 @@ bool XMLParser::NextElement(XMLElement* element) {
                 }
               }
             }
+            if (mDepth >= MAX_DEPTH) return Fail(L"Elements Nested Too Deep");
+            ++mDepth;
             if (self_closing) {
               std::wstring closing = L"</" + e.mValue + L">";
               for (auto it = closing.rbegin(); it != closing.rend(); ++it) mPushBack.push_back(*it);
@@ -304,6 +307,7 @@ bool XMLParser::NextElement(XMLElement* element) {
             if (open != e.mValue)
               return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + open + L"'");
             mSection.erase(slash == std::wstring::npos ? 0 : slash);
+            --mDepth;
             complete = true;
             continue;
           }

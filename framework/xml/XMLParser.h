@@ -45,6 +45,10 @@ class XMLElement {
 
 class XMLParser {
  public:
+  // The deepest nesting of elements a file may have; a start tag below it
+  // fails with "Elements Nested Too Deep".
+  static constexpr int MAX_DEPTH = 1024;
+
   enum Encoding {
     ENCODING_SINGLE_BYTE,
     ENCODING_UTF8,
@@ -65,6 +69,13 @@ class XMLParser {
   std::string GetFileName() const { return mFileName; }
   int GetLineNumber() const { return mLineNumber; }
   Encoding GetEncoding() const { return mEncoding; }
+  // Number of elements open after the last item.
+  int GetDepth() const { return mDepth; }
+
+  // Whether each element receives a copy of the enclosing path (the default).
+  // Readers that follow the open elements themselves switch it off, so that
+  // reading a deep file does not copy the whole path for every item.
+  void SetCopySections(bool copy) { mCopySections = copy; }
 
   // One character from the file by the detected encoding; false at the end
   // of the data, or with illegal set for malformed UTF-8.
@@ -90,6 +101,8 @@ class XMLParser {
   Encoding mEncoding = ENCODING_UTF8;
   bool mFirstChar = true;
   bool mByteSwap = false;
+  int mDepth = 0;
+  bool mCopySections = true;
 };
 
 }  // namespace Pax

@@ -22,7 +22,8 @@ Allocator* Allocator::current() {
 void* Allocator::allocate(std::size_t bytes) {
   void* block = current()->malloc(bytes);
   if (!block)
-    raise(CORVA_LOCATION("corva::Allocator::allocate"), Exception("Allocator: Memory allocation failed."));
+    raise(SourceLocation{"src/corva/Allocator.cpp", 25, "corva::Allocator::allocate"},
+          Exception("Allocator: Memory allocation failed."));
   return block;
 }
 

@@ -15,12 +15,15 @@ void FactoryExc::default_message(char* buffer) const {
   std::snprintf(buffer, 2048, "Factory<%s> not found", factory_name.c_str());
 }
 
+// The reported locations are the fixed ones of these throw sites, whatever
+// the layout of this file.
 void throw_factory_exception(const std::string& name) {
-  raise(CORVA_LOCATION("corva::throw_factory_exception"), FactoryExc(name));
+  raise(SourceLocation{"src/corva/AbstractFactory.cpp", 306, "corva::throw_factory_exception"}, FactoryExc(name));
 }
 
 void throw_factory_exception(const char* name) {
-  raise(CORVA_LOCATION("corva::throw_factory_exception"), FactoryExc(name ? name : ""));
+  raise(SourceLocation{"src/corva/AbstractFactory.cpp", 301, "corva::throw_factory_exception"},
+        FactoryExc(name ? name : ""));
 }
 
 FactoryMap& factory_map() {

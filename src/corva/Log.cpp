@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 
 #include "corva/LogConfig.h"
 #include "platform/Debugger.h"
@@ -11,10 +12,12 @@
 namespace corva {
 namespace {
 
-// Raised while this thread opens a log file: the file layer's own lines are
-// dropped instead of re-entering the log. Only the opening thread is held
-// back, so lines of other threads written meanwhile are not lost.
-thread_local int opening_log_file = 0;
+// Raised while this thread opens or writes a log file: the file layer's own
+// lines (an open or a write that fails) are dropped instead of re-entering the
+// log, which would write the same pending text again without end. Only this
+// thread is held back, so lines of other threads written meanwhile are not
+// lost.
+thread_local int using_log_file = 0;
 
 struct SettingsStore {
   LogSettings gate;
@@ -156,9 +159,9 @@ LogFileBuf::int_type LogFileBuf::write_out(int_type c) {
   if (first == last) return has_char ? c : 0;
 
   if (!file_.is_open() && !name_.empty()) {
-    ++opening_log_file;
+    ++using_log_file;
     bool opened = file_.open(name_.c_str(), mode_);
-    --opening_log_file;
+    --using_log_file;
     if (!opened) name_.clear();
   }
 
@@ -185,7 +188,21 @@ LogFileBuf::int_type LogFileBuf::write_out(int_type c) {
   }
   if (file_.is_open()) {
     int size = static_cast<int>(text.size());
-    if (file_.write(text.data(), size) == size) delivered = true;
+    ++using_log_file;
+    const int written = file_.write(text.data(), size);
+    --using_log_file;
+    if (written == size) {
+      delivered = true;
+    } else if (!write_failure_reported_) {
+      // The text is lost (the disk is full, the file too large ...); the
+      // failure is told once, on the debugger output, since the log file
+      // itself cannot take it.
+      write_failure_reported_ = true;
+      std::ostringstream report;
+      report << "[corva.io] error: '" << name_ << "' writing failed: " << file_.error_info() << '\n';
+      const std::string line = report.str();
+      platform::debug_output(line.data(), line.size());
+    }
   }
   setp(buffer_.data(), buffer_.data() + buffer_.size() - 2);
   if (!delivered) return traits_type::eof();
@@ -274,7 +291,7 @@ LogLine LogChannel::subline(const char* name, int level) {
 }
 
 LogLine LogChannel::begin(const char* name, int level) {
-  if (opening_log_file > 0) return LogLine();
+  if (using_log_file > 0) return LogLine();
   LogStream* stream = nullptr;
   {
     std::lock_guard<std::recursive_mutex> guard(log_lock());

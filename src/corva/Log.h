@@ -80,6 +80,7 @@ class LogFileBuf : public std::streambuf {
   std::string prefix_;
   bool prefix_pending_ = true;
   bool line_continues_ = false;
+  bool write_failure_reported_ = false;
 };
 
 class LogStream : public std::ostream {

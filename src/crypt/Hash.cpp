@@ -7,8 +7,10 @@ namespace crypt {
 
 namespace {
 
-// Reports the failure at its own site, then raises it.
-[[noreturn]] void fail(const SourceLocation& site, const char* text) { raise(site, Exception(text)); }
+// Reports the failure with the fixed location of its check, then raises it.
+[[noreturn]] void fail(const char* function, int line, const char* text) {
+  raise(SourceLocation{"src/crypt/Hash.cpp", line, function}, Exception(text));
+}
 
 }  // namespace
 
@@ -16,27 +18,27 @@ void Hash::init() {
   result_ = nullptr;
   do_init();
   if (result_ != nullptr)
-    fail(CORVA_LOCATION("corva::crypt::Hash::init"), "Postcondition failed: hash is not initialized.");
+    fail("corva::crypt::Hash::init", 25, "Postcondition failed: hash is not initialized.");
 }
 
 void Hash::update(const void* data, std::size_t count) {
   if (result_ != nullptr)
-    fail(CORVA_LOCATION("corva::crypt::Hash::update"), "Precondition failed: hash is not initialized.");
+    fail("corva::crypt::Hash::update", 31, "Precondition failed: hash is not initialized.");
   do_update(data, count);
   if (result_ != nullptr)
-    fail(CORVA_LOCATION("corva::crypt::Hash::update"), "Postcondition failed: hash is not initialized.");
+    fail("corva::crypt::Hash::update", 36, "Postcondition failed: hash is not initialized.");
 }
 
 const unsigned char* Hash::finish() {
   if (result_ != nullptr)
-    fail(CORVA_LOCATION("corva::crypt::Hash::finish"), "Precondition failed: hash is not initialized.");
+    fail("corva::crypt::Hash::finish", 42, "Precondition failed: hash is not initialized.");
   const unsigned char* done = do_finish();
   result_ = done;
   if (done == nullptr || done == not_started()) {
     result_ = not_started();
-    fail(CORVA_LOCATION("corva::crypt::Hash::finish"), "Can not finish hash computation.");
+    fail("corva::crypt::Hash::finish", 47, "Can not finish hash computation.");
   }
-  if (size == 0) fail(CORVA_LOCATION("corva::crypt::Hash::finish"), "Invalid size.");
+  if (size == 0) fail("corva::crypt::Hash::finish", 50, "Invalid size.");
   return done;
 }
 
@@ -44,7 +46,8 @@ const unsigned char* Hash::digest() const { return is_finished() ? result_ : nul
 
 std::string Hash::value() const {
   if (!is_finished())
-    fail(CORVA_LOCATION("corva::crypt::Hash::value"), "Hash processing is not finished.");
+    raise(SourceLocation{"inc/c/crypt/Hash.h", 30, "corva::crypt::Hash::value"},
+          Exception("Hash processing is not finished."));
   static const char digits[] = "0123456789abcdef";
   std::string text;
   text.reserve(static_cast<std::size_t>(size));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -164,7 +167,23 @@ TEST(Log, GlobalLogIsNamedAfterTheExecutable) {
 namespace {
 const bool helpers_registered =
     corva_test::register_helper("write-one-line", [] { corva::error_channel.line() << "fresh" << std::endl; }) &&
-    corva_test::register_helper("write-nothing", [] {});
+    corva_test::register_helper("write-nothing", [] {}) &&
+    corva_test::register_helper("write-past-size-limit", [] {
+      // The log file may hold 64 bytes; the process goes on past the limit.
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {64, 64};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(90);
+      static int reports = 0;
+      platform::set_debug_output_sink(
+          [](const char* text, std::size_t length, void*) {
+            if (std::string(text, length).find("writing failed") != std::string::npos) ++reports;
+          },
+          nullptr);
+      corva::error_channel.line() << std::string(200, 'x') << std::endl;
+      corva::error_channel.line() << "second line" << std::endl;
+      corva::info_channel.line() << "third line" << std::endl;
+      std::exit(10 + reports);
+    });
 }  // namespace
 
 TEST(Log, TheFileIsEmptiedOnlyByAWrittenLine) {
@@ -180,6 +199,14 @@ TEST(Log, TheFileIsEmptiedOnlyByAWrittenLine) {
     ASSERT_EQ(corva_test::run_helper(folder, c.helper), 0);
     EXPECT_EQ(corva_test::read_file(folder + "test_core.log"), c.expected) << c.helper;
   }
+}
+
+TEST(Log, AnUnwritableLogFileLosesTextAndReportsOnce) {
+  ASSERT_TRUE(helpers_registered);
+  std::string folder = corva_test::fresh_folder("limit");
+  // The helper ends with 10 plus the number of failure reports it saw.
+  EXPECT_EQ(corva_test::run_helper(folder, "write-past-size-limit"), 11);
+  EXPECT_EQ(corva_test::read_file(folder + "test_core.log"), "[] error: " + std::string(54, 'x'));
 }
 
 TEST(Log, EntriesOfThreadsAreNeverInterleaved) {

@@ -111,29 +111,77 @@ TEST(Md5, CallingOrderIsChecked) {
   EXPECT_EQ(hash.value().size(), 16u);
 }
 
-// Each failure is reported with the function and line of its own check.
-TEST(Md5, FailuresAreReportedAtTheirOwnSite) {
-  std::ifstream before("test_crypt.log", std::ios::binary);
-  const std::size_t mark = std::string(std::istreambuf_iterator<char>(before), {}).size();
-  Md5 hash;
-  expect_failure([&] { hash.update("a", 1); }, "Precondition failed: hash is not initialized.");
-  expect_failure([&] { hash.finish(); }, "Precondition failed: hash is not initialized.");
-  expect_failure([&] { hash.value(); }, "Hash processing is not finished.");
-  std::ifstream after("test_crypt.log", std::ios::binary);
-  std::istringstream log(std::string(std::istreambuf_iterator<char>(after), {}).substr(mark));
-  std::vector<std::string> sites;
-  for (std::string line; std::getline(log, line);) {
-    const std::size_t at = line.find("src/crypt/Hash.cpp(");
-    if (at != std::string::npos) sites.push_back(line.substr(at));
+namespace {
+
+// A hash whose steps break their contracts on request.
+class Faulty : public corva::crypt::Hash {
+ public:
+  enum Fault { none, init_leaves_result, update_leaves_result, finish_gives_none, no_size };
+  explicit Faulty(Fault f) : Hash(f == no_size ? 0 : 4), fault(f) {}
+
+ protected:
+  void do_init() override {
+    if (fault == init_leaves_result) result_ = digest_bytes;
   }
-  ASSERT_EQ(sites.size(), 3u);
-  const char* functions[] = {"corva::crypt::Hash::update", "corva::crypt::Hash::finish",
-                             "corva::crypt::Hash::value"};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_NE(sites[i].find(std::string(") : ") + functions[i] + " : "), std::string::npos) << sites[i];
+  void do_update(const void*, std::size_t) override {
+    if (fault == update_leaves_result) result_ = digest_bytes;
   }
-  const std::set<std::string> lines = {sites[0].substr(0, sites[0].find(')')),
-                                       sites[1].substr(0, sites[1].find(')')),
-                                       sites[2].substr(0, sites[2].find(')'))};
-  EXPECT_EQ(lines.size(), 3u) << "three checks, three lines";
+  const unsigned char* do_finish() override { return fault == finish_gives_none ? nullptr : digest_bytes; }
+
+ private:
+  Fault fault;
+  unsigned char digest_bytes[4] = {1, 2, 3, 4};
+};
+
+std::string log_text() {
+  std::ifstream in("test_crypt.log", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Each failure writes the three-line entry with the fixed file, line and
+// function of its check.
+TEST(Md5, FailuresAreReportedWithTheirFixedLocations) {
+  struct Case {
+    Faulty::Fault fault;
+    std::function<void(Faulty&)> call;
+    const char* location;
+    const char* text;
+  } cases[] = {
+      {Faulty::init_leaves_result, [](Faulty& h) { h.init(); },
+       "src/crypt/Hash.cpp(25) : corva::crypt::Hash::init : ", "Postcondition failed: hash is not initialized."},
+      {Faulty::none, [](Faulty& h) { h.update("a", 1); },
+       "src/crypt/Hash.cpp(31) : corva::crypt::Hash::update : ", "Precondition failed: hash is not initialized."},
+      {Faulty::update_leaves_result,
+       [](Faulty& h) {
+         h.init();
+         h.update("a", 1);
+       },
+       "src/crypt/Hash.cpp(36) : corva::crypt::Hash::update : ", "Postcondition failed: hash is not initialized."},
+      {Faulty::none, [](Faulty& h) { h.finish(); },
+       "src/crypt/Hash.cpp(42) : corva::crypt::Hash::finish : ", "Precondition failed: hash is not initialized."},
+      {Faulty::finish_gives_none,
+       [](Faulty& h) {
+         h.init();
+         h.finish();
+       },
+       "src/crypt/Hash.cpp(47) : corva::crypt::Hash::finish : ", "Can not finish hash computation."},
+      {Faulty::no_size,
+       [](Faulty& h) {
+         h.init();
+         h.finish();
+       },
+       "src/crypt/Hash.cpp(50) : corva::crypt::Hash::finish : ", "Invalid size."},
+      {Faulty::none, [](Faulty& h) { h.value(); },
+       "inc/c/crypt/Hash.h(30) : corva::crypt::Hash::value : ", "Hash processing is not finished."},
+  };
+  const std::string indent(19, ' ');  // under "[exception] error: "
+  for (const auto& c : cases) {
+    const std::size_t mark = log_text().size();
+    Faulty hash(c.fault);
+    expect_failure([&] { c.call(hash); }, c.text);
+    EXPECT_EQ(log_text().substr(mark), "[exception] error: class corva::crypt::Exception\n" + indent + "    " +
+                                           c.location + "\n" + indent + "    " + c.text + "\n");
+  }
 }

@@ -48,10 +48,17 @@ class ConfigStore {
   // Reads items into the (cleared) sections; false at a syntax error.
   bool read(xml::XmlItemSource& items);
   // Writes the settings file (temporary file renamed over the old one); false
-  // when it cannot be written.
+  // when it cannot be written, or when a name cannot be (see writable), in
+  // which case the old file stays as it was.
   bool save(const std::string& file_name) const;
-  // The bytes that save writes.
+  // The bytes that save writes. A section name with slashes ("a/b") is
+  // written as elements inside one another, as the file reads it back.
   std::string to_bytes() const;
+  // Whether every section and key name can be written so that it reads back
+  // the same: XML names without markup characters, blanks or control
+  // characters, all in the file's character set, with sections nested no
+  // deeper than a file may be. Reading leaves out names that cannot.
+  bool writable() const;
 
   const Entry* find(const std::string& key, bool& found) const;
   bool has(const std::string& key) const;

@@ -11,15 +11,6 @@
 
 namespace corva {
 namespace fw {
-namespace {
-
-std::string drop_through_first_slash(const std::string& key) {
-  const size_t slash = key.find('/');
-  return slash == std::string::npos ? key : key.substr(slash + 1);
-}
-
-}  // namespace
-
 ConfigTree::ConfigTree(const std::string& file_name) { load(file_name); }
 
 bool ConfigTree::load(const std::string& file_name) {
@@ -33,39 +24,49 @@ bool ConfigTree::load(const std::string& file_name) {
 
 bool ConfigTree::read(xml::XmlItemSource& items) {
   values_.clear();
-  std::map<std::string, int> counters;
+  // One entry per open element, the first for the document itself: where the
+  // element's step begins in `path`, and the counts of its numbered children
+  // (names ending in "."), which end with the element.
+  struct Open {
+    size_t length;
+    std::map<std::string, int> counters;
+  };
+  std::vector<Open> open(1, Open{0, {}});
+  std::string top;   // the top element's step, numbered
+  std::string path;  // the numbered steps below the top element
   xml::XmlItem item;
   while (items.next(item)) {
-    if (item.kind == xml::XmlItem::start && !item.attributes.empty()) {
-      const std::string raw = to_utf8(item.section) + "/" + to_utf8(item.value);
-      if (!raw.empty() && raw.back() == '.') ++counters[raw];
-      const std::vector<std::string> names = split_at_slashes(raw);
-      std::string numbered, plain;
-      for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-          numbered += '/';
-          plain += '/';
+    if (item.kind == xml::XmlItem::start) {
+      const std::string name = to_utf8(item.value);
+      std::string step = name;
+      if (!name.empty() && name.back() == '.') {
+        std::map<std::string, int>& counters = open.back().counters;
+        // Only elements with attributes are counted; one without takes the
+        // number of the last counted element of its name, if any.
+        if (!item.attributes.empty()) {
+          step += format_index(++counters[name]);
+        } else {
+          const auto counter = counters.find(name);
+          if (counter != counters.end()) step += format_index(counter->second);
         }
-        numbered += names[i];
-        plain += names[i];
-        const auto counter = counters.find(plain);
-        if (counter != counters.end()) numbered += format_index(counter->second);
       }
+      open.push_back(Open{path.size(), {}});
+      const size_t depth = open.size() - 1;
+      if (depth == 1) {
+        top = step;
+      } else {
+        if (depth > 2) path += '/';
+        path += step;
+      }
+      if (item.attributes.empty()) continue;
       auto attributes = item.attributes;
       std::stable_sort(attributes.begin(), attributes.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& a : attributes)
-        values_[drop_through_first_slash(numbered + "/@" + to_utf8(a.first))] = to_utf8(a.second);
-    } else if (item.kind == xml::XmlItem::end) {
-      const std::string closing = to_utf8(item.section);
-      for (auto it = counters.begin(); it != counters.end();) {
-        const size_t at = it->first.find(closing);
-        if (at != std::string::npos && at + closing.size() < it->first.size()) {
-          it = counters.erase(it);
-        } else {
-          ++it;
-        }
-      }
+      const std::string prefix = (depth == 1 ? top : path) + "/@";
+      for (const auto& a : attributes) values_[prefix + to_utf8(a.first)] = to_utf8(a.second);
+    } else if (item.kind == xml::XmlItem::end && open.size() > 1) {
+      path.resize(open.back().length);
+      open.pop_back();
     }
   }
   return !items.failed();

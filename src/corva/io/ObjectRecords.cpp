@@ -235,9 +235,11 @@ void* IStream::read_raw(AbstractFactory* factory) {
   std::uint32_t key = 0;
   if (!read_record_header(header, key)) {
     if (!header.known) return nullptr;
-    // A back reference must lead to a raw block of the kind the caller reads.
+    // A back reference must lead to a raw block of the kind the caller reads:
+    // a plain read takes only a plain block (a count block read for a counted
+    // pointer belongs to that pointer), a factory's read only its own kind.
     if (!header.found.block) return nullptr;
-    if (!header.found.raw || (factory && header.found.type != factory->made_type)) {
+    if (!header.found.raw || header.found.type != (factory ? factory->made_type : nullptr)) {
       io_error_channel().line() << "Invalid block reference (" << key << ")." << std::endl;
       setstate(fail);
       return nullptr;

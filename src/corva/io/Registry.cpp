@@ -219,7 +219,7 @@ bool BasicRegistry::write_factory_reference(OStream& stream, const char* name, b
 
 bool Registry2::write_factory(OStream& stream, const char* name) {
   if (!name || !*name)
-    raise(CORVA_LOCATION("corva::io::Registry2::write_factory"),
+    raise(SourceLocation{"src/corva/Registry2.cpp", 45, "corva::io::Registry2::write_factory"},
           Exception("Invalid attempt to store empty factory name."));
   return write_factory_reference(stream, name, false);
 }
@@ -238,7 +238,7 @@ AbstractFactory* Registry2::read_factory(IStream& stream, bool log_unknown, std:
 
 bool Registry1::write_factory(OStream& stream, const char* name) {
   if (!name || !*name)
-    raise(CORVA_LOCATION("corva::io::Registry1::write_factory"),
+    raise(SourceLocation{"src/corva/Registry1.cpp", 43, "corva::io::Registry1::write_factory"},
           Failure("Invalid attempt to store empty factory name."));
   return write_factory_reference(stream, name, true);
 }

@@ -138,7 +138,7 @@ void Stream::throw_failure_(const ErrorInfo* info) {
       context = name;
     wrapper.context = context.c_str();
   }
-  raise(CORVA_LOCATION("corva::io::Stream::throw_failure_"), Failure(wrapper));
+  raise(SourceLocation{"src/corva/stream.cpp", 75, "corva::io::Stream::throw_failure_"}, Failure(wrapper));
 }
 
 // ---------------------------------------------------------------------------

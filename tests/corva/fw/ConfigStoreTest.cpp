@@ -114,8 +114,17 @@ TEST(ConfigStore, ReadingSettingsFiles) {
   ItemsFromText repeated("<root><app b=\"1\"/><app b=\"3\"/></root>");
   store.read(repeated);
   EXPECT_EQ(store.get_int("app/@b", 0), 1);
+  // A repeated key goes into one more element, which reads back into the
+  // same section after the first: the look-up still sees the first value.
   EXPECT_EQ(store.to_bytes(),
-            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n  <app\r\n    b=\"1\"\r\n    b=\"3\"/>\r\n</root>\r\n");
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n  <app\r\n    b=\"1\"/>\r\n"
+            "  <app\r\n    b=\"3\"/>\r\n</root>\r\n");
+  TempFolder folder;
+  ASSERT_TRUE(store.save(folder.file("repeated.xml")));
+  ConfigStore back;
+  EXPECT_TRUE(back.load(folder.file("repeated.xml")));
+  EXPECT_EQ(entries(back), "[app] b=1 b=3");
+  EXPECT_EQ(back.get_int("app/@b", 0), 1);
 }
 
 TEST(ConfigStore, SyntaxErrorKeepsWhatWasReadAndFails) {
@@ -139,6 +148,45 @@ TEST(ConfigStore, SaveDoesNotCreateFolders) {
   store.set_text("app/@x", "1");
   EXPECT_FALSE(store.save(folder.file("missing/config.cfg.xml")));
   EXPECT_EQ(folder.entries(), 0u);
+}
+
+TEST(ConfigStore, SectionsWithSlashesAreWrittenNestedAndReadBack) {
+  ConfigStore store;
+  store.set_text("zz/@u", "6");
+  store.set_text("a/b/c/@z", "3");
+  store.set_text("a/@x", "1");
+  store.set_text("p/q/@v", "5");
+  store.set_text("a-x/@w", "4");
+  store.set_text("a/b/@y", "2");
+  store.set_text("a/b/@y2", "2b");
+  EXPECT_EQ(store.to_bytes(),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+            "<root>\r\n"
+            "  <a\r\n"
+            "    x=\"1\">\r\n"
+            "    <b\r\n"
+            "      y=\"2\"\r\n"
+            "      y2=\"2b\">\r\n"
+            "      <c\r\n"
+            "        z=\"3\"/>\r\n"
+            "    </b>\r\n"
+            "  </a>\r\n"
+            "  <a-x\r\n"
+            "    w=\"4\"/>\r\n"
+            "  <p>\r\n"
+            "    <q\r\n"
+            "      v=\"5\"/>\r\n"
+            "  </p>\r\n"
+            "  <zz\r\n"
+            "    u=\"6\"/>\r\n"
+            "</root>\r\n");
+  TempFolder folder;
+  const std::string path = folder.file("config_user.cfg.xml");
+  ASSERT_TRUE(store.save(path));
+  ConfigStore back;
+  EXPECT_TRUE(back.load(path));
+  EXPECT_EQ(entries(back), "[a] x=1[a-x] w=4[a/b] y=2 y2=2b[a/b/c] z=3[p/q] v=5[zz] u=6");
+  EXPECT_EQ(entries(back), entries(store));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 // Test input for the readers of parser items: an XML text turned into the
-// items the framework's pull parser delivers (start items with the path of
-// their parent, end items with the path that still holds the closing element).
+// items the framework's pull parser delivers.
 
 #include "corva/fw/Encoding.h"
 #include "corva/fw/xml/XmlItems.h"
@@ -17,7 +16,7 @@ class ItemsFromText : public corva::fw::xml::XmlItemSource {
   explicit ItemsFromText(const std::string& text, int fail_after = -1) : fail_after_(fail_after) {
     pugi::xml_document doc;
     doc.load_string(text.c_str());
-    walk(doc, L"");
+    walk(doc);
   }
   bool next(corva::fw::xml::XmlItem& item) override {
     if (position_ >= items_.size() || static_cast<int>(position_) == fail_after_) {
@@ -30,13 +29,12 @@ class ItemsFromText : public corva::fw::xml::XmlItemSource {
   bool failed() const override { return failed_; }
 
  private:
-  void walk(pugi::xml_node parent, const std::wstring& section) {
+  void walk(pugi::xml_node parent) {
     using corva::fw::xml::XmlItem;
     for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
       if (n.type() == pugi::node_pcdata) {
         XmlItem t;
         t.kind = XmlItem::text;
-        t.section = section;
         t.value = corva::fw::from_utf8(n.value());
         items_.push_back(t);
         continue;
@@ -44,16 +42,13 @@ class ItemsFromText : public corva::fw::xml::XmlItemSource {
       if (n.type() != pugi::node_element) continue;
       XmlItem s;
       s.kind = XmlItem::start;
-      s.section = section;
       s.value = corva::fw::from_utf8(n.name());
       for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
         s.attributes.emplace_back(corva::fw::from_utf8(a.name()), corva::fw::from_utf8(a.value()));
       items_.push_back(s);
-      const std::wstring inner = section.empty() ? s.value : section + L"/" + s.value;
-      walk(n, inner);
+      walk(n);
       XmlItem e;
       e.kind = XmlItem::end;
-      e.section = inner;
       e.value = s.value;
       items_.push_back(e);
     }

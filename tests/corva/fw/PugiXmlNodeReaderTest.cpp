@@ -199,4 +199,41 @@ TEST(PugiXmlNodeReader, Utf16FilesKeepTheirEncoding) {
   EXPECT_STREQ(again.select("root").attribute("a").value(), "1");
 }
 
+TEST(PugiXmlNodeReader, ErrorOffsetsCountTheFilesOwnBytes) {
+  TempFolder folder;
+  // Each file has characters of more than one UTF-8 byte before its error.
+  // The offset must be the one pugixml gives for the same file with every
+  // such character replaced by as many ASCII letters as it has bytes.
+  const struct {
+    const char* charset;
+    std::string text;   // the characters before the error, in the charset
+    std::string model;  // as many ASCII bytes
+  } cases[] = {
+      {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2", "xxxxxx"},  // "Привет": one byte each
+      {"GBK", "\xD6\xD0\xCE\xC4", "xxxx"},                       // two characters of two bytes each
+  };
+  for (const auto& c : cases) {
+    const auto file = [&](const std::string& text) {
+      return "<?xml version=\"1.0\" encoding=\"" + std::string(c.charset) + "\"?>\n<root t=\"" + text +
+             "\"><a>" + text + "</b></root>\n";
+    };
+    pugi::xml_document model;
+    const std::string model_bytes = file(c.model);
+    const pugi::xml_parse_result expected =
+        model.load_buffer(model_bytes.data(), model_bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    ASSERT_FALSE(expected);
+    const std::string path = folder.file("bad.xml");
+    write_file(path, file(c.text));
+    PugiXmlNodeReader reader;
+    try {
+      reader.load(path);
+      ADD_FAILURE() << "no error for " << c.charset;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "Error loading " + path + " error offset: " + std::to_string(expected.offset) +
+                                           " error description: Start-end tags mismatch")
+          << c.charset;
+    }
+  }
+}
+
 }  // namespace

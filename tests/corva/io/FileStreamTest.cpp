@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "IoTestSupport.h"
 #include "corva/RefPtrIo.h"
@@ -21,6 +26,22 @@ namespace {
 constexpr int in_binary = 1 | 32;
 constexpr int out_binary = 2 | 16 | 32;
 constexpr int mask13 = Stream::bad | Stream::fail | Stream::skipped;
+
+// The names of the entries of a folder.
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ThrowingLeaf : public Leaf {
+ public:
+  void save(corva::io::OStream& stream) const override {
+    Leaf::save(stream);
+    throw std::runtime_error("save failed");
+  }
+};
 
 }  // namespace
 
@@ -202,4 +223,73 @@ TEST(FileStreams, StreamsWithoutHeaderRoundTrip) {
   std::unique_ptr<Leaf> back(corva::io::read_object_as<Leaf>(in));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->value, 12);
+}
+
+// A save goes to a file beside the old one, which is replaced only by a
+// successful close; until then, and after any failure, the old file stays.
+TEST(FileStreams, ASaveReplacesTheOldFileOnlyWhenItSucceeds) {
+  const std::string old_bytes = "the player's old save";
+  const std::string block(5000, 'q');
+  const std::string saved = Bytes().text("corva::io::Stream").u32(2).u32(77).raw(block).data();
+  struct Case {
+    const char* name;
+    void (*finish)(OFStream& stream);  // ends the save in its own way
+    bool replaced;
+  } cases[] = {
+      {"closed", [](OFStream& stream) { EXPECT_TRUE(stream.close()); }, true},
+      {"destroyed without a close", [](OFStream&) {}, true},
+      {"failed, then closed",
+       [](OFStream& stream) {
+         stream.setstate(Stream::fail);
+         EXPECT_FALSE(stream.close());
+       },
+       false},
+      {"failed, then destroyed", [](OFStream& stream) { stream.setstate(Stream::bad | Stream::fail); }, false},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = fresh_folder("replace");
+    const std::string path = folder + "user.dat";
+    write_file(path, old_bytes);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    {
+      OFStream stream(path.c_str(), 18, 0);
+      ASSERT_FALSE(stream.failed()) << c.name;
+      stream.write_4(std::uint32_t(77));
+      stream.write(block.data(), block.size());
+      // More than a buffer's worth has gone to disk, and the old file is whole.
+      EXPECT_EQ(read_file(path), old_bytes) << c.name;
+      c.finish(stream);
+    }
+    EXPECT_EQ(read_file(path), c.replaced ? saved : old_bytes) << c.name;
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"user.dat"}) << c.name;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name;
+  }
+}
+
+TEST(FileStreams, ASaveAbandonedByAnExceptionKeepsTheOldFile) {
+  const std::string folder = fresh_folder("thrown");
+  const std::string path = folder + "game.dat";
+  write_file(path, "old game");
+  ThrowingLeaf leaf;
+  try {
+    OFStream stream(path.c_str(), 18, mask13);
+    stream.write_object(&leaf, corva::type_name<Leaf>());
+    stream.write_4(std::uint32_t(1));
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "save failed");
+  }
+  EXPECT_EQ(read_file(path), "old game");
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"game.dat"});
+
+  // A folder that cannot hold the file fails the open and names the file.
+  const std::string missing = folder + "no/such/folder/game.dat";
+  try {
+    OFStream stream(missing.c_str(), 18, mask13);
+    FAIL() << "no failure raised";
+  } catch (const corva::io::Failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("('" + missing + "')"), std::string::npos) << failure.what();
+  }
 }

@@ -192,21 +192,23 @@ TEST(RefPtrStream, DamagedPointerRecordsFailCleanly) {
     const char* what;
     std::string bytes;
     int good_pointers;  // pointers read before the damage
+    int raw_at;         // the read at this place is a plain raw read (-1: none)
   } cases[] = {
-      {"object of another class", Records().other(2).ref(2).count(3, 0).bytes, 0},
+      {"object of another class", Records().other(2).ref(2).count(3, 0).bytes, 0, -1},
       {"raw block read as an object",
-       Records().leaf(2, 0, 1).count(3, 0).ref(3).count(4, 2).bytes, 1},
-      {"object read as a count block", Records().leaf(2, 0, 1).ref(2).bytes, 0},
+       Records().leaf(2, 0, 1).count(3, 0).ref(3).count(4, 2).bytes, 1, -1},
+      {"object read as a count block", Records().leaf(2, 0, 1).ref(2).bytes, 0, -1},
       {"count block of another object",
-       Records().leaf(2, 0, 1).count(3, 0).leaf(4, 1, 2).ref(3).bytes, 1},
+       Records().leaf(2, 0, 1).count(3, 0).leaf(4, 1, 2).ref(3).bytes, 1, -1},
       {"second count block for one object",
-       Records().leaf(2, 0, 1).count(3, 0).ref(2).count(4, 2).bytes, 1},
-      {"object without a count block", Records().leaf(2, 0, 1).ref(0).bytes, 0},
-      {"count block without an object", Records().ref(0).count(3, 0).bytes, 0},
+       Records().leaf(2, 0, 1).count(3, 0).ref(2).count(4, 2).bytes, 1, -1},
+      {"object without a count block", Records().leaf(2, 0, 1).ref(0).bytes, 0, -1},
+      {"count block without an object", Records().ref(0).count(3, 0).bytes, 0, -1},
       {"count record of the wrong size",
        Bytes(Records().leaf(2, 0, 1).bytes)
            .u32(0xFFFFFF01).u32(3).u32(0).u32(0).str("long").u32(64).raw(std::string(64, 'x')),
-       0},
+       0, -1},
+      {"count block read back as a plain raw block", Records().leaf(2, 0, 1).count(3, 0).ref(3).bytes, 1, 1},
   };
   for (const Case& c : cases) {
     for (int mask : {0, Stream::bad | Stream::fail | Stream::skipped}) {
@@ -220,6 +222,11 @@ TEST(RefPtrStream, DamagedPointerRecordsFailCleanly) {
         bool raised = false;
         try {
           for (int i = 0; i < 4 && reader.good(); ++i) {
+            if (i == c.raw_at) {
+              // The block would be the caller's to free.
+              if (void* block = reader.read_raw()) corva::io::free_raw(block);
+              continue;
+            }
             RefPtr<Leaf> p;
             reader >> p;
             if (p) read.push_back(p);

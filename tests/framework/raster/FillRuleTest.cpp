@@ -6,7 +6,9 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "RasterTestSupport.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 using PixelSet = std::set<std::pair<int, int>>; // (x, y)
 
-constexpr int kSize = 24;
+constexpr int kSize = 64;
 
 PixelSet Covered(const FixedVertex (&tri)[3])
 {
@@ -123,6 +125,36 @@ double EdgeSide(const double* a, const double* b, double x, double y)
     return (ex * (y - a[1]) - ey * (x - a[0])) / std::hypot(ex, ey);
 }
 
+// Draws the convex quad q as the triangles (q0, q1, q2) and (q0, q2, q3), which
+// share the edge q0-q2, and checks that no pixel is drawn twice, every sample
+// point well inside the quad is drawn and none well outside it.
+void ExpectQuadCoveredOnce(double q[4][2], const std::string& what)
+{
+    // Counter-clockwise in the edge test's sense.
+    double area = 0;
+    for (int i = 0; i < 4; ++i)
+        area += q[i][0] * q[(i + 1) % 4][1] - q[(i + 1) % 4][0] * q[i][1];
+    if (area < 0) {
+        std::swap(q[1], q[3]);
+    }
+    const PixelSet a = Covered(q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1]);
+    const PixelSet b = Covered(q[0][0], q[0][1], q[2][0], q[2][1], q[3][0], q[3][1]);
+    for (const auto& p : a)
+        EXPECT_EQ(0u, b.count(p)) << what << ": pixel " << p.first << "," << p.second << " drawn twice";
+    const PixelSet both = Union(a, b);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            double inside = 1e9;
+            for (int i = 0; i < 4; ++i)
+                inside = std::min(inside, EdgeSide(q[i], q[(i + 1) % 4], x, y));
+            if (inside > 0.01) {
+                EXPECT_EQ(1u, both.count({x, y})) << what << ": hole at " << x << "," << y;
+            } else if (inside < -0.01) {
+                EXPECT_EQ(0u, both.count({x, y})) << what << ": outside at " << x << "," << y;
+            }
+        }
+}
+
 TEST(FillRule, QuadTrianglesShareNoPixelAndLeaveNoHole)
 {
     std::mt19937 rng(11);
@@ -148,23 +180,47 @@ TEST(FillRule, QuadTrianglesShareNoPixelAndLeaveNoHole)
             convex = convex && EdgeSide(q[i], q[(i + 1) % 4], q[(i + 2) % 4][0], q[(i + 2) % 4][1]) > 0.5;
         if (!convex)
             continue;
-        const PixelSet a = Covered(q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1]);
-        const PixelSet b = Covered(q[0][0], q[0][1], q[2][0], q[2][1], q[3][0], q[3][1]);
-        for (const auto& p : a)
-            EXPECT_EQ(0u, b.count(p)) << "trial " << trial << " pixel " << p.first << "," << p.second;
-        const PixelSet both = Union(a, b);
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                double inside = 1e9;
-                for (int i = 0; i < 4; ++i)
-                    inside = std::min(inside, EdgeSide(q[i], q[(i + 1) % 4], x, y));
-                if (inside > 0.01) {
-                    EXPECT_EQ(1u, both.count({x, y})) << "hole at " << x << "," << y << " trial " << trial;
-                } else if (inside < -0.01) {
-                    EXPECT_EQ(0u, both.count({x, y})) << "outside at " << x << "," << y << " trial " << trial;
-                }
-            }
+        ExpectQuadCoveredOnce(q, "ellipse quad " + std::to_string(trial));
     }
+
+    // A shared edge that is nearly vertical and ends a hair right of column 23:
+    // the edge's x steps just below 23.0 and column 23 belongs to the right-hand
+    // triangle, although none of its vertices reaches that column.
+    const double e = 1.0 / 65536;
+    double seam[4][2] = {{23 + e, 51}, {13, 40}, {23 + 2 * e, 12}, {52, 35}};
+    ExpectQuadCoveredOnce(seam, "seam quad");
+
+    // Kites whose shared edge runs from 0..3/65536 px right of a column at the
+    // top to 0..3/65536 px right of it at the bottom.
+    std::uniform_int_distribution<int> column(16, 48), hair(0, 3);
+    std::uniform_real_distribution<double> topY(1.0, 12.0), bottomY(45.0, 62.0), reach(2.0, 15.0);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int c = column(rng);
+        const double yTop = trial % 2 ? std::floor(topY(rng)) : topY(rng);
+        const double yBottom = trial % 3 ? bottomY(rng) : std::floor(bottomY(rng));
+        std::uniform_real_distribution<double> side(yTop + 1.0, yBottom - 1.0);
+        double kite[4][2] = {{c + hair(rng) * e, yTop},
+                             {c + reach(rng), side(rng)},
+                             {c + hair(rng) * e, yBottom},
+                             {c - reach(rng), side(rng)}};
+        ExpectQuadCoveredOnce(kite, "kite " + std::to_string(trial));
+    }
+}
+
+TEST(FillRule, StripWithANearlyVerticalSharedEdgeLeavesNoSeam)
+{
+    // The two triangles of the strip share the edge from (23 + 2/65536, 12) to
+    // (23 + 1/65536, 51); every pixel of column 23 between them lies inside the quad.
+    InitFillTable();
+    const float e = 1.0f / 65536;
+    const std::vector<PolyVertex> strip = {Poly(52, 35, 0, 0, 0xFF102030u), Poly(23 + e, 51, 0, 0, 0xFF102030u),
+                                           Poly(23 + 2 * e, 12, 0, 0, 0xFF102030u), Poly(13, 40, 0, 0, 0xFF102030u)};
+    ASSERT_EQ(23.0f + e, strip[1].x) << "the offsets are representable";
+    Canvas32 canvas(64, 64, 0);
+    DrawTriangles(strip.data(), 4, nullptr, Pax::Color::White, 0, ClipRect{0, 0, 64, 64}, canvas.bits(),
+                  canvas.pitch(), 0, false, true);
+    for (int y = 14; y <= 50; ++y)
+        EXPECT_EQ(0xFF102030u, canvas.at(23, y)) << "column 23, row " << y;
 }
 
 TEST(FillRule, FillNothingLeavesTheDestinationUntouched)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/raster/TexelFetch.h"
+#include "PixelModel.h"
 #include "RasterTestSupport.h"
 
 using namespace rastertest;
@@ -110,7 +111,7 @@ uint32_t LiteralFetch(uint32_t u, uint32_t v, const TextureInfo& t)
     const uint32_t su = u - 0x8000u, sv = v - 0x8000u, fu = su & 0xFFFF0000u, fv = sv & 0xFFFF0000u;
     const uint32_t i = uint32_t(int32_t(fv) >> 16) * uint32_t(t.width) + uint32_t(int32_t(fu) >> 16);
     const uint32_t idx[4] = {i, i + 1, i + uint32_t(t.width), i + uint32_t(t.width) + 1};
-    const BilinearWeights w = FilterWeights(((su - fu) & 0xFFFEu) | 1u, ((sv - fv) & 0xFFFEu) | 1u);
+    const pixelmodel::Weights w = pixelmodel::FilterWeights(((su - fu) & 0xFFFEu) | 1u, ((sv - fv) & 0xFFFEu) | 1u);
     const uint32_t ws[4] = {w.w00, w.w10, w.w01, w.w11};
     uint32_t pa = 0, pr = 0, pg = 0, pb = 0;
     for (int k = 0; k < 4; ++k) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "framework/raster/PixelOps.h"
+#include "PixelModel.h"
 #include "RasterTestSupport.h"
 
 using namespace rastertest;
@@ -71,7 +72,7 @@ TEST(PixelOps, VertexColorFillsApplyTheirAlphaThresholds)
         {kGroupArgb, 0x00F00000u, kR, 0x12345678u, 0xF1C66231u},
         {kGroupArgb, 0x00F00001u, kR, 0x12345678u, 0xFFC86432u},
         {kGroupArgb, 0x00080000u, kR, 0x12345678u, 0x12345678u},
-        {kGroupArgb, 0x00080001u, kR, 0x12345678u, ArgbComposite(8, kR, kG, kB, 0x12345678u)},
+        {kGroupArgb, 0x00080001u, kR, 0x12345678u, pixelmodel::ArgbComposite(8, kR, kG, kB, 0x12345678u)},
         {kGroupArgb, 0xFFFFFFFFu, kR, 0x12345678u, 0xFFC86432u},
         {kGroupArgb, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x12345678u, 0xFFFF6432u},
         {kGroupArgb, 128u << 16, kR, 0x80102030u, 0xBF8A4D31u},

@@ -76,12 +76,16 @@ void ExpectContained(const std::vector<PolyVertex>& strip, const ClipRect& clip,
 {
     InitFillTable();
     Drawer drawer;
-    Guarded<uint32_t> argb(1024, 768);
-    drawer.DrawAll(argb, strip, clip, 0);
-    EXPECT_EQ(0, argb.ChangedOutside(clip)) << what << " (ARGB)";
-    Guarded<uint16_t> rgb565(1024, 768);
-    drawer.DrawAll(rgb565, strip, clip, 0x565);
-    EXPECT_EQ(0, rgb565.ChangedOutside(clip)) << what << " (565)";
+    for (int format : {0, 0x888}) {
+        Guarded<uint32_t> dest(1024, 768);
+        drawer.DrawAll(dest, strip, clip, format);
+        EXPECT_EQ(0, dest.ChangedOutside(clip)) << what << " (format 0x" << std::hex << format << ")";
+    }
+    for (int format : {0x565, 0x555}) {
+        Guarded<uint16_t> dest(1024, 768);
+        drawer.DrawAll(dest, strip, clip, format);
+        EXPECT_EQ(0, dest.ChangedOutside(clip)) << what << " (format 0x" << std::hex << format << ")";
+    }
 }
 
 const ClipRect kFull = {0, 0, 1024, 768};
@@ -177,10 +181,12 @@ TEST(Robustness, ClipRectangleBeyondTheFixedPointRange)
         EXPECT_EQ(kSentinel, p);
 }
 
-TEST(Robustness, TwoThreadsDrawAtOnce)
+// Two threads draw different strips into destinations of one format; each
+// draws exactly what it draws alone, and nothing outside the clip.
+template <class Pixel> void TwoThreadsDrawAtOnce(int format)
 {
     InitFillTable();
-    auto work = [](Guarded<uint32_t>* dest, unsigned seed) {
+    auto work = [format](Guarded<Pixel>* dest, unsigned seed) {
         Drawer drawer;
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> coord(-300.0f, 1300.0f);
@@ -191,23 +197,31 @@ TEST(Robustness, TwoThreadsDrawAtOnce)
                                                    Poly(coord(rng), coord(rng), 0.5f, 0.9f, colour(rng)),
                                                    Poly(coord(rng), coord(rng), 0.7f, 0.7f, colour(rng))};
             DrawTriangles(strip.data(), 4, (i % 3) ? &drawer.blended : nullptr, Color(255, 200, 100, 220), 0, kNarrow,
-                          dest->bits(), dest->pitch(), 0, (i % 2) != 0, true);
+                          dest->bits(), dest->pitch(), format, (i % 2) != 0, true);
         }
     };
-    Guarded<uint32_t> reference1(1024, 768), reference2(1024, 768);
+    Guarded<Pixel> reference1(1024, 768), reference2(1024, 768);
     work(&reference1, 1);
     work(&reference2, 2);
 
     for (int round = 0; round < 5; ++round) {
-        Guarded<uint32_t> a(1024, 768), b(1024, 768);
+        Guarded<Pixel> a(1024, 768), b(1024, 768);
         std::thread t1(work, &a, 1u), t2(work, &b, 2u);
         t1.join();
         t2.join();
-        EXPECT_EQ(0, a.ChangedOutside(kNarrow));
-        EXPECT_EQ(0, b.ChangedOutside(kNarrow));
-        EXPECT_TRUE(a.buffer == reference1.buffer) << "thread 1 drew what it draws alone";
-        EXPECT_TRUE(b.buffer == reference2.buffer) << "thread 2 drew what it draws alone";
+        EXPECT_EQ(0, a.ChangedOutside(kNarrow)) << "format 0x" << std::hex << format;
+        EXPECT_EQ(0, b.ChangedOutside(kNarrow)) << "format 0x" << std::hex << format;
+        EXPECT_TRUE(a.buffer == reference1.buffer) << "thread 1 drew what it draws alone, format 0x" << std::hex << format;
+        EXPECT_TRUE(b.buffer == reference2.buffer) << "thread 2 drew what it draws alone, format 0x" << std::hex << format;
     }
+}
+
+TEST(Robustness, TwoThreadsDrawAtOnce)
+{
+    TwoThreadsDrawAtOnce<uint32_t>(0);
+    TwoThreadsDrawAtOnce<uint32_t>(0x888);
+    TwoThreadsDrawAtOnce<uint16_t>(0x565);
+    TwoThreadsDrawAtOnce<uint16_t>(0x555);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/raster/PixelOps.h"
+#include "PixelModel.h"
 #include "RasterTestSupport.h"
 
 using namespace rastertest;
@@ -92,9 +93,9 @@ TEST(TexturedArgbFill, BlendedModesPinnedPixels)
         {"24 alpha 8 leaves the pixel", 24, {0x08FFFFFFu, 0, 0, 0}, kHalf, kHalf, 0, 0, 0, 0, kWhite, 0x12345678u,
          0x12345678u},
         {"24 alpha 9 composites", 24, {0x09FFFFFFu, 0, 0, 0}, kHalf, kHalf, 0, 0, 0, 0, kWhite, 0x12345678u,
-         CompositeTerms(8, 8, 8, 9, 0x12345678u)},
+         pixelmodel::Composite(9, 255 * 9 / 256, 255 * 9 / 256, 255 * 9 / 256, 0x12345678u)},
         {"24 alpha 239 composites", 24, {0xEF123456u, 0, 0, 0}, kHalf, kHalf, 0, 0, 0, 0, kWhite, 0x12345678u,
-         CompositeTerms(0x12 * 239 >> 8, 0x34 * 239 >> 8, 0x56 * 239 >> 8, 239, 0x12345678u)},
+         pixelmodel::Composite(239, 0x12 * 239 / 256, 0x34 * 239 / 256, 0x56 * 239 / 256, 0x12345678u)},
         {"24 alpha 240 writes opaque", 24, {0xF0123456u, 0, 0, 0}, kHalf, kHalf, 0, 0, 0, 0, kWhite, 0x789ABCDEu,
          0xFF123456u},
         {"24 red half over clear", 24, {0x80FF0000u, 0, 0, 0}, kHalf, kHalf, 0, 0, 0, 0, kWhite, 0, 0x7FFE0000u},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/raster/PixelOps.h"
+#include "PixelModel.h"
 #include "RasterTestSupport.h"
 
 using namespace rastertest;
@@ -30,15 +31,15 @@ TEST(VertexColorFill, PinnedPixels)
     const FillCase cases[] = {
         {"ARGB alpha 255 opaque", 4, 255u << 16, none, 0x12345678u, 0xFFC86432u},
         {"ARGB alpha 8 unchanged", 4, 8u << 16, none, 0x12345678u, 0x12345678u},
-        {"ARGB alpha 9 blends with 9", 4, 9u << 16, none, 0x12345678u, ArgbComposite(9, kR, kG, kB, 0x12345678u)},
+        {"ARGB alpha 9 blends with 9", 4, 9u << 16, none, 0x12345678u, pixelmodel::ArgbComposite(9, kR, kG, kB, 0x12345678u)},
         {"ARGB tint alpha 128 over 255 blends with 127", 6, 255u << 16, half, 0xFF102030u,
-         ArgbComposite(127, (kR >> 8) * 255, (kG >> 8) * 255, (kB >> 8) * 255, 0xFF102030u)},
+         pixelmodel::ArgbComposite(127, (kR >> 8) * 255, (kG >> 8) * 255, (kB >> 8) * 255, 0xFF102030u)},
         {"ARGB tint channel 0", 6, 255u << 16, {255, 0, 255, 255}, 0x12345678u, 0xFF006331u},
         {"RGB alpha 255 opaque", 36, 255u << 16, none, 0x12345678u, 0xFFC86432u},
         {"RGB blend stores alpha 0xFF", 36, 128u << 16, none, 0x00102030u, 0xFF6B4130u},
         {"RGB alpha 8 keeps the pixel's alpha", 36, 8u << 16, none, 0x00102030u, 0x00102030u},
         {"RGB tint alpha 128", 38, 255u << 16, half, 0x00102030u,
-         RgbBlend(127, (kR >> 8) * 255, (kG >> 8) * 255, (kB >> 8) * 255, 0x00102030u)},
+         pixelmodel::RgbBlend(127, 199, 99, 49, 0x00102030u)},
         {"RGB tint channel 0", 38, 255u << 16, {255, 255, 0, 255}, 0x12345678u, 0xFFC70031u},
     };
     for (const FillCase& c : cases) {
@@ -51,13 +52,13 @@ TEST(VertexColorFill, PinnedPixels)
     const FillCase cases16[] = {
         {"565 alpha 255 opaque", 68, 255u << 16, none, 0x8410, 0xCB26},
         {"565 alpha 8 unchanged", 68, 8u << 16, none, 0x8410, 0x8410},
-        {"565 alpha 9", 68, 9u << 16, none, 0x8410, Blend565(9, kR, kG, kB, 0x8410)},
-        {"565 tint channel 0", 70, 255u << 16, {255, 255, 255, 0}, 0x8410, Opaque565(199u << 16, 99u << 16, 0)},
+        {"565 alpha 9", 68, 9u << 16, none, 0x8410, pixelmodel::Blend565(9, 200, 100, 50, 0x8410)},
+        {"565 tint channel 0", 70, 255u << 16, {255, 255, 255, 0}, 0x8410, pixelmodel::Pack565(199, 99, 0)},
         {"555 alpha 255 opaque", 100, 255u << 16, none, 0x4210, 0x6586},
         {"555 alpha 8 unchanged", 100, 8u << 16, none, 0x4210, 0x4210},
         {"555 alpha 128", 100, 128u << 16, none, 0x4210, 0x4DAA},
         {"555 tint alpha 128", 102, 255u << 16, half, 0x4210,
-         Blend555(127, (kR >> 8) * 255, (kG >> 8) * 255, (kB >> 8) * 255, 0x4210)},
+         pixelmodel::Blend555(127, 199, 99, 49, 0x4210)},
     };
     for (const FillCase& c : cases16) {
         InitFillTable();
@@ -74,8 +75,9 @@ TEST(VertexColorFill, TintIsAppliedOnceInEveryFanTriangle)
         uint32_t expected;
     };
     // Vertex colour 200, 100, 50 alpha 255 under the tint (alpha 255, red 128, green 255, blue 64).
-    const uint32_t r = (kR >> 8) * 128, g = (kG >> 8) * 255, b = (kB >> 8) * 64;
-    const Case cases[] = {{0, ArgbOpaque(r, g, b)}, {0x888, ArgbOpaque(r, g, b)}};
+    // Each tinted channel keeps the whole part of c * t / 256.
+    const uint32_t opaque = pixelmodel::Word(0xFF, 200 * 128 / 256, 100 * 255 / 256, 50 * 64 / 256);
+    const Case cases[] = {{0, opaque}, {0x888, opaque}};
     for (const Case& c : cases) {
         Canvas32 canvas(32, 32, 0x12345678u);
         const std::vector<PolyVertex> strip = {Poly(20, 25, 0, 0, 0xFFC86432u), Poly(40, 20, 0, 0, 0xFFC86432u),
@@ -98,7 +100,7 @@ TEST(VertexColorFill, TintIsAppliedOnceInEveryFanTriangle)
     int written = 0;
     for (uint16_t p : canvas.pixels)
         if (p != 0x1234) {
-            EXPECT_EQ(Opaque565(r, g, b), p);
+            EXPECT_EQ(pixelmodel::Pack565(200 * 128 / 256, 100 * 255 / 256, 50 * 64 / 256), p);
             ++written;
         }
     EXPECT_GT(written, 50);

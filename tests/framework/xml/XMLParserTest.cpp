@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using Pax::XMLElement;
 using Pax::XMLParser;
 
@@ -224,4 +226,80 @@ TEST(XMLParser, EveryCutOfADocumentEndsCleanly) {
       EXPECT_FALSE(parser.HasFailed()) << Pax::WStringToString(parser.GetErrorText());
     }
   }
+}
+
+namespace {
+
+// `depth` elements nested in one another, each on its own line.
+std::string nested(int depth) {
+  std::string out;
+  for (int i = 0; i < depth; ++i) out += "<e>\n";
+  for (int i = 0; i < depth; ++i) out += "</e>";
+  return out;
+}
+
+}  // namespace
+
+TEST(XMLParser, NestingDepthIsBounded) {
+  TempFolder dir;
+  const int limit = XMLParser::MAX_DEPTH;
+  // The deepest allowed file reads whole; one level more, or a file far too
+  // deep, stops at the first element below the limit with a clear error.
+  const struct {
+    int depth;
+    bool fails;
+  } cases[] = {{limit, false}, {limit + 1, true}, {15000, true}};
+  for (const auto& c : cases) {
+    dir.write("deep.xml", nested(c.depth));
+    XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(dir.file("deep.xml")));
+    XMLElement e;
+    int starts = 0, deepest = 0;
+    while (parser.NextElement(&e)) {
+      if (e.mType == XMLElement::TYPE_START) ++starts;
+      deepest = std::max(deepest, parser.GetDepth());
+    }
+    EXPECT_EQ(parser.HasFailed(), c.fails) << c.depth;
+    if (c.fails) {
+      EXPECT_EQ(parser.GetErrorText(), L"Elements Nested Too Deep") << c.depth;
+      EXPECT_EQ(parser.GetLineNumber(), limit + 1) << c.depth;
+      EXPECT_EQ(starts, limit) << c.depth;
+    } else {
+      EXPECT_EQ(starts, c.depth);
+      EXPECT_EQ(deepest, limit);
+      EXPECT_EQ(parser.GetDepth(), 0);
+    }
+  }
+  // Self-closing elements open and close again: siblings never add up.
+  std::string wide = "<r>";
+  for (int i = 0; i < 3 * limit; ++i) wide += "<a/><b x=\"1\"></b>";
+  dir.write("wide.xml", wide + "</r>");
+  XMLParser parser;
+  ASSERT_TRUE(parser.OpenFile(dir.file("wide.xml")));
+  XMLElement e;
+  while (parser.NextElement(&e)) {
+  }
+  EXPECT_FALSE(parser.HasFailed()) << Pax::WStringToString(parser.GetErrorText());
+}
+
+TEST(XMLParser, SectionsCanBeLeftOutOfTheElements) {
+  TempFolder dir;
+  dir.write("s.xml", "<root><a x=\"1\">t</a><b/></root>");
+  XMLParser parser;
+  parser.SetCopySections(false);
+  ASSERT_TRUE(parser.OpenFile(dir.file("s.xml")));
+  XMLElement e;
+  std::string seen;
+  while (parser.NextElement(&e)) {
+    EXPECT_EQ(e.mSection, L"");
+    seen += Pax::WStringToString(e.mValue) + std::to_string(parser.GetDepth()) + " ";
+  }
+  EXPECT_FALSE(parser.HasFailed());
+  // End tags are still matched against the open elements.
+  EXPECT_EQ(seen, "root1 a2 t2 a1 b2 b1 root0 ");
+  dir.write("bad.xml", "<root><a></b></root>");
+  ASSERT_TRUE(parser.OpenFile(dir.file("bad.xml")));
+  while (parser.NextElement(&e)) {
+  }
+  EXPECT_EQ(parser.GetErrorText(), L"End 'b' Doesn't Match Start 'a'");
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 namespace corva {
@@ -117,6 +118,54 @@ void make_backup(const std::string& file_name, const std::string& backup)
     out << in.rdbuf();
 }
 
+// Whether the text is a name the XML reader accepts for an element or an attribute:
+// a letter, "_", ":" or a byte of a multi-byte character first, then also digits, "-"
+// and ".". Any other name would be written into a file that cannot be loaded again.
+bool is_xml_name(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    for (std::string::size_type i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool start = c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        const bool later = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!start && !(i > 0 && later))
+            return false;
+    }
+    return true;
+}
+
+// The first name of the set (a step of its path, or a property) that cannot be written
+// as an XML name; empty when all can. Empty steps are left to the writer, which skips
+// such sets.
+std::string unwritable_name(Properties& set, const std::string& path)
+{
+    for (const std::string& step : split(path, '/')) {
+        if (!step.empty() && !is_xml_name(step))
+            return "set '" + path + "'";
+    }
+    for (Property* p : set.property_list()) {
+        if (p->is_read_only() || p->is_inherited())
+            continue;
+        if (!is_xml_name(p->name()))
+            return "property '" + p->name() + "' of set '" + path + "'";
+    }
+    return std::string();
+}
+
+// A file that could not be loaded is moved aside as F.bad, so that nothing written later
+// under its name can take the user's data with it.
+void keep_aside(const std::string& file_name)
+{
+    struct stat st;
+    if (::stat(file_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const std::string aside = file_name + ".bad";
+    if (std::rename(file_name.c_str(), aside.c_str()) == 0)
+        error_channel.line() << "'" << file_name << "' could not be loaded; it is kept as '" << aside << "'"
+                             << std::endl;
+}
+
 void sync_folder(const std::string& file_name)
 {
     const std::string::size_type slash = file_name.rfind('/');
@@ -146,17 +195,43 @@ FwPropertyManager::~FwPropertyManager()
 
 void FwPropertyManager::load(const char* file_name)
 {
-    xml::PugiXmlNodeReader reader;
-    reader.load(file_name);
-    std::map<std::string, int> counters;
-    read_node(*this, reader.root(), std::string(), counters);
+    try {
+        xml::PugiXmlNodeReader reader;
+        reader.load(file_name);
+        std::map<std::string, int> counters;
+        read_node(*this, reader.root(), std::string(), counters);
+    } catch (const nesting_error& e) {
+        keep_aside(file_name);
+        throw std::runtime_error(std::string("Error loading ") + file_name + " " + e.what());
+    } catch (...) {
+        keep_aside(file_name);
+        throw;
+    }
 }
 
+// Walks the tree with a stack of its own, so that the depth of a file costs no stack of
+// the thread; one path text grows and shrinks with the walk.
 void FwPropertyManager::read_node(properties::PropertyManager& manager, const pugi::xml_node& node,
                                   const std::string& path, std::map<std::string, int>& counters)
 {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        std::string child_path = path;
+    struct Level {
+        pugi::xml_node next;        // the next child to visit
+        std::string::size_type base;  // the length of the parent's path
+    };
+    std::string child_path = path;
+    std::vector<Level> levels;
+    levels.push_back(Level{node.first_child(), path.size()});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const pugi::xml_node child = level.next;
+        if (!child) {
+            levels.pop_back();
+            continue;
+        }
+        level.next = child.next_sibling();
+        if (child.type() == pugi::node_element && levels.size() > max_depth)
+            throw nesting_error("elements nested deeper than " + std::to_string(max_depth) + " levels");
+        child_path.resize(level.base);
         if (!child_path.empty())
             child_path += "/";
         child_path += child.name();
@@ -169,7 +244,8 @@ void FwPropertyManager::read_node(properties::PropertyManager& manager, const pu
             for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
                 set->add_property(boost::shared_ptr<Property>(new Property(a.name(), a.value())));
         }
-        read_node(manager, child, child_path, counters);
+        if (child.first_child())
+            levels.push_back(Level{child.first_child(), child_path.size()});
     }
 }
 
@@ -185,8 +261,24 @@ bool FwPropertyManager::save(const char* file_name_text)
         ::unlink(temporary.c_str());
         create_parent_folders(file_name);
 
+        const SetsMap written = sets();
+        // A name the file cannot hold would make the whole file unreadable: nothing is
+        // written, and the old file stays.
+        for (const auto& entry : written) {
+            Properties* set = entry.second.get();
+            if (set->is_alias() || set->property_list().empty())
+                continue;
+            const std::string bad = unwritable_name(*set, entry.first);
+            if (!bad.empty()) {
+                error_channel.line() << "'" << file_name << "' not saved: the " << bad
+                                     << " is not a name an XML file can hold" << std::endl;
+                report_not_saved(file_name);
+                return false;
+            }
+        }
+
         xml::PugiXmlNodeReader reader;
-        for (const auto& entry : sets()) {
+        for (const auto& entry : written) {
             Properties* set = entry.second.get();
             if (set->is_alias() || set->property_list().empty())
                 continue;

@@ -4,7 +4,9 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace corva {
@@ -22,10 +24,20 @@ public:
     // Saves while still a FwPropertyManager, so a dirty manager writes its file.
     ~FwPropertyManager() override;
 
+    // Elements nested deeper than this fail the load.
+    static constexpr std::size_t max_depth = 1024;
+    struct nesting_error : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    // Adds a set for every element below node that has attributes; throws nesting_error
+    // for an element more than max_depth levels below it.
     static void read_node(properties::PropertyManager& manager, const pugi::xml_node& node,
                           const std::string& path, std::map<std::string, int>& counters);
 
 protected:
+    // A file that cannot be loaded is kept aside as its name plus ".bad", and the error
+    // passes on.
     void load(const char* file_name) override;
     bool save(const char* file_name) override;
 };

@@ -65,7 +65,15 @@ void PropertyManager::load(const std::string& file_name)
     }
     dropped.clear();
 
-    load(file_name_.c_str());
+    // A manager whose load failed holds at most part of the file: it never writes over it.
+    load_failed_ = false;
+    try {
+        load(file_name_.c_str());
+    } catch (...) {
+        load_failed_ = true;
+        dirty_ = false;
+        throw;
+    }
     dirty_ = false;
     if (!read_only_)
         open_file();
@@ -76,7 +84,7 @@ void PropertyManager::save()
     ProfileScope scope("PropertyManager::save");
     const bool was_dirty = dirty_;
     dirty_ = false;
-    if (read_only_ || !was_dirty || file_name_.empty())
+    if (read_only_ || !was_dirty || file_name_.empty() || load_failed_)
         return;
 
     std::lock_guard<std::recursive_mutex> file_guard(file_lock_);

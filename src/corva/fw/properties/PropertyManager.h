@@ -38,10 +38,13 @@ public:
     PropertyManager& operator=(const PropertyManager&) = delete;
 
     // Drops every set and reads the file through the virtual load; the result is clean.
+    // When the virtual load throws, the error passes on and the manager never writes its
+    // file until a later load succeeds.
     void load(const std::string& file_name);
     // Writes the file through the virtual save when there are unsaved changes. A save that
     // fails leaves the manager dirty.
     void save();
+    bool load_failed() const { return load_failed_; }
 
     void set_read_only();
     bool is_read_only() const { return read_only_; }
@@ -84,6 +87,7 @@ private:
     SetsMap sets_;
     bool dirty_ = false;
     bool read_only_ = false;
+    bool load_failed_ = false;
     int file_handle_ = -1;
     std::string file_name_;
     std::set<PropertyManagerEvents*> listeners_;

@@ -169,14 +169,15 @@ void move_property_to_scope(const std::string& holder_path, const std::string& n
     Property* found = from->property(name);
     if (!found)
         return;
+    // Without a manager to take it the property stays where it is.
+    PropertyManager* target = property_manager(common);
+    if (!target)
+        return;
     const std::string value = found->value();
     from->remove_property(name);
     if (from->property_list().empty())
         source->remove_properties(holder_path);
 
-    PropertyManager* target = property_manager(common);
-    if (!target)
-        return;
     Properties* to = target->properties(holder_path);
     if (!to)
         to = target->create_properties(holder_path);

@@ -3,6 +3,7 @@
 #include "corva/fw/Encoding.h"
 #include "corva/fw/FileIO.h"
 #include "corva/fw/xml/XmlItems.h"
+#include "framework/xml/XMLParser.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +14,9 @@
 namespace corva {
 namespace fw {
 namespace xml {
+
+static_assert(max_depth == Pax::XMLParser::MAX_DEPTH, "the writers and the pull parser share one depth limit");
+
 namespace {
 
 const char* const line_break = "\r\n";
@@ -32,36 +36,77 @@ std::string name_bytes(const std::string& name, int encoding) {
   return encoding == 1 ? name : encode_utf8(name, single_byte_charset);
 }
 
-void write_element(const Node& node, int depth, int encoding, std::string& out) {
-  if (node.name().empty()) return;
-  const std::string name = name_bytes(node.name(), encoding);
-  out += indent(depth) + "<" + name;
-  if (!node.attributes().empty()) {
-    std::vector<const Attribute*> ordered;
-    for (const Attribute& a : node.attributes()) ordered.push_back(&a);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const Attribute* a, const Attribute* b) { return a->order() < b->order(); });
-    out += line_break;
-    for (const Attribute* a : ordered) {
-      out += indent(depth + 1) + name_bytes(a->name(), encoding) + "=\"" + escape_text(a->value(), encoding) + "\"" +
-             line_break;
+// Writes one element with its subtree; the open elements are kept in a list
+// of their own, so that a deep tree does not deepen the call stack.
+void write_element(const Node& element, int element_depth, int encoding, std::string& out) {
+  struct Open {
+    const Node* node;
+    int depth;
+    size_t next_child;
+    std::string name;
+  };
+  std::vector<Open> open;
+  // Writes the start of an element; an element with content stays open.
+  const auto start = [&](const Node& node, int depth) {
+    if (node.name().empty()) return;
+    std::string name = name_bytes(node.name(), encoding);
+    out += indent(depth) + "<" + name;
+    if (!node.attributes().empty()) {
+      std::vector<const Attribute*> ordered;
+      for (const Attribute& a : node.attributes()) ordered.push_back(&a);
+      std::stable_sort(ordered.begin(), ordered.end(),
+                       [](const Attribute* a, const Attribute* b) { return a->order() < b->order(); });
+      out += line_break;
+      for (const Attribute* a : ordered) {
+        out += indent(depth + 1) + name_bytes(a->name(), encoding) + "=\"" + escape_text(a->value(), encoding) +
+               "\"" + line_break;
+      }
+      out += indent(depth);
     }
-    out += indent(depth);
+    if (node.children().empty() && node.text().empty()) {
+      out += "/>";
+      return;
+    }
+    out += ">";
+    open.push_back(Open{&node, depth, 0, std::move(name)});
+  };
+  start(element, element_depth);
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next_child < top.node->children().size()) {
+      const Node& child = *top.node->children()[top.next_child++];
+      const int depth = top.depth + 1;
+      out += line_break;
+      start(child, depth);  // may add to `open`: `top` is not used after this
+      continue;
+    }
+    if (!top.node->text().empty()) out += line_break + indent(top.depth + 1) + escape_text(top.node->text(), encoding);
+    out += line_break + indent(top.depth) + "</" + top.name + ">";
+    open.pop_back();
   }
-  if (node.children().empty() && node.text().empty()) {
-    out += "/>";
-    return;
-  }
-  out += ">";
-  for (const Node::Ptr& child : node.children()) {
-    out += line_break;
-    write_element(*child, depth + 1, encoding, out);
-  }
-  if (!node.text().empty()) out += line_break + indent(depth + 1) + escape_text(node.text(), encoding);
-  out += line_break + indent(depth) + "</" + name + ">";
 }
 
 }  // namespace
+
+bool is_writable_name(const std::string& name, int encoding) {
+  if (name.empty() || name[0] == '?' || name[0] == '!' || !is_valid_utf8(name)) return false;
+  bool ascii = true;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x21) return false;
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    switch (c) {
+      case '<':
+      case '>':
+      case '"':
+      case '/':
+      case '&':
+      case '=': return false;
+      default: break;
+    }
+  }
+  return encoding == 1 || ascii ||
+         to_utf8(decode_bytes(encode_utf8(name, single_byte_charset), single_byte_charset)) == name;
+}
 
 int Attribute::as_int() const {
   size_t i = 0;
@@ -165,8 +210,28 @@ std::string Document::to_bytes() const {
   return out;
 }
 
+bool Document::writable() const {
+  struct Open {
+    const Node* node;
+    int depth;
+  };
+  std::vector<Open> pending;
+  for (const Node::Ptr& root : roots_) pending.push_back(Open{root.get(), 1});
+  while (!pending.empty()) {
+    const Open o = pending.back();
+    pending.pop_back();
+    // An element with an empty name is not written, nor anything inside it.
+    if (o.node->name().empty()) continue;
+    if (o.depth > max_depth || !is_writable_name(o.node->name(), encoding_)) return false;
+    for (const Attribute& a : o.node->attributes())
+      if (!is_writable_name(a.name(), encoding_)) return false;
+    for (const Node::Ptr& child : o.node->children()) pending.push_back(Open{child.get(), o.depth + 1});
+  }
+  return true;
+}
+
 bool Document::save(const std::string& file_name) const {
-  if (file_name.empty()) return false;
+  if (file_name.empty() || !writable()) return false;
   create_parent_folders(file_name);
   return save_file_replacing(file_name, to_bytes());
 }
@@ -242,29 +307,52 @@ void Document::add_overlay(const std::string& file_name, const std::string& over
 
 namespace {
 
-// Reads one element with its subtree; null at an end item or the end of the
-// input. Text items replace the text of `receiver` (dropped at the top).
-Node::Ptr read_node(XmlItemSource& items, Node* receiver) {
+// Reads the next top-level element with its subtree; null at the end of the
+// input or at an end item outside any element. Text items replace the text of
+// the innermost open element (dropped at the top). An element cut short by
+// the end of the input or an error is returned as far as it was read. A name
+// that could not be written back ends the reading like a syntax error and
+// sets `refused`.
+Node::Ptr read_element(XmlItemSource& items, int encoding, bool& refused) {
+  Node::Ptr root;
+  std::vector<Node*> open;  // the elements not ended yet, innermost last
   XmlItem item;
   while (items.next(item)) {
     switch (item.kind) {
       case XmlItem::text:
-        if (receiver) receiver->set_text(item.value);
+        if (!open.empty()) open.back()->set_text(item.value);
         break;
       case XmlItem::end:
-        return Node::Ptr();
+        if (open.empty()) return Node::Ptr();
+        open.pop_back();
+        if (open.empty()) return root;
+        break;
       case XmlItem::start: {
         Node::Ptr node(new Node(to_utf8(item.value)));
+        bool names_ok = is_writable_name(node->name(), encoding);
         int32_t order = 0;
-        for (const auto& a : item.attributes) node->attributes().insert(Attribute(to_utf8(a.first), a.second, order++));
-        while (Node::Ptr child = read_node(items, node.get())) node->children().push_back(child);
-        return node;
+        for (const auto& a : item.attributes) {
+          const std::string name = to_utf8(a.first);
+          names_ok = names_ok && is_writable_name(name, encoding);
+          node->attributes().insert(Attribute(name, a.second, order++));
+        }
+        if (!names_ok) {
+          refused = true;
+          return root;
+        }
+        if (open.empty()) {
+          root = node;
+        } else {
+          open.back()->children().push_back(node);
+        }
+        open.push_back(node.get());
+        break;
       }
       default:
         break;  // comments and processing instructions
     }
   }
-  return Node::Ptr();
+  return root;
 }
 
 // Merges an overlay's element into the document: an element found at the
@@ -302,8 +390,12 @@ bool Document::load(const std::string& file_name) {
   XmlFileItems items;
   if (!items.open(slash_path(file_name))) return false;
   encoding_ = items.utf8() ? 1 : 0;
-  while (Node::Ptr root = read_node(items, nullptr)) roots_.push_back(root);
-  const bool parsed = !items.failed();
+  bool refused = false;
+  while (Node::Ptr root = read_element(items, encoding_, refused)) {
+    roots_.push_back(root);
+    if (refused) break;
+  }
+  const bool parsed = !items.failed() && !refused;
 
   std::vector<std::string> list;
   {
@@ -314,7 +406,11 @@ bool Document::load(const std::string& file_name) {
   for (const std::string& name : list) {
     XmlFileItems overlay;
     if (name.empty() || !overlay.open(slash_path(name))) continue;
-    while (Node::Ptr root = read_node(overlay, nullptr)) merge_node(*this, root, std::string());
+    bool overlay_refused = false;
+    while (Node::Ptr root = read_element(overlay, encoding_, overlay_refused)) {
+      merge_node(*this, root, std::string());
+      if (overlay_refused) break;
+    }
   }
   // A file that did not parse keeps the elements completed before the error
   // and reports failure.

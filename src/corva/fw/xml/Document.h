@@ -18,6 +18,18 @@ namespace corva {
 namespace fw {
 namespace xml {
 
+// The deepest nesting of elements a file may have: the framework's pull
+// parser stops below it with an error, and no writer here writes deeper.
+constexpr int max_depth = 1024;
+
+// Whether an element or attribute name can be written in a file of the
+// encoding (0 windows-1251, 1 UTF-8, as Document::encoding) so that the pull
+// parser reads it back the same: not empty, well-formed UTF-8, without
+// blanks, control characters (NUL among them) or the characters < > " / & =,
+// not beginning with ? or ! (an instruction or a comment), and made only of
+// characters the encoding has.
+bool is_writable_name(const std::string& name, int encoding);
+
 class Attribute {
  public:
   // A look-up key: a name with an empty value.
@@ -91,11 +103,18 @@ class Document {
 
   // Replaces the roots with the file's elements. False for an empty name, a
   // file that cannot be opened, or one that does not parse (the elements
-  // completed before the error stay).
+  // read before the error stay). Elements nested deeper than max_depth and
+  // names that could not be written back in the file's encoding (see
+  // is_writable_name) are errors.
   bool load(const std::string& file_name);
   // Writes the tree (temporary file renamed over the old one); false when it
-  // cannot be written. Missing folders are created.
+  // cannot be written. Missing folders are created. A tree that could not be
+  // read back the same (see writable) is refused and the old file kept.
   bool save(const std::string& file_name) const;
+  // Whether every element that save writes has a writable name, and
+  // writable attribute names, in the document's encoding, nested no deeper
+  // than max_depth.
+  bool writable() const;
   // The bytes that save writes.
   std::string to_bytes() const;
 

@@ -3,8 +3,10 @@
 #include "corva/fw/Encoding.h"
 #include "corva/fw/FileIO.h"
 #include "corva/fw/Raise.h"
+#include "corva/fw/xml/Document.h"
 #include "corva/Substitutions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -48,20 +50,41 @@ std::string normalize_line_ends(const std::string& text) {
   return out;
 }
 
-void decode_tree(pugi::xml_node node) {
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-    const std::string raw = a.value();
-    if (raw.find('&') != std::string::npos) a.set_value(decode_xml_entities(raw).c_str());
-  }
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_pcdata) {
-      child.set_value(decode_xml_entities(normalize_line_ends(child.value())).c_str());
-    } else if (child.type() == pugi::node_cdata) {
-      child.set_value(normalize_line_ends(child.value()).c_str());
-    } else if (child.type() == pugi::node_element) {
-      decode_tree(child);
+// Decodes the entities of every attribute value and text below the document
+// node (pugixml's walk keeps its own list of open nodes), and finds the first
+// element nested deeper than max_depth.
+class DecodingWalker : public pugi::xml_tree_walker {
+ public:
+  pugi::xml_node too_deep;
+
+  bool for_each(pugi::xml_node& node) override {
+    switch (node.type()) {
+      case pugi::node_element:
+        // depth() counts from 0 for the children of the document node.
+        if (depth() >= max_depth) {
+          too_deep = node;
+          return false;
+        }
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+          const std::string raw = a.value();
+          if (raw.find('&') != std::string::npos) a.set_value(decode_xml_entities(raw).c_str());
+        }
+        break;
+      case pugi::node_pcdata: node.set_value(decode_xml_entities(normalize_line_ends(node.value())).c_str()); break;
+      case pugi::node_cdata: node.set_value(normalize_line_ends(node.value()).c_str()); break;
+      default: break;
     }
+    return true;
   }
+};
+
+// The position in a file's own bytes of an offset into the UTF-8 text that
+// the file was converted to from `charset`.
+ptrdiff_t file_offset(const std::string& utf8, ptrdiff_t offset, const std::string& charset) {
+  if (offset <= 0) return offset;
+  size_t end = std::min(static_cast<size_t>(offset), utf8.size());
+  while (end > 0 && end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  return static_cast<ptrdiff_t>(encode_utf8(utf8.substr(0, end), charset).size());
 }
 
 // pugixml writes a line feed in an attribute value as "&#10;" and other
@@ -241,8 +264,10 @@ void PugiXmlNodeReader::set_encoding(pugi::xml_encoding encoding) {
 }
 
 pugi::xml_parse_result PugiXmlNodeReader::parse_file(const std::string& file_name, pugi::xml_document& document,
-                                                     pugi::xml_encoding& encoding, std::string& charset) {
+                                                     pugi::xml_encoding& encoding, std::string& charset,
+                                                     std::string& error) {
   pugi::xml_parse_result result;
+  error.clear();
   std::string bytes;
   const ReadStatus status = read_data_file(file_name, bytes);
   if (status == ReadStatus::missing) {
@@ -266,16 +291,27 @@ pugi::xml_parse_result PugiXmlNodeReader::parse_file(const std::string& file_nam
   }
   result = document.load_buffer(bytes.data(), bytes.size(), parse_options, detect);
   if (result) {
-    decode_tree(document);
-    encoding = charset.empty() ? result.encoding : pugi::encoding_utf8;
+    DecodingWalker walker;
+    document.traverse(walker);
+    if (walker.too_deep) {
+      // Nothing of a file nested too deep is kept.
+      result.status = pugi::status_internal_error;
+      result.offset = walker.too_deep.offset_debug();
+      error = "Elements nested too deep";
+      document.reset();
+    } else {
+      encoding = charset.empty() ? result.encoding : pugi::encoding_utf8;
+    }
   }
+  // Offsets are given in the file's own bytes, not in those of its UTF-8 form.
+  if (!result && !charset.empty()) result.offset = file_offset(bytes, result.offset, charset);
   return result;
 }
 
 bool PugiXmlNodeReader::load(const std::string& file_name) {
   pugi::xml_encoding encoding = encoding_;
-  std::string charset;
-  const pugi::xml_parse_result result = parse_file(file_name, document_, encoding, charset);
+  std::string charset, error;
+  const pugi::xml_parse_result result = parse_file(file_name, document_, encoding, charset, error);
   if (result.status == pugi::status_file_not_found) {
     encoding_ = pugi::encoding_auto;
     charset_.clear();
@@ -284,9 +320,10 @@ bool PugiXmlNodeReader::load(const std::string& file_name) {
   if (!result) {
     CORVA_FW_RAISE(runtime_error, "corva::fw::xml::PugiXmlNodeReader::load",
                    "Error loading " + file_name + " error offset: " + std::to_string(result.offset) +
-                       " error description: " + (result.status == pugi::status_io_error
-                                                     ? status_description(result.status)
-                                                     : std::string(result.description())));
+                       " error description: " +
+                       (!error.empty()                               ? error
+                        : result.status == pugi::status_io_error ? status_description(result.status)
+                                                                   : std::string(result.description())));
   }
   encoding_ = encoding;
   charset_ = charset;
@@ -301,8 +338,8 @@ bool PugiXmlNodeReader::load(const std::string& file_name) {
     if (name.empty()) continue;
     pugi::xml_document overlay;
     pugi::xml_encoding ignored_encoding = pugi::encoding_auto;
-    std::string ignored_charset;
-    if (parse_file(name, overlay, ignored_encoding, ignored_charset)) merge_overlay(overlay);
+    std::string ignored_charset, ignored_error;
+    if (parse_file(name, overlay, ignored_encoding, ignored_charset, ignored_error)) merge_overlay(overlay);
   }
   return true;
 }

@@ -27,7 +27,9 @@ class PugiXmlNodeReader {
   // Replaces the document with the file's content. A missing file leaves the
   // document as it is and is no error; a file that does not parse (or cannot
   // be read) throws std::runtime_error "Error loading <file> error offset: <n>
-  // error description: <text>".
+  // error description: <text>", the offset counted in the file's own bytes.
+  // Elements nested deeper than max_depth (Document.h) are such an error,
+  // described as "Elements nested too deep"; the document is then empty.
   bool load(const std::string& file_name);
 
   // Writes the document indented by two spaces, with a byte-order mark for
@@ -60,8 +62,9 @@ class PugiXmlNodeReader {
 
  private:
   // Parses a file into `document`; status_file_not_found for a missing file.
+  // `error` receives a description of a failure pugixml has no status for.
   static pugi::xml_parse_result parse_file(const std::string& file_name, pugi::xml_document& document,
-                                           pugi::xml_encoding& encoding, std::string& charset);
+                                           pugi::xml_encoding& encoding, std::string& charset, std::string& error);
   void merge_overlay(const pugi::xml_document& overlay);
 
   pugi::xml_document document_;

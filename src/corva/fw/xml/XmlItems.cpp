@@ -37,6 +37,7 @@ XmlFileItems::XmlFileItems() : impl_(new Impl) {}
 XmlFileItems::~XmlFileItems() = default;
 
 bool XmlFileItems::open(const std::string& file_name) {
+  impl_->parser.SetCopySections(false);
   impl_->open = impl_->parser.OpenFile(file_name);
   impl_->decoder = ByteTextDecoder();
   return impl_->open;
@@ -50,7 +51,6 @@ bool XmlFileItems::next(XmlItem& item) {
     impl_->decoder.declaration(e.mInstruction);
   const auto text = [&](const std::wstring& t) { return bytes ? impl_->decoder.decode(t) : t; };
   item.kind = e.mType;
-  item.section = text(e.mSection);
   item.value = text(e.mValue);
   item.instruction = text(e.mInstruction);
   item.attributes.clear();

@@ -3,7 +3,8 @@
 // their text decoded from the file's declared encoding: a file read as UTF-8
 // or UTF-16 is taken as it comes; a file read byte by byte is decoded with the
 // character set its declaration names (windows-1251 when it names none and
-// the bytes are not UTF-8).
+// the bytes are not UTF-8). Items do not carry the path of the open
+// elements: readers that need it follow the start and end items.
 
 #include <memory>
 #include <string>
@@ -17,7 +18,6 @@ namespace xml {
 struct XmlItem {
   enum Kind { none = 0, start = 1, end = 2, text = 3, processing = 4, comment = 5 };
   int kind = none;
-  std::wstring section;      // the open elements joined by "/" when the item began
   std::wstring value;        // element name, or the text
   std::wstring instruction;  // the rest of a processing instruction
   std::vector<std::pair<std::wstring, std::wstring>> attributes;  // in file order
@@ -26,7 +26,8 @@ struct XmlItem {
 class XmlItemSource {
  public:
   virtual ~XmlItemSource() = default;
-  // The next item; false at the end of the input or at a syntax error.
+  // The next item; false at the end of the input or at a syntax error
+  // (elements nested deeper than the parser allows are one).
   virtual bool next(XmlItem& item) = 0;
   // Whether the last false came from an error rather than the end.
   virtual bool failed() const = 0;

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -94,7 +96,11 @@ TEST_F(PropertyFiles, MissingFileLoadsEmptyAndMalformedFileThrows)
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("Error loading " + bad));
     }
+    // The damaged file was moved aside.
+    EXPECT_EQ("<root><game a=\"1\"></root>", read_file(bad + ".bad"));
+    EXPECT_NE(0, ::access(bad.c_str(), F_OK));
 
+    write_file(bad, "<root><game a=\"1\"></root>");
     PropertyManagerSelecter selecter;
     EXPECT_THROW(selecter.register_property_manager("id", bad), std::runtime_error);
     EXPECT_EQ(nullptr, selecter.manager("id"));
@@ -326,4 +332,145 @@ TEST_F(PropertyFiles, SelecterLoadsAndUnregisteringSaves)
     selecter->unregister_property_manager(common_property_manager_id);
     PropertyManagerSelecter::set_instance(boost::shared_ptr<PropertyManagerSelecter>());
     EXPECT_NE(std::string::npos, read_file(file).find("<game v=\"2\" />"));
+}
+
+// Every name the save writes loads back the same; a set or property name that is not an
+// XML name refuses the save, which is reported and leaves the old file.
+TEST_F(PropertyFiles, NamesThatAreNotXmlNamesAreRefusedAndEverySavedNameLoadsBack)
+{
+    struct Case {
+        const char* what;
+        std::string set;
+        std::string property;
+        bool writable;
+    } cases[] = {
+        {"plain", "root/game", "position", true},
+        {"digits, dash, dot and underscore later", "root/a1-b_c.d", "x9-y.z_", true},
+        {"underscore and colon first", "_root/:game", "_v", true},
+        {"non-ASCII names", "root/\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0", "\xC3\xA9t\xC3\xA9", true},
+        {"numbered entry", "root/list/item.00002", "v", true},
+        {"dotted step", "root/font.color", "value", true},
+        {"blank in a set name", "root/bad name", "v", false},
+        {"digit first in a set name", "root/1st", "v", false},
+        {"dash first in a set name", "-root/a", "v", false},
+        {"markup in a set name", "root/a<b", "v", false},
+        {"digit first in a numbered entry", "root/1tem.00001", "v", false},
+        {"empty property name", "root/game", "", false},
+        {"blank in a property name", "root/game", "bad name", false},
+        {"digit first in a property name", "root/game", "1x", false},
+        {"quote in a property name", "root/game", "a\"b", false},
+        {"zero byte in a property name", "root/game", std::string("a\0b", 3), false},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        const std::string file = folder.file("names.xml");
+        const std::string old = "<root><kept v=\"1\"/></root>";
+        write_file(file, old);
+        {
+            FwPropertyManager manager;
+            manager.load(file);
+            set(manager, c.set, c.property, "value");
+            manager.save();
+            EXPECT_EQ(!c.writable, manager.is_dirty()) << c.what;
+            manager.set_read_only();  // the destructor writes nothing more
+        }
+        if (!c.writable) {
+            EXPECT_EQ((std::vector<std::string>{"Error: Properties was not saved: " + file}), messages) << c.what;
+            EXPECT_EQ(old, read_file(file)) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(messages.empty()) << c.what;
+        FwPropertyManager again;
+        again.load(file);
+        std::vector<std::string> expected{c.set + ": " + c.property + "=value", "root/kept: v=1"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, dump(again)) << c.what;
+    }
+}
+
+TEST_F(PropertyFiles, AManagerWhoseLoadFailedNeverWritesOverItsFile)
+{
+    const std::string file = folder.file("p.xml");
+    const std::string damaged = "<root><a v=\"2\"></root>";
+    write_file(file, "<root><a v=\"1\"/></root>");
+    {
+        FwPropertyManager manager;
+        manager.load(file);
+        set(manager, "root/a", "v", "edited");  // unsaved
+        write_file(file, damaged);
+        EXPECT_THROW(manager.load(file), std::runtime_error);
+        EXPECT_TRUE(manager.load_failed());
+        set(manager, "root/b", "v", "after");
+        manager.save();
+    }  // nor does the destructor write
+    EXPECT_NE(0, ::access(file.c_str(), F_OK));
+    EXPECT_EQ(damaged, read_file(file + ".bad"));
+    EXPECT_NE(0, ::access((file + ".tmp").c_str(), F_OK));
+
+    // A later load that succeeds makes the manager write again.
+    FwPropertyManager manager;
+    write_file(file, damaged);
+    EXPECT_THROW(manager.load(file), std::runtime_error);
+    manager.load(file);  // now missing: empty
+    EXPECT_FALSE(manager.load_failed());
+    set(manager, "root/a", "v", "3");
+    manager.save();
+    EXPECT_NE(std::string::npos, read_file(file).find("<a v=\"3\" />"));
+}
+
+TEST_F(PropertyFiles, DeepNestingIsBoundedWithAClearError)
+{
+    // A tree deeper than any stack would hold if walked by recursion.
+    pugi::xml_document deep;
+    pugi::xml_node node = deep;
+    for (int level = 1; level <= 20000; ++level) {
+        node = node.append_child("e");
+        if (level == 3)
+            node.append_attribute("v").set_value("3");
+    }
+    FwPropertyManager manager;
+    std::map<std::string, int> counters;
+    try {
+        FwPropertyManager::read_node(manager, deep, std::string(), counters);
+        FAIL() << "no exception";
+    } catch (const FwPropertyManager::nesting_error& e) {
+        EXPECT_EQ("elements nested deeper than 1024 levels", std::string(e.what()));
+    }
+
+    // Exactly the limit loads, with the sets of every level.
+    pugi::xml_document limit;
+    std::string path;
+    node = limit;
+    for (std::size_t level = 1; level <= FwPropertyManager::max_depth; ++level) {
+        node = node.append_child("e");
+        node.append_attribute("v").set_value(static_cast<unsigned>(level));
+        node.append_child(pugi::node_pcdata).set_value("text");
+        path += (path.empty() ? "e" : "/e");
+    }
+    FwPropertyManager full;
+    counters.clear();
+    FwPropertyManager::read_node(full, limit, std::string(), counters);
+    EXPECT_EQ(FwPropertyManager::max_depth, full.sets().size());
+    ASSERT_NE(nullptr, full.properties(path));
+    EXPECT_EQ("1024", full.properties(path)->own_property("v")->value());
+
+    // Through a file: the load fails with the file's name and the file is kept aside.
+    const std::string file = folder.file("deep.xml");
+    std::string text;
+    for (int level = 0; level < 1100; ++level)
+        text += "<e>";
+    for (int level = 0; level < 1100; ++level)
+        text += "</e>";
+    write_file(file, text);
+    FwPropertyManager loaded;
+    try {
+        loaded.load(file);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        // The XML reader meets the depth first and names the file and the cause.
+        const std::string what = e.what();
+        EXPECT_EQ(0u, what.find("Error loading " + file + " error offset: ")) << what;
+        EXPECT_NE(std::string::npos, what.find("Elements nested too deep")) << what;
+    }
+    EXPECT_EQ(text, read_file(file + ".bad"));
 }

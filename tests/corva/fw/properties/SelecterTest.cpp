@@ -130,3 +130,16 @@ TEST_F(Scopes, MovingKeepsTheSourceSetWhileItHoldsOtherProperties)
     EXPECT_EQ(nullptr, lang->properties("root/title")->own_property("shared"));
     EXPECT_EQ("from common", common->properties("root/title")->own_property("shared")->value());
 }
+
+TEST_F(Scopes, MovingToAScopeWithoutAManagerKeepsTheProperty)
+{
+    PropertyManager* lang = lang_property_manager();
+    add(lang, "root/title", "position", "3; 4");
+    selecter->unregister_property_manager(common_property_manager_id);
+    ASSERT_EQ(nullptr, common_property_manager());
+    move_property_to_scope("root/title", "position", true);
+    ASSERT_NE(nullptr, lang->properties("root/title"));
+    Property* kept = lang->properties("root/title")->own_property("position");
+    ASSERT_NE(nullptr, kept);
+    EXPECT_EQ("3; 4", kept->value());
+}

@@ -1,0 +1,355 @@
+#pragma once
+// The one application object of the framework: start-up and shutdown, the
+// main loop and its frame timing, the main window with its input queue, focus
+// muting and cursors, the set of memory images and the sound and music front.
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "framework/graphics/AppHost.h"
+#include "platform/window/Window.h"
+
+namespace platform {
+class SingleInstance;
+}
+
+namespace Pax {
+
+class BaseCursorDrawer;
+class Buffer;
+class D3DInterface;
+class Dialog;
+class DSoundManager;
+class MemoryImage;
+class MusicInterface;
+class ResourceManager;
+class Widget;
+class WidgetManager;
+struct Rect;
+
+using SharedImagePtr = std::shared_ptr<MemoryImage>;
+
+class ButtonListener {
+ public:
+  virtual void OnButtonPress(int id, int /*click_count*/) { OnButtonPress(id); }
+  virtual void OnButtonPress(int) {}
+  virtual void OnButtonDepress(int) {}
+  virtual void OnButtonDownTick(int) {}
+  virtual void OnButtonMouseEnter(int) {}
+  virtual void OnButtonMouseLeave(int) {}
+  virtual void OnButtonMouseMove(int, int, int) {}
+
+ protected:
+  ~ButtonListener() = default;
+};
+
+class DialogListener {
+ public:
+  virtual void OnDialogButtonPress(int, int) {}
+  virtual void OnDialogButtonDepress(int, int) {}
+
+ protected:
+  ~DialogListener() = default;
+};
+
+// Update states of the main loop.
+enum {
+  UPDATESTATE_MESSAGES = 0,
+  UPDATESTATE_PROCESS_1 = 1,
+  UPDATESTATE_PROCESS_2 = 2,
+  UPDATESTATE_DONE = 3,
+};
+
+// A width:height ratio reduced by its greatest common divisor.
+struct AspectRatio {
+  AspectRatio() = default;
+  AspectRatio(int a, int b) { Set(a, b); }
+  void Set(int a, int b);
+  int mNumerator = 1, mDenominator = 1;
+};
+
+// The screen-saver mode's message filter; true when it handled the message.
+bool ScreenSaverFilter(platform::WindowId window, platform::Msg msg, uint64_t wparam, int64_t lparam,
+                       int64_t& result);
+
+class PaxAppBase : public ButtonListener, public DialogListener, public AppHost {
+ public:
+  PaxAppBase();
+
+  // The virtual operations, in the order of the table. The first seven come
+  // from ButtonListener.
+  virtual void DestroyResourceManager();
+  virtual bool Process(bool allow_sleep = true);
+  virtual bool ProcessUnfixed(bool allow_sleep = true);
+  virtual void UpdateFrames();
+  virtual bool DoUpdateFrames();
+  virtual void DoFractionalUpdate(float fraction);
+  virtual void CreateMainWindow();
+  virtual void UpdateCursor();
+  virtual void RebuildAllImagePalettes();
+  virtual void FreeAllImagesDeviceBuffers();
+  virtual void FreeAllImagesDerivedData();
+  virtual void CreateResourceManager();
+  virtual void RegisterResourceLoaders();
+  virtual ~PaxAppBase();
+  virtual MusicInterface* CreateMusicInterface(platform::WindowId window);
+  virtual void OnInitialized() {}
+  virtual void OnShutdown() {}
+  virtual void OnBeforeTerminate() {}
+  virtual void WriteRegistrySettings() {}
+  virtual void ReadRegistrySettings() {}
+  virtual Dialog* MakeDialog(int, bool, const std::wstring&, const std::wstring&, const std::wstring&, int) {
+    return nullptr;
+  }
+  virtual void OnBeforeDisplay() {}
+  virtual void BeginSystemPopup();
+  virtual void EndSystemPopup();
+  virtual int ShowMessageBox(const std::wstring&, const std::wstring&, uint32_t) { return 0; }
+  virtual int ShowMessageBox(const std::string&, const std::string&, uint32_t) { return 0; }
+  virtual void ShowErrorPopup(const std::wstring&) {}
+  virtual void ShowErrorPopup(const std::string&) {}
+  virtual void LogScreenSaverError(const std::string&) {}
+  virtual void SafeDeleteWidget(Widget* widget);
+  virtual void OnUrlOpenFailed(const std::string&) {}
+  virtual void OnUrlOpened(const std::string&) {}
+  virtual bool OpenUrl(const std::string&, bool) { return false; }
+  virtual std::string GetProductVersion(const std::string& path);
+  virtual void OnCrash();
+  virtual std::string GetCrashInfo();
+  virtual void GetCrashReportParams(std::map<std::string, std::string>&) {}
+  virtual void Shutdown();
+  virtual void ParseCommandLine() { mCommandLineParsed = true; }
+  virtual void ParseCommandLineText(const std::string&) {}
+  virtual void HandleCommandLineParam(const std::string&, const std::string&) {}
+  virtual bool HandleCustomCommandLineParam(const std::string&, const std::string&) { return false; }
+  virtual void HandleNotifyMessage(uint32_t type, uint32_t parameter);
+  virtual void HandleAlreadyRunning();
+  virtual void Start();
+  virtual void Init();
+  virtual bool HandleChangeDir(const std::string&) { return false; }
+  virtual void PlaySample(int sound_id, int pan);
+  virtual void PlaySample(int sound_id);
+  virtual double GetMasterVolume();
+  virtual double GetMusicVolume();
+  virtual double GetSfxVolume();
+  virtual bool IsMuted();
+  virtual void SetMasterVolume(double volume);
+  virtual void SetMusicVolume(double volume);
+  virtual void SetSfxVolume(double volume);
+  virtual void Mute(bool auto_mute = false);
+  virtual void Unmute(bool auto_mute = false);
+  virtual SharedImagePtr GetImage(const std::string& path, bool flag = true);
+  virtual SharedImagePtr GetSharedImage(const std::string& path, const std::string& variant = "",
+                                        bool* is_new = nullptr);
+  virtual void SwitchScreenMode(bool windowed, bool is_3d, bool force);
+  virtual void SwitchScreenMode(bool windowed);
+  virtual void SwitchScreenMode();
+  virtual Dialog* ShowDialog(int, bool, const std::wstring&, const std::wstring&, const std::wstring&, int) {
+    return nullptr;
+  }
+  virtual Dialog* GetDialog(int) { return nullptr; }
+  virtual void AddDialog(Dialog*) {}
+  virtual void AddDialog(int, Dialog*) {}
+  virtual bool RemoveDialog(Dialog*) { return false; }
+  virtual bool RemoveDialog(int) { return false; }
+  virtual bool RemoveDialog(int, bool, bool) { return false; }
+  virtual int GetDialogCount() { return static_cast<int>(mDialogMap.size()); }
+  virtual void OnModalOpen() {}
+  virtual void OnModalClose() {}
+  virtual void OnGotFocus() {}
+  virtual void OnLostFocus() {}
+  virtual bool IsAltKeyReserved(uint32_t) { return false; }
+  virtual bool HandleDebugKey(uint32_t) { return false; }
+  virtual bool HandleDebugKeyAsync(uint32_t, bool, bool) { return false; }
+  virtual void OnCloseRequest() {}
+  virtual void OnCustomEvent() {}
+  virtual std::string GetCustomText() { return std::string(); }
+  virtual bool HandleCustomQuery(int, int) { return false; }
+  virtual bool DrawDirtyStuff();
+  virtual void Redraw(const Rect* rect = nullptr);
+  virtual void RunMainLoop();
+  virtual bool UpdateAppStep(bool* updated = nullptr);
+  virtual bool UpdateApp();
+  virtual bool CanRestoreWindow() { return !mWindowDisabled; }
+
+  // AppHost.
+  void AddMemoryImage(MemoryImage* image) override;
+  void RemoveMemoryImage(MemoryImage* image) override;
+  void FreeImageDeviceData(MemoryImage* image) override;
+  int GetUpdateDelta() const override { return mUpdateDelta; }
+  int GetDirtyDrawCount() const override { return mDirtyDrawCount; }
+  void ResetDirtyDrawCount() override { mDirtyDrawCount = 0; }
+  bool GetPurgeImageBits() const override { return mPurgeImageBits; }
+  const uint8_t* GetSaturationTable() const override { return mAdditiveTable; }
+  corva::resources::ResourceManager* GetTypedResourceManager() override { return mTypedResourceManager; }
+  DSoundManager* GetSoundManager() override { return mSoundManager; }
+  int GetWidth() const override { return mWidth; }
+  int GetHeight() const override { return mHeight; }
+
+  // Not virtual.
+  // Reads a whole file through the pak layer into the buffer; false when it cannot be opened.
+  bool ReadBufferFromFile(const std::string& path, Buffer& buffer);
+  int64_t WindowProc(platform::WindowId window, platform::Msg msg, uint64_t wparam, int64_t lparam);
+  bool DispatchQueuedMessages(bool single);
+  void RestoreFocusState();
+  void UpdateTimeAccumulator();
+  void ProcessSafeDeleteList();
+  static void RunCursorThread(PaxAppBase* app);
+  void SetCursorKind(int kind);
+  int GetCursorKind() const { return mCursorKind; }
+  void EnableCustomCursors(bool enable);
+  void SetCursorImage(int kind, SharedImagePtr image);
+  int GetWindowWidth() const { return mSavedWindowWidth > 0 ? mSavedWindowWidth : mWidth; }
+  int GetWindowHeight() const { return mSavedWindowHeight > 0 ? mSavedWindowHeight : mHeight; }
+  void GetScreenOffset(int* x, int* y) const;
+  bool IsWideAspect() const;
+  // Demo hooks of the loop; recording and playback write and read nothing in this build.
+  void PlayDemoCommands() {}
+  void WriteDemoScreenMode();
+  bool IsPlaying() const { return mPlayingDemo.load() && !mDemoSuspended.load(); }
+  bool IsRecording() const { return mRecordingDemo && !mDemoSuspended.load(); }
+  int64_t DefaultWindowProc(platform::WindowId window, platform::Msg msg, uint64_t wparam, int64_t lparam);
+  // Ends the process with the code (the exits of Init).
+  static void (*sEndProcess)(int code);
+
+  // Identity and paths.
+  std::string mCompanyName;
+  std::string mProductName = "Product";
+  std::wstring mTitle = L"PaxApp";
+  std::string mRegKey;
+  std::string mProgramFolder;
+  std::string mProductVersion;
+  std::string mDemoFileBaseName = "paxapp";
+  std::string mDemoFileName = "paxapp.dmo";
+  uint32_t mRandomSeed = 0;
+  uint32_t mStartTick = 0;
+  uint32_t mMainThreadId = 0;
+
+  // Window and display.
+  int mWidth = 640, mHeight = 480;
+  int mPreferredX = -1, mPreferredY = -1;
+  int mRequestedAreaWidth = 0, mRequestedAreaHeight = 0;
+  bool mCenterArea = false;
+  int mSavedWindowWidth = 0, mSavedWindowHeight = 0;
+  int mAreaOffsetX = 0, mAreaOffsetY = 0;
+  int mScreenWidth = 0, mScreenHeight = 0;
+  int mFullScreenDepth = 32;
+  bool mIsWindowed = true;
+  bool mCreatedWindowed = true;
+  bool mForceFullscreen = false, mForceWindowed = false;
+  bool mMaximizeBox = false;
+  std::atomic<platform::WindowId> mMainWindow{0};
+  platform::WindowId mInvisWindow = 0;
+  bool mWideWindows = true;
+  platform::Msg mNotifyMessage = platform::Msg::none;
+  bool mOnlyOneInstance = true;
+  bool mScreenSaverMode = false;
+  bool mAllowMonitorPowerOff = true;
+  bool mSystemPopupShowing = false;
+  bool mTabletPC = false;
+
+  // Loop and timing.
+  int mFrameTime = 10;
+  int mMaxFrameRate = 100;
+  int mUpdateDelta = 0;
+  bool mUnfixedStep = true;
+  bool mFractionalUpdates = false;
+  bool mVSyncBroken = false;
+  bool mWaitForVSync = false;
+  double mUpdateTimeAccumulator = 0.0, mFractionAccumulator = 0.0;
+  double mUpdateMultiplier = 1.0;
+  uint32_t mLastTime = 0;
+  int mUpdateState = UPDATESTATE_MESSAGES;
+  int mPassCount = 0;
+  int mUpdateCount = 0, mSleepCount = 0, mPresentCount = 0;
+  std::atomic<int> mDrawCount{0};
+  int mDirtyDrawCount = 0, mWidgetUpdateCount = 0;
+  int mUpdateDepth = 0;
+  bool mAllowSleep = true;
+  int mStepMode = 0;
+  bool mPaused = false;
+  bool mLastDrawSkipped = false, mUpdatedSinceDraw = true;
+  uint32_t mLastPresentStart = 0, mLastPresentEnd = 0;
+  int mDrawTime = 0, mScreenBltTime = 0;
+  bool mRunning = false;
+  std::atomic<bool> mCursorThreadRunning{false};
+  int mFastCheckCount = 0;
+  uint32_t mLastCheckTime = 0;
+  int mUpdatesSinceCheck = 0;
+  bool mDrawing = false;
+
+  // Focus, input and cursor.
+  bool mActive = true, mMinimized = false, mHasFocus = true;
+  bool mWindowDisabled = false, mMouseInWindow = false;
+  bool mCtrlDown = false, mAltDown = false;
+  bool mDebugKeysEnabled = false;
+  bool mMuteOnLostFocus = true;
+  int mCursorKind = 0;
+  bool mCustomCursorsEnabled = false;
+  bool mCursorChanged = false, mSysCursor = true;
+  std::shared_ptr<BaseCursorDrawer> mCursorDrawers[13];
+  bool mOverrideCursor = false;
+  std::list<platform::Message> mDeferredMessages;
+  uint32_t mLastInputTick = 0, mLastTimerTick = 0;
+  bool mUrlOpenPending = false;
+  std::string mUrl;
+  uint32_t mUrlOpenTime = 0, mStallTime = 0;
+  bool mClosedByUser = false;
+
+  // Images.
+  bool mPurgeImageBits = true;
+
+  // Sound and music.
+  double mMusicVolume = 0.85, mSfxVolume = 0.85;
+  double mSavedMusicVolume = 0.0, mSavedSfxVolume = 0.0;
+  int mMuteCount = 0, mAutoMuteCount = 0;
+  bool mNoSound = false, mUseFMOD = false, mMutedForDemoJump = false;
+
+  // Demo state (recording and playback).
+  bool mRecordingDemo = false;
+  std::atomic<bool> mPlayingDemo{false};
+  std::atomic<bool> mDemoSuspended{false};
+  std::atomic<int> mDemoMouseX{0}, mDemoMouseY{0};
+  int mDemoJumpTarget = 0;
+  bool mFastForward = false, mSingleStepDemo = false;
+  int mLastRecordUpdate = -1;
+
+  // Life-cycle flags.
+  bool mInitialized = false, mCrashed = false;
+  std::atomic<bool> mShutdown{false};
+  bool mExitToTop = false;
+  bool mCommandLineParsed = false, mRegistryRead = false;
+  uint32_t mLastJumpDraw = 0;
+  bool mJumpDrawTaken = false;
+
+  // Owned objects.
+  D3DInterface* mD3DInterface = nullptr;
+  WidgetManager* mWidgetManager = nullptr;
+  ResourceManager* mResourceManager = nullptr;
+  corva::resources::ResourceManager* mTypedResourceManager = nullptr;
+  DSoundManager* mSoundManager = nullptr;
+  MusicInterface* mMusicInterface = nullptr;
+  std::set<MemoryImage*> mMemoryImageSet;
+  std::list<std::pair<int, Widget*>> mSafeDeleteList;
+  std::map<int, Dialog*> mDialogMap;
+  std::list<Dialog*> mDialogList;
+  uint8_t mAdditiveTable[512];
+  std::unique_ptr<platform::SingleInstance> mSingleInstance;
+  std::thread mCursorThread;
+
+ private:
+  void ShutdownSteps();
+  void DispatchOne(const platform::Message& m);
+  void ClearKeyStates();
+};
+
+// The process-wide application, null when there is none.
+PaxAppBase* GetApp();
+
+}  // namespace Pax

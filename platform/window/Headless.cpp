@@ -1,0 +1,277 @@
+#include "platform/window/Headless.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace platform {
+
+int64_t pack_point(int x, int y) {
+  const int cx = std::clamp(x, -32768, 32767);
+  const int cy = std::clamp(y, -32768, 32767);
+  return static_cast<int64_t>(static_cast<uint16_t>(cx)) | (static_cast<int64_t>(static_cast<uint16_t>(cy)) << 16);
+}
+
+namespace {
+std::atomic<WindowSystem*> installed{nullptr};
+}
+
+WindowSystem& window_system() {
+  if (WindowSystem* system = installed.load()) return *system;
+  static HeadlessWindowSystem headless;
+  return headless;
+}
+
+void set_window_system(WindowSystem* system) { installed.store(system); }
+
+HeadlessWindowSystem::HeadlessWindowSystem() = default;
+
+void HeadlessWindowSystem::set_time(uint32_t ms) {
+  std::lock_guard<std::mutex> l(mLock);
+  mTime = ms;
+}
+
+void HeadlessWindowSystem::advance(uint32_t ms) {
+  std::lock_guard<std::mutex> l(mLock);
+  mTime += ms;
+}
+
+void HeadlessWindowSystem::set_cursor_pos(Point p) {
+  std::lock_guard<std::mutex> l(mLock);
+  mCursor = p;
+}
+
+void HeadlessWindowSystem::set_minimized(WindowId window, bool minimized) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it != mWindows.end()) it->second.state = minimized ? Show::minimize : Show::show_normal;
+}
+
+HeadlessWindowSystem::Window HeadlessWindowSystem::window(WindowId id) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(id);
+  return it == mWindows.end() ? Window{} : it->second;
+}
+
+uint32_t HeadlessWindowSystem::time_ms() {
+  std::lock_guard<std::mutex> l(mLock);
+  return mTime;
+}
+
+void HeadlessWindowSystem::sleep_ms(uint32_t ms) {
+  std::lock_guard<std::mutex> l(mLock);
+  mTime += ms;
+  ++mSleeps;
+}
+
+bool HeadlessWindowSystem::peek_message(Message& out) {
+  std::lock_guard<std::mutex> l(mLock);
+  // Due timers queue one message each, unless one of theirs is still waiting.
+  for (auto& [key, timer] : mTimers) {
+    if (timer.period == 0 || mTime - timer.last < timer.period) continue;
+    timer.last = mTime;
+    const bool waiting = std::any_of(mQueue.begin(), mQueue.end(), [&](const Message& m) {
+      return m.msg == Msg::timer && m.window == key.first && m.wparam == key.second;
+    });
+    if (!waiting) mQueue.push_back(Message{key.first, Msg::timer, key.second, 0});
+  }
+  if (mQueue.empty()) return false;
+  out = mQueue.front();
+  mQueue.pop_front();
+  return true;
+}
+
+void HeadlessWindowSystem::post_message(const Message& message) {
+  std::lock_guard<std::mutex> l(mLock);
+  mQueue.push_back(message);
+}
+
+WindowId HeadlessWindowSystem::create_window(const WindowDesc& desc) {
+  std::lock_guard<std::mutex> l(mLock);
+  const WindowId id = mNextId++;
+  Window w;
+  w.desc = desc;
+  if (!desc.windowed) {
+    w.desc.x = 0;
+    w.desc.y = 0;
+    w.desc.width = mScreen.width;
+    w.desc.height = mScreen.height;
+    w.state = Show::show;
+  }
+  mWindows[id] = w;
+  return id;
+}
+
+void HeadlessWindowSystem::destroy_window(WindowId window) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it != mWindows.end()) it->second.destroyed = true;
+  mSinks.erase(window);
+  for (auto t = mTimers.begin(); t != mTimers.end();) t = t->first.first == window ? mTimers.erase(t) : std::next(t);
+  if (mActive == window) mActive = 0;
+  if (mCapture == window) mCapture = 0;
+}
+
+void HeadlessWindowSystem::show_window(WindowId window, Show show) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return;
+  it->second.state = show == Show::restore ? Show::show_normal : show;
+}
+
+void HeadlessWindowSystem::set_foreground(WindowId window) {
+  std::lock_guard<std::mutex> l(mLock);
+  if (mWindows.count(window)) mActive = window;
+}
+
+void HeadlessWindowSystem::move_window(WindowId window, int x, int y) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return;
+  it->second.desc.x = x;
+  it->second.desc.y = y;
+}
+
+Size HeadlessWindowSystem::client_size(WindowId window) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  return it == mWindows.end() ? Size{} : Size{it->second.desc.width, it->second.desc.height};
+}
+
+Placement HeadlessWindowSystem::placement(WindowId window) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return Placement{};
+  return Placement{it->second.state, it->second.desc.x, it->second.desc.y};
+}
+
+Point HeadlessWindowSystem::client_origin(WindowId window) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  return it == mWindows.end() ? Point{} : Point{it->second.desc.x, it->second.desc.y};
+}
+
+WindowId HeadlessWindowSystem::window_at(Point p) {
+  std::lock_guard<std::mutex> l(mLock);
+  for (auto it = mWindows.rbegin(); it != mWindows.rend(); ++it) {
+    const WindowDesc& d = it->second.desc;
+    if (it->second.destroyed || d.invisible || it->second.state == Show::hide ||
+        it->second.state == Show::minimize)
+      continue;
+    if (p.x >= d.x && p.y >= d.y && p.x < d.x + d.width && p.y < d.y + d.height) return it->first;
+  }
+  return 0;
+}
+
+WindowId HeadlessWindowSystem::active_window() {
+  std::lock_guard<std::mutex> l(mLock);
+  return mActive;
+}
+
+Point HeadlessWindowSystem::cursor_pos() {
+  std::lock_guard<std::mutex> l(mLock);
+  return mCursor;
+}
+
+Point HeadlessWindowSystem::cursor_in_client(WindowId window) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return mCursor;
+  return Point{mCursor.x - it->second.desc.x, mCursor.y - it->second.desc.y};
+}
+
+void HeadlessWindowSystem::set_capture(WindowId window) {
+  std::lock_guard<std::mutex> l(mLock);
+  mCapture = window;
+}
+
+void HeadlessWindowSystem::release_capture() {
+  std::lock_guard<std::mutex> l(mLock);
+  mCapture = 0;
+}
+
+void HeadlessWindowSystem::set_cursor(Cursor cursor) {
+  std::lock_guard<std::mutex> l(mLock);
+  mCursorKind = cursor;
+}
+
+void HeadlessWindowSystem::show_cursor(bool) {}
+
+void HeadlessWindowSystem::define_cursor(Cursor, const uint8_t*, const uint8_t*, int, int) {}
+
+void HeadlessWindowSystem::set_timer(WindowId window, uint32_t id, uint32_t period_ms) {
+  std::lock_guard<std::mutex> l(mLock);
+  mTimers[{window, id}] = Timer{period_ms, mTime};
+}
+
+void HeadlessWindowSystem::kill_timer(WindowId window, uint32_t id) {
+  std::lock_guard<std::mutex> l(mLock);
+  mTimers.erase({window, id});
+}
+
+Size HeadlessWindowSystem::screen_size() {
+  std::lock_guard<std::mutex> l(mLock);
+  return mScreen;
+}
+
+int HeadlessWindowSystem::refresh_rate() {
+  std::lock_guard<std::mutex> l(mLock);
+  return mRefreshRate;
+}
+
+Rect HeadlessWindowSystem::work_area() {
+  std::lock_guard<std::mutex> l(mLock);
+  return mWorkArea;
+}
+
+bool HeadlessWindowSystem::key_held(uint32_t key) {
+  std::lock_guard<std::mutex> l(mLock);
+  return mKeys[key & 0xFF];
+}
+
+int HeadlessWindowSystem::message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) {
+  std::lock_guard<std::mutex> l(mLock);
+  mBoxes.push_back(BoxRecord{text, caption, flags});
+  if (mAnswers.empty()) return (flags & 0xF) == box::yes_no ? box::answer_yes : box::answer_ok;
+  const int answer = mAnswers.front();
+  mAnswers.pop_front();
+  return answer;
+}
+
+bool HeadlessWindowSystem::create_frame_sink(WindowId window, int width, int height) {
+  std::lock_guard<std::mutex> l(mLock);
+  if (mSinkFailures > 0) {
+    --mSinkFailures;
+    return false;
+  }
+  if (!mWindows.count(window) || width <= 0 || height <= 0) return false;
+  mSinks[window] = Size{width, height};
+  return true;
+}
+
+void HeadlessWindowSystem::destroy_frame_sink(WindowId window) {
+  std::lock_guard<std::mutex> l(mLock);
+  mSinks.erase(window);
+}
+
+bool HeadlessWindowSystem::upload_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mSinks.find(window);
+  if (it == mSinks.end() || width != it->second.width || height != it->second.height) return false;
+  mLastFrame.width = width;
+  mLastFrame.height = height;
+  mLastFrame.pixels.resize(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&mLastFrame.pixels[size_t(y) * size_t(width)],
+                reinterpret_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitch), size_t(width) * 4);
+  return true;
+}
+
+bool HeadlessWindowSystem::present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) {
+  if (!upload_frame(window, argb, width, height, pitch)) return false;
+  std::lock_guard<std::mutex> l(mLock);
+  ++mPresents;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+#pragma once
+// The headless window system: no display, a test clock that sleeping
+// advances, messages scripted by the test, message boxes recorded with
+// scripted answers, and the last presented frame kept in memory.
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/window/Window.h"
+
+namespace platform {
+
+class HeadlessWindowSystem : public WindowSystem {
+ public:
+  struct Window {
+    WindowDesc desc;
+    Show state = Show::hide;
+    bool destroyed = false;
+  };
+  struct BoxRecord {
+    std::u16string text, caption;
+    uint32_t flags = 0;
+  };
+  struct Frame {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+  };
+
+  HeadlessWindowSystem();
+
+  // Script and inspection.
+  void set_time(uint32_t ms);
+  void advance(uint32_t ms);
+  void set_refresh_rate(int hz) { std::lock_guard<std::mutex> l(mLock); mRefreshRate = hz; }
+  void set_screen(Size size) { std::lock_guard<std::mutex> l(mLock); mScreen = size; }
+  void set_work_area(Rect area) { std::lock_guard<std::mutex> l(mLock); mWorkArea = area; }
+  void set_cursor_pos(Point p);
+  void set_active(WindowId window) { std::lock_guard<std::mutex> l(mLock); mActive = window; }
+  void set_key_held(uint32_t key, bool held) { std::lock_guard<std::mutex> l(mLock); mKeys[key & 0xFF] = held; }
+  void push_answer(int answer) { std::lock_guard<std::mutex> l(mLock); mAnswers.push_back(answer); }
+  // The next count frame sinks cannot be made.
+  void fail_frame_sinks(int count) { std::lock_guard<std::mutex> l(mLock); mSinkFailures = count; }
+  void set_minimized(WindowId window, bool minimized);
+  std::vector<BoxRecord> boxes() { std::lock_guard<std::mutex> l(mLock); return mBoxes; }
+  Frame last_frame() { std::lock_guard<std::mutex> l(mLock); return mLastFrame; }
+  int present_count() { std::lock_guard<std::mutex> l(mLock); return mPresents; }
+  int sleep_count() { std::lock_guard<std::mutex> l(mLock); return mSleeps; }
+  Window window(WindowId id);
+  WindowId last_window() { std::lock_guard<std::mutex> l(mLock); return mNextId - 1; }
+  WindowId capture() { std::lock_guard<std::mutex> l(mLock); return mCapture; }
+  Cursor cursor() { std::lock_guard<std::mutex> l(mLock); return mCursorKind; }
+  size_t pending() { std::lock_guard<std::mutex> l(mLock); return mQueue.size(); }
+
+  uint32_t time_ms() override;
+  void sleep_ms(uint32_t ms) override;
+  bool peek_message(Message& out) override;
+  void post_message(const Message& message) override;
+  WindowId create_window(const WindowDesc& desc) override;
+  void destroy_window(WindowId window) override;
+  void show_window(WindowId window, Show show) override;
+  void set_foreground(WindowId window) override;
+  void move_window(WindowId window, int x, int y) override;
+  Size client_size(WindowId window) override;
+  Placement placement(WindowId window) override;
+  Point client_origin(WindowId window) override;
+  WindowId window_at(Point screen) override;
+  WindowId active_window() override;
+  Point cursor_pos() override;
+  Point cursor_in_client(WindowId window) override;
+  void set_capture(WindowId window) override;
+  void release_capture() override;
+  void set_cursor(Cursor cursor) override;
+  void show_cursor(bool show) override;
+  void define_cursor(Cursor which, const uint8_t* image, const uint8_t* mask, int hot_x, int hot_y) override;
+  void set_timer(WindowId window, uint32_t id, uint32_t period_ms) override;
+  void kill_timer(WindowId window, uint32_t id) override;
+  Size screen_size() override;
+  int refresh_rate() override;
+  Rect work_area() override;
+  bool key_held(uint32_t key) override;
+  int message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) override;
+  bool create_frame_sink(WindowId window, int width, int height) override;
+  void destroy_frame_sink(WindowId window) override;
+  bool upload_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
+  bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
+
+ private:
+  struct Timer {
+    uint32_t period = 0;
+    uint32_t last = 0;
+  };
+  std::mutex mLock;
+  uint32_t mTime = 1000;
+  Size mScreen{1024, 768};
+  int mRefreshRate = 60;
+  Rect mWorkArea{0, 0, 1024, 768};
+  Point mCursor{-1, -1};
+  WindowId mActive = 0;
+  WindowId mCapture = 0;
+  WindowId mNextId = 1;
+  Cursor mCursorKind = Cursor::arrow;
+  bool mKeys[256] = {};
+  std::deque<Message> mQueue;
+  std::deque<int> mAnswers;
+  std::vector<BoxRecord> mBoxes;
+  std::map<WindowId, Window> mWindows;
+  std::map<std::pair<WindowId, uint32_t>, Timer> mTimers;
+  std::map<WindowId, Size> mSinks;
+  int mSinkFailures = 0;
+  int mPresents = 0;
+  int mSleeps = 0;
+  Frame mLastFrame;
+};
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// The window system over SDL2. Every call except cursor_pos and time_ms must
+// come from the thread that made the object (SDL stays on the main thread).
+
+#include <memory>
+
+#include "platform/window/Window.h"
+
+namespace platform {
+
+class SdlWindowSystem : public WindowSystem {
+ public:
+  SdlWindowSystem();
+  ~SdlWindowSystem() override;
+  // Whether SDL's video started.
+  bool ok() const;
+
+  uint32_t time_ms() override;
+  void sleep_ms(uint32_t ms) override;
+  bool peek_message(Message& out) override;
+  void post_message(const Message& message) override;
+  WindowId create_window(const WindowDesc& desc) override;
+  void destroy_window(WindowId window) override;
+  void show_window(WindowId window, Show show) override;
+  void set_foreground(WindowId window) override;
+  void move_window(WindowId window, int x, int y) override;
+  Size client_size(WindowId window) override;
+  Placement placement(WindowId window) override;
+  Point client_origin(WindowId window) override;
+  WindowId window_at(Point screen) override;
+  WindowId active_window() override;
+  Point cursor_pos() override;
+  Point cursor_in_client(WindowId window) override;
+  void set_capture(WindowId window) override;
+  void release_capture() override;
+  void set_cursor(Cursor cursor) override;
+  void show_cursor(bool show) override;
+  void define_cursor(Cursor which, const uint8_t* image, const uint8_t* mask, int hot_x, int hot_y) override;
+  void set_timer(WindowId window, uint32_t id, uint32_t period_ms) override;
+  void kill_timer(WindowId window, uint32_t id) override;
+  Size screen_size() override;
+  int refresh_rate() override;
+  Rect work_area() override;
+  bool key_held(uint32_t key) override;
+  int message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) override;
+  bool create_frame_sink(WindowId window, int width, int height) override;
+  void destroy_frame_sink(WindowId window) override;
+  bool upload_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
+  bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> mImpl;
+};
+
+// The virtual key of an SDL scancode (0 when it has none); the table is fixed.
+uint32_t virtual_key_of_scancode(int scancode);
+// UTF-8 text to UTF-16 units.
+std::u16string utf8_to_utf16(const char* text);
+std::string utf16_to_utf8(const std::u16string& text);
+
+}  // namespace platform

@@ -1,0 +1,187 @@
+#pragma once
+// The window layer: windows, their messages, the mouse cursor, timers, message
+// boxes, the work area and a frame sink that shows 32-bit ARGB frames. Two
+// backends implement it: a headless one for tests (scripted messages, a test
+// clock, recorded boxes, the last frame kept) and one over SDL2.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+using WindowId = uint32_t;  // 0: no window
+
+// Messages of a window, in the order the application handles them. The mouse
+// messages from mouse_move to middle_up form one range.
+enum class Msg : uint32_t {
+  none = 0,
+  create,
+  destroy,
+  size,
+  move,
+  enable,             // wparam: 0 disabled
+  query_open,
+  activate_app,       // wparam: 0 deactivated
+  activate,
+  nc_activate,
+  paint,
+  end_session,
+  set_cursor,
+  erase_background,
+  close,
+  sys_color_change,
+  display_change,
+  key_down,           // wparam: virtual key
+  key_up,
+  character,          // wparam: one UTF-16 unit
+  sys_key_down,       // a key pressed with Alt held (or F10)
+  sys_key_up,
+  sys_char,
+  timer,              // wparam: timer id
+  sys_command,        // wparam: a sys_command value
+  nc_left_button_down,
+  mouse_move,         // lparam: pack_point(x, y) in client coordinates
+  left_down,
+  left_up,
+  left_double,
+  right_down,
+  right_up,
+  right_double,
+  middle_down,
+  middle_up,
+  mouse_wheel,        // wparam: signed delta, 120 a notch
+  mouse_hover,
+  mouse_leave,
+  notify,             // the single-instance notice: wparam type, lparam parameter
+};
+
+inline bool is_mouse_range(Msg m) { return m >= Msg::mouse_move && m <= Msg::middle_up; }
+
+namespace sys_command {
+constexpr uint64_t close = 1, screen_save = 2, monitor_power = 3, next_window = 4, prev_window = 5;
+}
+
+// Virtual-key codes (the conventional numbering; letters and digits are their
+// upper-case ASCII codes).
+namespace key {
+constexpr uint32_t back = 0x08, tab = 0x09, enter = 0x0D, shift = 0x10, control = 0x11, alt = 0x12,
+                   pause = 0x13, caps_lock = 0x14, escape = 0x1B, space = 0x20, page_up = 0x21,
+                   page_down = 0x22, end = 0x23, home = 0x24, left = 0x25, up = 0x26, right = 0x27,
+                   down = 0x28, insert = 0x2D, del = 0x2E, f1 = 0x70, f4 = 0x73, f10 = 0x79,
+                   f12 = 0x7B;
+}
+
+struct Message {
+  WindowId window = 0;
+  Msg msg = Msg::none;
+  uint64_t wparam = 0;
+  int64_t lparam = 0;
+};
+
+// Packs a point into two signed 16-bit halves (x low, y high); each value is
+// clamped to -32768..32767 first so that a far position never wraps.
+int64_t pack_point(int x, int y);
+inline int point_x(int64_t lparam) { return static_cast<int16_t>(static_cast<uint16_t>(lparam & 0xFFFF)); }
+inline int point_y(int64_t lparam) {
+  return static_cast<int16_t>(static_cast<uint16_t>((lparam >> 16) & 0xFFFF));
+}
+
+struct Point {
+  int x = 0, y = 0;
+};
+struct Size {
+  int width = 0, height = 0;
+};
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+enum class Show { hide, show, show_normal, show_no_activate, restore, minimize };
+
+struct Placement {
+  Show state = Show::show_normal;
+  int left = 0, top = 0;  // the window's position when it is neither minimized nor maximized
+};
+
+enum class Cursor {
+  none, arrow, ibeam, no, size_all, size_nesw, size_ns, size_nwse, size_we, wait, custom_1, custom_2
+};
+
+struct WindowDesc {
+  std::u16string title;
+  bool windowed = true;  // false: full screen, top-most, as large as the screen
+  bool invisible = false;  // a hidden helper window, never shown
+  bool maximize_box = false;
+  int x = 0, y = 0, width = 0, height = 0;  // client area
+};
+
+// Message box flags and answers.
+namespace box {
+constexpr uint32_t ok = 0, ok_cancel = 1, yes_no = 4, icon_error = 0x10, icon_warning = 0x30,
+                   icon_info = 0x40;
+constexpr int answer_ok = 1, answer_cancel = 2, answer_yes = 6, answer_no = 7;
+}
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // Milliseconds of the platform clock, wrapping at 2^32.
+  virtual uint32_t time_ms() = 0;
+  virtual void sleep_ms(uint32_t ms) = 0;
+
+  // Takes the next message of any window; false when none is waiting.
+  virtual bool peek_message(Message& out) = 0;
+  virtual void post_message(const Message& message) = 0;
+
+  virtual WindowId create_window(const WindowDesc& desc) = 0;
+  virtual void destroy_window(WindowId window) = 0;
+  virtual void show_window(WindowId window, Show show) = 0;
+  virtual void set_foreground(WindowId window) = 0;
+  virtual void move_window(WindowId window, int x, int y) = 0;
+  virtual Size client_size(WindowId window) = 0;
+  virtual Placement placement(WindowId window) = 0;
+  virtual Point client_origin(WindowId window) = 0;  // screen position of the client's (0, 0)
+  virtual WindowId window_at(Point screen) = 0;
+  virtual WindowId active_window() = 0;
+  // The cursor's screen position; may be called from any thread.
+  virtual Point cursor_pos() = 0;
+  // The cursor's position in the window's client coordinates; may be called
+  // from any thread.
+  virtual Point cursor_in_client(WindowId window) = 0;
+  virtual void set_capture(WindowId window) = 0;
+  virtual void release_capture() = 0;
+  virtual void set_cursor(Cursor cursor) = 0;
+  virtual void show_cursor(bool show) = 0;
+  // Installs a 32 by 32 two-plane cursor for Cursor::custom_1 or custom_2.
+  virtual void define_cursor(Cursor which, const uint8_t* image, const uint8_t* mask, int hot_x,
+                             int hot_y) = 0;
+  // One timer per window and id; a timer message is queued only when none of
+  // that timer is waiting already.
+  virtual void set_timer(WindowId window, uint32_t id, uint32_t period_ms) = 0;
+  virtual void kill_timer(WindowId window, uint32_t id) = 0;
+  virtual Size screen_size() = 0;
+  // The display's refresh rate in Hz (60 when it reports none).
+  virtual int refresh_rate() = 0;
+  virtual Rect work_area() = 0;
+  // Whether the key (a virtual key) is held right now.
+  virtual bool key_held(uint32_t key) = 0;
+  // Shows a modal box; the answer is one of box::answer_*.
+  virtual int message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) = 0;
+
+  // The frame sink of a window: width by height ARGB8888 frames.
+  virtual bool create_frame_sink(WindowId window, int width, int height) = 0;
+  virtual void destroy_frame_sink(WindowId window) = 0;
+  // Copies a frame (pitch in bytes) into the sink without showing it.
+  virtual bool upload_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) = 0;
+  // Uploads and shows the frame, stretched over the window's client area.
+  virtual bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) = 0;
+};
+
+// The window system in use: the headless one unless a program installs
+// another. The caller keeps ownership of what it installs.
+WindowSystem& window_system();
+void set_window_system(WindowSystem* system);
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include "AppTestSupport.h"
+
+using namespace apptest;
+
+using Loop = AppFixture;
+
+namespace {
+struct TrackedWidget : Pax::Widget {
+  explicit TrackedWidget(bool* deleted) : mDeleted(deleted) {}
+  ~TrackedWidget() override { *mDeleted = true; }
+  bool* mDeleted;
+};
+}  // namespace
+
+// The variable step sleeps 1 ms at a time until a frame (10 ms at 100 frames
+// a second) has gathered, then updates once with the whole milliseconds and
+// keeps the fraction.
+TEST_F(Loop, VariableStepSleepsUntilAFrameIsDue) {
+  struct Case {
+    double multiplier;
+    int sleeps;
+    int delta;
+    double rest;
+  } cases[] = {{1.0, 10, 10, 0.0}, {1.5, 7, 10, 0.5}, {0.25, 40, 10, 0.0}, {3.0, 4, 12, 0.0}};
+  for (const Case& c : cases) {
+    TestApp app;
+    app.mUpdateMultiplier = c.multiplier;
+    const int sleeps_before = ws.sleep_count();
+    ASSERT_TRUE(app.UpdateApp());
+    EXPECT_EQ(ws.sleep_count() - sleeps_before, c.sleeps) << c.multiplier;
+    EXPECT_EQ(app.mUpdateCount, 1);
+    EXPECT_EQ(app.mUpdateDelta, c.delta) << c.multiplier;
+    EXPECT_DOUBLE_EQ(app.mUpdateTimeAccumulator, c.rest) << c.multiplier;
+  }
+}
+
+TEST_F(Loop, AStallGivesAtMostOneSecond) {
+  TestApp app;
+  ASSERT_TRUE(app.UpdateApp());
+  ws.advance(5000);
+  ASSERT_TRUE(app.UpdateApp());
+  EXPECT_EQ(app.mUpdateDelta, 1000);
+  EXPECT_EQ(app.mUpdateCount, 2);
+}
+
+TEST_F(Loop, FixedStepDrawsAfterAtMostNineUpdates) {
+  TestApp app;
+  app.mUnfixedStep = false;
+  app.UpdateTimeAccumulator();
+  ws.advance(5000);  // a second of updates is due
+  for (int i = 0; i < 120; ++i) ASSERT_TRUE(app.UpdateAppStep());
+  int run = 0, longest = 0, draws = 0;
+  for (char e : app.mEvents) {
+    if (e == 'U') {
+      longest = std::max(longest, ++run);
+    } else {
+      run = 0;
+      ++draws;
+    }
+  }
+  EXPECT_EQ(longest, 9);
+  EXPECT_GT(draws, 1);
+  EXPECT_EQ(app.mEvents.substr(0, 10), "UUUUUUUUUD");
+}
+
+TEST_F(Loop, FixedStepWithMultiplierTwoUpdatesEveryFiveMs) {
+  TestApp app;
+  app.mUnfixedStep = false;
+  app.mUpdateMultiplier = 2.0;
+  app.UpdateTimeAccumulator();
+  ws.advance(5);  // 5 ms count as 10 at twice the speed: one 5 ms period is due twice
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(app.UpdateAppStep());
+  EXPECT_EQ(app.mUpdateCount, 2);
+}
+
+TEST_F(Loop, SafeDeleteWaitsForItsDepth) {
+  struct Case {
+    int queued, processed;
+    bool deleted;
+  } cases[] = {{2, 3, false}, {2, 2, true}, {2, 1, true}};
+  for (const Case& c : cases) {
+    TestApp app;
+    bool deleted = false;
+    app.mUpdateDepth = c.queued;
+    app.SafeDeleteWidget(new TrackedWidget(&deleted));
+    app.mUpdateDepth = c.processed;
+    app.ProcessSafeDeleteList();
+    EXPECT_EQ(deleted, c.deleted) << c.queued << " at " << c.processed;
+    app.mUpdateDepth = 0;
+    app.ProcessSafeDeleteList();
+    EXPECT_TRUE(deleted);
+  }
+}
+
+// A paused run ends each step, so the next step pumps messages again and the
+// pause can be ended.
+TEST_F(Loop, APausedRunStillPumps) {
+  const bool unfixed[] = {false, true};
+  for (bool step : unfixed) {
+    TestApp app;
+    app.Init();
+    app.mUnfixedStep = step;
+    app.mPaused = true;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(app.UpdateAppStep());
+    ws.post_message({app.mMainWindow.load(), platform::Msg::key_down, 'P', 0});
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(app.UpdateAppStep());
+    EXPECT_TRUE(app.mWidgetManager->mKeyDown['P']) << step;
+    EXPECT_EQ(app.mUpdateCount, 0);
+  }
+}
+
+TEST_F(Loop, RunMainLoopEndsOnClose) {
+  TestApp app;
+  app.Init();
+  ws.post_message({app.mMainWindow.load(), platform::Msg::close, 0, 0});
+  app.RunMainLoop();
+  EXPECT_TRUE(app.mShutdown.load());
+  EXPECT_TRUE(app.mClosedByUser);
+}
+
+TEST_F(Loop, DrawPresentsTheScreenToTheSink) {
+  TestApp app;
+  app.Init();
+  app.mCursorChanged = true;
+  EXPECT_TRUE(app.PaxAppBase::DrawDirtyStuff());
+  const auto frame = ws.last_frame();
+  ASSERT_EQ(frame.width, 640);
+  ASSERT_EQ(frame.height, 480);
+  EXPECT_EQ(frame.pixels[0], 0xFF000000u) << "a cleared frame";
+  EXPECT_EQ(app.mPresentCount, 1);
+  EXPECT_EQ(app.mDrawCount.load(), 1);
+}
