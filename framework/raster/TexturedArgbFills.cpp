@@ -37,9 +37,16 @@ template <int Mode> struct ArgbTexturedPolicy : textured::Source<Mode> {
         fb = f.b;
     }
 
-    void Plot(uint32_t* p, const uint32_t* v) const
+    void Plot(uint32_t* p, const uint32_t* v) const { Write(p, v, this->Sample(v)); }
+
+    void Span(uint32_t* p, uint32_t* v, const int32_t* grads, int count) const
     {
-        const uint32_t t = this->Sample(v);
+        textured::Span<kGroupArgb>(*this, p, v, grads, count);
+    }
+
+    // The pixel's write from its sample t.
+    void Write(uint32_t* p, const uint32_t* v, uint32_t t) const
+    {
         if constexpr (!kBlend) {
             if constexpr (!kTint && !kVertex) {
                 *p = 0xFF000000u | (kFilter ? (t & 0x00FFFFFFu) : t);

@@ -20,6 +20,7 @@ namespace {
 // 32-bit pixels 0xFFRRGGBB; the destination's top byte is never read. Red and
 // blue share one product under 0xFF00FF: each channel product stays below 2^16.
 struct RgbPixels {
+    static constexpr int kGroup = kGroupRgb;
     using Pixel = uint32_t;
 
     static uint32_t Pack(uint32_t c) { return 0xFF000000u | c; }
@@ -46,6 +47,7 @@ struct RgbPixels {
 
 // 16-bit pixels, red 15-11, green 10-5, blue 4-0.
 struct Pixels565 {
+    static constexpr int kGroup = kGroup565;
     using Pixel = uint16_t;
 
     static uint16_t Pack(uint32_t c)
@@ -80,6 +82,7 @@ struct Pixels565 {
 // 16-bit pixels, red 14-10, green 9-5, blue 4-0; bit 15 is written 0 and a
 // blend drops it from the pixel it reads.
 struct Pixels555 {
+    static constexpr int kGroup = kGroup555;
     using Pixel = uint16_t;
 
     static uint16_t Pack(uint32_t c)
@@ -116,9 +119,16 @@ template <int Mode, class Dest> struct TexturedPolicy : textured::Source<Mode> {
     using Pixel = typename Dest::Pixel;
     using Base::Base;
 
-    void Plot(Pixel* p, const uint32_t* v) const
+    void Plot(Pixel* p, const uint32_t* v) const { Write(p, v, this->Sample(v)); }
+
+    void Span(Pixel* p, uint32_t* v, const int32_t* grads, int count) const
     {
-        const uint32_t t = this->Sample(v);
+        textured::Span<Dest::kGroup>(*this, p, v, grads, count);
+    }
+
+    // The pixel's write from its sample t.
+    void Write(Pixel* p, const uint32_t* v, uint32_t t) const
+    {
         if constexpr (!Base::kBlend) {
             if constexpr (!Base::kTint && !Base::kVertex) {
                 *p = Dest::Pack(t & 0x00FFFFFFu); // the alpha (or coverage) is dropped

@@ -6,10 +6,12 @@
 // copies.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/raster/SoftRaster.h"
 #include "framework/raster/TexelFetch.h"
 #include "framework/raster/TriangleWalk.h"
+#include "framework/raster/VectorSpans.h"
 
 namespace Pax {
 namespace SoftRaster {
@@ -32,6 +34,7 @@ struct Factors {
 
 template <int Mode> struct Source {
     static_assert(Mode >= 16 && Mode < 32, "textured modes only");
+    static constexpr int kMode = Mode;
     static constexpr bool kFilter = (Mode & kModeFilter) != 0;
     static constexpr bool kTint = (Mode & kModeTint) != 0;
     static constexpr bool kVertex = (Mode & kModeVertexColors) != 0;
@@ -43,6 +46,7 @@ template <int Mode> struct Source {
     static constexpr int kU = kVertex ? 4 : 0;
 
     TextureInfo texture;
+    vec::VectorLevel level = vec::SpanLevel();
     uint32_t ta = 0, tr = 0, tg = 0, tb = 0; // tint channels
 
     Source(const TextureInfo* info, const FillColor* colour) : texture(*info)
@@ -76,6 +80,42 @@ template <int Mode> struct Source {
             return {ta, tr, tg, tb};
     }
 };
+
+// A span of a textured policy into a destination of the given group: the whole
+// span in vector form where the mode has one, else the texels fetched in vector
+// form and written by the policy's Write(pixel, values, texel); the plain loop
+// takes what remains.
+template <int Group, class Policy>
+void Span(const Policy& policy, typename Policy::Pixel* p, uint32_t* v, const int32_t* grads, int count)
+{
+    constexpr int kU = Policy::kU, kCount = Policy::kCount;
+    if constexpr (std::is_same_v<typename Policy::Pixel, uint32_t> && !Policy::kTint && !Policy::kVertex) {
+        const int done = vec::TexturedSpan(Group, Policy::kMode, p, v + kU, grads + kU, count, policy.texture,
+                                           policy.level);
+        p += done;
+        count -= done;
+    }
+    constexpr int kChunk = 64;
+    uint32_t texels[kChunk];
+    while (count >= vec::kStep) {
+        uint32_t u = v[kU], w = v[kU + 1];
+        const int n = vec::FetchSpan(Policy::kFilter, texels, u, w, grads[kU], grads[kU + 1],
+                                     count < kChunk ? count : kChunk, policy.texture, policy.level);
+        if (n == 0)
+            break;
+        for (int i = 0; i < n; ++i, ++p) {
+            policy.Write(p, v, texels[i]);
+            for (int k = 0; k < kCount; ++k)
+                v[k] += uint32_t(grads[k]);
+        }
+        count -= n;
+    }
+    for (; count > 0; --count, ++p) {
+        policy.Plot(p, v);
+        for (int k = 0; k < kCount; ++k)
+            v[k] += uint32_t(grads[k]);
+    }
+}
 
 // Walks the triangle with the policy. With tint and vertex colours the walk
 // interpolates copies whose a, r, g, b carry the tint once; the caller's records

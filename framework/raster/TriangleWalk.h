@@ -7,11 +7,14 @@
 //   using Pixel = uint32_t or uint16_t;
 //   static constexpr int kFirst, kCount;  // interpolated fields [kFirst, kFirst + kCount)
 //   void Plot(Pixel* pixel, const uint32_t* values);  // values in field order
+// and, optionally, a whole span at once (its own loop, vector forms included):
+//   void Span(Pixel* pixel, uint32_t* values, const int32_t* grads, int count);
 //
 // All 16.16 arithmetic wraps modulo 2^32; products are formed in 64 bits.
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/raster/SoftRaster.h"
 
@@ -78,6 +81,9 @@ inline bool ExactEdge(const FixedVertex& upper, const FixedVertex& lower, int32_
     const int64_t width = dx < 0 ? -dx : dx;
     return dy <= INT32_MAX && width <= INT32_MAX && width < 32768 * dy;
 }
+
+template <class Policy, class = void> struct HasSpan : std::false_type {};
+template <class Policy> struct HasSpan<Policy, std::void_t<decltype(&Policy::Span)>> : std::true_type {};
 
 template <class Policy>
 inline void WalkTriangle(const FixedVertex* triangle, void* bits, int pitch, Policy& policy)
@@ -187,10 +193,14 @@ inline void WalkTriangle(const FixedVertex* triangle, void* bits, int pitch, Pol
                 for (int k = 0; k < kCount; ++k)
                     values[k] = uint32_t(longValue[k]) + uint32_t(FixedProduct(spanGrad[k], distance));
                 Pixel* pixel = row + (start >> 16);
-                for (; count > 0; --count, ++pixel) {
-                    policy.Plot(pixel, values);
-                    for (int k = 0; k < kCount; ++k)
-                        values[k] += uint32_t(spanGrad[k]);
+                if constexpr (HasSpan<Policy>::value) {
+                    policy.Span(pixel, values, spanGrad, count);
+                } else {
+                    for (; count > 0; --count, ++pixel) {
+                        policy.Plot(pixel, values);
+                        for (int k = 0; k < kCount; ++k)
+                            values[k] += uint32_t(spanGrad[k]);
+                    }
                 }
             }
             longX = Add(longX, longDx);

@@ -4,6 +4,7 @@
 #include "framework/raster/PixelOps.h"
 #include "framework/raster/SoftRaster.h"
 #include "framework/raster/TriangleWalk.h"
+#include "framework/raster/VectorSpans.h"
 
 namespace Pax {
 namespace SoftRaster {
@@ -45,7 +46,23 @@ template <int Group> struct VertexColorPolicy {
     using Pixel = typename VertexColorPixel<Group>::Pixel;
     static constexpr int kFirst = walk::kA;
     static constexpr int kCount = 4;
+    vec::VectorLevel level = vec::SpanLevel();
+
     void Plot(Pixel* p, const uint32_t* v) { VertexColorPixel<Group>::Plot(p, v[0], v[1], v[2], v[3]); }
+
+    void Span(Pixel* p, uint32_t* v, const int32_t* grads, int count)
+    {
+        if constexpr (Group == kGroupArgb || Group == kGroupRgb) {
+            const int done = vec::VertexColorSpan(Group, p, v, grads, count, level);
+            p += done;
+            count -= done;
+        }
+        for (; count > 0; --count, ++p) {
+            Plot(p, v);
+            for (int k = 0; k < kCount; ++k)
+                v[k] += uint32_t(grads[k]);
+        }
+    }
 };
 
 // Scales a vertex channel (8.16) by a tint channel: (c * t) >> 8 as unsigned 32-bit.

@@ -1,0 +1,48 @@
+#pragma once
+
+// Vector forms of the span loops: eight pixels a step in 32-bit integer lanes
+// (AVX2). Each works on the leftmost pixels of a span, a whole number of steps,
+// and returns how many it did (0 below the level it needs, or where it has no
+// form); the caller's plain loop does the rest. Interpolants passed by pointer
+// are advanced by the pixels done. Results equal the plain loops bit for bit.
+
+#include <cstdint>
+
+#include "c/g/VectorLevel.h"
+#include "framework/raster/SoftRaster.h"
+
+namespace Pax {
+namespace SoftRaster {
+namespace vec {
+
+using corva::g::VectorLevel;
+
+// The level the fills use: the process's level (corva::g::vector_level()),
+// unless a test has set another with SetSpanLevel.
+VectorLevel SpanLevel();
+// Sets the level for the fills that start after it; a negative value returns
+// to the process's level. For tests that compare the vector and plain forms.
+void SetSpanLevel(int level);
+
+// Pixels a vector step covers.
+constexpr int kStep = 8;
+
+// The untextured fill of the ARGB or the RGB group (kGroupArgb, kGroupRgb):
+// values and grads hold a, r, g, b.
+int VertexColorSpan(int group, uint32_t* pixels, uint32_t* values, const int32_t* grads, int count,
+                    VectorLevel level);
+
+// The texels of a span, point-sampled or filtered: out[i] is the fetch at
+// (u + i * du, v + i * dv). u and v are advanced.
+int FetchSpan(bool filter, uint32_t* out, uint32_t& u, uint32_t& v, int32_t du, int32_t dv, int count,
+              const TextureInfo& texture, VectorLevel level);
+
+// A whole textured span (fetch and write) of an untinted mode without vertex
+// colours into the ARGB group (modes 16, 17, 24, 25) or the RGB group (modes
+// 24, 25). uv and grads hold u and v. Other modes return 0.
+int TexturedSpan(int group, int mode, uint32_t* pixels, uint32_t* uv, const int32_t* grads, int count,
+                 const TextureInfo& texture, VectorLevel level);
+
+} // namespace vec
+} // namespace SoftRaster
+} // namespace Pax
