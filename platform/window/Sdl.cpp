@@ -451,10 +451,19 @@ bool SdlWindowSystem::key_held(uint32_t vk) {
 }
 
 int SdlWindowSystem::message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) {
-  SDL_MessageBoxButtonData buttons[2];
+  SDL_MessageBoxButtonData buttons[3];
   int count = 1;
   buttons[0] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, box::answer_ok, "OK"};
-  if ((flags & 0xF) == box::yes_no) {
+  if ((flags & 0xF) == box::abort_retry_ignore) {
+    buttons[0] = SDL_MessageBoxButtonData{0, box::answer_abort, "Abort"};
+    buttons[1] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, box::answer_retry, "Retry"};
+    buttons[2] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, box::answer_ignore, "Ignore"};
+    count = 3;
+  } else if ((flags & 0xF) == box::retry_cancel) {
+    buttons[0] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, box::answer_retry, "Retry"};
+    buttons[1] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, box::answer_cancel, "Cancel"};
+    count = 2;
+  } else if ((flags & 0xF) == box::yes_no) {
     buttons[0] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, box::answer_yes, "Yes"};
     buttons[1] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, box::answer_no, "No"};
     count = 2;
@@ -475,6 +484,8 @@ int SdlWindowSystem::message_box(const std::u16string& text, const std::u16strin
   if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0) {
     // No display to ask: the text goes to the error output and the default answer stands.
     SDL_Log("%s: %s", c.c_str(), t.c_str());
+    for (int i = 0; i < count; ++i)
+      if (buttons[i].flags & SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) return buttons[i].buttonid;
     return buttons[0].buttonid;
   }
   return answer;

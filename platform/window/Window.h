@@ -118,9 +118,11 @@ struct WindowDesc {
 
 // Message box flags and answers.
 namespace box {
-constexpr uint32_t ok = 0, ok_cancel = 1, yes_no = 4, icon_error = 0x10, icon_warning = 0x30,
-                   icon_info = 0x40;
-constexpr int answer_ok = 1, answer_cancel = 2, answer_yes = 6, answer_no = 7;
+constexpr uint32_t ok = 0, ok_cancel = 1, abort_retry_ignore = 2, yes_no = 4, retry_cancel = 5,
+                   icon_error = 0x10, icon_warning = 0x30, icon_info = 0x40, default_button2 = 0x100,
+                   top_most = 0x40000;
+constexpr int answer_ok = 1, answer_cancel = 2, answer_abort = 3, answer_retry = 4, answer_ignore = 5,
+              answer_yes = 6, answer_no = 7;
 }
 
 class WindowSystem {
