@@ -63,6 +63,19 @@ bool PaxAppBase::ReadDemoTimingBlock(bool) {
   return mUpdateCount == mLastRecordUpdate;
 }
 
+// The screen mode a recording started with (command 20 and the first record).
+void PaxAppBase::ReadDemoScreenMode() {
+  mIsWindowed = mDemoBuffer.ReadBoolean();
+  mMaxFrameRate = mDemoBuffer.ReadByte();
+  mSavedWindowWidth = mDemoBuffer.ReadLong();
+  mSavedWindowHeight = mDemoBuffer.ReadLong();
+  mWidth = mDemoBuffer.ReadLong();
+  mHeight = mDemoBuffer.ReadLong();
+  mAreaOffsetX = mDemoBuffer.ReadLong();
+  mAreaOffsetY = mDemoBuffer.ReadLong();
+  mCenterArea = mDemoBuffer.ReadBoolean();
+}
+
 void PaxAppBase::PlayDemoCommands() {
   if (!IsPlaying()) return;
   if (mDemoBuffer.AtEnd()) {
@@ -156,15 +169,7 @@ void PaxAppBase::PlayDemoCommands() {
           wm->HandleMouseWheel(mDemoBuffer.ReadBits(8, true));
           break;
         case 20:
-          mIsWindowed = mDemoBuffer.ReadBoolean();
-          mMaxFrameRate = mDemoBuffer.ReadByte();
-          mSavedWindowWidth = mDemoBuffer.ReadLong();
-          mSavedWindowHeight = mDemoBuffer.ReadLong();
-          mWidth = mDemoBuffer.ReadLong();
-          mHeight = mDemoBuffer.ReadLong();
-          mAreaOffsetX = mDemoBuffer.ReadLong();
-          mAreaOffsetY = mDemoBuffer.ReadLong();
-          mCenterArea = mDemoBuffer.ReadBoolean();
+          ReadDemoScreenMode();
           break;
         case 22:
           wm->HandleMouseLeaveWindow();

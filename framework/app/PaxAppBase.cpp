@@ -13,6 +13,7 @@
 #include "corva/Profiler.h"
 #include "corva/Rand.h"
 #include "framework/app/Cursors.h"
+#include "framework/app/Utf16.h"
 #include "framework/d3d/D3DInterface.h"
 #include "framework/graphics/CursorDrawer.h"
 #include "framework/graphics/ImageResources.h"
@@ -47,20 +48,6 @@ bool monitor_power_seen = false;
 platform::WindowSystem& ws() { return platform::window_system(); }
 
 void debug_line(const std::string& text) { platform::debug_output(text.data(), text.size()); }
-
-std::u16string to_u16(const std::wstring& text) {
-  std::u16string out;
-  for (wchar_t c : text) {
-    const uint32_t cp = static_cast<uint32_t>(c);
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
-      out.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-  }
-  return out;
-}
 
 std::u16string to_u16(const char* ascii) {
   std::u16string out;
@@ -206,18 +193,10 @@ void PaxAppBase::Init() {
     // The first record is the screen mode the recording started with.
     ReadDemoTimingBlock();
     mHeaderNeeded = true;
-    mIsWindowed = mDemoBuffer.ReadBoolean();
-    mMaxFrameRate = mDemoBuffer.ReadByte();
-    mSavedWindowWidth = mDemoBuffer.ReadLong();
-    mSavedWindowHeight = mDemoBuffer.ReadLong();
-    mWidth = mDemoBuffer.ReadLong();
-    mHeight = mDemoBuffer.ReadLong();
-    mAreaOffsetX = mDemoBuffer.ReadLong();
-    mAreaOffsetY = mDemoBuffer.ReadLong();
-    mCenterArea = mDemoBuffer.ReadBoolean();
+    ReadDemoScreenMode();
   }
   platform::WindowDesc invis;
-  invis.title = to_u16(mTitle);
+  invis.title = wide_to_u16(mTitle);
   invis.invisible = true;
   mInvisWindow = ws().create_window(invis);
   DefineCustomCursors();
@@ -668,7 +647,7 @@ void PaxAppBase::CreateMainWindow() {
     mHeight = mRequestedAreaHeight;
   }
   platform::WindowDesc desc;
-  desc.title = to_u16(mTitle);
+  desc.title = wide_to_u16(mTitle);
   if (mIsWindowed || IsPlaying()) {
     desc.windowed = true;
     desc.maximize_box = mMaximizeBox;

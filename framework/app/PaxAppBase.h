@@ -225,6 +225,8 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
   void WriteDemoCommand(int command);
   bool ReadDemoTimingBlock(bool unused = false);
   void PlayDemoCommands();
+  // Reads the screen-mode record (command 20) from the demo stream.
+  void ReadDemoScreenMode();
   void WriteDemoFile();
   bool ReadDemoFile(std::string& error);
   int CleanupDemoFiles(const std::string& base, int keep_count, bool delete_old);

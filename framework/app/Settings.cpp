@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "framework/app/PaxAppBase.h"
+#include "framework/app/Utf16.h"
 #include "framework/util/StringUtil.h"
 #include "platform/Files.h"
 #include "platform/registry/Registry.h"
@@ -31,21 +32,6 @@ std::string& command_line_text() {
 bool& command_line_set() {
   static bool set = false;
   return set;
-}
-
-// Wide text to UTF-16 units for the window layer.
-std::u16string wide_to_u16(const std::wstring& text) {
-  std::u16string out;
-  for (wchar_t c : text) {
-    const uint32_t cp = static_cast<uint32_t>(c);
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
-      out.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-  }
-  return out;
 }
 
 // UTF-8 to UTF-16 units (invalid bytes become U+FFFD).
