@@ -1,0 +1,333 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+
+#include <vpx/vp8dx.h>
+
+#include "framework/media/VideoImage.h"
+#include "framework/pak/PakInterface.h"
+
+namespace Pax {
+
+namespace {
+
+std::atomic<int64_t> g_decode_ms{0};
+
+// The five conversion tables (BT.601 limited range, 16.16 fixed point).
+struct ColourTables {
+  int16_t vr[256];
+  int16_t bu[256];
+  int32_t gu[256];
+  int32_t gv[256];
+  uint8_t clamp_storage[481 + 227 + 1];
+  const uint8_t* clamp;  // index -227 .. 481
+  ColourTables() {
+    for (int i = 0; i < 256; ++i) {
+      vr[i] = static_cast<int16_t>((89858 * i - 11469056) >> 16);
+      bu[i] = static_cast<int16_t>((113618 * i - 14510336) >> 16);
+      gu[i] = 2850560 - 22014 * i;
+      gv[i] = 5858944 - 45773 * i;
+    }
+    int k = -18504001;
+    for (int j = -227; j <= 481; ++j, k += 76283) {
+      uint8_t v;
+      if (k < 0)
+        v = 0;
+      else if (k >= (1 << 24))
+        v = 255;
+      else
+        v = static_cast<uint8_t>(k >> 16);
+      clamp_storage[j + 227] = v;
+    }
+    clamp = clamp_storage + 227;
+  }
+};
+
+const ColourTables& tables() {
+  static const ColourTables t;
+  return t;
+}
+
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+template <bool kAlpha>
+void convert(MemoryImage* image, const vpx_image_t* frame) {
+  const ColourTables& t = tables();
+  // A frame of another size than the image writes only the overlap.
+  int w = std::min<int>(static_cast<int>(frame->d_w), image->GetWidth());
+  int h = std::min<int>(static_cast<int>(frame->d_h), image->GetHeight());
+  if (w <= 0 || h <= 0) return;
+  Image::Lock lock(image, Rect(0, 0, w, h), 2);
+  if (lock.mFirstPixel == nullptr) return;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* py = frame->planes[VPX_PLANE_Y] + static_cast<ptrdiff_t>(y) * frame->stride[VPX_PLANE_Y];
+    const uint8_t* pu = frame->planes[VPX_PLANE_U] + static_cast<ptrdiff_t>(y / 2) * frame->stride[VPX_PLANE_U];
+    const uint8_t* pv = frame->planes[VPX_PLANE_V] + static_cast<ptrdiff_t>(y / 2) * frame->stride[VPX_PLANE_V];
+    uint8_t* out = reinterpret_cast<uint8_t*>(lock.mFirstPixel) + static_cast<ptrdiff_t>(y) * lock.mPitch;
+    for (int x = 0; x < w; x += 2) {
+      int u = pu[x / 2], v = pv[x / 2];
+      int bu = t.bu[u], vr = t.vr[v], g = (t.gu[u] + t.gv[v]) >> 16;
+      for (int i = 0; i < 2 && x + i < w; ++i) {
+        int luma = py[x + i];
+        uint8_t* px = out + 4 * (x + i);
+        if (kAlpha) {
+          px[3] = t.clamp[luma + bu];
+        } else {
+          px[0] = t.clamp[luma + bu];
+          px[1] = t.clamp[luma + g];
+          px[2] = t.clamp[luma + vr];
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int64_t GetVP8DecodeTime() { return g_decode_ms.load(); }
+
+// ---- VideoImage ----
+
+VideoImage::VideoImage() { SetAlphaFlags(false, false); }
+
+void VideoImage::SetTime(float seconds) {
+  mPreviousTime = mTime;
+  mTime = seconds;
+  OnTimeChanged(mPreviousTime);
+}
+
+// ---- VP8Stream ----
+
+VP8Stream::~VP8Stream() { Close(); }
+
+void VP8Stream::Close() {
+  if (mFile != nullptr) {
+    paklib::PakClose(mFile);
+    mFile = nullptr;
+  }
+  if (mDecoderOpen) {
+    vpx_codec_destroy(&mDecoder);
+    mDecoderOpen = false;
+  }
+}
+
+void VP8Stream::Rewind() { paklib::PakSeek(mFile, static_cast<int32_t>(mFirstFrame), SEEK_SET); }
+
+bool VP8Stream::ReadFrameHeader(uint32_t& size, uint64_t& timestamp) {
+  if (mFile == nullptr) return false;
+  if (paklib::PakRead(mFrameHeader, 1, 12, mFile) != 12) return false;
+  size = le32(mFrameHeader);
+  timestamp = uint64_t(le32(mFrameHeader + 4)) | uint64_t(le32(mFrameHeader + 8)) << 32;
+  // A frame size past the file's end ends the stream.
+  int64_t left = mFileSize - paklib::PakTell(mFile);
+  return static_cast<int64_t>(size) <= left;
+}
+
+bool VP8Stream::SkipFrame(uint32_t size) {
+  return paklib::PakSeek(mFile, static_cast<int32_t>(paklib::PakTell(mFile) + size), SEEK_SET) == 0;
+}
+
+void VP8Stream::ReadHeader() {
+  uint8_t h[32];
+  if (mFile == nullptr || paklib::PakRead(h, 1, 32, mFile) != 32 || std::memcmp(h, "DKIF", 4) != 0)
+    throw std::runtime_error(mFileName + " is not an IVF file.");
+  int version = h[4] | h[5] << 8;
+  if (version != 0) std::cerr << "Error: Unrecognized IVF version! This file may not decode properly.\n";
+  mWidth = h[12] | h[13] << 8;
+  mHeight = h[14] | h[15] << 8;
+  uint32_t rate = le32(h + 16), scale = le32(h + 20), frames = le32(h + 24);
+  if (scale == 1 && rate == 1000) {
+    mFrameDuration = 0.03f;
+    int read = 0;
+    uint32_t size = 0;
+    uint64_t ts = 0;
+    uint32_t last = 0;
+    while (read < 10 && ReadFrameHeader(size, ts)) {
+      ++read;
+      last = static_cast<uint32_t>(ts);
+      if (!SkipFrame(size)) break;
+    }
+    // A single frame header read gives no interval: keep the default.
+    if (last > 0 && read > 1) mFrameDuration = static_cast<float>(last / 1000.0 / (read - 1));
+    Rewind();
+  } else {
+    uint32_t half = rate / 2;
+    mFrameDuration = half != 0 ? static_cast<float>(scale) / static_cast<float>(half) : 0.0f;
+  }
+  mDuration = static_cast<float>(frames) * mFrameDuration;
+}
+
+void VP8Stream::Open(const std::string& file_name) {
+  Close();
+  mFileName = file_name;
+  mFile = paklib::PakOpen(file_name, "rb");
+  mFileSize = 0;
+  if (mFile != nullptr) {
+    paklib::PakSeek(mFile, 0, SEEK_END);
+    mFileSize = paklib::PakTell(mFile);
+    paklib::PakSeek(mFile, 0, SEEK_SET);
+  }
+  ReadHeader();
+  if (mDuration == 0.0f) {
+    int count = 0;
+    uint32_t size = 0;
+    uint64_t ts = 0;
+    while (ReadFrameHeader(size, ts) && SkipFrame(size)) ++count;
+    Rewind();
+    mDuration = static_cast<float>(count) * mFrameDuration;
+  }
+  if (vpx_codec_dec_init(&mDecoder, vpx_codec_vp8_dx(), nullptr, 0) != VPX_CODEC_OK)
+    throw std::runtime_error("Failed to initialize decoder");
+  mDecoderOpen = true;
+  tables();
+}
+
+bool VP8Stream::DecodeNextFrame() {
+  uint32_t size = 0;
+  uint64_t ts = 0;
+  if (!mDecoderOpen || !ReadFrameHeader(size, ts)) return false;
+  if (mFrameData.size() < size) mFrameData.resize(size);
+  if (paklib::PakRead(mFrameData.data(), 1, size, mFile) != size) return false;
+  vpx_codec_decode(&mDecoder, mFrameData.data(), size, nullptr, 1);
+  return true;
+}
+
+bool VP8Stream::CopyFrame(MemoryImage* image) {
+  if (!mDecoderOpen) return false;
+  mIterator = nullptr;
+  vpx_image_t* frame = vpx_codec_get_frame(&mDecoder, &mIterator);
+  if (frame == nullptr) return false;
+  if (mAlpha)
+    VP8VideoImage::copy_to_texture_alpha_mode(image, frame);
+  else
+    VP8VideoImage::copy_to_texture(image, frame);
+  return true;
+}
+
+// ---- VP8VideoImage ----
+
+int VP8VideoImage::clamp_table(int j) { return tables().clamp[j]; }
+
+void VP8VideoImage::copy_to_texture(MemoryImage* image, const vpx_image_t* frame) {
+  convert<false>(image, frame);
+}
+
+void VP8VideoImage::copy_to_texture_alpha_mode(MemoryImage* image, const vpx_image_t* frame) {
+  convert<true>(image, frame);
+}
+
+VP8VideoImage::~VP8VideoImage() {
+  if (mColour) mColour->Close();
+  if (mAlphaStream) mAlphaStream->Close();
+}
+
+void VP8VideoImage::Open(const std::string& file_name) {
+  mFileName = file_name;
+  VP8Stream* main = nullptr;
+  if (IsAlphaOnly()) {
+    mColour.reset();
+    mAlphaStream = std::make_unique<VP8Stream>();
+    mAlphaStream->Open(file_name);
+    main = mAlphaStream.get();
+  } else {
+    mColour = std::make_unique<VP8Stream>();
+    mColour->Open(file_name);
+    size_t slash = file_name.find_last_of("/\\");
+    size_t at = slash == std::string::npos ? 0 : slash + 1;
+    std::string alpha_name = file_name.substr(0, at) + "_" + file_name.substr(at);
+    if (paklib::PakFileExists(alpha_name)) {
+      mAlphaStream = std::make_unique<VP8Stream>();
+      mAlphaStream->Open(alpha_name);
+    } else {
+      mAlphaStream.reset();
+    }
+    main = mColour.get();
+  }
+  mWidth = main->GetWidth();
+  mHeight = main->GetHeight();
+  mDuration = main->GetDuration();
+  mFrameDuration = main->GetFrameDuration();
+  if (mAlphaStream) mAlphaStream->mAlpha = 1;
+  Create(mWidth, mHeight);
+  FillRect(Rect(0, 0, mWidth, mHeight), Color(255, 255, 255, 255), 0);
+  mLastCopied = -1;
+}
+
+void VP8VideoImage::Close() {
+  if (mColour) mColour->Close();
+  if (mAlphaStream) mAlphaStream->Close();
+  mFramesDecoded = 0;
+  mFrameDuration = 0.0f;
+}
+
+void VP8VideoImage::Reopen() {
+  Close();
+  Open(mFileName);
+}
+
+void VP8VideoImage::do_update() {
+  // Without a frame duration no frame is ever due (a stream that did not open).
+  while (mFrameDuration > 0.0f && static_cast<float>(mFramesDecoded) * mFrameDuration <= mPosition) {
+    // Taken afresh each round: a restart replaces the streams.
+    VP8Stream* streams[2] = {mColour.get(), mAlphaStream.get()};
+    bool all = true;
+    bool late = mPosition > static_cast<float>(mFramesDecoded + 1) * mFrameDuration;
+    auto begin = std::chrono::steady_clock::now();
+    for (VP8Stream* s : streams)
+      if (s != nullptr && !s->DecodeNextFrame()) all = false;
+    if (!late)
+      g_decode_ms += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+                         .count();
+    if (all && (streams[0] != nullptr || streams[1] != nullptr)) {
+      ++mFramesDecoded;
+      continue;
+    }
+    bool restarted = false;
+    if (mPlayMode == 1) {
+      mPlayMode = 0;
+    } else if (mPlayMode == 3 && mFramesDecoded > 0) {
+      // A stream that yields no frame from its start is not restarted again.
+      Reopen();
+      mPosition = 0.0f;
+      mUpdateTime = mTime;
+      restarted = true;
+    }
+    if (!restarted) break;
+  }
+  if (mFramesDecoded != mLastCopied) {
+    if (mColour) mColour->CopyFrame(this);
+    if (mAlphaStream) mAlphaStream->CopyFrame(this);
+    mLastCopied = mFramesDecoded;
+  }
+}
+
+void VP8VideoImage::OnTimeChanged(float previous_time) {
+  float position = mPosition + (mTime - previous_time);
+  if (position < 0.0f) {
+    Reopen();
+    mPosition = mTime;
+    mUpdateTime = 0.0f;
+  } else if (position < mPosition) {
+    Reopen();
+    mPosition = position;
+    mUpdateTime = mTime;
+  } else {
+    mPosition = position;
+  }
+  do_update();
+}
+
+void VP8VideoImage::Update() {
+  mPosition += mTime - mUpdateTime;
+  do_update();
+  mUpdateTime = mTime;
+}
+
+}  // namespace Pax
