@@ -142,6 +142,9 @@ void VP8Stream::ReadHeader() {
   if (version != 0) std::cerr << "Error: Unrecognized IVF version! This file may not decode properly.\n";
   mWidth = h[12] | h[13] << 8;
   mHeight = h[14] | h[15] << 8;
+  // VP8 pictures are at most 16383 pixels a side: a larger header is damaged
+  // and would make an image of gigabytes.
+  if (mWidth > 16383 || mHeight > 16383) throw std::runtime_error(mFileName + " is not an IVF file.");
   uint32_t rate = le32(h + 16), scale = le32(h + 20), frames = le32(h + 24);
   if (scale == 1 && rate == 1000) {
     mFrameDuration = 0.03f;

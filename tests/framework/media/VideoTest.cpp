@@ -7,7 +7,9 @@
 
 #include "MediaTestSupport.h"
 #include "VideoTestSupport.h"
+#include "animation/TextureCache.h"
 #include "framework/media/VideoImage.h"
+#include "framework/media/VideoTextures.h"
 
 using namespace videotest;
 
@@ -239,12 +241,17 @@ TEST(VideoTest, DamagedIvfEndsCleanly) {
   struct Case {
     size_t offset;
     uint32_t value;
-  } cases[] = {{32, 0xFFFFFFFFu}, {32, 0x7FFFFFF0u}, {24, 0xFFFFFFFFu}, {12, 0xFFFFFFFFu}};
+  } cases[] = {{32, 0xFFFFFFFFu}, {32, 0x7FFFFFF0u}, {24, 0xFFFFFFFFu}, {12, 0xFFFFFFFFu}, {12, 0x4000u}};
   for (const Case& c : cases) {
     std::string bytes = whole;
     for (int i = 0; i < 4; ++i) bytes[c.offset + size_t(i)] = char((c.value >> (8 * i)) & 0xFF);
     WriteFile("huge.ivf", bytes);
     Pax::VP8Stream stream;
+    if (c.offset == 12) {
+      // A picture side past VP8's 16383 is refused before any image is made.
+      EXPECT_THROW(stream.Open("huge.ivf"), std::runtime_error);
+      continue;
+    }
     stream.Open("huge.ivf");
     int frames = 0;
     while (stream.DecodeNextFrame() && frames < 10) ++frames;
@@ -425,4 +432,31 @@ TEST(TheoraVideoTest, DamagedOgvLoadsFailCleanly) {
     image.Open("huge.ogv");
     EXPECT_EQ(image.GetClip(), nullptr) << c.offset;
   }
+}
+
+TEST(VideoTextureTest, AnimationOpensVideoImages) {
+  mediatest::EnterTestFolder();
+  Yuv colour = RgbToYuv(200, 100, 50);
+  WriteFile("t.ivf", FlatIvf(32, 32, {colour, colour}));
+  WriteFile("t.ogv", FlatOgv(16, 16, {colour, colour}));
+  platform::theora::TheoraVideoManager manual(0);
+  namespace a3d = corva::fw::a3d;
+  a3d::VideoOpener previous = a3d::set_video_opener(nullptr);
+  Pax::InstallVideoTextures();
+  ASSERT_NE(a3d::video_opener(), nullptr);
+  std::shared_ptr<a3d::VideoTexture> vp8 = a3d::video_opener()(a3d::VideoKind::vp8);
+  vp8->set_play_mode(3);
+  vp8->open("t.ivf");
+  EXPECT_NEAR(vp8->duration(), 0.06, 1e-6);
+  vp8->set_time(0.0f);
+  auto* image = dynamic_cast<Pax::VP8VideoImage*>(vp8->image().get());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetPlayMode(), 3);
+  ExpectColour(Pixel(*image, 1, 1), 200, 100, 50, 2);
+  std::shared_ptr<a3d::VideoTexture> theora = a3d::video_opener()(a3d::VideoKind::theora);
+  theora->open("t.ogv");
+  EXPECT_NEAR(theora->duration(), 2 / 25.0, 1e-6);
+  EXPECT_NE(dynamic_cast<Pax::TheoraVideoImage*>(theora->image().get()), nullptr);
+  theora.reset();
+  a3d::set_video_opener(previous);
 }
