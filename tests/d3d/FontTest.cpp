@@ -14,24 +14,7 @@ namespace sd = platform::softdev;
 
 namespace {
 
-class D3dFont : public d3d_test::Layer {
- protected:
-  void SetUp() override {
-    Layer::SetUp();
-    d3d::init();
-    d3d::DeviceModeDesc desc;
-    desc.full_screen = 0;
-    mode.create(desc);
-    device = std::make_unique<d3d::Device>();
-    device->create(mode);
-  }
-  void TearDown() override {
-    device.reset();
-    Layer::TearDown();
-  }
-  d3d::DeviceMode mode;
-  std::unique_ptr<d3d::Device> device;
-};
+class D3dFont : public d3d_test::WindowedDevice {};
 
 }  // namespace
 

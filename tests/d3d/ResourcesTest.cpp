@@ -14,25 +14,9 @@ using corva::g::Image;
 
 namespace {
 
-class D3dResources : public d3d_test::Layer {
+class D3dResources : public d3d_test::WindowedDevice {
  protected:
-  void SetUp() override {
-    Layer::SetUp();
-    d3d::init();
-    d3d::DeviceModeDesc desc;
-    desc.full_screen = 0;
-    mode.create(desc);
-    device = std::make_unique<d3d::Device>();
-    device->create(mode);
-  }
-  void TearDown() override {
-    device.reset();
-    Layer::TearDown();
-  }
   sd::Device& soft() { return *device->d3d_device(); }
-
-  d3d::DeviceMode mode;
-  std::unique_ptr<d3d::Device> device;
 };
 
 uint32_t pixel32(sd::Surface* s, int x, int y) {

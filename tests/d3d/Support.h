@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "c/g/d3d/D3d.h"
+#include "c/g/d3d/Device.h"
 
 namespace d3d_test {
 
@@ -39,6 +41,26 @@ class Layer : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+};
+
+// The layer started, with a windowed device made over it.
+class WindowedDevice : public Layer {
+ protected:
+  void SetUp() override {
+    Layer::SetUp();
+    corva::g::d3d::init();
+    corva::g::d3d::DeviceModeDesc desc;
+    desc.full_screen = 0;
+    mode.create(desc);
+    device = std::make_unique<corva::g::d3d::Device>();
+    device->create(mode);
+  }
+  void TearDown() override {
+    device.reset();
+    Layer::TearDown();
+  }
+  corva::g::d3d::DeviceMode mode;
+  std::unique_ptr<corva::g::d3d::Device> device;
 };
 
 }  // namespace d3d_test
