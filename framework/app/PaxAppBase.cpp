@@ -65,6 +65,15 @@ void (*PaxAppBase::sEndProcess)(int code) = [](int code) {
 
 PaxAppBase* GetApp() { return the_app.load(); }
 
+bool PaxAppBase::CursorInClient(platform::Point& cursor, platform::Point& origin) {
+  const platform::WindowId main = mMainWindow.load();
+  cursor = ws().cursor_pos();
+  origin = ws().client_origin(main);
+  return ws().window_at(cursor) == main && cursor.x >= origin.x && cursor.y >= origin.y &&
+         cursor.x < origin.x + mD3DInterface->mWindowWidth && cursor.y < origin.y + mD3DInterface->mWindowHeight;
+}
+
+
 void AspectRatio::Set(int a, int b) {
   int x = a, y = b;
   while (y != 0) {
@@ -986,12 +995,8 @@ void PaxAppBase::DispatchOne(const platform::Message& m) {
         if (d > 8000 && !mActive) OnUrlOpened(mUrl);
         else if (d > 12000 && mActive) OnUrlOpenFailed(mUrl);
       }
-      const platform::WindowId main = mMainWindow.load();
-      const platform::Point cursor = ws().cursor_pos();
-      const platform::Point origin = ws().client_origin(main);
-      const bool inside = ws().window_at(cursor) == main && cursor.x >= origin.x && cursor.y >= origin.y &&
-                          cursor.x < origin.x + mD3DInterface->mWindowWidth &&
-                          cursor.y < origin.y + mD3DInterface->mWindowHeight;
+      platform::Point cursor, origin;
+      const bool inside = CursorInClient(cursor, origin);
       if (inside != mMouseInWindow) {
         if (!inside) {
           int x = cursor.x - origin.x, y = cursor.y - origin.y;
@@ -1093,12 +1098,8 @@ void PaxAppBase::RecordInput(const platform::Message& m) {
       break;
     case Msg::timer: {
       // Entering and leaving the client area, as the timer finds it below.
-      const platform::WindowId main = mMainWindow.load();
-      const platform::Point cursor = ws().cursor_pos();
-      const platform::Point origin = ws().client_origin(main);
-      const bool inside = ws().window_at(cursor) == main && cursor.x >= origin.x && cursor.y >= origin.y &&
-                          cursor.x < origin.x + mD3DInterface->mWindowWidth &&
-                          cursor.y < origin.y + mD3DInterface->mWindowHeight;
+      platform::Point cursor, origin;
+      const bool inside = CursorInClient(cursor, origin);
       if (mRunning && !mCrashed && inside != mMouseInWindow) WriteDemoCommand(inside ? 7 : 8);
       break;
     }

@@ -227,6 +227,9 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
   void PlayDemoCommands();
   // Reads the screen-mode record (command 20) from the demo stream.
   void ReadDemoScreenMode();
+  // Whether the cursor lies in the main window's client area; gives the cursor
+  // and the client origin in screen coordinates.
+  bool CursorInClient(platform::Point& cursor, platform::Point& origin);
   void WriteDemoFile();
   bool ReadDemoFile(std::string& error);
   int CleanupDemoFiles(const std::string& base, int keep_count, bool delete_old);

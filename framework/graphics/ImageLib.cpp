@@ -117,15 +117,19 @@ Image* DecodeGIF(const uint8_t* d, size_t size)
     pos = 6;
     const uint8_t screenFlags = d[pos + 4];
     pos += 7;
+    // Reads the colour table a flags byte announces; false when it is cut short.
+    auto readTable = [&](uint8_t tableFlags, uint32_t* table, int& count) -> bool {
+        count = 1 << ((tableFlags & 7) + 1);
+        if (!have(size_t(count) * 3))
+            return false;
+        for (int i = 0; i < count; ++i, pos += 3)
+            table[i] = 0xFF000000u | (uint32_t(d[pos]) << 16) | (uint32_t(d[pos + 1]) << 8) | d[pos + 2];
+        return true;
+    };
     uint32_t global[256];
     int globalCount = 0;
-    if (screenFlags & 0x80) {
-        globalCount = 1 << ((screenFlags & 7) + 1);
-        if (!have(size_t(globalCount) * 3))
-            return nullptr;
-        for (int i = 0; i < globalCount; ++i, pos += 3)
-            global[i] = 0xFF000000u | (uint32_t(d[pos]) << 16) | (uint32_t(d[pos + 1]) << 8) | d[pos + 2];
-    }
+    if ((screenFlags & 0x80) && !readTable(screenFlags, global, globalCount))
+        return nullptr;
     int transparent = -1;
     auto skipSubBlocks = [&]() -> bool {
         while (have(1)) {
@@ -169,11 +173,8 @@ Image* DecodeGIF(const uint8_t* d, size_t size)
         const uint32_t* palette = global;
         int paletteCount = globalCount;
         if (flags & 0x80) {
-            paletteCount = 1 << ((flags & 7) + 1);
-            if (!have(size_t(paletteCount) * 3))
+            if (!readTable(flags, local, paletteCount))
                 return nullptr;
-            for (int i = 0; i < paletteCount; ++i, pos += 3)
-                local[i] = 0xFF000000u | (uint32_t(d[pos]) << 16) | (uint32_t(d[pos + 1]) << 8) | d[pos + 2];
             palette = local;
         }
         if (paletteCount == 0 || !have(1))
