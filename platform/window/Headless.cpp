@@ -75,10 +75,17 @@ bool HeadlessWindowSystem::peek_message(Message& out) {
     });
     if (!waiting) mQueue.push_back(Message{key.first, Msg::timer, key.second, 0});
   }
-  if (mQueue.empty()) return false;
-  out = mQueue.front();
-  mQueue.pop_front();
-  return true;
+  while (!mQueue.empty()) {
+    out = mQueue.front();
+    mQueue.pop_front();
+    if (out.msg != Msg::close && out.msg != Msg::key_down) return true;
+    // The hook may call back into the window system.
+    mLock.unlock();
+    const bool pass = pass_event(out);
+    mLock.lock();
+    if (pass) return true;
+  }
+  return false;
 }
 
 void HeadlessWindowSystem::post_message(const Message& message) {
@@ -217,6 +224,31 @@ Size HeadlessWindowSystem::screen_size() {
 int HeadlessWindowSystem::refresh_rate() {
   std::lock_guard<std::mutex> l(mLock);
   return mRefreshRate;
+}
+
+Rect HeadlessWindowSystem::window_rect(WindowId window) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return Rect{};
+  const WindowDesc& d = it->second.desc;
+  return Rect{d.x - mFrame.left, d.y - mFrame.top, d.x + d.width + mFrame.right, d.y + d.height + mFrame.bottom};
+}
+
+void HeadlessWindowSystem::set_window_rect(WindowId window, int left, int top, int width, int height) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return;
+  WindowDesc& d = it->second.desc;
+  d.x = left + mFrame.left;
+  d.y = top + mFrame.top;
+  d.width = std::max(0, width - mFrame.left - mFrame.right);
+  d.height = std::max(0, height - mFrame.top - mFrame.bottom);
+}
+
+bool HeadlessWindowSystem::script_drop(const DropEvent& event) {
+  if (!accepting_drops()) return false;
+  deliver_drop(event);
+  return true;
 }
 
 Rect HeadlessWindowSystem::work_area() {

@@ -51,6 +51,11 @@ class HeadlessWindowSystem : public WindowSystem {
   WindowId last_window() { std::lock_guard<std::mutex> l(mLock); return mNextId - 1; }
   WindowId capture() { std::lock_guard<std::mutex> l(mLock); return mCapture; }
   Cursor cursor() { std::lock_guard<std::mutex> l(mLock); return mCursorKind; }
+  // Border thicknesses around the client area of every window.
+  void set_frame(Rect borders) { std::lock_guard<std::mutex> l(mLock); mFrame = borders; }
+  // A scripted drag: handed to the drop hook when windows accept drops;
+  // false when they do not.
+  bool script_drop(const DropEvent& event);
   size_t pending() { std::lock_guard<std::mutex> l(mLock); return mQueue.size(); }
 
   uint32_t time_ms() override;
@@ -79,6 +84,8 @@ class HeadlessWindowSystem : public WindowSystem {
   Size screen_size() override;
   int refresh_rate() override;
   Rect work_area() override;
+  Rect window_rect(WindowId window) override;
+  void set_window_rect(WindowId window, int left, int top, int width, int height) override;
   bool key_held(uint32_t key) override;
   int message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) override;
   bool create_frame_sink(WindowId window, int width, int height) override;
@@ -96,6 +103,7 @@ class HeadlessWindowSystem : public WindowSystem {
   Size mScreen{1024, 768};
   int mRefreshRate = 60;
   Rect mWorkArea{0, 0, 1024, 768};
+  Rect mFrame{0, 0, 0, 0};
   Point mCursor{-1, -1};
   WindowId mActive = 0;
   WindowId mCapture = 0;

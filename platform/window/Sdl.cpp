@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 #include <deque>
 #include <map>
 
@@ -134,6 +137,10 @@ struct SdlWindowSystem::Impl {
   std::atomic<int> cursor_x{0}, cursor_y{0};
   std::atomic<int> client_x{0}, client_y{0};
   SDL_Cursor* cursors[12] = {};
+  // Files of a drop in progress (SDL sends one event per file).
+  std::vector<std::string> dropped;
+  WindowId drop_window = 0;
+  std::vector<DropEvent> drops;
 
   WindowId id_of(uint32_t sdl_id) const {
     auto it = by_sdl_id.find(sdl_id);
@@ -189,6 +196,41 @@ void SdlWindowSystem::Impl::translate(const SDL_Event& e) {
         push(w, Msg::character, vk);
       break;
     }
+    case SDL_DROPBEGIN:
+      dropped.clear();
+      drop_window = id_of(e.drop.windowID);
+      break;
+    case SDL_DROPFILE:
+      if (e.drop.file) {
+        dropped.push_back(e.drop.file);
+        SDL_free(e.drop.file);
+      }
+      if (!drop_window) drop_window = id_of(e.drop.windowID);
+      break;
+    case SDL_DROPTEXT:
+      if (e.drop.file) SDL_free(e.drop.file);
+      break;
+    case SDL_DROPCOMPLETE: {
+      // SDL tells neither the drag's moves nor its point: the drop is an
+      // enter and a drop at the cursor.
+      const WindowId w = drop_window ? drop_window : id_of(e.drop.windowID);
+      if (w && !dropped.empty()) {
+        int x = 0, y = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        if (SDL_Window* s = sdl(w)) SDL_GetWindowPosition(s, &wx, &wy);
+        DropEvent enter;
+        enter.window = w;
+        enter.kind = DropEvent::Kind::enter;
+        enter.point = Point{x - wx, y - wy};
+        enter.names = dropped;
+        drops.push_back(enter);
+        enter.kind = DropEvent::Kind::drop;
+        drops.push_back(enter);
+      }
+      dropped.clear();
+      drop_window = 0;
+      break;
+    }
     case SDL_TEXTINPUT: {
       const WindowId w = id_of(e.text.windowID);
       if (!w) break;
@@ -230,6 +272,8 @@ void SdlWindowSystem::Impl::translate(const SDL_Event& e) {
 SdlWindowSystem::SdlWindowSystem() : mImpl(new Impl) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   mImpl->ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // Windows take dropped files only while the program has a drop hook.
+  SdlWindowSystem::accept_drops(false);
 }
 
 SdlWindowSystem::~SdlWindowSystem() {
@@ -258,6 +302,9 @@ bool SdlWindowSystem::peek_message(Message& out) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) mImpl->translate(e);
   }
+  std::vector<DropEvent> drops;
+  drops.swap(mImpl->drops);
+  for (const DropEvent& d : drops) deliver_drop(d);
   const uint32_t now = time_ms();
   for (auto& [k, t] : mImpl->timers) {
     if (t.period == 0 || now - t.last < t.period) continue;
@@ -267,10 +314,40 @@ bool SdlWindowSystem::peek_message(Message& out) {
       if (m.msg == Msg::timer && m.window == k.first && m.wparam == k.second) waiting = true;
     if (!waiting) mImpl->push(k.first, Msg::timer, k.second);
   }
-  if (mImpl->queue.empty()) return false;
-  out = mImpl->queue.front();
-  mImpl->queue.pop_front();
-  return true;
+  while (!mImpl->queue.empty()) {
+    out = mImpl->queue.front();
+    mImpl->queue.pop_front();
+    if (pass_event(out)) return true;
+  }
+  return false;
+}
+
+void SdlWindowSystem::accept_drops(bool on) {
+  if (!mImpl->ok) return;
+  const int state = on ? SDL_ENABLE : SDL_DISABLE;
+  SDL_EventState(SDL_DROPFILE, state);
+  SDL_EventState(SDL_DROPTEXT, state);
+  SDL_EventState(SDL_DROPBEGIN, state);
+  SDL_EventState(SDL_DROPCOMPLETE, state);
+}
+
+Rect SdlWindowSystem::window_rect(WindowId window) {
+  SDL_Window* s = mImpl->sdl(window);
+  if (!s) return Rect{};
+  int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowPosition(s, &x, &y);
+  SDL_GetWindowSize(s, &w, &h);
+  if (SDL_GetWindowBordersSize(s, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  return Rect{x - left, y - top, x + w + right, y + h + bottom};
+}
+
+void SdlWindowSystem::set_window_rect(WindowId window, int left, int top, int width, int height) {
+  SDL_Window* s = mImpl->sdl(window);
+  if (!s) return;
+  int bt = 0, bl = 0, bb = 0, br = 0;
+  if (SDL_GetWindowBordersSize(s, &bt, &bl, &bb, &br) != 0) bt = bl = bb = br = 0;
+  SDL_SetWindowSize(s, std::max(1, width - bl - br), std::max(1, height - bt - bb));
+  SDL_SetWindowPosition(s, left + bl, top + bt);
 }
 
 void SdlWindowSystem::post_message(const Message& message) { mImpl->queue.push_back(message); }

@@ -41,6 +41,8 @@ class SdlWindowSystem : public WindowSystem {
   Size screen_size() override;
   int refresh_rate() override;
   Rect work_area() override;
+  Rect window_rect(WindowId window) override;
+  void set_window_rect(WindowId window, int left, int top, int width, int height) override;
   bool key_held(uint32_t key) override;
   int message_box(const std::u16string& text, const std::u16string& caption, uint32_t flags) override;
   bool set_clipboard_text(const std::string& text) override;
@@ -51,6 +53,9 @@ class SdlWindowSystem : public WindowSystem {
   bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
 
   struct Impl;
+
+ protected:
+  void accept_drops(bool on) override;
 
  private:
   std::unique_ptr<Impl> mImpl;

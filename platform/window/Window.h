@@ -5,8 +5,10 @@
 // clock, recorded boxes, the last frame kept) and one over SDL2.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -116,6 +118,32 @@ struct WindowDesc {
   int x = 0, y = 0, width = 0, height = 0;  // client area
 };
 
+// A close request or a key press, shown to the program's event hook before
+// the message is handed out. `forced` is set for a close the program itself
+// asked for (wparam not 0); `ctrl` tells whether Ctrl was held at the key.
+struct WindowEvent {
+  enum class Kind { close, key_down };
+  WindowId window = 0;
+  Kind kind = Kind::close;
+  uint32_t key = 0;
+  bool ctrl = false;
+  bool forced = false;
+};
+// Answers false to refuse a close request (the message is dropped); the
+// answer to a key press is not used.
+using WindowEventHook = std::function<bool(const WindowEvent&)>;
+
+// Files dragged onto a window: an enter with the names, then moves, and a
+// drop or a leave; the point is in client coordinates.
+struct DropEvent {
+  enum class Kind { enter, over, leave, drop };
+  WindowId window = 0;
+  Kind kind = Kind::enter;
+  Point point;
+  std::vector<std::string> names;
+};
+using DropHook = std::function<void(const DropEvent&)>;
+
 // Message box flags and answers.
 namespace box {
 constexpr uint32_t ok = 0, ok_cancel = 1, abort_retry_ignore = 2, yes_no = 4, retry_cancel = 5,
@@ -182,6 +210,26 @@ class WindowSystem {
     return true;
   }
 
+  // The outer rectangle of a window (frame included), in screen pixels;
+  // empty for an unknown window. The client rectangle has left and top 0.
+  virtual Rect window_rect(WindowId window) = 0;
+  Rect client_rect(WindowId window) {
+    const Size s = client_size(window);
+    return Rect{0, 0, s.width, s.height};
+  }
+  // Moves and sizes the window by its outer rectangle.
+  virtual void set_window_rect(WindowId window, int left, int top, int width, int height) = 0;
+
+  // The hook that sees close requests and key presses (empty: none).
+  void set_event_hook(WindowEventHook hook) { event_hook_ = std::move(hook); }
+  // The hook that takes dropped files; windows accept drops only while one
+  // is set.
+  void set_drop_hook(DropHook hook) {
+    drop_hook_ = std::move(hook);
+    accept_drops(static_cast<bool>(drop_hook_));
+  }
+  bool accepting_drops() const { return static_cast<bool>(drop_hook_); }
+
   // The frame sink of a window: width by height ARGB8888 frames.
   virtual bool create_frame_sink(WindowId window, int width, int height) = 0;
   virtual void destroy_frame_sink(WindowId window) = 0;
@@ -190,8 +238,37 @@ class WindowSystem {
   // Uploads and shows the frame, stretched over the window's client area.
   virtual bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) = 0;
 
+ protected:
+  // Shows a message to the event hook; false when the hook refuses it.
+  bool pass_event(const Message& message) {
+    if (!event_hook_) return true;
+    if (message.msg == Msg::close) {
+      WindowEvent e;
+      e.window = message.window;
+      e.kind = WindowEvent::Kind::close;
+      e.forced = message.wparam != 0;
+      return event_hook_(e) || e.forced;
+    }
+    if (message.msg == Msg::key_down) {
+      WindowEvent e;
+      e.window = message.window;
+      e.kind = WindowEvent::Kind::key_down;
+      e.key = static_cast<uint32_t>(message.wparam);
+      e.ctrl = key_held(key::control);
+      event_hook_(e);
+    }
+    return true;
+  }
+  void deliver_drop(const DropEvent& event) {
+    if (drop_hook_) drop_hook_(event);
+  }
+  // Switches the backend's drop events on or off.
+  virtual void accept_drops(bool) {}
+
  private:
   std::string clipboard_;
+  WindowEventHook event_hook_;
+  DropHook drop_hook_;
 };
 
 // The window system in use: the headless one unless a program installs

@@ -54,6 +54,8 @@ ConfigValueReadOnly<bool> cheats_enable("debug/@cheats_enable", false);
 ConfigValueReadOnly<bool> show_load_progress("debug/@show_load_progress", true);
 ConfigValueReadOnly<bool> survival_always_enabled("debug/@survival_always_enabled", false);
 ConfigValueReadOnly<bool> can_edit_text("debug/@can_edit_text", false);
+ConfigValueReadOnly<bool> developer_tools("debug/@developer_tools", false);
+ConfigValueReadOnly<std::string> statistics_url("statistics/@url", std::string());
 ConfigValueReadOnly<bool> create_path_in_language_xml("debug/@create_path_in_language_xml", false);
 
 UserConfigValue<float> elapsed_time("app/@elapsed_time", 0.0f);
@@ -76,6 +78,8 @@ bool config_cheats_enable() { return cheats_enable; }
 bool config_show_load_progress() { return show_load_progress; }
 bool config_survival_always_enabled() { return survival_always_enabled; }
 bool config_can_edit_text() { return can_edit_text; }
+bool config_developer_tools() { return developer_tools; }
+std::string config_statistics_url() { return statistics_url; }
 bool config_create_path_in_language_xml() { return create_path_in_language_xml; }
 void set_default_dt(float value) { dt.set_default(value); }
 

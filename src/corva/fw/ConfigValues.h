@@ -25,6 +25,14 @@ namespace config_detail {
 inline bool get(const ConfigStore& s, const std::string& k, bool d) { return s.get_bool(k, d); }
 inline int get(const ConfigStore& s, const std::string& k, int d) { return s.get_int(k, d); }
 inline float get(const ConfigStore& s, const std::string& k, float d) { return s.get_float(k, d); }
+inline std::string get(const ConfigStore& s, const std::string& k, const std::string& d) {
+  bool found = false;
+  const ConfigStore::Entry* entry = s.find(k, found);
+  return found && entry ? entry->second.text() : d;
+}
+inline void set(ConfigStore& s, const std::string& k, const std::string& v) {
+  if (!s.has(k)) s.set_text(k, v);
+}
 inline void set(ConfigStore& s, const std::string& k, bool v) { s.set_bool(k, v); }
 inline void set(ConfigStore& s, const std::string& k, int v) { s.set_int(k, v); }
 inline void set(ConfigStore& s, const std::string& k, float v) { s.set_float(k, v); }
@@ -140,6 +148,10 @@ bool config_cheats_enable();
 bool config_show_load_progress();
 bool config_survival_always_enabled();
 bool config_can_edit_text();
+// "debug/@developer_tools": the developer keys and tools; off by default.
+bool config_developer_tools();
+// "statistics/@url": the usage-statistics service; empty (off) by default.
+std::string config_statistics_url();
 bool config_create_path_in_language_xml();
 // Replaces the default of "app/@dt" (before the store is synced).
 void set_default_dt(float dt);
