@@ -4,6 +4,12 @@
 //   --seconds S    ends after S seconds
 //   --hold         runs until a second copy of the same product sends its notice
 //   --product P    the product name (names the single-instance lock)
+//   --scene        draws a scene that input and the random generator change,
+//                  until update F of --freeze F (then it stays as it is)
+//   --script       posts a fixed series of mouse and key messages to itself
+//   --updates N    ends after N updates
+//   --headless     runs on the headless window system
+//   --save-last P  writes the last presented frame (headless) to the PNG P
 
 #include <vector>
 #include <chrono>
@@ -12,7 +18,11 @@
 #include <cstring>
 #include <string>
 
+#include <png.h>
+
 #include "framework/app/PaxAppBase.h"
+#include "framework/util/Utils.h"
+#include "platform/window/Headless.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/window/Sdl.h"
@@ -33,12 +43,66 @@ struct PatternWidget : Pax::Widget {
   }
 };
 
+// A picture made of input and random draws: a square where the mouse last
+// moved, in a colour drawn at every update; a bar for each button press; a
+// background chosen by the last key.
+struct SceneWidget : Pax::Widget {
+  bool live() const { return Pax::GetApp()->mUpdateCount <= freeze; }
+  void Update() override {
+    if (live()) colour = 0xFF000000u | (uint32_t(Pax::Rand()) << 9) | uint32_t(Pax::Rand() & 0x1FF);
+    MarkDirty();
+  }
+  void MouseMove(int x, int y) override {
+    if (live()) mx = x, my = y;
+  }
+  void MouseDown(int x, int, int) override {
+    if (live()) bars.push_back(x);
+  }
+  void KeyDown(int key) override {
+    if (live()) background = 0xFF000000u | uint32_t(key) * 0x030507u;
+  }
+  void Draw(Pax::Graphics* g) override {
+    g->SetColor(Pax::Color(background));
+    g->FillRect(0, 0, 640, 480);
+    for (size_t i = 0; i < bars.size(); ++i) {
+      g->SetColor(Pax::Color(0xFF000000u | uint32_t(i * 40 + 60) << 8));
+      g->FillRect(bars[i] % 600, 400, 30, 60);
+    }
+    g->SetColor(Pax::Color(colour));
+    g->FillRect(mx - 20, my - 20, 40, 40);
+  }
+  int freeze = 1 << 30;
+  int mx = 320, my = 240;
+  uint32_t colour = 0xFF808080u, background = 0xFF102030u;
+  std::vector<int> bars;
+};
+
 class SmokeApp : public Pax::PaxAppBase {
  public:
   void UpdateFrames() override {
+    if (mScript && !IsPlaying()) PostScript(mUpdateCount);
     PaxAppBase::UpdateFrames();
     const auto elapsed = std::chrono::steady_clock::now() - mStarted;
-    if ((mFrameLimit > 0 && mDrawCount.load() >= mFrameLimit) || elapsed > mTimeLimit || mNotified) Shutdown();
+    if ((mFrameLimit > 0 && mDrawCount.load() >= mFrameLimit) || elapsed > mTimeLimit || mNotified ||
+        (mUpdateLimit > 0 && mUpdateCount >= mUpdateLimit))
+      Shutdown();
+  }
+  // The scripted input: messages to the main window at fixed updates.
+  void PostScript(int update) {
+    const platform::WindowId w = mMainWindow.load();
+    auto post = [&](platform::Msg m, uint64_t wp, int64_t lp) { platform::window_system().post_message({w, m, wp, lp}); };
+    switch (update) {
+      case 5: post(platform::Msg::mouse_move, 0, platform::pack_point(100, 90)); break;
+      case 12: post(platform::Msg::left_down, 0, platform::pack_point(130, 95)); break;
+      case 14: post(platform::Msg::left_up, 0, platform::pack_point(130, 95)); break;
+      case 20: post(platform::Msg::key_down, 'K', 0); break;
+      case 22: post(platform::Msg::key_up, 'K', 0); break;
+      case 30: post(platform::Msg::mouse_move, 0, platform::pack_point(410, 260)); break;
+      case 37: post(platform::Msg::right_down, 0, platform::pack_point(420, 270)); break;
+      case 39: post(platform::Msg::right_up, 0, platform::pack_point(420, 270)); break;
+      case 45: post(platform::Msg::mouse_move, 0, platform::pack_point(517, 333)); break;
+      default: break;
+    }
   }
   void HandleNotifyMessage(uint32_t type, uint32_t parameter) override {
     std::printf("notify type %u\n", type);
@@ -51,9 +115,22 @@ class SmokeApp : public Pax::PaxAppBase {
   int mFrameLimit = 200;
   bool mHold = false;
   bool mNotified = false;
+  bool mScript = false;
+  int mUpdateLimit = 0;
   std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration mTimeLimit = std::chrono::seconds(60);
 };
+
+bool write_png(const std::string& path, const platform::HeadlessWindowSystem::Frame& frame) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = frame.width;
+  image.height = frame.height;
+  image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
+  return !frame.pixels.empty() &&
+         png_image_write_to_file(&image, path.c_str(), 0, frame.pixels.data(), frame.width * 4, nullptr) != 0;
+}
 
 }  // namespace
 
@@ -62,6 +139,9 @@ int main(int argc, char** argv) {
   double seconds = 60;
   bool hold = false;
   std::string product = "PaxSmoke";
+  bool scene = false, script = false, headless = false;
+  int freeze = 1 << 30, updates = 0;
+  std::string save_last;
   // Options of the application itself ("-play", "-demofile=..." ...) go to
   // its command line; the smoke program's own start with "--".
   std::vector<const char*> app_args{argv[0]};
@@ -71,6 +151,12 @@ int main(int argc, char** argv) {
     else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (arg == "--hold") hold = true;
     else if (arg == "--product" && i + 1 < argc) product = argv[++i];
+    else if (arg == "--scene") scene = true;
+    else if (arg == "--script") script = true;
+    else if (arg == "--headless") headless = true;
+    else if (arg == "--freeze" && i + 1 < argc) freeze = std::atoi(argv[++i]);
+    else if (arg == "--updates" && i + 1 < argc) updates = std::atoi(argv[++i]);
+    else if (arg == "--save-last" && i + 1 < argc) save_last = argv[++i];
     else if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') app_args.push_back(argv[i]);
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
@@ -78,29 +164,42 @@ int main(int argc, char** argv) {
     }
   }
   Pax::PaxAppBase::SetCommandLineArgs(static_cast<int>(app_args.size()), app_args.data());
-  platform::SdlWindowSystem sdl;
-  if (!sdl.ok()) {
-    std::fprintf(stderr, "no video\n");
-    return 1;
+  platform::HeadlessWindowSystem headless_system;
+  std::unique_ptr<platform::SdlWindowSystem> sdl;
+  if (headless) {
+    platform::set_window_system(&headless_system);
+  } else {
+    sdl.reset(new platform::SdlWindowSystem);
+    if (!sdl->ok()) {
+      std::fprintf(stderr, "no video\n");
+      return 1;
+    }
+    platform::set_window_system(sdl.get());
   }
-  platform::set_window_system(&sdl);
   int code = 0;
   {
     SmokeApp app;
     app.mProductName = product;
     app.mFrameLimit = hold ? 0 : frames;
     app.mHold = hold;
+    app.mScript = script;
+    app.mUpdateLimit = updates;
     app.mTimeLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     app.Init();
     if (!app.mInitialized) {
       code = 1;
     } else {
       PatternWidget pattern;
-      app.mWidgetManager->AddWidget(&pattern);
+      SceneWidget scene_widget;
+      scene_widget.freeze = freeze;
+      Pax::Widget* shown = scene ? static_cast<Pax::Widget*>(&scene_widget) : &pattern;
+      app.mWidgetManager->AddWidget(shown);
       std::printf("ready\n");
       std::fflush(stdout);
       app.Start();
-      app.mWidgetManager->RemoveWidget(&pattern);
+      app.mWidgetManager->RemoveWidget(shown);
+      std::printf("updates %d\n", app.mUpdateCount);
+      if (!save_last.empty() && !write_png(save_last, headless_system.last_frame())) code = 1;
       std::printf("frames %d\n", app.mDrawCount.load());
       if (!hold && frames > 0 && app.mDrawCount.load() < frames) code = 1;
     }

@@ -1,6 +1,10 @@
 // Starts app_smoke under the X server of DISPLAY, finds its window "PaxApp",
 // reads the presented picture back with XGetImage, writes it to
 // "readback.png" and checks the four quadrants of the test pattern.
+//   app_readback <app_smoke>
+// With --expect, the picture must equal a PNG pixel for pixel; app_smoke
+// then gets the arguments that follow "--":
+//   app_readback <app_smoke> --expect <png> -- <arguments>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -38,6 +42,18 @@ Window find_window(Display* d, Window w, const char* title) {
   return found;
 }
 
+bool read_png(const char* path, std::vector<uint32_t>& argb, int& w, int& h) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path)) return false;
+  image.format = PNG_FORMAT_BGRA;
+  w = static_cast<int>(image.width);
+  h = static_cast<int>(image.height);
+  argb.assign(size_t(w) * h, 0);
+  return png_image_finish_read(&image, nullptr, argb.data(), w * 4, nullptr) != 0;
+}
+
 bool write_png(const char* path, const std::vector<uint32_t>& argb, int w, int h) {
   png_image image;
   std::memset(&image, 0, sizeof(image));
@@ -56,9 +72,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string product = "Readback" + std::to_string(getpid());
+  std::vector<uint32_t> expected;
+  int expected_w = 0, expected_h = 0;
+  std::vector<char*> child_args{argv[1]};
+  if (argc > 3 && std::strcmp(argv[2], "--expect") == 0) {
+    if (!read_png(argv[3], expected, expected_w, expected_h) || expected_w != 640 || expected_h != 480) {
+      std::fprintf(stderr, "cannot read the expected picture %s\n", argv[3]);
+      return 2;
+    }
+    for (int i = 5; i < argc; ++i) child_args.push_back(argv[i]);
+  } else {
+    for (const char* a : {"--frames", "0", "--seconds", "20", "--product"}) child_args.push_back(const_cast<char*>(a));
+    child_args.push_back(const_cast<char*>(product.c_str()));
+  }
+  child_args.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    execl(argv[1], argv[1], "--frames", "0", "--seconds", "20", "--product", product.c_str(), (char*)nullptr);
+    execv(argv[1], child_args.data());
     _exit(127);
   }
   Display* d = XOpenDisplay(nullptr);
@@ -100,11 +130,18 @@ int main(int argc, char** argv) {
           }
         XDestroyImage(image);
         bool all = true;
-        for (const Probe& p : probes) all = all && (argb[size_t(p.y) * 640 + p.x] & 0xFFFFFF) == p.rgb;
+        if (!expected.empty()) {
+          size_t differ = 0;
+          for (size_t i = 0; i < argb.size(); ++i) differ += (argb[i] & 0xFFFFFF) != (expected[i] & 0xFFFFFF);
+          all = differ == 0;
+          if (!all && attempt == 39) std::fprintf(stderr, "%zu pixels differ\n", differ);
+        } else {
+          for (const Probe& p : probes) all = all && (argb[size_t(p.y) * 640 + p.x] & 0xFFFFFF) == p.rgb;
+        }
         if (all || attempt == 39) write_png("readback.png", argb, 640, 480);
         if (all) code = 0;
       }
-      if (code != 0) std::fprintf(stderr, "the test pattern was not found in the window\n");
+      if (code != 0) std::fprintf(stderr, "the expected picture was not found in the window\n");
     }
     XCloseDisplay(d);
   }

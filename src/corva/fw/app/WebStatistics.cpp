@@ -108,6 +108,7 @@ void WebStatistics::post(const std::string& value) {
 }
 
 void WebStatistics::post_once(const std::string& value) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);  // a sender may be saving the set
   if (!enabled_ || sent_once_.count(value)) return;
   post(value);
   sent_once_.insert(value);
@@ -187,6 +188,7 @@ void WebStatistics::start(const std::string& state_path) {
   post("#start");
   const std::string hardware = hardware_value(hardware_set_ ? hardware_ : machine_hardware());
   if (enabled_ && !sent_once_.count(hardware)) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     post(hardware);
     sent_once_.insert(hardware);
   }
@@ -206,6 +208,7 @@ void WebStatistics::update() {
   }
   const uint64_t seconds = (now - clock_) / 1000;
   if (seconds > 0) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);  // a sender may be saving the total
     stime_ += seconds;
     total_ += seconds;
     if (game_ != 0) gtime_ += seconds;

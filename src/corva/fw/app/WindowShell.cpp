@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "corva/fw/properties/DeveloperWindows.h"
 #include "platform/registry/Registry.h"
 
 namespace corva {
@@ -88,6 +89,29 @@ void fit_window(platform::WindowId window) {
     w = frame_w + static_cast<int>(int64_t(client_w) * (h - frame_h) / client_h);
   }
   ws.set_window_rect(window, area.left + (area_w - w) / 2, area.top + (area_h - h) / 2, w, h);
+}
+
+void toggle_property_window(const PropertyWindowToggle& t) {
+  PropertyWnd& property_window = PropertyWnd::instance();
+  if (property_window.is_open()) {
+    property_window.hide();
+    if (t.save_window_pos && t.windowed) {
+      save_window_position(t.window, t.wide);
+      fit_window(t.window);
+    }
+    if (t.save_property_files) t.save_property_files();
+  } else {
+    if (!t.windowed && t.switch_to_windowed) t.switch_to_windowed();
+    if (t.save_window_pos) load_window_position(t.window, t.wide);
+    property_window.show();
+  }
+}
+
+void toggle_visual_holders() {
+  FwVisualHoldersManager* overlay = FwVisualHoldersManager::instance();
+  if (!overlay) return;
+  if (overlay->is_on()) overlay->hide();
+  else overlay->show();
 }
 
 bool developer_key(const DeveloperKeys& keys, uint32_t key, bool ctrl, bool developer_tools) {

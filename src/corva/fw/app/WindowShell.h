@@ -43,6 +43,21 @@ namespace vkey {
 constexpr uint32_t f9 = 0x78, add = 0x6B, subtract = 0x6D;
 }
 
+// F9: hides a shown property window (saving and refitting the window
+// position when asked, then saving the property files), or shows it (after
+// leaving full screen and restoring the stored position when asked).
+struct PropertyWindowToggle {
+  platform::WindowId window = 0;
+  bool windowed = true;
+  bool save_window_pos = false;  // "app/@save_window_pos"
+  bool wide = false;
+  std::function<void()> switch_to_windowed;
+  std::function<void()> save_property_files;
+};
+void toggle_property_window(const PropertyWindowToggle& toggle);
+// Ctrl+H: switches the property-holder overlay when one exists.
+void toggle_visual_holders();
+
 // Runs the action of a key pressed in the main window; false when the key
 // has none or the developer setting is off.
 bool developer_key(const DeveloperKeys& keys, uint32_t key, bool ctrl, bool developer_tools);

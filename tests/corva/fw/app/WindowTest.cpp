@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "corva/fw/app/WindowShell.h"
+#include "corva/fw/properties/DeveloperWindows.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/Headless.h"
 
@@ -191,4 +192,41 @@ TEST_F(WindowShell, DeveloperKeysTable) {
   ASSERT_TRUE(ws.peek_message(m));
   EXPECT_EQ(done, "M ");
   ws.set_event_hook(nullptr);
+}
+
+TEST_F(WindowShell, PropertyWindowKey) {
+  // Without the property-window library the window stays closed: F9 takes
+  // the opening branch, leaving full screen first.
+  std::string done;
+  PropertyWindowToggle t;
+  t.window = window;
+  t.windowed = false;
+  t.switch_to_windowed = [&] { done += "windowed "; };
+  t.save_property_files = [&] { done += "saved "; };
+  toggle_property_window(t);
+  EXPECT_EQ(done, "windowed ");
+  EXPECT_FALSE(PropertyWnd::instance().is_open());
+  // With the position kept, the stored one comes back.
+  store("150; 60");
+  ws.set_window_rect(window, 0, 0, 800, 600);
+  t.windowed = true;
+  t.save_window_pos = true;
+  done.clear();
+  toggle_property_window(t);
+  EXPECT_EQ(done, "");
+  EXPECT_EQ(rect().left, 150);
+  EXPECT_EQ(rect().top, 60);
+  PropertyWnd::destroy_instance();
+}
+
+TEST(VisualHolders, CtrlHSwitchesAnExistingOverlay) {
+  toggle_visual_holders();  // no overlay: nothing
+  EXPECT_FALSE(FwVisualHoldersManager::is_enabled());
+  FwVisualHoldersManager overlay;
+  FwVisualHoldersManager::set_instance(&overlay);
+  toggle_visual_holders();
+  EXPECT_TRUE(FwVisualHoldersManager::is_enabled());
+  toggle_visual_holders();
+  EXPECT_FALSE(overlay.is_on());
+  FwVisualHoldersManager::set_instance(nullptr);
 }
