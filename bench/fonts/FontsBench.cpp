@@ -13,13 +13,49 @@
 #include <string>
 #include <vector>
 
+#include "framework/fonts/FontResources.h"
 #include "framework/fonts/ImageFont.h"
+#include "framework/graphics/AppHost.h"
+#include "framework/graphics/ImageResources.h"
 #include "framework/fonts/SysFont.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "platform/fonts/Fonts.h"
 
 namespace {
+
+// Loads the font's atlas through the image resources.
+class BenchHost : public Pax::AppHost {
+ public:
+  BenchHost() {
+    mTyped.register_loader(Pax::ResourceImage::TypeName, std::make_shared<Pax::ResourceImageLoader>());
+    for (int i = 0; i < 512; ++i) mTable[i] = uint8_t(i < 255 ? i : 255);
+    Pax::SetAppHost(this);
+  }
+  void AddMemoryImage(Pax::MemoryImage*) override {}
+  void RemoveMemoryImage(Pax::MemoryImage*) override {}
+  void FreeImageDeviceData(Pax::MemoryImage*) override {}
+  int GetUpdateDelta() const override { return 10; }
+  int GetDirtyDrawCount() const override { return 0; }
+  void ResetDirtyDrawCount() override {}
+  bool GetPurgeImageBits() const override { return false; }
+  const uint8_t* GetSaturationTable() const override { return mTable; }
+  corva::resources::ResourceManager* GetTypedResourceManager() override { return &mTyped; }
+  Pax::DSoundManager* GetSoundManager() override { return nullptr; }
+  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string& path, bool) override {
+    return Pax::GetResourceImage(path);
+  }
+  void ShowErrorPopup(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+  int GetWidth() const override { return 800; }
+  int GetHeight() const override { return 600; }
+  uint8_t mTable[512];
+  corva::resources::ResourceManager mTyped;
+};
+
+BenchHost& host() {
+  static BenchHost h;
+  return h;
+}
 
 const std::wstring kText =
     L"The quick brown fox jumps over the lazy dog; PACK MY BOX WITH FIVE DOZEN LIQUOR JUGS! 0123456789 ab";
@@ -54,12 +90,13 @@ struct FreeType {
 };
 
 void DrawLayeredString(benchmark::State& state) {
-  auto font = std::make_unique<Pax::ImageFont>(nullptr, three_layer_descriptor());
+  auto font = std::make_unique<Pax::ImageFont>(&host(), three_layer_descriptor());
   Pax::MemoryImage canvas;
   canvas.Create(kWidth, kHeight);
   canvas.GetBits();
   Pax::Graphics g(&canvas);
   int width = 0;
+  if (!font->IsInitialized()) state.SkipWithError("the test font did not load");
   for (auto _ : state) {
     font->DrawLayeredString(&g, 0, kBaseline, kText, Pax::Color(200, 220, 255, 255), Pax::Rect(), nullptr, &width);
     benchmark::DoNotOptimize(canvas.mBits);
@@ -71,7 +108,7 @@ void DrawLayeredString(benchmark::State& state) {
 BENCHMARK(DrawLayeredString);
 
 void ImageFontStringWidth(benchmark::State& state) {
-  auto font = std::make_unique<Pax::ImageFont>(nullptr, three_layer_descriptor());
+  auto font = std::make_unique<Pax::ImageFont>(&host(), three_layer_descriptor());
   for (auto _ : state) benchmark::DoNotOptimize(font->StringWidth(kText));
   state.counters["ns_per_glyph"] = benchmark::Counter(double(kText.size()), benchmark::Counter::kIsIterationInvariantRate |
                                                                                 benchmark::Counter::kInvert);
@@ -119,11 +156,14 @@ void FreeTypeMeasure(benchmark::State& state) {
 }
 BENCHMARK(FreeTypeMeasure);
 
-// FreeType rendering: each glyph rendered and blended in colour into the buffer.
+// FreeType rendering: each glyph rendered and blended in colour into the
+// same kind of memory image the image font draws into.
 void FreeTypeRender(benchmark::State& state) {
   auto face = platform::fonts::Face::open("DejaVu Sans", 12, false, false);
   FreeType ft(face->file(), 12);
-  std::vector<uint32_t> bits(size_t(kWidth) * kHeight, 0);
+  Pax::MemoryImage canvas;
+  canvas.Create(kWidth, kHeight);
+  uint32_t* bits = canvas.GetBits();
   const uint32_t r = 200, gr = 220, b = 255;
   for (auto _ : state) {
     int pen = 0;
@@ -146,7 +186,7 @@ void FreeTypeRender(benchmark::State& state) {
       }
       pen += int((ft.face->glyph->advance.x + 32) >> 6);
     }
-    benchmark::DoNotOptimize(bits.data());
+    benchmark::DoNotOptimize(bits);
   }
   state.counters["ns_per_glyph"] = benchmark::Counter(double(kText.size()), benchmark::Counter::kIsIterationInvariantRate |
                                                                                 benchmark::Counter::kInvert);

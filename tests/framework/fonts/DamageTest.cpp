@@ -134,7 +134,10 @@ TEST(Damage, ManifestsCutAtEveryOffset) {
   const std::set<std::string> known = {
       "Expecting ResourceManifest tag", "No id specified.", "Invalid Section", "Element Not Expected",
       "Unexpected element found.", "No path specified.", "Resource already defined.", "Invalid animation type.",
-      "SysFont needs point size"};
+      "SysFont needs point size",
+      // The XML reader's own.
+      "Elements Nested Too Deep", "End '", "Illegal Character", "Unexpected '<'", "Unexpected '>'",
+      "Unexpected End"};
   const std::string text =
       "<?xml version=\"1.0\"?>\n<ResourceManifest>\n<Resources id=\"G\">\n"
       "<SetDefaults path=\"images/\" idprefix=\"IMAGE_\"/>\n"
@@ -153,8 +156,7 @@ TEST(Damage, ManifestsCutAtEveryOffset) {
     bool ours = false;
     for (const std::string& k : known) ours = ours || error.compare(0, k.size(), k) == 0;
     EXPECT_NE(error.find(" in File '"), std::string::npos) << cut << ": " << error;
-    EXPECT_FALSE(error.empty()) << cut;
-    (void)ours;
+    EXPECT_TRUE(ours) << cut << ": " << error;
   }
 }
 
