@@ -17,6 +17,8 @@
 #include "framework/d3d/D3DInterface.h"
 #include "framework/graphics/CursorDrawer.h"
 #include "framework/graphics/ImageResources.h"
+#include "framework/graphics/MainThread.h"
+#include "framework/fonts/FontResources.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/Sound.h"
 #include "framework/pak/PakInterface.h"
@@ -152,6 +154,7 @@ PaxAppBase::~PaxAppBase() {
 
 void PaxAppBase::Init() {
   mMainThreadId = static_cast<uint32_t>(syscall(SYS_gettid));
+  SetMainThread();
   if (mShutdown.load()) return;
   CreateResourceManager();
   RegisterResourceLoaders();
@@ -535,6 +538,8 @@ bool PaxAppBase::DoUpdateFrames() {
 void PaxAppBase::UpdateFrames() {
   corva::ProfileScope scope("UpdateFrames()");
   ++mUpdateCount;
+  // Image reloads seen by other threads rewrite their bits here.
+  RunMainThreadTasks();
   if (!mMinimized && mWidgetManager && mWidgetManager->UpdateFrame()) ++mWidgetUpdateCount;
   if (mMusicInterface) mMusicInterface->Update();
   if (mSoundManager) mSoundManager->Update();

@@ -4,6 +4,8 @@
 // images, widgets, sound and the 3D interface reach it only through here.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace corva {
 namespace resources {
@@ -34,6 +36,10 @@ class AppHost {
   // The typed resource manager, null when none is made.
   virtual corva::resources::ResourceManager* GetTypedResourceManager() = 0;
   virtual DSoundManager* GetSoundManager() = 0;
+  // The image of a path through the image resources (empty when it does not load).
+  virtual std::shared_ptr<MemoryImage> GetImage(const std::string& path, bool flag = true) = 0;
+  // Shows a fatal error text in a message box titled "FATAL ERROR".
+  virtual void ShowErrorPopup(const std::string& text) = 0;
   // The design size of the game area.
   virtual int GetWidth() const = 0;
   virtual int GetHeight() const = 0;

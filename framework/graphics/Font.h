@@ -26,7 +26,8 @@ public:
     virtual int CharAdvance(wchar_t c, wchar_t) { return CharWidth(c); }
     // x is the left end of the string, y its baseline.
     virtual void DrawString(Graphics*, int, int, const std::wstring&, const Color&, const Rect&) {}
-    virtual Font* Duplicate() { return nullptr; }
+    // A new font like this one, owned by the caller.
+    virtual Font* Clone() = 0;
 
     int mAscent = 0;
     int mAscentPadding = 0;

@@ -29,17 +29,19 @@ void ImageAnimInfo::Compute(int cels, int beginDelay, int endDelay)
             mPerFrameDelay.resize(size_t(mNumCels));
         mPerFrameDelay[size_t(mNumCels - 1)] = endDelay;
     }
+    // The total saturates in 32 bits: delays read from data may be huge.
+    int64_t total = 0;
     if (mPerFrameDelay.empty()) {
-        mTotalAnimTime = mNumCels * mFrameDelay;
+        total = int64_t(mNumCels) * mFrameDelay;
     } else {
         mPerFrameDelay.resize(size_t(mNumCels));
-        mTotalAnimTime = 0;
         for (int32_t& d : mPerFrameDelay) {
             if (d < 1)
                 d = mFrameDelay;
-            mTotalAnimTime += d;
+            total += d;
         }
     }
+    mTotalAnimTime = int32_t(std::min<int64_t>(total, INT32_MAX));
     if (!mFrameMap.empty())
         mFrameMap.resize(size_t(mNumCels));
 }

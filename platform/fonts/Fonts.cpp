@@ -35,8 +35,14 @@ std::shared_ptr<Face::Library> shared_library() {
   return library;
 }
 
-// The font file fontconfig chooses for the family, style and weight.
-bool match(const std::string& family, bool bold, bool italic, std::string& file, int& index) {
+bool same_family(const char* a, const std::string& b) {
+  return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a), reinterpret_cast<const FcChar8*>(b.c_str())) == 0;
+}
+
+// The font file fontconfig chooses for the family, style and weight; false
+// when the match is a face of another family (fontconfig always finds one).
+bool match(const std::string& family, bool bold, bool italic, std::string& file, int& index,
+           std::string& matched) {
   // fontconfig's configuration lives until the process ends; give it back
   // then, so that leak checks see only real leaks.
   static const bool ready = [] {
@@ -59,6 +65,17 @@ bool match(const std::string& family, bool bold, bool italic, std::string& file,
   if (!found) return false;
   FcChar8* path = nullptr;
   bool ok = FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path;
+  // A face lists its family names (and localised ones); one must be the asked-for family.
+  bool named = false;
+  FcChar8* name = nullptr;
+  for (int n = 0; FcPatternGetString(found, FC_FAMILY, n, &name) == FcResultMatch; ++n) {
+    if (same_family(reinterpret_cast<const char*>(name), family)) {
+      named = true;
+      matched = reinterpret_cast<const char*>(name);
+      break;
+    }
+  }
+  ok = ok && named;
   if (ok) {
     file = reinterpret_cast<const char*>(path);
     int i = 0;
@@ -72,11 +89,14 @@ int round26_6(long v) { return static_cast<int>((v + 32) >> 6); }
 
 }  // namespace
 
-std::unique_ptr<Face> Face::open(const std::string& family, int pixel_height, bool bold, bool italic) {
+std::unique_ptr<Face> Face::open(const std::string& family, int pixel_height, bool bold, bool italic,
+                                 bool underline) {
   if (family.empty() || pixel_height <= 0 || pixel_height > 4096) return nullptr;
-  std::string file;
+  std::string file, matched;
   int index = 0;
-  if (!match(family, bold, italic, file, index)) return nullptr;
+  if (!match(family, bold, italic, file, index, matched) &&
+      !match(fallback_family, bold, italic, file, index, matched))
+    return nullptr;
   std::unique_ptr<Face> face(new Face);
   face->library_ = shared_library();
   if (!face->library_->handle) return nullptr;
@@ -85,8 +105,20 @@ std::unique_ptr<Face> Face::open(const std::string& family, int pixel_height, bo
   face->face_ = handle;
   face->file_ = file;
   if (FT_Set_Pixel_Sizes(handle, 0, static_cast<FT_UInt>(pixel_height)) != 0) return nullptr;
+  face->family_ = matched;
   face->ascender_ = round26_6(handle->size->metrics.ascender);
   face->line_height_ = round26_6(handle->size->metrics.ascender - handle->size->metrics.descender);
+  face->underline_ = underline;
+  if (FT_IS_SCALABLE(handle)) {
+    // Font units to pixels; the position is the top of the line below the baseline.
+    const long position = FT_MulFix(handle->underline_position, handle->size->metrics.y_scale);
+    const long thickness = FT_MulFix(handle->underline_thickness, handle->size->metrics.y_scale);
+    face->underline_thickness_ = std::max(1, round26_6(thickness));
+    face->underline_top_ = face->ascender_ - round26_6(position) - face->underline_thickness_ / 2;
+  } else {
+    face->underline_thickness_ = 1;
+    face->underline_top_ = face->ascender_ + 1;
+  }
   return face;
 }
 
@@ -95,10 +127,14 @@ Face::~Face() {
 }
 
 void Face::extent(uint32_t code, int& width, int& height) const {
-  FT_Face face = static_cast<FT_Face>(face_);
-  width = 0;
+  width = advance(code);
   height = line_height_;
-  if (FT_Load_Char(face, code, FT_LOAD_DEFAULT) == 0) width = round26_6(face->glyph->advance.x);
+}
+
+int Face::advance(uint32_t code) const {
+  FT_Face face = static_cast<FT_Face>(face_);
+  if (FT_Load_Char(face, code, FT_LOAD_DEFAULT) != 0) return 0;
+  return round26_6(face->glyph->advance.x);
 }
 
 void Face::draw(uint32_t code, int x, int y, uint32_t* bits, int bitmap_width, int bitmap_height) const {
@@ -107,6 +143,12 @@ void Face::draw(uint32_t code, int x, int y, uint32_t* bits, int bitmap_width, i
   extent(code, width, height);
   for (int j = std::max(0, y); j < std::min(bitmap_height, y + height); ++j)
     for (int i = std::max(0, x); i < std::min(bitmap_width, x + width); ++i) bits[size_t(j) * bitmap_width + i] = 0;
+  if (underline_) {
+    for (int j = std::max(0, y + underline_top_); j < std::min(bitmap_height, y + underline_top_ + underline_thickness_);
+         ++j)
+      for (int i = std::max(0, x); i < std::min(bitmap_width, x + width); ++i)
+        bits[size_t(j) * bitmap_width + i] = 0xFFFFFF;
+  }
   if (FT_Load_Char(face, code, FT_LOAD_RENDER) != 0) return;
   const FT_Bitmap& b = face->glyph->bitmap;
   if (b.pixel_mode != FT_PIXEL_MODE_GRAY) return;

@@ -1,29 +1,44 @@
 #include "resources/ResourceManager.h"
 
+#include <stdexcept>
+
+#include "corva/Throw.h"
+
 namespace corva {
 namespace resources {
 
+void Resource::notify_changed() {
+  for (auto& [key, callback] : change_callbacks) callback();
+}
+
 std::shared_ptr<Resource> ResourceManager::load(const std::string& type, const std::string& path,
-                                                const std::string& extra) {
-  std::lock_guard<std::recursive_mutex> l(mLock);
-  auto& slot = mLoaded[{type, path}];
-  if (auto held = slot.lock()) return held;
-  auto it = mLoaders.find(type);
-  if (it == mLoaders.end() || !it->second) return nullptr;
-  std::shared_ptr<Resource> made = it->second->load(path, extra);
-  slot = made;
-  return made;
+                                                const std::string& options) {
+  return do_load(type, path, options);
 }
 
 void ResourceManager::register_loader(const std::string& type, std::shared_ptr<ResourceLoader> loader) {
-  std::lock_guard<std::recursive_mutex> l(mLock);
   mLoaders[type] = std::move(loader);
 }
 
-std::shared_ptr<ResourceLoader> ResourceManager::loader(const std::string& type) {
-  std::lock_guard<std::recursive_mutex> l(mLock);
+std::shared_ptr<ResourceLoader> ResourceManager::loader(const std::string& type) const {
   auto it = mLoaders.find(type);
   return it == mLoaders.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Resource> ResourceManager::do_load(const std::string& type, const std::string& path,
+                                                   const std::string& options) {
+  auto it = mLoaders.find(type);
+  if (it == mLoaders.end()) {
+    const std::string text = "no loader for type" + type;
+    const SourceLocation where{"..\\src\\resources\\ResourceManager", 37,
+                               "corva::resources::ResourceManager::do_load"};
+    if (on_exception_thrown(where, std::runtime_error(text))) debug_break();
+    throw text;
+  }
+  // A share of the loader keeps it alive for the call.
+  std::shared_ptr<ResourceLoader> loader = it->second;
+  if (!loader) throw std::string("no loader for type") + type;
+  return loader->load(path, options);
 }
 
 }  // namespace resources

@@ -1,9 +1,11 @@
 #pragma once
-// Typed resources: a loader per type name makes the resource of a path.
+// Typed resources: a loader per type name turns a path and an options text
+// into a shared resource object. The manager keeps no cache: every load
+// makes a new resource.
 
+#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace corva {
@@ -11,19 +13,38 @@ namespace resources {
 
 class Resource {
  public:
-  Resource(const std::string& path, const std::string& extra) : mPath(path), mExtra(extra) {}
+  Resource(const std::string& path, const std::string& options) : mPath(path), mOptions(options) {}
   virtual ~Resource() = default;
+  Resource(const Resource&) = delete;
+  Resource& operator=(const Resource&) = delete;
+
+  // Bytes held by the resource's data.
+  virtual int32_t memory_size() { return 0; }
+  // True when the resource holds no data.
+  virtual bool is_empty() { return false; }
+  // True when the data is still referenced outside the resource.
+  virtual bool is_in_use() { return false; }
+  // Re-checks the resource's source and reloads when it changed.
+  virtual void on_reload() {}
+
+  // Runs every change callback in key order; an empty callback throws
+  // std::bad_function_call.
+  void notify_changed();
+
   const std::string& path() const { return mPath; }
+  const std::string& options() const { return mOptions; }
+
+  std::map<int, std::function<void()>> change_callbacks;
 
  private:
   std::string mPath;
-  std::string mExtra;
+  std::string mOptions;
 };
 
 class ResourceLoader {
  public:
   virtual ~ResourceLoader() = default;
-  virtual std::shared_ptr<Resource> load(const std::string& path, const std::string& extra) = 0;
+  virtual std::shared_ptr<Resource> load(const std::string& path, const std::string& options) = 0;
 };
 
 class ResourceManager {
@@ -33,17 +54,23 @@ class ResourceManager {
   ResourceManager(const ResourceManager&) = delete;
   ResourceManager& operator=(const ResourceManager&) = delete;
 
-  // The resource of the path, made by the type's loader on first use; null
-  // when no loader is registered for the type.
+  // The base makes the resource with do_load.
   virtual std::shared_ptr<Resource> load(const std::string& type, const std::string& path,
-                                         const std::string& extra);
+                                         const std::string& options);
+  // A later loader of the same type name replaces the earlier one.
   void register_loader(const std::string& type, std::shared_ptr<ResourceLoader> loader);
-  std::shared_ptr<ResourceLoader> loader(const std::string& type);
+  // The loader of the type name (exact match), null when none.
+  std::shared_ptr<ResourceLoader> loader(const std::string& type) const;
+
+ protected:
+  // The resource the type's loader makes of the path. A type without a
+  // loader is reported and thrown as the text "no loader for type<type>"
+  // (a std::string).
+  std::shared_ptr<Resource> do_load(const std::string& type, const std::string& path,
+                                    const std::string& options);
 
  private:
-  std::recursive_mutex mLock;
   std::map<std::string, std::shared_ptr<ResourceLoader>> mLoaders;
-  std::map<std::pair<std::string, std::string>, std::weak_ptr<Resource>> mLoaded;
 };
 
 }  // namespace resources

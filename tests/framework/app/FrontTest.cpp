@@ -4,6 +4,7 @@
 #include "framework/d3d/D3DInterface.h"
 #include "framework/graphics/CursorDrawer.h"
 #include "framework/graphics/ImageResources.h"
+#include "framework/fonts/FontResources.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resource/ResourceManager.h"
 #include "platform/Debugger.h"
@@ -31,6 +32,7 @@ TEST_F(Front, ManifestDeletesByGroup) {
   TestApp app;
   app.Init();
   Pax::ResourceManager::ResMap map;
+  std::vector<std::unique_ptr<Pax::ResourceManager::SoundRes>> owned;
   const struct {
     const char* id;
     const char* group;
@@ -40,7 +42,9 @@ TEST_F(Front, ManifestDeletesByGroup) {
     auto res = std::make_unique<Pax::ResourceManager::SoundRes>();
     res->mResGroup = r.group;
     res->mSoundId = r.sound;
-    map[r.id] = std::move(res);
+    res->mApp = &app;
+    map[r.id] = res.get();
+    owned.push_back(std::move(res));
   }
   auto sound = [&](const char* id) { return static_cast<Pax::ResourceManager::SoundRes&>(*map[id]).mSoundId; };
   app.mResourceManager->DeleteResourcesInMap(map, "menu");

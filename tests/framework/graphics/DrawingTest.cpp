@@ -291,6 +291,7 @@ public:
         mHeight = 10;
     }
     int StringWidth(const std::wstring& s) override { return int(s.size()) * 6; }
+    Pax::Font* Clone() override { return new TestFont(*this); }
     void DrawString(Pax::Graphics*, int x, int, const std::wstring& s, const Color& c, const Rect&) override
     {
         drawn.push_back({s, c});
