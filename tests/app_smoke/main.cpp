@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
       code = 1;
     } else {
       PatternWidget pattern;
+      pattern.Resize(0, 0, app.mWidth, app.mHeight);
       app.mWidgetManager->AddWidget(&pattern);
       std::printf("ready\n");
       std::fflush(stdout);
