@@ -91,6 +91,20 @@ void BM_WidgetsDrawTo(benchmark::State& state) {
   }
 }
 
+// The same fills and image draws through one drawing context, without the
+// tree: what the traversal adds on top of the drawing itself.
+void BM_GraphicsSameScreen(benchmark::State& state) {
+  Screen s;
+  for (auto _ : state) {
+    Pax::Graphics g(&s.dest);
+    for (auto& t : s.tiles) {
+      g.SetColor(t->mFill);
+      g.FillRect(t->mX, t->mY, t->mWidth, t->mHeight);
+      g.DrawImage(t->mImage, t->mX + 4, t->mY + 4);
+    }
+  }
+}
+
 // The same fills and image draws as BM_WidgetsDrawTo, composited by pixman.
 void BM_PixmanSameScreen(benchmark::State& state) {
   std::vector<uint32_t> dest(kW * kH), src(24 * 16);
@@ -149,6 +163,7 @@ void BM_MarkDirtyOverlappingWorstCase(benchmark::State& state) {
 
 BENCHMARK(BM_WidgetsUpdateFrame);
 BENCHMARK(BM_WidgetsDrawTo);
+BENCHMARK(BM_GraphicsSameScreen);
 BENCHMARK(BM_PixmanSameScreen);
 BENCHMARK(BM_MarkDirtyOverlappingWorstCase);
 BENCHMARK_MAIN();
