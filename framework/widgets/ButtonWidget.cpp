@@ -258,6 +258,7 @@ Dialog::Dialog(std::shared_ptr<Image> component_image, std::shared_ptr<Image> bu
 }
 
 Dialog::~Dialog() {
+  mWaitState->mAlive = false;
   delete mYesButton;
   delete mNoButton;
 }
@@ -428,17 +429,21 @@ void Dialog::OnButtonPress(int id, int) {
 void Dialog::OnButtonDepress(int id) {
   if (id != ID_YES && id != ID_NO) return;
   mResult = id;
+  mWaitState->mResult = id;
   if (DialogListener* l = GetListener()) l->OnDialogButtonDepress(mId, id);
 }
 
 int Dialog::WaitForResult(bool kill_when_done) {
   WidgetHost* host = mWidgetManager ? mWidgetManager->mApp : nullptr;
-  while (host && mWidgetManager && mResult == kNoResult) {
+  const std::shared_ptr<WaitState> state = mWaitState;
+  const int id = mId;
+  while (host && state->mAlive && mWidgetManager && mResult == kNoResult) {
     bool updated = false;
     if (!host->UpdateAppStep(&updated)) break;
   }
-  if (kill_when_done && host) host->RemoveDialog(mId);
-  return mResult;
+  // The nested steps may have deleted the dialog: only the shared state is read then.
+  if (kill_when_done && host) host->RemoveDialog(id);
+  return state->mAlive ? mResult : state->mResult;
 }
 
 }  // namespace Pax

@@ -150,6 +150,15 @@ class Dialog : public Widget, public ButtonListener {
   int32_t mResult = kNoResult;
   int32_t mButtonHorzSpacing = 8;
   int32_t mButtonSidePadding = 0;
+
+ private:
+  // Outlives the dialog, so a wait whose nested steps deleted it still ends
+  // with its answer instead of reading freed memory.
+  struct WaitState {
+    bool mAlive = true;
+    int32_t mResult = kNoResult;
+  };
+  std::shared_ptr<WaitState> mWaitState = std::make_shared<WaitState>();
 };
 
 }  // namespace Pax

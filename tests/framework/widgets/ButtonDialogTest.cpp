@@ -247,6 +247,24 @@ TEST(Dialog, WaitForResultAnswersTheButtonOrNoResult) {
   }
 }
 
+TEST(Dialog, WaitForResultSurvivesTheDialogBeingDeletedInAStep) {
+  for (bool answer : {true, false}) {
+    SCOPED_TRACE(answer);
+    ManagerFixture f;
+    auto* d = new Pax::Dialog(nullptr, nullptr, 5, true, L"", L"", L"", 1);
+    d->Resize(100, 100, 400, 200);
+    f.wm.AddWidget(d);
+    f.host.step = [&](int n) {
+      if (n != 2) return;
+      if (answer) d->OnButtonDepress(1001);
+      f.wm.RemoveWidget(d);
+      delete d;  // as a safe-delete list run inside the nested step would
+    };
+    EXPECT_EQ(d->WaitForResult(false), answer ? 1001 : 2147483647);
+    EXPECT_EQ(f.host.steps, 2);
+  }
+}
+
 TEST(Dialog, DraggingStopsEightPixelsOutsideTheScreen) {
   ManagerFixture f;
   Pax::Dialog d(nullptr, nullptr, 1, false, L"", L"", L"", 0);
