@@ -161,7 +161,7 @@ void PaxAppBase::PlayDemoCommands() {
           UpdateCursor();
           break;
         case 8:
-          wm->HandleMouseExit(mDemoMouseX.load(), mDemoMouseY.load());
+          wm->HandleMouseExit();
           mMouseInWindow = false;
           UpdateCursor();
           break;

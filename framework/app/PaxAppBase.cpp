@@ -119,7 +119,11 @@ PaxAppBase::~PaxAppBase() {
   WriteDemoFile();
   corva::fw::demo_values().recording = false;
   corva::fw::demo_values().playing = false;
-  // Dialogs are made by the dialog layer; none is held in this build.
+  // Dialogs still shown are taken out of the tree and deleted with their buttons.
+  for (auto& [id, dialog] : mDialogMap) {
+    if (dialog->mParent) dialog->mParent->RemoveWidget(dialog);
+    delete dialog;
+  }
   mDialogMap.clear();
   mDialogList.clear();
   if (mInvisWindow) ws().destroy_window(mInvisWindow);
@@ -585,6 +589,36 @@ void PaxAppBase::Redraw(const Rect*) {
 
 void PaxAppBase::SafeDeleteWidget(Widget* widget) { mSafeDeleteList.emplace_back(mUpdateDepth, widget); }
 
+// ---------------------------------------------------------------------------
+// Dialogs.
+
+void PaxAppBase::AddDialog(int id, Dialog* dialog) {
+  if (!dialog) return;
+  RemoveDialog(id);
+  if (dialog->mWidth == 0) {
+    // A dialog without a size gets half the window's width, its preferred
+    // height, centred across and a fifth of the way down.
+    const int width = mWidth / 2;
+    dialog->Resize((mWidth - width) / 2, mHeight / 5, width, dialog->GetPreferredHeight(width));
+  }
+  mDialogMap[id] = dialog;
+  mDialogList.push_back(dialog);
+  mWidgetManager->AddWidget(dialog);
+  if (dialog->IsModal()) mWidgetManager->PushBaseModal(dialog);
+}
+
+bool PaxAppBase::RemoveDialog(int id) {
+  auto it = mDialogMap.find(id);
+  if (it == mDialogMap.end()) return false;
+  Dialog* dialog = it->second;
+  mDialogMap.erase(it);
+  mDialogList.remove(dialog);
+  if (dialog->mParent) dialog->mParent->RemoveWidget(dialog);
+  if (dialog->IsModal()) mWidgetManager->PopBaseModal(dialog);
+  SafeDeleteWidget(dialog);
+  return true;
+}
+
 void PaxAppBase::ProcessSafeDeleteList() {
   corva::ProfileScope scope("PaxAppBase::ProcessSafeDeleteList");
   AdjustRandomDepth(false);
@@ -1004,9 +1038,7 @@ void PaxAppBase::DispatchOne(const platform::Message& m) {
       const bool inside = CursorInClient(cursor, origin);
       if (inside != mMouseInWindow) {
         if (!inside) {
-          int x = cursor.x - origin.x, y = cursor.y - origin.y;
-          mWidgetManager->PhysicalToVirtual(x, y);
-          mWidgetManager->HandleMouseExit(x, y);
+          mWidgetManager->HandleMouseExit();
         }
         mMouseInWindow = inside;
         UpdateCursor();
@@ -1051,7 +1083,7 @@ void PaxAppBase::DispatchOne(const platform::Message& m) {
           mWidgetManager->HandleMouseDown(x, y, down);
         } else if (up) {
           const int bit = up == 3 ? 4 : up < 0 ? 2 : 1;
-          if ((mWidgetManager->mDownButtons & ~bit) == 0) ws().release_capture();
+          if ((mWidgetManager->mActualDownButtons & ~bit) == 0) ws().release_capture();
           mWidgetManager->HandleMouseUp(x, y, up);
         }
       }

@@ -14,6 +14,8 @@
 
 #include "framework/graphics/AppHost.h"
 #include "framework/util/Buffer.h"
+#include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/WidgetHost.h"
 #include "platform/window/Window.h"
 
 namespace platform {
@@ -36,29 +38,6 @@ struct Rect;
 
 using SharedImagePtr = std::shared_ptr<MemoryImage>;
 
-class ButtonListener {
- public:
-  virtual void OnButtonPress(int id, int /*click_count*/) { OnButtonPress(id); }
-  virtual void OnButtonPress(int) {}
-  virtual void OnButtonDepress(int) {}
-  virtual void OnButtonDownTick(int) {}
-  virtual void OnButtonMouseEnter(int) {}
-  virtual void OnButtonMouseLeave(int) {}
-  virtual void OnButtonMouseMove(int, int, int) {}
-
- protected:
-  ~ButtonListener() = default;
-};
-
-class DialogListener {
- public:
-  virtual void OnDialogButtonPress(int, int) {}
-  virtual void OnDialogButtonDepress(int, int) {}
-
- protected:
-  ~DialogListener() = default;
-};
-
 // Update states of the main loop.
 enum {
   UPDATESTATE_MESSAGES = 0,
@@ -79,7 +58,7 @@ struct AspectRatio {
 bool ScreenSaverFilter(platform::WindowId window, platform::Msg msg, uint64_t wparam, int64_t lparam,
                        int64_t& result);
 
-class PaxAppBase : public ButtonListener, public DialogListener, public AppHost {
+class PaxAppBase : public ButtonListener, public DialogListener, public AppHost, public WidgetHost {
  public:
   PaxAppBase();
 
@@ -156,9 +135,12 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
   }
   virtual Dialog* GetDialog(int) { return nullptr; }
   virtual void AddDialog(Dialog*) {}
-  virtual void AddDialog(int, Dialog*) {}
+  // Adds the dialog under its id (replacing any dialog of that id); a modal
+  // one becomes base-modal.
+  virtual void AddDialog(int id, Dialog* dialog);
   virtual bool RemoveDialog(Dialog*) { return false; }
-  virtual bool RemoveDialog(int) { return false; }
+  // Removes the dialog of that id, pops its modality and deletes it later.
+  bool RemoveDialog(int id) override;
   virtual bool RemoveDialog(int, bool, bool) { return false; }
   virtual int GetDialogCount() { return static_cast<int>(mDialogMap.size()); }
   virtual void OnModalOpen() {}
@@ -175,7 +157,7 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
   virtual bool DrawDirtyStuff();
   virtual void Redraw(const Rect* rect = nullptr);
   virtual void RunMainLoop();
-  virtual bool UpdateAppStep(bool* updated = nullptr);
+  bool UpdateAppStep(bool* updated = nullptr) override;
   virtual bool UpdateApp();
   virtual bool CanRestoreWindow() { return !mWindowDisabled; }
 
@@ -193,6 +175,14 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
   int GetWidth() const override { return mWidth; }
   int GetHeight() const override { return mHeight; }
 
+  // WidgetHost.
+  int GetFrameTime() const override { return mFrameTime; }
+  void ClearForeignCursor() override { mOverrideCursor = false; }
+  DialogListener* GetDialogListener() override { return this; }
+  bool IsAppActive() const override { return mActive; }
+  int GetAppWidth() const override { return mWidth; }
+  int GetAppHeight() const override { return mHeight; }
+
   // Not virtual.
   // Reads a whole file through the pak layer into the buffer; false when it cannot be opened.
   bool ReadBufferFromFile(const std::string& path, Buffer& buffer);
@@ -202,7 +192,7 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
   void UpdateTimeAccumulator();
   void ProcessSafeDeleteList();
   static void RunCursorThread(PaxAppBase* app);
-  void SetCursorKind(int kind);
+  void SetCursorKind(int kind) override;
   int GetCursorKind() const { return mCursorKind; }
   void EnableCustomCursors(bool enable);
   void SetCursorImage(int kind, SharedImagePtr image);
@@ -236,8 +226,8 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost 
   void SuspendDemo(bool suspend);
   void DemoSyncBuffer(Buffer& buffer);
   void DemoSyncString(std::string& text);
-  bool CopyToClipboard(const std::string& text);
-  std::string GetClipboard();
+  bool CopyToClipboard(const std::string& text) override;
+  std::string GetClipboard() override;
   // The jump target of a jump-dialog text ("h:m:s" before the end).
   int DemoJumpTargetFromText(const std::string& text) const;
   // A key typed during playback ("+", "0", "4".."9", "N", "P" ...).

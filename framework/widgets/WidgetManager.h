@@ -1,106 +1,136 @@
 #pragma once
-// The widget tree and the manager that updates it, draws it onto the screen
-// image and feeds it the window's input.
+// The root of the widget tree: updates and draws it, routes the window's
+// input to it (mouse-over tracking, capture, keyboard focus, modality, one
+// popup) and then to an installed input processor.
 
-#include <functional>
+#include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
+
+#include "framework/widgets/Widget.h"
 
 namespace Pax {
 
-class AppHost;
 class Graphics;
-class MemoryImage;
-class WidgetManager;
+class Image;
+class WidgetHost;
+class WidgetsFaderEffect;
 
-class Widget {
+// Raw input after the widgets; coordinates are virtual-screen coordinates.
+class InputProcessorBase {
  public:
-  virtual ~Widget() = default;
-  virtual void Update() {}
-  virtual void UpdateSmooth(float) {}
-  virtual void Draw(Graphics*) {}
-  virtual void OnSystemColorsChanged() {}
-  virtual void MouseMove(int, int) {}
-  virtual void MouseDown(int, int, int) {}
-  virtual void MouseUp(int, int, int) {}
-  virtual void MouseWheel(int) {}
-  virtual void KeyDown(int) {}
-  virtual void KeyUp(int) {}
-  virtual void KeyChar(uint16_t) {}
-  void MarkDirty() { mDirty = true; }
-
-  bool mDirty = true;
-  WidgetManager* mWidgetManager = nullptr;
-};
-
-class WidgetContainer {
- public:
-  virtual ~WidgetContainer() = default;
-  void AddWidget(Widget* widget);
-  void RemoveWidget(Widget* widget);
-  void MarkAllDirty();
-  void OnSystemColorsChangedAll();
-  const std::list<Widget*>& Widgets() const { return mWidgets; }
-
- protected:
-  std::list<Widget*> mWidgets;  // not owned
+  virtual ~InputProcessorBase() = default;
+  virtual void MouseMove(int x, int y) = 0;
+  virtual void MouseDown(int x, int y, int click) = 0;
+  virtual void MouseUp(int x, int y, int click) = 0;
+  virtual void MouseWheel(int delta) = 0;
+  virtual void MouseHover(int x, int y) = 0;
+  virtual void MouseLeave() = 0;
+  virtual void KeyUp(int key) = 0;
+  virtual void KeyDown(int key) = 0;
+  virtual void KeyChar(wchar_t c) = 0;
 };
 
 struct MappingRect {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+struct PreModalInfo {
+  Widget* mBaseModalWidget = nullptr;
+  Widget* mPrevBaseModalWidget = nullptr;
+  Widget* mPrevFocusWidget = nullptr;
+  FlagsModifier mPrevBelowModalFlagsMod;
+};
+
 class WidgetManager : public WidgetContainer {
  public:
-  explicit WidgetManager(AppHost* app);
+  explicit WidgetManager(WidgetHost* app);
+  ~WidgetManager() override;
 
-  // One update: the screen hook gets the update delta in seconds, then the
-  // tree updates. True when something became dirty.
+  // One update; returns the manager's dirty flag.
   bool UpdateFrame();
-  void UpdateFrameSmooth(float fraction);
-  // Draws the dirty widgets onto the screen image; true when it drew anything.
+  bool UpdateFrameSmooth(float fraction);
+  // Draws every visible widget into the screen image.
   bool DrawScreen();
   void DrawWidgetsTo(Graphics* g);
 
-  // Raw input, live or replayed. Click codes: 1 left, 2 left double, -1
-  // right, -2 right double, 3 middle.
-  void HandleMouseMove(int x, int y);
-  void HandleMouseDown(int x, int y, int click);
-  void HandleMouseUp(int x, int y, int click);
-  void HandleMouseWheel(int notches);
-  void HandleMouseHover(int x, int y);
-  void HandleMouseLeaveWindow();
-  void HandleMouseExit(int x, int y);
-  void HandleKeyDown(int key);
-  void HandleKeyUp(int key);
-  void HandleKeyChar(uint16_t character);
-  // Focus of the application; losing it sends key-ups for held keys.
+  // Input, in virtual-screen coordinates. Click codes: 1 left, 2 left double,
+  // -1 right, -2 right double, 3 middle; releases 1, -1, 3.
+  bool HandleMouseMove(int x, int y);
+  bool HandleMouseDown(int x, int y, int click);
+  bool HandleMouseUp(int x, int y, int click);
+  bool HandleMouseWheel(int delta);
+  bool HandleMouseExit();
+  bool HandleMouseHover(int x, int y);
+  bool HandleMouseLeaveWindow();
+  bool HandleKeyDown(int key);
+  bool HandleKeyUp(int key);
+  bool HandleKeyChar(uint16_t c);
+
+  void SetFocus(Widget* widget) override;
   void GotFocus();
   void LostFocus();
-  // Mouse-ups for the held buttons.
+  void MousePosition(int x, int y);
+  void RetestMouseOver();
   void ReleaseMouseButtons();
+  void DisableWidget(Widget* widget) override;
 
-  // Window coordinates to virtual-screen coordinates, clamped to the virtual
-  // size. May be called from the cursor thread.
-  void PhysicalToVirtual(int& x, int& y);
+  void PushBaseModal(Widget* widget);
+  void PushBaseModal(Widget* widget, const FlagsModifier& below);
+  void PopBaseModal(Widget* widget);
+  void SetBaseModal(Widget* widget, const FlagsModifier& below);
+  void GetModalFlags(ModalFlags& flags);
+
+  void SetPopupWidget(Widget* widget);
+  void RemovePopupWidget();
+  void SetInputProcessor(std::shared_ptr<InputProcessorBase> processor);
+  void SetFaderEffect(Widget* widget, std::shared_ptr<WidgetsFaderEffect> effect);
+
+  // Window coordinates to virtual ones, clamped to the virtual size. The
+  // cursor thread calls it too, so the mapping is guarded.
   void SetScreenMapping(const MappingRect& virtual_rect, const MappingRect& physical_rect);
   void GetScreenMapping(MappingRect& virtual_rect, MappingRect& physical_rect);
+  void PhysicalToVirtual(int& x, int& y);
 
-  void PushBaseModal(Widget* widget) { mBaseModal.push_back(widget); }
-  void PopBaseModal(Widget* widget) { mBaseModal.remove(widget); }
+  bool IsKeyDown(int key) const { return key >= 0 && key < 255 && mKeyDown[key]; }
+  WidgetHost* GetHost() const { return mApp; }
 
-  std::function<void(float)> mScreenUpdateHook;  // called with the update delta in seconds
-  bool mKeyDown[255] = {};
-  int mDownButtons = 0;  // left 1, right 2, middle 4
-  int mLastMouseX = 0, mLastMouseY = 0;
+  Widget* mDefaultTab = nullptr;
+  Graphics* mCurG = nullptr;
+  WidgetHost* mApp;
+  Image* mImage = nullptr;  // the screen image DrawScreen draws into
+  Widget* mPopupWidget = nullptr;
   bool mHasFocus = true;
-  MemoryImage* mImage = nullptr;  // the screen image it draws to
-  AppHost* mApp;
+  Widget* mFocusWidget = nullptr;
+  Widget* mLastDownWidget = nullptr;
+  Widget* mOverWidget = nullptr;
+  Widget* mBaseModalWidget = nullptr;
+  Widget* mFaderWidget = nullptr;
+  std::shared_ptr<WidgetsFaderEffect> mFaderEffect;
+  FlagsModifier mLostFocusFlagsMod;
+  FlagsModifier mBelowModalFlagsMod;
+  FlagsModifier mDefaultBelowModalFlagsMod{0, WidgetFlags::ALLOW_MOUSE | WidgetFlags::ALLOW_FOCUS};
+  std::list<PreModalInfo> mPreModalInfoList;
+  bool mMouseIn = false;
+  int mLastMouseX = 0, mLastMouseY = 0;
+  int mDownButtons = 0;        // left 1, right 2, middle 4, under the capture
+  int mActualDownButtons = 0;  // physically held
+  int mLastInputUpdateCnt = 0;
+  bool mKeyDown[255] = {};
+  int32_t mWidgetFlags = WidgetFlags::DEFAULT;
+  std::shared_ptr<InputProcessorBase> mInputProcessor;
 
  private:
+  void EnterWidget(Widget* widget);
+  void LeaveWidget(Widget* widget);
+  void SendMouseUps(Widget* widget, int buttons);
+  void HandleMouseDrag(int x, int y);
+  // Hit test with the over flags; a disabled widget counts as none.
+  Widget* GetWidgetAt(int x, int y, int* local_x, int* local_y);
+
   std::mutex mMappingLock;
   MappingRect mVirtual, mPhysical;
-  std::list<Widget*> mBaseModal;
 };
 
 }  // namespace Pax

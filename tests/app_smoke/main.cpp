@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
       SceneWidget scene_widget;
       scene_widget.freeze = freeze;
       Pax::Widget* shown = scene ? static_cast<Pax::Widget*>(&scene_widget) : &pattern;
+      shown->Resize(0, 0, app.mWidth, app.mHeight);
       app.mWidgetManager->AddWidget(shown);
       std::printf("ready\n");
       std::fflush(stdout);

@@ -17,7 +17,7 @@ struct InputWidget : Pax::Widget {
   void MouseDown(int x, int y, int click) override { mLog += "down " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(click) + ";"; }
   void MouseUp(int x, int y, int click) override { mLog += "up " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(click) + ";"; }
   void MouseWheel(int notches) override { mLog += "wheel " + std::to_string(notches) + ";"; }
-  void KeyChar(uint16_t c) override { mLog += "char " + std::to_string(c) + ";"; }
+  void KeyChar(wchar_t c) override { mLog += "char " + std::to_string(c) + ";"; }
   std::string mLog;
 };
 }  // namespace
@@ -193,7 +193,9 @@ TEST_F(Window, MouseAndCharactersReachTheWidgets) {
   TestApp app;
   app.Init();
   InputWidget widget;
+  widget.Resize(0, 0, app.mWidth, app.mHeight);
   app.mWidgetManager->AddWidget(&widget);
+  app.mWidgetManager->SetFocus(&widget);  // wheel and characters go to the focus widget
   const platform::WindowId main = app.mMainWindow.load();
   const struct {
     Msg msg;

@@ -125,15 +125,20 @@ TEST_F(Demo, MouseRecordsAreShortWithinThirtyOne) {
 
 TEST_F(Demo, PlaybackFeedsTheWidgetManager) {
   struct Log : Pax::Widget {
-    void MouseMove(int x, int y) override { out += "M" + std::to_string(x) + "," + std::to_string(y) + " "; }
+    // Spread over every position the demo can give; reports screen positions.
+    void MouseMove(int x, int y) override {
+      out += "M" + std::to_string(x + mX) + "," + std::to_string(y + mY) + " ";
+    }
     void MouseDown(int, int, int c) override { out += "D" + std::to_string(c) + " "; }
     void MouseUp(int, int, int c) override { out += "U" + std::to_string(c) + " "; }
     void MouseWheel(int n) override { out += "W" + std::to_string(n) + " "; }
-    void KeyChar(uint16_t c) override { out += "C" + std::to_string(c) + " "; }
+    void KeyChar(wchar_t c) override { out += "C" + std::to_string(c) + " "; }
     std::string out;
   } log;
   apptest::TestApp app;
+  log.Resize(-40000, -40000, 80000, 80000);
   app.mWidgetManager->AddWidget(&log);
+  app.mWidgetManager->SetFocus(&log);
   Pax::Buffer& b = app.mDemoBuffer;
   b.WriteBits(0, 4), b.WriteBits(1, 1), b.WriteBits(0, 1), b.WriteBits(5, 6), b.WriteBits(-3, 6);
   b.WriteBits(0, 4), b.WriteBits(1, 1), b.WriteBits(1, 1), b.WriteBits(1, 1), b.WriteBits(6, 3);

@@ -18,15 +18,18 @@ struct Log : Pax::Widget {
   void MouseMove(int x, int y) override {
     if (x == mx && y == my) return;
     mx = x, my = y;
-    add("M" + std::to_string(x) + "," + std::to_string(y));
+    add("M" + std::to_string(x + mX) + "," + std::to_string(y + mY));
   }
   int mx = -1, my = -1;
-  void MouseDown(int x, int y, int c) override { add("D" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(c)); }
+  // Spread over the whole screen and beyond; reports screen positions.
+  void MouseDown(int x, int y, int c) override {
+    add("D" + std::to_string(x + mX) + "," + std::to_string(y + mY) + "," + std::to_string(c));
+  }
   void MouseUp(int, int, int c) override { add("U" + std::to_string(c)); }
   void MouseWheel(int n) override { add("W" + std::to_string(n)); }
   void KeyDown(int k) override { add("K" + std::to_string(k)); }
   void KeyUp(int k) override { add("k" + std::to_string(k)); }
-  void KeyChar(uint16_t c) override { add("C" + std::to_string(c)); }
+  void KeyChar(wchar_t c) override { add("C" + std::to_string(c)); }
   void Update() override {
     Pax::PaxAppBase* app = Pax::GetApp();
     std::string line = "u" + std::to_string(app->mUpdateCount) + " d" + std::to_string(app->mUpdateDelta) + " r" +
@@ -99,7 +102,9 @@ TEST_F(Determinism, RecordedRunReplaysTheSame) {
     ASSERT_TRUE(app.mInitialized);
     ASSERT_TRUE(app.mRecordingDemo);
     seed = app.mRandomSeed;
+    recorded.Resize(-40000, -40000, 80000, 80000);
     app.mWidgetManager->AddWidget(&recorded);
+    app.mWidgetManager->SetFocus(&recorded);
     run(app, recorded, 60, true);
     app.mWidgetManager->RemoveWidget(&recorded);
     app.Shutdown();
@@ -127,7 +132,9 @@ TEST_F(Determinism, RecordedRunReplaysTheSame) {
     ASSERT_TRUE(app.mInitialized);
     ASSERT_TRUE(app.mPlayingDemo.load());
     EXPECT_EQ(app.mRandomSeed, seed);
+    played.Resize(-40000, -40000, 80000, 80000);
     app.mWidgetManager->AddWidget(&played);
+    app.mWidgetManager->SetFocus(&played);
     run(app, played, 60, false);
     app.mWidgetManager->RemoveWidget(&played);
     app.Shutdown();
