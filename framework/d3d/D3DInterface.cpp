@@ -3,25 +3,75 @@
 #include <algorithm>
 #include <mutex>
 
+#include "c/g/d3d/D3d.h"
+#include "c/g/d3d/DeviceMode.h"
+#include "corva/Exception.h"
 #include "corva/Log.h"
+#include "framework/util/StringUtil.h"
 #include "framework/graphics/AppHost.h"
 #include "framework/graphics/CursorDrawer.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/d3d/D3dImages.h"
 
+namespace sd = platform::softdev;
+namespace d3d = corva::g::d3d;
+
 namespace Pax {
+
+D3DTextureLimits& TextureLimits() {
+  static D3DTextureLimits limits;
+  return limits;
+}
+
+void SetTextureLimitsFromCaps(const sd::Caps& caps) {
+  D3DTextureLimits& t = TextureLimits();
+  t.mPow2Required = (caps.texture_caps & (0x2u | 0x100u)) != 0;
+  t.mMinWidth = t.mMinHeight = 2;
+  t.mLinearFilter = false;
+  if (caps.max_texture_width == 0) {
+    t.mMaxWidth = t.mMaxHeight = t.mMinWidth = t.mMinHeight = 64;
+    t.mMaxAspectRatio = 1;
+  } else {
+    t.mMaxWidth = int(std::min<uint32_t>(caps.max_texture_width, 2048));
+    t.mMaxHeight = int(std::min<uint32_t>(caps.max_texture_height, 2048));
+    t.mMaxAspectRatio = caps.max_texture_aspect_ratio == 0 ? 0x10000 : int(std::min<uint32_t>(caps.max_texture_aspect_ratio, 0x10000));
+  }
+  t.mFormats = 7;
+}
+
+bool CheckDXError(int32_t result, const char* context) {
+  if (result >= 0) return false;
+  const std::string text = std::string(context ? context : "") + ": " + GetDirectXErrorText(result);
+  corva::error_channel.subline_default("CheckDXError") << text;
+  return true;
+}
 
 D3DInterface::D3DInterface(AppHost* app) : mApp(app) {
   RegisterTextureDataSize();
   RegisterSoftwareTriangles();
+  mDevice.reset(new d3d::Device());
+  mDevice->set_lost_callback([this] { OnDeviceLost(); });
+  try {
+    d3d::init();
+    mD3D = d3d::direct3d();
+  } catch (...) {
+    // No device layer: Init fails.
+    mD3D = nullptr;
+  }
 }
 
 D3DInterface::~D3DInterface() {
-  ReleaseDevice();
+  if (mFrameDepth > 0 && --mFrameDepth == 0 && mDevice->d3d_device()) mDevice->end_scene();
+  mDevice->free();
+  d3d::exit();
+  if (mHasSink && mWindow) platform::window_system().destroy_frame_sink(mWindow);
+  mHasSink = false;
   std::lock_guard<CriticalSection> l(mCritSect);
   mCursorDrawer.reset();
   mTextureImages.clear();
+  mScreenImage.reset();
+  mDevice.reset();
 }
 
 bool D3DInterface::InitFromWindow(platform::WindowId window, bool windowed) {
@@ -38,10 +88,61 @@ bool D3DInterface::InitFromWindow(platform::WindowId window, bool windowed) {
 }
 
 bool D3DInterface::Init() {
-  if (!mWindow || mScreenWidth <= 0 || mScreenHeight <= 0) return false;
-  if (!platform::window_system().create_frame_sink(mWindow, mScreenWidth, mScreenHeight)) return false;
-  mHasSink = true;
-  mRefreshRate = platform::window_system().refresh_rate();
+  if (!mD3D || mScreenWidth <= 0 || mScreenHeight <= 0) return false;
+  // A "PerfHUD" adapter, when there is one, runs the reference device.
+  uint32_t adapter = 0;
+  bool perf_hud = false;
+  for (uint32_t i = 0; i < mD3D->adapter_count(); ++i) {
+    sd::AdapterIdentifier id;
+    if (mD3D->adapter_identifier(i, 0, id) >= 0 && id.description.find("PerfHUD") != std::string::npos) {
+      adapter = i;
+      perf_hud = true;
+      break;
+    }
+  }
+  try {
+    d3d::DeviceModeDesc desc;
+    desc.window = reinterpret_cast<void*>(uintptr_t(mWindow));
+    // The mode is chosen on the adapter the device is made on.
+    desc.adapter = int32_t(adapter);
+    desc.width = mWindowWidth;
+    desc.height = mWindowHeight;
+    desc.colour_row = 3;
+    desc.refresh_policy = 0;
+    desc.full_screen = mWindowed ? 0 : 1;
+    desc.device_kind_wanted = perf_hud ? 4 : 0;
+    desc.back_buffers = 2;
+    desc.lockable_back_buffer = 0;
+    desc.multisampling = 0;
+    desc.depth_kind = 0;
+    desc.stencil_need = 0;
+    desc.pure_device_wanted = false;
+    d3d::DeviceMode mode;
+    mode.create(desc);
+    mode.multithreaded = 1;
+    mode.adapter = int32_t(adapter);
+    if (perf_hud) mode.device_kind = d3d::kind_ref;
+    mDevice->create(mode);
+  } catch (const corva::Exception&) {
+    return false;
+  }
+  mAdapter = int(adapter);
+  // The display mode of the adapter in use.
+  sd::DisplayMode display;
+  if (CheckDXError(mD3D->adapter_display_mode(adapter, display), "") || display.format == 0) return false;
+  // On a window the window layer knows the real display's rate; 60 when nobody does.
+  const int window_rate = mWindow ? platform::window_system().refresh_rate() : 0;
+  mRefreshRate = window_rate > 0 ? window_rate : display.refresh_rate ? int(display.refresh_rate) : 60;
+  sd::Caps caps{};
+  if (!mDevice->d3d_device() || CheckDXError(mDevice->d3d_device()->device_caps(caps), "")) return false;
+  SetTextureLimitsFromCaps(caps);
+  UpdateViewport();
+  mDevice->clear(0, nullptr, sd::clear_target, 0, 0, 1.0f);
+  if (mWindow) {
+    if (!mHasSink && !platform::window_system().create_frame_sink(mWindow, mScreenWidth, mScreenHeight))
+      return false;
+    mHasSink = true;
+  }
   std::lock_guard<CriticalSection> l(mCritSect);
   if (!mScreenImage) mScreenImage.reset(new D3dScreenImage());
   // A new screen, cleared to black.
@@ -55,9 +156,28 @@ bool D3DInterface::Init() {
 }
 
 void D3DInterface::ReleaseDevice() {
-  if (mFrameDepth > 0) --mFrameDepth;
+  if (mFrameDepth > 0 && --mFrameDepth == 0 && mDevice->d3d_device()) mDevice->end_scene();
+  mDevice->free();
   if (mHasSink && mWindow) platform::window_system().destroy_frame_sink(mWindow);
   mHasSink = false;
+}
+
+void D3DInterface::UpdateViewport() {
+  sd::Viewport v;
+  v.x = 0;
+  v.y = 0;
+  v.width = uint32_t(std::max(mWindowWidth, 0));
+  v.height = uint32_t(std::max(mWindowHeight, 0));
+  v.min_z = 0.0f;
+  v.max_z = 1.0f;
+  mViewport = v;
+  if (mDevice->d3d_device()) mDevice->set_viewport(v);
+}
+
+void D3DInterface::OnDeviceLost() {
+  std::lock_guard<CriticalSection> l(mCritSect);
+  for (MemoryImage* image : mTextureImages) image->mTextureData = nullptr;
+  mTextureImages.clear();
 }
 
 bool D3DInterface::Present() {
@@ -84,18 +204,39 @@ bool D3DInterface::Flush() {
     }
     mApp->ResetDirtyDrawCount();
   }
+  if (mInScene) {
+    EndFrame();
+    mInScene = false;
+  }
+  if (mDevice->d3d_device()) {
+    mDevice->present(nullptr, nullptr, nullptr);
+    // The presentation rectangle covers the window: the bands outside it are
+    // cleared, or the whole back buffer when there is none.
+    sd::Rect bands[4];
+    uint32_t n = 0;
+    const int x = mPresentX, y = mPresentY, w = mPresentWidth, h = mPresentHeight;
+    if (x > 0) bands[n++] = sd::Rect{0, 0, x, mWindowHeight};
+    if (x + w < mWindowWidth) bands[n++] = sd::Rect{x + w, 0, mWindowWidth, mWindowHeight};
+    if (y > 0) bands[n++] = sd::Rect{0, 0, mWindowWidth, y};
+    if (y + h < mWindowHeight) bands[n++] = sd::Rect{0, y + h, mWindowWidth, mWindowHeight};
+    mDevice->clear(n, n ? bands : nullptr, sd::clear_target, 0, 0, 1.0f);
+  }
   if (mHasSink && mScreenImage) {
     platform::window_system().present_frame(mWindow, mScreenImage->GetBits(), mScreenWidth, mScreenHeight,
                                             mScreenWidth * 4);
-    ++mPresentCount;
   }
+  ++mPresentCount;
   return true;
 }
 
-void D3DInterface::BeginFrame() { ++mFrameDepth; }
+void D3DInterface::BeginFrame() {
+  if (mFrameDepth == 0 && mDevice->d3d_device()) mDevice->begin_scene();
+  ++mFrameDepth;
+}
 
 void D3DInterface::EndFrame() {
-  if (mFrameDepth > 0) --mFrameDepth;
+  if (mFrameDepth <= 0) return;
+  if (--mFrameDepth == 0 && mDevice->d3d_device()) mDevice->end_scene();
 }
 
 void D3DInterface::SetCursorPosition(int x, int y) {
