@@ -1,6 +1,7 @@
 #include "framework/d3d/D3DInterface.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "c/g/d3d/D3d.h"
@@ -11,6 +12,7 @@
 #include "framework/graphics/AppHost.h"
 #include "framework/graphics/CursorDrawer.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageLib.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/d3d/D3dImages.h"
 
@@ -89,6 +91,13 @@ bool D3DInterface::InitFromWindow(platform::WindowId window, bool windowed) {
 
 bool D3DInterface::Init() {
   if (!mD3D || mScreenWidth <= 0 || mScreenHeight <= 0) return false;
+  // On a window the adapter's display mode is the window layer's desktop.
+  if (mWindow) {
+    const platform::Size desk = platform::window_system().screen_size();
+    if (desk.width > 0 && desk.height > 0)
+      sd::set_desktop(uint32_t(desk.width), uint32_t(desk.height),
+                      uint32_t(std::max(0, platform::window_system().refresh_rate())));
+  }
   // A "PerfHUD" adapter, when there is one, runs the reference device.
   uint32_t adapter = 0;
   bool perf_hud = false;
@@ -139,21 +148,27 @@ bool D3DInterface::Init() {
   UpdateViewport();
   mDevice->clear(0, nullptr, sd::clear_target, 0, 0, 1.0f);
   if (mWindow) {
-    if (!mHasSink && !platform::window_system().create_frame_sink(mWindow, mScreenWidth, mScreenHeight))
+    if (!mHasSink && !platform::window_system().create_frame_sink(mWindow, mWindowWidth, mWindowHeight))
       return false;
     mHasSink = true;
   }
   std::lock_guard<CriticalSection> l(mCritSect);
-  if (!mScreenImage) mScreenImage.reset(new D3dScreenImage());
-  // A new screen, cleared to black.
-  std::vector<uint32_t> black(size_t(mScreenWidth) * size_t(mScreenHeight), 0xFF000000u);
-  mScreenImage->SetBits(black.data(), mScreenWidth, mScreenHeight, false);
-  mPresentX = 0;
-  mPresentY = 0;
-  mPresentWidth = mWindowWidth;
-  mPresentHeight = mWindowHeight;
+  TextureLimits().mLinearFilter = false;
+  mInScene = false;
+  mScreenImage.reset(new D3dScreenImage(this));
+  mScreenImage->Create(mScreenWidth, mScreenHeight);
+  mPresentX = mScreenImage->mPresentLeft;
+  mPresentY = mScreenImage->mPresentTop;
+  mPresentWidth = mScreenImage->mPresentRight - mPresentX;
+  mPresentHeight = mScreenImage->mPresentBottom - mPresentY;
   return true;
 }
+
+MemoryImage* D3DInterface::GetScreenImage() { return mScreenImage.get(); }
+
+void D3DInterface::AddRTImage(RTImage* image) { mRTImages.insert(image); }
+
+void D3DInterface::RemoveRTImage(RTImage* image) { mRTImages.erase(image); }
 
 void D3DInterface::ReleaseDevice() {
   if (mFrameDepth > 0 && --mFrameDepth == 0 && mDevice->d3d_device()) mDevice->end_scene();
@@ -176,8 +191,18 @@ void D3DInterface::UpdateViewport() {
 
 void D3DInterface::OnDeviceLost() {
   std::lock_guard<CriticalSection> l(mCritSect);
-  for (MemoryImage* image : mTextureImages) image->mTextureData = nullptr;
+  for (MemoryImage* image : mTextureImages) {
+    delete image->mTextureData;
+    image->mTextureData = nullptr;
+  }
   mTextureImages.clear();
+  for (RTImage* image : mRTImages) {
+    delete image->mTextureData;
+    image->mTextureData = nullptr;
+    image->cleanup();
+  }
+  mRTImages.clear();
+  if (mScreenImage) mScreenImage->ReleaseRenderTarget();
 }
 
 bool D3DInterface::Present() {
@@ -205,11 +230,25 @@ bool D3DInterface::Flush() {
     mApp->ResetDirtyDrawCount();
   }
   if (mInScene) {
+    if (mScreenImage) mScreenImage->CopyToBackBuffer();
     EndFrame();
     mInScene = false;
   }
   if (mDevice->d3d_device()) {
     mDevice->present(nullptr, nullptr, nullptr);
+    // The frame as presented: the back buffer, opaque.
+    if (sd::Device* dev = mDevice->d3d_device()) {
+      const std::vector<uint8_t>& shown = dev->presented();
+      const uint32_t w = dev->parameters().back_buffer_width, h = dev->parameters().back_buffer_height;
+      const int bpp = sd::bytes_per_pixel(dev->parameters().back_buffer_format);
+      if (bpp == 4 && shown.size() == size_t(w) * h * 4) {
+        mFrame.resize(size_t(w) * h);
+        std::memcpy(mFrame.data(), shown.data(), shown.size());
+        for (uint32_t& p : mFrame) p |= 0xFF000000u;
+        mFrameWidth = int(w);
+        mFrameHeight = int(h);
+      }
+    }
     // The presentation rectangle covers the window: the bands outside it are
     // cleared, or the whole back buffer when there is none.
     sd::Rect bands[4];
@@ -221,12 +260,18 @@ bool D3DInterface::Flush() {
     if (y + h < mWindowHeight) bands[n++] = sd::Rect{0, y + h, mWindowWidth, mWindowHeight};
     mDevice->clear(n, n ? bands : nullptr, sd::clear_target, 0, 0, 1.0f);
   }
-  if (mHasSink && mScreenImage) {
-    platform::window_system().present_frame(mWindow, mScreenImage->GetBits(), mScreenWidth, mScreenHeight,
-                                            mScreenWidth * 4);
+  if (mHasSink && !mFrame.empty()) {
+    platform::window_system().present_frame(mWindow, mFrame.data(), mFrameWidth, mFrameHeight, mFrameWidth * 4);
   }
   ++mPresentCount;
   return true;
+}
+
+bool D3DInterface::WriteLastFrame(const std::string& path) const {
+  if (mFrame.empty()) return false;
+  ImageLib::Image image(mFrameWidth, mFrameHeight);
+  std::memcpy(image.mBits, mFrame.data(), mFrame.size() * 4);
+  return ImageLib::WritePNGImage(path, &image);
 }
 
 void D3DInterface::BeginFrame() {
@@ -263,8 +308,9 @@ std::shared_ptr<BaseCursorDrawer> D3DInterface::GetCursorDrawer() {
 
 void D3DInterface::RemoveImageData(MemoryImage* image) {
   if (!image || !image->mTextureData) return;
-  std::lock_guard<CriticalSection> l(mCritSect);
+  delete image->mTextureData;
   image->mTextureData = nullptr;
+  std::lock_guard<CriticalSection> l(mCritSect);
   mTextureImages.erase(image);
 }
 

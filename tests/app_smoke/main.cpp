@@ -4,7 +4,9 @@
 //   --seconds S    ends after S seconds
 //   --hold         runs until a second copy of the same product sends its notice
 //   --product P    the product name (names the single-instance lock)
+//   --scene        an 800x600 window showing the render test scene instead
 
+#include <memory>
 #include <vector>
 #include <chrono>
 #include <cstdio>
@@ -12,12 +14,21 @@
 #include <cstring>
 #include <string>
 
+#include "Scene.h"
 #include "framework/app/PaxAppBase.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/window/Sdl.h"
 
 namespace {
+
+// The render test scene, the same as the headless golden picture.
+struct SceneWidget : Pax::Widget {
+  explicit SceneWidget(Pax::AppHost* host) : images(host) {}
+  void Update() override { MarkDirty(); }
+  void Draw(Pax::Graphics* g) override { scene::Draw(*g, images); }
+  scene::Images images;
+};
 
 struct PatternWidget : Pax::Widget {
   void Update() override { MarkDirty(); }
@@ -61,6 +72,7 @@ int main(int argc, char** argv) {
   int frames = 200;
   double seconds = 60;
   bool hold = false;
+  bool show_scene = false;
   std::string product = "PaxSmoke";
   // Options of the application itself ("-play", "-demofile=..." ...) go to
   // its command line; the smoke program's own start with "--".
@@ -70,6 +82,7 @@ int main(int argc, char** argv) {
     if (arg == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
     else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (arg == "--hold") hold = true;
+    else if (arg == "--scene") show_scene = true;
     else if (arg == "--product" && i + 1 < argc) product = argv[++i];
     else if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') app_args.push_back(argv[i]);
     else {
@@ -91,16 +104,23 @@ int main(int argc, char** argv) {
     app.mFrameLimit = hold ? 0 : frames;
     app.mHold = hold;
     app.mTimeLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    if (show_scene) {
+      app.mWidth = scene::kWidth;
+      app.mHeight = scene::kHeight;
+    }
     app.Init();
     if (!app.mInitialized) {
       code = 1;
     } else {
       PatternWidget pattern;
-      app.mWidgetManager->AddWidget(&pattern);
+      std::unique_ptr<SceneWidget> drawn_scene;
+      if (show_scene) drawn_scene.reset(new SceneWidget(&app));
+      Pax::Widget* shown = show_scene ? static_cast<Pax::Widget*>(drawn_scene.get()) : &pattern;
+      app.mWidgetManager->AddWidget(shown);
       std::printf("ready\n");
       std::fflush(stdout);
       app.Start();
-      app.mWidgetManager->RemoveWidget(&pattern);
+      app.mWidgetManager->RemoveWidget(shown);
       std::printf("frames %d\n", app.mDrawCount.load());
       if (!hold && frames > 0 && app.mDrawCount.load() < frames) code = 1;
     }

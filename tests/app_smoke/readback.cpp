@@ -1,6 +1,8 @@
 // Starts app_smoke under the X server of DISPLAY, finds its window "PaxApp",
 // reads the presented picture back with XGetImage, writes it to
 // "readback.png" and checks the four quadrants of the test pattern.
+// With "--scene golden.png" app_smoke shows the render test scene in an
+// 800x600 window and every pixel read back must equal the golden picture.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -48,17 +50,39 @@ bool write_png(const char* path, const std::vector<uint32_t>& argb, int w, int h
   return png_image_write_to_file(&image, path, 0, argb.data(), w * 4, nullptr) != 0;
 }
 
+bool read_png(const char* path, std::vector<uint32_t>& argb, int& w, int& h) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path)) return false;
+  image.format = PNG_FORMAT_BGRA;
+  w = int(image.width);
+  h = int(image.height);
+  argb.assign(size_t(w) * h, 0);
+  return png_image_finish_read(&image, nullptr, argb.data(), w * 4, nullptr) != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: app_readback <app_smoke>\n");
+    std::fprintf(stderr, "usage: app_readback <app_smoke> [--scene golden.png]\n");
+    return 2;
+  }
+  const bool scene = argc >= 4 && std::string(argv[2]) == "--scene";
+  std::vector<uint32_t> golden;
+  int gw = 640, gh = 480;
+  if (scene && !read_png(argv[3], golden, gw, gh)) {
+    std::fprintf(stderr, "cannot read %s\n", argv[3]);
     return 2;
   }
   const std::string product = "Readback" + std::to_string(getpid());
   const pid_t child = fork();
   if (child == 0) {
-    execl(argv[1], argv[1], "--frames", "0", "--seconds", "20", "--product", product.c_str(), (char*)nullptr);
+    if (scene)
+      execl(argv[1], argv[1], "--scene", "--frames", "0", "--seconds", "30", "--product", product.c_str(), (char*)nullptr);
+    else
+      execl(argv[1], argv[1], "--frames", "0", "--seconds", "20", "--product", product.c_str(), (char*)nullptr);
     _exit(127);
   }
   Display* d = XOpenDisplay(nullptr);
@@ -83,28 +107,35 @@ int main(int argc, char** argv) {
         usleep(100000);
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, w, &a)) continue;
-        if (a.width != 640 || a.height != 480) {
+        if (a.width != gw || a.height != gh) {
           std::fprintf(stderr, "window is %dx%d\n", a.width, a.height);
           continue;
         }
-        XImage* image = XGetImage(d, w, 0, 0, 640, 480, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(d, w, 0, 0, unsigned(gw), unsigned(gh), AllPlanes, ZPixmap);
         if (!image) continue;
-        std::vector<uint32_t> argb(640 * 480);
-        for (int y = 0; y < 480; ++y)
-          for (int x = 0; x < 640; ++x) {
+        std::vector<uint32_t> argb(size_t(gw) * gh);
+        for (int y = 0; y < gh; ++y)
+          for (int x = 0; x < gw; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
             const uint32_t r = (p & image->red_mask) * 255 / image->red_mask;
             const uint32_t g = (p & image->green_mask) * 255 / image->green_mask;
             const uint32_t b = (p & image->blue_mask) * 255 / image->blue_mask;
-            argb[size_t(y) * 640 + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            argb[size_t(y) * gw + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
           }
         XDestroyImage(image);
         bool all = true;
-        for (const Probe& p : probes) all = all && (argb[size_t(p.y) * 640 + p.x] & 0xFFFFFF) == p.rgb;
-        if (all || attempt == 39) write_png("readback.png", argb, 640, 480);
+        int different = 0;
+        if (scene) {
+          for (size_t i = 0; i < argb.size(); ++i) different += (argb[i] & 0xFFFFFF) != (golden[i] & 0xFFFFFF);
+          all = different == 0;
+        } else {
+          for (const Probe& p : probes) all = all && (argb[size_t(p.y) * gw + p.x] & 0xFFFFFF) == p.rgb;
+        }
+        if (all || attempt == 39) write_png(scene ? "readback_scene.png" : "readback.png", argb, gw, gh);
+        if (scene && !all && attempt == 39) std::fprintf(stderr, "%d pixels differ from the golden picture\n", different);
         if (all) code = 0;
       }
-      if (code != 0) std::fprintf(stderr, "the test pattern was not found in the window\n");
+      if (code != 0) std::fprintf(stderr, "the expected picture was not found in the window\n");
     }
     XCloseDisplay(d);
   }
