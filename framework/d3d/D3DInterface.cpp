@@ -1,27 +1,79 @@
 #include "framework/d3d/D3DInterface.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
+#include "c/g/d3d/D3d.h"
+#include "c/g/d3d/DeviceMode.h"
+#include "corva/Exception.h"
 #include "corva/Log.h"
+#include "framework/util/StringUtil.h"
 #include "framework/graphics/AppHost.h"
 #include "framework/graphics/CursorDrawer.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageLib.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/d3d/D3dImages.h"
 
+namespace sd = platform::softdev;
+namespace d3d = corva::g::d3d;
+
 namespace Pax {
+
+D3DTextureLimits& TextureLimits() {
+  static D3DTextureLimits limits;
+  return limits;
+}
+
+void SetTextureLimitsFromCaps(const sd::Caps& caps) {
+  D3DTextureLimits& t = TextureLimits();
+  t.mPow2Required = (caps.texture_caps & (0x2u | 0x100u)) != 0;
+  t.mMinWidth = t.mMinHeight = 2;
+  t.mLinearFilter = false;
+  if (caps.max_texture_width == 0) {
+    t.mMaxWidth = t.mMaxHeight = t.mMinWidth = t.mMinHeight = 64;
+    t.mMaxAspectRatio = 1;
+  } else {
+    t.mMaxWidth = int(std::min<uint32_t>(caps.max_texture_width, 2048));
+    t.mMaxHeight = int(std::min<uint32_t>(caps.max_texture_height, 2048));
+    t.mMaxAspectRatio = caps.max_texture_aspect_ratio == 0 ? 0x10000 : int(std::min<uint32_t>(caps.max_texture_aspect_ratio, 0x10000));
+  }
+  t.mFormats = 7;
+}
+
+bool CheckDXError(int32_t result, const char* context) {
+  if (result >= 0) return false;
+  const std::string text = std::string(context ? context : "") + ": " + GetDirectXErrorText(result);
+  corva::error_channel.subline_default("CheckDXError") << text;
+  return true;
+}
 
 D3DInterface::D3DInterface(AppHost* app) : mApp(app) {
   RegisterTextureDataSize();
   RegisterSoftwareTriangles();
+  mDevice.reset(new d3d::Device());
+  mDevice->set_lost_callback([this] { OnDeviceLost(); });
+  try {
+    d3d::init();
+    mD3D = d3d::direct3d();
+  } catch (...) {
+    // No device layer: Init fails.
+    mD3D = nullptr;
+  }
 }
 
 D3DInterface::~D3DInterface() {
-  ReleaseDevice();
+  if (mFrameDepth > 0 && --mFrameDepth == 0 && mDevice->d3d_device()) mDevice->end_scene();
+  mDevice->free();
+  d3d::exit();
+  if (mHasSink && mWindow) platform::window_system().destroy_frame_sink(mWindow);
+  mHasSink = false;
   std::lock_guard<CriticalSection> l(mCritSect);
   mCursorDrawer.reset();
   mTextureImages.clear();
+  mScreenImage.reset();
+  mDevice.reset();
 }
 
 bool D3DInterface::InitFromWindow(platform::WindowId window, bool windowed) {
@@ -38,26 +90,119 @@ bool D3DInterface::InitFromWindow(platform::WindowId window, bool windowed) {
 }
 
 bool D3DInterface::Init() {
-  if (!mWindow || mScreenWidth <= 0 || mScreenHeight <= 0) return false;
-  if (!platform::window_system().create_frame_sink(mWindow, mScreenWidth, mScreenHeight)) return false;
-  mHasSink = true;
-  mRefreshRate = platform::window_system().refresh_rate();
+  if (!mD3D || mScreenWidth <= 0 || mScreenHeight <= 0) return false;
+  // On a window the adapter's display mode is the window layer's desktop.
+  if (mWindow) {
+    const platform::Size desk = platform::window_system().screen_size();
+    if (desk.width > 0 && desk.height > 0)
+      sd::set_desktop(uint32_t(desk.width), uint32_t(desk.height),
+                      uint32_t(std::max(0, platform::window_system().refresh_rate())));
+  }
+  // A "PerfHUD" adapter, when there is one, runs the reference device.
+  uint32_t adapter = 0;
+  bool perf_hud = false;
+  for (uint32_t i = 0; i < mD3D->adapter_count(); ++i) {
+    sd::AdapterIdentifier id;
+    if (mD3D->adapter_identifier(i, 0, id) >= 0 && id.description.find("PerfHUD") != std::string::npos) {
+      adapter = i;
+      perf_hud = true;
+      break;
+    }
+  }
+  try {
+    d3d::DeviceModeDesc desc;
+    desc.window = reinterpret_cast<void*>(uintptr_t(mWindow));
+    // The mode is chosen on the adapter the device is made on.
+    desc.adapter = int32_t(adapter);
+    desc.width = mWindowWidth;
+    desc.height = mWindowHeight;
+    desc.colour_row = 3;
+    desc.refresh_policy = 0;
+    desc.full_screen = mWindowed ? 0 : 1;
+    desc.device_kind_wanted = perf_hud ? 4 : 0;
+    desc.back_buffers = 2;
+    desc.lockable_back_buffer = 0;
+    desc.multisampling = 0;
+    desc.depth_kind = 0;
+    desc.stencil_need = 0;
+    desc.pure_device_wanted = false;
+    d3d::DeviceMode mode;
+    mode.create(desc);
+    mode.multithreaded = 1;
+    mode.adapter = int32_t(adapter);
+    if (perf_hud) mode.device_kind = d3d::kind_ref;
+    mDevice->create(mode);
+  } catch (const corva::Exception&) {
+    return false;
+  }
+  mAdapter = int(adapter);
+  // The display mode of the adapter in use.
+  sd::DisplayMode display;
+  if (CheckDXError(mD3D->adapter_display_mode(adapter, display), "") || display.format == 0) return false;
+  // On a window the window layer knows the real display's rate; 60 when nobody does.
+  const int window_rate = mWindow ? platform::window_system().refresh_rate() : 0;
+  mRefreshRate = window_rate > 0 ? window_rate : display.refresh_rate ? int(display.refresh_rate) : 60;
+  sd::Caps caps{};
+  if (!mDevice->d3d_device() || CheckDXError(mDevice->d3d_device()->device_caps(caps), "")) return false;
+  SetTextureLimitsFromCaps(caps);
+  UpdateViewport();
+  mDevice->clear(0, nullptr, sd::clear_target, 0, 0, 1.0f);
+  if (mWindow) {
+    if (!mHasSink && !platform::window_system().create_frame_sink(mWindow, mWindowWidth, mWindowHeight))
+      return false;
+    mHasSink = true;
+  }
   std::lock_guard<CriticalSection> l(mCritSect);
-  if (!mScreenImage) mScreenImage.reset(new D3dScreenImage());
-  // A new screen, cleared to black.
-  std::vector<uint32_t> black(size_t(mScreenWidth) * size_t(mScreenHeight), 0xFF000000u);
-  mScreenImage->SetBits(black.data(), mScreenWidth, mScreenHeight, false);
-  mPresentX = 0;
-  mPresentY = 0;
-  mPresentWidth = mWindowWidth;
-  mPresentHeight = mWindowHeight;
+  TextureLimits().mLinearFilter = false;
+  mInScene = false;
+  mScreenImage.reset(new D3dScreenImage(this));
+  mScreenImage->Create(mScreenWidth, mScreenHeight);
+  mPresentX = mScreenImage->mPresentLeft;
+  mPresentY = mScreenImage->mPresentTop;
+  mPresentWidth = mScreenImage->mPresentRight - mPresentX;
+  mPresentHeight = mScreenImage->mPresentBottom - mPresentY;
   return true;
 }
 
+MemoryImage* D3DInterface::GetScreenImage() { return mScreenImage.get(); }
+
+void D3DInterface::AddRTImage(RTImage* image) { mRTImages.insert(image); }
+
+void D3DInterface::RemoveRTImage(RTImage* image) { mRTImages.erase(image); }
+
 void D3DInterface::ReleaseDevice() {
-  if (mFrameDepth > 0) --mFrameDepth;
+  if (mFrameDepth > 0 && --mFrameDepth == 0 && mDevice->d3d_device()) mDevice->end_scene();
+  mDevice->free();
   if (mHasSink && mWindow) platform::window_system().destroy_frame_sink(mWindow);
   mHasSink = false;
+}
+
+void D3DInterface::UpdateViewport() {
+  sd::Viewport v;
+  v.x = 0;
+  v.y = 0;
+  v.width = uint32_t(std::max(mWindowWidth, 0));
+  v.height = uint32_t(std::max(mWindowHeight, 0));
+  v.min_z = 0.0f;
+  v.max_z = 1.0f;
+  mViewport = v;
+  if (mDevice->d3d_device()) mDevice->set_viewport(v);
+}
+
+void D3DInterface::OnDeviceLost() {
+  std::lock_guard<CriticalSection> l(mCritSect);
+  for (MemoryImage* image : mTextureImages) {
+    delete image->mTextureData;
+    image->mTextureData = nullptr;
+  }
+  mTextureImages.clear();
+  for (RTImage* image : mRTImages) {
+    delete image->mTextureData;
+    image->mTextureData = nullptr;
+    image->cleanup();
+  }
+  mRTImages.clear();
+  if (mScreenImage) mScreenImage->ReleaseRenderTarget();
 }
 
 bool D3DInterface::Present() {
@@ -84,18 +229,59 @@ bool D3DInterface::Flush() {
     }
     mApp->ResetDirtyDrawCount();
   }
-  if (mHasSink && mScreenImage) {
-    platform::window_system().present_frame(mWindow, mScreenImage->GetBits(), mScreenWidth, mScreenHeight,
-                                            mScreenWidth * 4);
-    ++mPresentCount;
+  if (mInScene) {
+    if (mScreenImage) mScreenImage->CopyToBackBuffer();
+    EndFrame();
+    mInScene = false;
   }
+  if (mDevice->d3d_device()) {
+    mDevice->present(nullptr, nullptr, nullptr);
+    // The frame as presented: the back buffer, opaque.
+    if (sd::Device* dev = mDevice->d3d_device()) {
+      const std::vector<uint8_t>& shown = dev->presented();
+      const uint32_t w = dev->parameters().back_buffer_width, h = dev->parameters().back_buffer_height;
+      const int bpp = sd::bytes_per_pixel(dev->parameters().back_buffer_format);
+      if (bpp == 4 && shown.size() == size_t(w) * h * 4) {
+        mFrame.resize(size_t(w) * h);
+        std::memcpy(mFrame.data(), shown.data(), shown.size());
+        for (uint32_t& p : mFrame) p |= 0xFF000000u;
+        mFrameWidth = int(w);
+        mFrameHeight = int(h);
+      }
+    }
+    // The presentation rectangle covers the window: the bands outside it are
+    // cleared, or the whole back buffer when there is none.
+    sd::Rect bands[4];
+    uint32_t n = 0;
+    const int x = mPresentX, y = mPresentY, w = mPresentWidth, h = mPresentHeight;
+    if (x > 0) bands[n++] = sd::Rect{0, 0, x, mWindowHeight};
+    if (x + w < mWindowWidth) bands[n++] = sd::Rect{x + w, 0, mWindowWidth, mWindowHeight};
+    if (y > 0) bands[n++] = sd::Rect{0, 0, mWindowWidth, y};
+    if (y + h < mWindowHeight) bands[n++] = sd::Rect{0, y + h, mWindowWidth, mWindowHeight};
+    mDevice->clear(n, n ? bands : nullptr, sd::clear_target, 0, 0, 1.0f);
+  }
+  if (mHasSink && !mFrame.empty()) {
+    platform::window_system().present_frame(mWindow, mFrame.data(), mFrameWidth, mFrameHeight, mFrameWidth * 4);
+  }
+  ++mPresentCount;
   return true;
 }
 
-void D3DInterface::BeginFrame() { ++mFrameDepth; }
+bool D3DInterface::WriteLastFrame(const std::string& path) const {
+  if (mFrame.empty()) return false;
+  ImageLib::Image image(mFrameWidth, mFrameHeight);
+  std::memcpy(image.mBits, mFrame.data(), mFrame.size() * 4);
+  return ImageLib::WritePNGImage(path, &image);
+}
+
+void D3DInterface::BeginFrame() {
+  if (mFrameDepth == 0 && mDevice->d3d_device()) mDevice->begin_scene();
+  ++mFrameDepth;
+}
 
 void D3DInterface::EndFrame() {
-  if (mFrameDepth > 0) --mFrameDepth;
+  if (mFrameDepth <= 0) return;
+  if (--mFrameDepth == 0 && mDevice->d3d_device()) mDevice->end_scene();
 }
 
 void D3DInterface::SetCursorPosition(int x, int y) {
@@ -122,8 +308,9 @@ std::shared_ptr<BaseCursorDrawer> D3DInterface::GetCursorDrawer() {
 
 void D3DInterface::RemoveImageData(MemoryImage* image) {
   if (!image || !image->mTextureData) return;
-  std::lock_guard<CriticalSection> l(mCritSect);
+  delete image->mTextureData;
   image->mTextureData = nullptr;
+  std::lock_guard<CriticalSection> l(mCritSect);
   mTextureImages.erase(image);
 }
 

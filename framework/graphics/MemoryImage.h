@@ -109,6 +109,7 @@ public:
     uint8_t mVolatile;
     uint8_t mPurgeBits;
     uint8_t mPalettized;
+    uint8_t mPremultipliedAlpha = 0;  // the pixels carry colour already multiplied by alpha
     uint32_t* mNativeAlphaData;
     uint8_t* mRLAlphaData;
     uint8_t* mRLAdditiveData;

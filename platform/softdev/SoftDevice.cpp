@@ -139,12 +139,31 @@ void reset_test_config() {
   test_config() = c;
 }
 
+void set_desktop(uint32_t width, uint32_t height, uint32_t refresh_rate) {
+  auto& adapters = test_config().adapters;
+  if (adapters.empty() || width == 0 || height == 0) return;
+  AdapterConfig& a = adapters[0];
+  a.display.width = width;
+  a.display.height = height;
+  a.display.refresh_rate = refresh_rate ? refresh_rate : 60;
+  for (uint32_t format : {fmt::x8r8g8b8, fmt::r5g6b5}) {
+    bool known = false;
+    for (auto& m : a.modes) known |= m.width == width && m.height == height && m.format == format;
+    if (!known) a.modes.push_back(DisplayMode{width, height, a.display.refresh_rate, format});
+  }
+}
+
 Counters& counters() {
   static Counters c;
   return c;
 }
 
 void reset_counters() { counters() = Counters(); }
+
+std::vector<DrawRecord>& draw_log() {
+  static std::vector<DrawRecord> log;
+  return log;
+}
 
 int live_objects() { return live; }
 
@@ -486,6 +505,10 @@ void Device::reset_states() {
                   static_cast<int32_t>(parameters_.back_buffer_height)};
   viewport_ = Viewport{0, 0, parameters_.back_buffer_width, parameters_.back_buffer_height, 0, 1};
   in_scene_ = false;
+  for (auto& m : transforms_) {
+    std::fill(std::begin(m), std::end(m), 0.0f);
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+  }
 }
 
 void Device::make_implicit_surfaces() {
@@ -850,9 +873,12 @@ Result Device::get_viewport(Viewport& out) const {
   return ok;
 }
 
-Result Device::set_transform(uint32_t, const float* matrix16) {
+Result Device::set_transform(uint32_t type, const float* matrix16) {
   ++counters().set_transform;
-  return matrix16 ? ok : invalid_call;
+  if (!matrix16) return invalid_call;
+  const int slot = transform_slot(type);
+  if (slot >= 0) std::copy(matrix16, matrix16 + 16, transforms_[slot]);
+  return ok;
 }
 
 Result Device::set_palette_entries(uint32_t slot, const PaletteEntry* entries) {
@@ -884,17 +910,37 @@ Result Device::end_scene() {
   return ok;
 }
 
-Result Device::draw_primitive(uint32_t type, uint32_t, uint32_t) {
+namespace {
+// Vertices a primitive count of a type uses.
+uint64_t vertices_of(uint32_t type, uint32_t count) {
+  switch (type) {
+    case 1: return count;
+    case 2: return uint64_t(count) * 2;
+    case 3: return uint64_t(count) + 1;
+    case 4: return uint64_t(count) * 3;
+    default: return uint64_t(count) + 2;
+  }
+}
+}  // namespace
+
+Result Device::draw_primitive(uint32_t type, uint32_t start, uint32_t count) {
   ++counters().draw_primitive;
   if (type < 1 || type > 6) return invalid_call;
+  const Stream& s = streams_[0];
+  if (!s.buffer || s.stride == 0 || s.buffer->locked_) return invalid_call;
+  const uint64_t first = uint64_t(s.offset) + uint64_t(start) * s.stride;
+  const uint64_t bytes = vertices_of(type, count) * s.stride;
+  if (first > s.buffer->size() || bytes > s.buffer->size() - first) return invalid_call;
+  if (count > 0) draw_vertices(type, count, s.buffer->memory_.data() + first, s.stride);
   return ok;
 }
 
-Result Device::draw_primitive_up(uint32_t type, uint32_t, const void* vertices, uint32_t stride) {
+Result Device::draw_primitive_up(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
   ++counters().draw_primitive_up;
   if (type < 1 || type > 6 || !vertices || stride == 0) return invalid_call;
   // Drawing from user memory unbinds stream 0.
   streams_[0] = Stream();
+  if (count > 0) draw_vertices(type, count, static_cast<const uint8_t*>(vertices), stride);
   return ok;
 }
 

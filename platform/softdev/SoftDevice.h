@@ -159,7 +159,17 @@ struct TestConfig {
   int fail_create_texture = 0;  // this many next texture creations fail
   bool lose_at_present = false; // the next present loses the device
   int lost_polls = 0;           // polls that still answer lost after a loss
+  bool capture_draws = false;   // keep every draw call's vertices in draw_log()
 };
+
+// One draw call as the device received it (kept while capture_draws is set).
+struct DrawRecord {
+  uint32_t type = 0, primitives = 0, fvf = 0, stride = 0;
+  std::vector<uint8_t> vertices;  // the vertices the call used, in order
+  const void* texture0 = nullptr;  // the stage-0 texture bound at the call
+  uint32_t src_blend = 0, dest_blend = 0;
+};
+std::vector<DrawRecord>& draw_log();
 
 // The default: one adapter (this software device), modes 640x480, 800x600,
 // 1024x768 and the desktop size at 60 Hz in X8R8G8B8 and R5G6B5; maximum
@@ -168,6 +178,9 @@ struct TestConfig {
 AdapterConfig default_adapter(uint32_t desktop_width = 1280, uint32_t desktop_height = 1024);
 TestConfig& test_config();
 void reset_test_config();
+// The desktop the window layer reports: adapter 0's display mode becomes it
+// (refresh 60 when 0) and its mode list gains that size.
+void set_desktop(uint32_t width, uint32_t height, uint32_t refresh_rate);
 
 // Calls made on devices since the last reset_counters.
 struct Counters {
@@ -179,6 +192,8 @@ struct Counters {
   int present = 0, reset = 0, clear = 0, create_texture = 0, create_vertex_buffer = 0;
   int update_texture = 0, update_surface = 0, get_render_target_data = 0;
   int begin_scene = 0, end_scene = 0, draw_primitive = 0, draw_primitive_up = 0;
+  int stretch_rect = 0;
+  int64_t pixels_drawn = 0;  // pixels written by triangles and lines
 };
 Counters& counters();
 void reset_counters();
@@ -361,6 +376,14 @@ class Device : public Object {
   Result end_scene();
   Result draw_primitive(uint32_t type, uint32_t start, uint32_t count);
   Result draw_primitive_up(uint32_t type, uint32_t count, const void* vertices, uint32_t stride);
+  // Copies a rectangle of one surface into a rectangle of another, scaled
+  // with point (1) or bilinear (2) filtering. Both must be render targets
+  // or default-pool surfaces of 32- or 16-bit colour formats.
+  Result stretch_rect(Surface* source, const Rect* source_rect, Surface* destination, const Rect* destination_rect,
+                      uint32_t filter);
+  // The matrix last set for a transform (view 2, projection 3, texture 16
+  // and 17, world 256); identity before any set.
+  const float* transform(uint32_t type) const;
 
   // What a test reads back.
   uint32_t render_state(uint32_t state) const { return state < render_state_count ? render_states_[state] : 0; }
@@ -390,6 +413,10 @@ class Device : public Object {
   void drop_implicit_surfaces();
   void reset_states();
   bool implicit_in_use() const;
+  // The pipeline: vertices of one draw call through transform, clipping,
+  // scan conversion, the two texture stages, fog, alpha test and blending.
+  void draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* data, uint32_t stride);
+  static int transform_slot(uint32_t type);
 
   uint32_t adapter_, kind_;
   Caps caps_;
@@ -420,6 +447,7 @@ class Device : public Object {
   std::vector<std::vector<PaletteEntry>> palettes_;
   uint32_t current_palette_ = 0xFFFF;
   std::vector<uint8_t> presented_;
+  float transforms_[5][16];  // world, view, projection, texture 0, texture 1
 };
 
 }  // namespace softdev

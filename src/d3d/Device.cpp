@@ -170,9 +170,17 @@ void Device::create(DeviceMode& m) {
   trace("calling Device::update_texture_vals()...");
   update_texture_vals();
   for (uint32_t i = 0; i < stream_limit(); ++i) set_stream_source(i, nullptr, 0, 0);
-  font = std::make_unique<Font>();
-  font->create(this, "Arial", 11, true, false, 32, 128);
+  font.reset();
   trace("--- end Device::create() ---");
+}
+
+Font* Device::text_font() {
+  if (!font && device) {
+    auto made = std::make_unique<Font>();
+    made->create(this, "Arial", 11, true, false, 32, 128);
+    font = std::move(made);
+  }
+  return font.get();
 }
 
 void Device::update_render_state_vals() {

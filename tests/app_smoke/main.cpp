@@ -10,7 +10,9 @@
 //   --updates N    ends after N updates
 //   --headless     runs on the headless window system
 //   --save-last P  writes the last presented frame (headless) to the PNG P
+//   --render-scene an 800x600 window showing the render test scene instead
 
+#include <memory>
 #include <vector>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,7 @@
 
 #include <png.h>
 
+#include "Scene.h"
 #include "framework/app/PaxAppBase.h"
 #include "framework/util/Utils.h"
 #include "platform/window/Headless.h"
@@ -28,6 +31,14 @@
 #include "platform/window/Sdl.h"
 
 namespace {
+
+// The render test scene, the same as the headless golden picture.
+struct RenderSceneWidget : Pax::Widget {
+  explicit RenderSceneWidget(Pax::AppHost* host) : images(host) {}
+  void Update() override { MarkDirty(); }
+  void Draw(Pax::Graphics* g) override { scene::Draw(*g, images); }
+  scene::Images images;
+};
 
 struct PatternWidget : Pax::Widget {
   void Update() override { MarkDirty(); }
@@ -138,6 +149,7 @@ int main(int argc, char** argv) {
   int frames = 200;
   double seconds = 60;
   bool hold = false;
+  bool show_scene = false;
   std::string product = "PaxSmoke";
   bool scene = false, script = false, headless = false;
   int freeze = 1 << 30, updates = 0;
@@ -150,6 +162,7 @@ int main(int argc, char** argv) {
     if (arg == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
     else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (arg == "--hold") hold = true;
+    else if (arg == "--render-scene") show_scene = true;
     else if (arg == "--product" && i + 1 < argc) product = argv[++i];
     else if (arg == "--scene") scene = true;
     else if (arg == "--script") script = true;
@@ -185,6 +198,10 @@ int main(int argc, char** argv) {
     app.mScript = script;
     app.mUpdateLimit = updates;
     app.mTimeLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    if (show_scene) {
+      app.mWidth = scene::kWidth;
+      app.mHeight = scene::kHeight;
+    }
     app.Init();
     if (!app.mInitialized) {
       code = 1;
@@ -192,7 +209,11 @@ int main(int argc, char** argv) {
       PatternWidget pattern;
       SceneWidget scene_widget;
       scene_widget.freeze = freeze;
-      Pax::Widget* shown = scene ? static_cast<Pax::Widget*>(&scene_widget) : &pattern;
+      std::unique_ptr<RenderSceneWidget> render_scene;
+      if (show_scene) render_scene.reset(new RenderSceneWidget(&app));
+      Pax::Widget* shown = show_scene ? static_cast<Pax::Widget*>(render_scene.get())
+                           : scene    ? static_cast<Pax::Widget*>(&scene_widget)
+                                      : &pattern;
       shown->Resize(0, 0, app.mWidth, app.mHeight);
       app.mWidgetManager->AddWidget(shown);
       std::printf("ready\n");

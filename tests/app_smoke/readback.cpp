@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   int expected_w = 0, expected_h = 0;
   std::vector<char*> child_args{argv[1]};
   if (argc > 3 && std::strcmp(argv[2], "--expect") == 0) {
-    if (!read_png(argv[3], expected, expected_w, expected_h) || expected_w != 640 || expected_h != 480) {
+    if (!read_png(argv[3], expected, expected_w, expected_h) || expected_w <= 0 || expected_h <= 0) {
       std::fprintf(stderr, "cannot read the expected picture %s\n", argv[3]);
       return 2;
     }
@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
     child_args.push_back(const_cast<char*>(product.c_str()));
   }
   child_args.push_back(nullptr);
+  // The window has the expected picture's size, or the pattern's 640x480.
+  const int gw = expected.empty() ? 640 : expected_w;
+  const int gh = expected.empty() ? 480 : expected_h;
   const pid_t child = fork();
   if (child == 0) {
     execv(argv[1], child_args.data());
@@ -113,20 +116,20 @@ int main(int argc, char** argv) {
         usleep(100000);
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, w, &a)) continue;
-        if (a.width != 640 || a.height != 480) {
+        if (a.width != gw || a.height != gh) {
           std::fprintf(stderr, "window is %dx%d\n", a.width, a.height);
           continue;
         }
-        XImage* image = XGetImage(d, w, 0, 0, 640, 480, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(d, w, 0, 0, unsigned(gw), unsigned(gh), AllPlanes, ZPixmap);
         if (!image) continue;
-        std::vector<uint32_t> argb(640 * 480);
-        for (int y = 0; y < 480; ++y)
-          for (int x = 0; x < 640; ++x) {
+        std::vector<uint32_t> argb(size_t(gw) * gh);
+        for (int y = 0; y < gh; ++y)
+          for (int x = 0; x < gw; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
             const uint32_t r = (p & image->red_mask) * 255 / image->red_mask;
             const uint32_t g = (p & image->green_mask) * 255 / image->green_mask;
             const uint32_t b = (p & image->blue_mask) * 255 / image->blue_mask;
-            argb[size_t(y) * 640 + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            argb[size_t(y) * gw + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
           }
         XDestroyImage(image);
         bool all = true;
@@ -136,9 +139,9 @@ int main(int argc, char** argv) {
           all = differ == 0;
           if (!all && attempt == 39) std::fprintf(stderr, "%zu pixels differ\n", differ);
         } else {
-          for (const Probe& p : probes) all = all && (argb[size_t(p.y) * 640 + p.x] & 0xFFFFFF) == p.rgb;
+          for (const Probe& p : probes) all = all && (argb[size_t(p.y) * gw + p.x] & 0xFFFFFF) == p.rgb;
         }
-        if (all || attempt == 39) write_png("readback.png", argb, 640, 480);
+        if (all || attempt == 39) write_png("readback.png", argb, gw, gh);
         if (all) code = 0;
       }
       if (code != 0) std::fprintf(stderr, "the expected picture was not found in the window\n");

@@ -74,7 +74,10 @@ TEST_F(D3dDevice, CreationSendsTheCachesWithoutCounting) {
   EXPECT_EQ(sd::counters().set_sampler_state, 8 * 13);
   EXPECT_EQ(device->render_state_calls, 0);
   EXPECT_EQ(device->texture_calls, 0);
-  ASSERT_NE(device->font, nullptr);
+  // The glyph font is made at its first use, not by create.
+  EXPECT_EQ(device->font, nullptr);
+  ASSERT_NE(device->text_font(), nullptr);
+  EXPECT_EQ(device->text_font(), device->font.get());
   EXPECT_EQ(device->back_buffer_caps->format, sd::fmt::x8r8g8b8);
 }
 

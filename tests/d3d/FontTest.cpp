@@ -61,7 +61,7 @@ TEST(D3dGlyphs, FaceFromTheSystem) {
 }
 
 TEST_F(D3dFont, TheDevicesFont) {
-  ASSERT_NE(device->font, nullptr);
+  ASSERT_NE(device->text_font(), nullptr);
   const d3d::Font& font = *device->font;
   ASSERT_NE(font.texture, nullptr);
   EXPECT_EQ(font.texture->width, 256u);

@@ -132,7 +132,10 @@ class Device {
     uint32_t stride = 0;
     uint32_t offset = 0;
   } streams[16];
+  // The glyph font, made at its first use: a process that never draws
+  // device text never loads the system's font configuration.
   std::unique_ptr<Font> font;
+  Font* text_font();
   sd::VertexShader* vertex_shader = nullptr;
   uint32_t vertex_shader_version = 0;
   sd::PixelShader* pixel_shader = nullptr;

@@ -1,0 +1,911 @@
+// The software device's drawing: vertices are transformed (or taken as
+// screen positions), clipped at the near plane, scan converted with pixel
+// centres at integer coordinates and the top-left fill rule, and each
+// covered pixel runs the two texture stages, fog, the alpha test and the
+// blend into the render target. Nothing is written outside the target's
+// pixels, the viewport and, when enabled, the scissor rectangle.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/softdev/SoftDevice.h"
+
+namespace platform {
+namespace softdev {
+
+namespace {
+
+// State ids the pipeline reads.
+namespace rs {
+constexpr uint32_t fillmode = 8, alphatestenable = 15, srcblend = 19, destblend = 20, cullmode = 22,
+                   alpharef = 24, alphafunc = 25, alphablendenable = 27, fogenable = 28, fogcolor = 34,
+                   fogtablemode = 35, fogstart = 36, fogend = 37, fogdensity = 38, fogvertexmode = 140,
+                   blendop = 171, scissortestenable = 174, separatealphablendenable = 206,
+                   srcblendalpha = 207, destblendalpha = 208, blendopalpha = 209;
+}
+namespace tss {
+constexpr uint32_t colorop = 1, colorarg1 = 2, colorarg2 = 3, alphaop = 4, alphaarg1 = 5, alphaarg2 = 6,
+                   texcoordindex = 11, texturetransformflags = 24;
+}
+namespace ss {
+constexpr uint32_t addressu = 1, addressv = 2, magfilter = 5;
+}
+
+// x * y / 255 rounded to nearest, for 8-bit x and y.
+inline int mul255(int x, int y) {
+  const int t = x * y + 0x80;
+  return ((t >> 8) + t) >> 8;
+}
+inline int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+struct Argb {
+  int a, r, g, b;
+};
+inline Argb unpack(uint32_t c) { return Argb{int(c >> 24), int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)}; }
+inline uint32_t pack(const Argb& c) {
+  return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
+}
+
+uint32_t read_pixel(const uint8_t* p, uint32_t format, const std::vector<PaletteEntry>* palette) {
+  switch (format) {
+    case fmt::a8r8g8b8: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case fmt::x8r8g8b8: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v | 0xFF000000u;
+    }
+    case fmt::r5g6b5: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      const uint32_t r = v >> 11, g = v >> 5 & 63, b = v & 31;
+      return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    }
+    case fmt::x1r5g5b5:
+    case fmt::a1r5g5b5: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      const uint32_t r = v >> 10 & 31, g = v >> 5 & 31, b = v & 31;
+      const uint32_t a = format == fmt::x1r5g5b5 || (v & 0x8000) ? 0xFF : 0;
+      return a << 24 | (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+    }
+    case fmt::a4r4g4b4:
+    case fmt::x4r4g4b4: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      const uint32_t a = format == fmt::x4r4g4b4 ? 15 : v >> 12;
+      return (a * 17) << 24 | ((v >> 8 & 15) * 17) << 16 | ((v >> 4 & 15) * 17) << 8 | (v & 15) * 17;
+    }
+    case fmt::a8:
+      return uint32_t(p[0]) << 24;
+    case fmt::l8:
+      return 0xFF000000u | p[0] * 0x010101u;
+    case fmt::p8:
+      if (palette && p[0] < palette->size()) {
+        const PaletteEntry& e = (*palette)[p[0]];
+        return uint32_t(e.flags) << 24 | uint32_t(e.red) << 16 | uint32_t(e.green) << 8 | e.blue;
+      }
+      return 0xFF000000u;
+    default:
+      return 0;
+  }
+}
+
+void write_pixel(uint8_t* p, uint32_t format, uint32_t c) {
+  switch (format) {
+    case fmt::a8r8g8b8:
+    case fmt::x8r8g8b8:
+      std::memcpy(p, &c, 4);
+      break;
+    case fmt::r5g6b5: {
+      const uint16_t v = uint16_t((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+      std::memcpy(p, &v, 2);
+      break;
+    }
+    case fmt::x1r5g5b5:
+    case fmt::a1r5g5b5: {
+      const uint16_t v = uint16_t((c >> 31) << 15 | (c >> 9 & 0x7C00) | (c >> 6 & 0x03E0) | (c >> 3 & 0x001F));
+      std::memcpy(p, &v, 2);
+      break;
+    }
+    case fmt::a4r4g4b4:
+    case fmt::x4r4g4b4: {
+      const uint16_t v = uint16_t((c >> 16 & 0xF000) | (c >> 12 & 0x0F00) | (c >> 8 & 0x00F0) | (c >> 4 & 0x000F));
+      std::memcpy(p, &v, 2);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// A texture as the stages sample it.
+struct Sampler {
+  const uint8_t* bits = nullptr;
+  int32_t pitch = 0;
+  int width = 0, height = 0, bpp = 0;
+  uint32_t format = 0;
+  uint32_t address_u = 1, address_v = 1;
+  bool linear = false;
+  const std::vector<PaletteEntry>* palette = nullptr;
+
+  static int address(int i, int n, uint32_t mode) {
+    switch (mode) {
+      case 3:  // clamp
+      case 4:  // border: the edge texel stands for the border colour
+        return i < 0 ? 0 : i >= n ? n - 1 : i;
+      case 2: {  // mirror
+        const int period = 2 * n;
+        int k = i % period;
+        if (k < 0) k += period;
+        return k < n ? k : period - 1 - k;
+      }
+      default: {  // wrap
+        int k = i % n;
+        return k < 0 ? k + n : k;
+      }
+    }
+  }
+  uint32_t texel(int x, int y) const {
+    x = address(x, width, address_u);
+    y = address(y, height, address_v);
+    return read_pixel(bits + size_t(y) * pitch + size_t(x) * bpp, format, palette);
+  }
+  // Texel coordinates far beyond any texture are brought near it first.
+  static double tame(double t) { return t < -1e9 ? -1e9 : t > 1e9 ? 1e9 : t; }
+  uint32_t sample(float u, float v) const {
+    if (!bits) return 0xFFFFFFFFu;
+    if (!(u == u) || !(v == v)) return texel(0, 0);
+    if (!linear) return texel(int(std::floor(tame(double(u) * width))), int(std::floor(tame(double(v) * height))));
+    const double fx = tame(double(u) * width - 0.5), fy = tame(double(v) * height - 0.5);
+    const double x0 = std::floor(fx), y0 = std::floor(fy);
+    const int wx = int((fx - x0) * 256.0), wy = int((fy - y0) * 256.0);
+    const int ix = int(x0), iy = int(y0);
+    const Argb c00 = unpack(texel(ix, iy)), c10 = unpack(texel(ix + 1, iy)), c01 = unpack(texel(ix, iy + 1)),
+               c11 = unpack(texel(ix + 1, iy + 1));
+    auto mix = [&](int a, int b, int c, int d) {
+      const int top = a * (256 - wx) + b * wx, bottom = c * (256 - wx) + d * wx;
+      return (top * (256 - wy) + bottom * wy + (1 << 15)) >> 16;
+    };
+    return pack(Argb{mix(c00.a, c10.a, c01.a, c11.a), mix(c00.r, c10.r, c01.r, c11.r),
+                     mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b)});
+  }
+};
+
+// One vertex after transform: screen position, 1/w and the attributes.
+struct ScreenVertex {
+  double x, y;
+  float rhw;
+  float a, r, g, b;
+  float u1, v1, u2, v2;
+  float depth;  // view depth, for fog
+};
+
+// One vertex in clip space, before the divide.
+struct ClipVertex {
+  double cx, cy, cz, cw;
+  float a, r, g, b, u1, v1, u2, v2, depth;
+};
+
+ClipVertex lerp(const ClipVertex& p, const ClipVertex& q, double t) {
+  auto f = [t](float a, float b) { return float(a + (b - a) * t); };
+  ClipVertex o;
+  o.cx = p.cx + (q.cx - p.cx) * t;
+  o.cy = p.cy + (q.cy - p.cy) * t;
+  o.cz = p.cz + (q.cz - p.cz) * t;
+  o.cw = p.cw + (q.cw - p.cw) * t;
+  o.a = f(p.a, q.a);
+  o.r = f(p.r, q.r);
+  o.g = f(p.g, q.g);
+  o.b = f(p.b, q.b);
+  o.u1 = f(p.u1, q.u1);
+  o.v1 = f(p.v1, q.v1);
+  o.u2 = f(p.u2, q.u2);
+  o.v2 = f(p.v2, q.v2);
+  o.depth = f(p.depth, q.depth);
+  return o;
+}
+
+bool finite(double v) { return std::isfinite(v) && std::fabs(v) < 1e15; }
+
+}  // namespace
+
+// Everything one draw call needs, fixed before its first pixel.
+struct DrawSetup {
+  uint8_t* target = nullptr;
+  int32_t pitch = 0;
+  uint32_t format = 0;
+  int bpp = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;  // drawable pixels, right and bottom excluded
+  uint32_t cull = 1, fill = 3;
+  Sampler tex[2];
+  uint32_t op[2] = {4, 1}, arg1[2] = {2, 2}, arg2[2] = {1, 1};
+  uint32_t aop[2] = {4, 1}, aarg1[2] = {2, 2}, aarg2[2] = {1, 1};
+  int coord_set[2] = {0, 1};
+  bool fog = false;
+  uint32_t fog_mode = 1;
+  float fog_density = 0, fog_start = 0, fog_end = 1;
+  Argb fog_colour{};
+  bool alpha_test = false;
+  uint32_t alpha_func = 8;
+  int alpha_ref = 0;
+  bool blend = false, separate = false;
+  uint32_t src = 2, dst = 1, blend_op = 1, src_a = 2, dst_a = 1, blend_op_a = 1;
+  int64_t pixels = 0;
+  // The span path: 32-bit target, stage 0 texture times diffuse (or either
+  // alone), no second stage, no fog, point sampling, no blend or a
+  // source-alpha blend onto inverse source alpha or onto one.
+  bool fast = false;
+  int fast_source = 0;  // 0 diffuse only, 1 texture times diffuse, 2 texture only
+  int fast_blend = 0;   // 0 none, 1 over, 2 additive
+
+  Argb arg(uint32_t sel, const Argb& diffuse, const Argb& current, const Argb& texture) const {
+    Argb v;
+    switch (sel & 0xF) {
+      case 0: v = diffuse; break;
+      case 2: v = texture; break;
+      case 3: v = Argb{255, 255, 255, 255}; break;  // texture factor: white
+      case 4: v = Argb{0, 0, 0, 0}; break;          // specular: never used here
+      default: v = current; break;
+    }
+    if (sel & 0x20) v.r = v.g = v.b = v.a;
+    if (sel & 0x10) v = Argb{255 - v.a, 255 - v.r, 255 - v.g, 255 - v.b};
+    return v;
+  }
+  static int apply(uint32_t o, int x, int y, int current) {
+    switch (o) {
+      case 1: return current;
+      case 2: return x;
+      case 3: return y;
+      case 5: return std::min(255, 2 * mul255(x, y));
+      case 6: return std::min(255, 4 * mul255(x, y));
+      case 7: return std::min(255, x + y);
+      case 8: return clamp255(x + y - 128);
+      case 10: return clamp255(x - y);
+      default: return mul255(x, y);
+    }
+  }
+  static int factor(uint32_t f, int channel_src, int channel_dst, int src_alpha, int dst_alpha) {
+    switch (f) {
+      case 1: return 0;
+      case 2: return 255;
+      case 3: return channel_src;
+      case 4: return 255 - channel_src;
+      case 5: return src_alpha;
+      case 6: return 255 - src_alpha;
+      case 7: return dst_alpha;
+      case 8: return 255 - dst_alpha;
+      case 9: return channel_dst;
+      case 10: return 255 - channel_dst;
+      case 11: return std::min(src_alpha, 255 - dst_alpha);
+      default: return 255;
+    }
+  }
+  static int combine(uint32_t o, int s, int d) {
+    switch (o) {
+      case 2: return clamp255(s - d);
+      case 3: return clamp255(d - s);
+      case 4: return std::min(s, d);
+      case 5: return std::max(s, d);
+      default: return std::min(255, s + d);
+    }
+  }
+
+  // Colour of one pixel from the interpolated attributes.
+  bool shade(const float* at, uint32_t& out) const {
+    const Argb diffuse{clamp255(int(at[0] + 0.5f)), clamp255(int(at[1] + 0.5f)), clamp255(int(at[2] + 0.5f)),
+                       clamp255(int(at[3] + 0.5f))};
+    Argb current = diffuse;
+    for (int s = 0; s < 2; ++s) {
+      if (op[s] == 1) break;
+      const float* uv = at + 4 + 2 * coord_set[s];
+      const Argb t = tex[s].bits || s == 0 ? unpack(tex[s].sample(uv[0], uv[1])) : Argb{255, 255, 255, 255};
+      const Argb c1 = arg(arg1[s], diffuse, current, t), c2 = arg(arg2[s], diffuse, current, t);
+      Argb next = current;
+      next.r = apply(op[s], c1.r, c2.r, current.r);
+      next.g = apply(op[s], c1.g, c2.g, current.g);
+      next.b = apply(op[s], c1.b, c2.b, current.b);
+      if (aop[s] != 1) {
+        const Argb a1 = arg(aarg1[s], diffuse, current, t), a2 = arg(aarg2[s], diffuse, current, t);
+        next.a = apply(aop[s], a1.a, a2.a, current.a);
+      }
+      current = next;
+    }
+    if (fog) {
+      const float depth = at[8];
+      double f;
+      if (fog_mode == 3)
+        f = fog_end == fog_start ? 1.0 : (double(fog_end) - depth) / (double(fog_end) - fog_start);
+      else if (fog_mode == 2)
+        f = std::exp(-(double(fog_density) * depth) * (double(fog_density) * depth));
+      else
+        f = std::exp(-double(fog_density) * depth);
+      if (!(f >= 0)) f = 0;
+      const int k = int(std::min(1.0, f) * 255.0 + 0.5);
+      current.r = mul255(current.r, k) + mul255(fog_colour.r, 255 - k);
+      current.g = mul255(current.g, k) + mul255(fog_colour.g, 255 - k);
+      current.b = mul255(current.b, k) + mul255(fog_colour.b, 255 - k);
+    }
+    if (alpha_test) {
+      const int a = current.a;
+      bool pass;
+      switch (alpha_func) {
+        case 1: pass = false; break;
+        case 2: pass = a < alpha_ref; break;
+        case 3: pass = a == alpha_ref; break;
+        case 4: pass = a <= alpha_ref; break;
+        case 5: pass = a > alpha_ref; break;
+        case 6: pass = a != alpha_ref; break;
+        case 7: pass = a >= alpha_ref; break;
+        default: pass = true; break;
+      }
+      if (!pass) return false;
+    }
+    out = pack(current);
+    return true;
+  }
+
+  void put(int x, int y, uint32_t colour) {
+    uint8_t* p = target + size_t(y) * pitch + size_t(x) * bpp;
+    if (blend) {
+      const Argb s = unpack(colour), d = unpack(read_pixel(p, format, nullptr));
+      Argb o;
+      // Minimum and maximum take the colours themselves, without factors.
+      auto channel = [&](int sc, int dc, uint32_t fs, uint32_t fd, uint32_t bo) {
+        if (bo == 4 || bo == 5) return combine(bo, sc, dc);
+        return combine(bo, mul255(sc, factor(fs, sc, dc, s.a, d.a)), mul255(dc, factor(fd, sc, dc, s.a, d.a)));
+      };
+      o.r = channel(s.r, d.r, src, dst, blend_op);
+      o.g = channel(s.g, d.g, src, dst, blend_op);
+      o.b = channel(s.b, d.b, src, dst, blend_op);
+      o.a = separate ? channel(s.a, d.a, src_a, dst_a, blend_op_a) : channel(s.a, d.a, src, dst, blend_op);
+      colour = pack(o);
+    }
+    write_pixel(p, format, colour);
+    ++pixels;
+  }
+};
+
+namespace {
+
+constexpr int attribute_count = 9;  // a r g b u1 v1 u2 v2 depth
+
+void attributes_of(const ScreenVertex& v, float* out) {
+  out[0] = v.a;
+  out[1] = v.r;
+  out[2] = v.g;
+  out[3] = v.b;
+  out[4] = v.u1;
+  out[5] = v.v1;
+  out[6] = v.u2;
+  out[7] = v.v2;
+  out[8] = v.depth;
+}
+
+// One span of the span path: texel coordinates step along the row, the
+// colour is constant, and the blend is written out for its two cases.
+void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, const Argb& colour) {
+  if (lo > hi) return;
+  const Sampler& t = s.tex[0];
+  const bool textured = s.fast_source != 0 && t.bits;
+  const bool tint = s.fast_source != 2 &&
+                    !(colour.a == 255 && colour.r == 255 && colour.g == 255 && colour.b == 255);
+  double tu = 0, tv = 0, du = 0, dv = 0;
+  if (textured) {
+    tu = (plane[4][0] + plane[4][1] * lo + plane[4][2] * y) * t.width;
+    tv = (plane[5][0] + plane[5][1] * lo + plane[5][2] * y) * t.height;
+    du = plane[4][1] * t.width;
+    dv = plane[5][1] * t.height;
+  }
+  const uint32_t flat = pack(colour);
+  uint8_t* row = s.target + size_t(y) * s.pitch;
+  for (int x = lo; x <= hi; ++x, tu += du, tv += dv) {
+    uint32_t c = flat;
+    if (textured) {
+      const double fu = Sampler::tame(tu), fv = Sampler::tame(tv);
+      c = t.texel(int(std::floor(fu)), int(std::floor(fv)));
+      if (tint) {
+        const Argb k = unpack(c);
+        c = pack(Argb{mul255(k.a, colour.a), mul255(k.r, colour.r), mul255(k.g, colour.g), mul255(k.b, colour.b)});
+      }
+    }
+    const int a = int(c >> 24);
+    if (s.alpha_test) {
+      // Only GREATER and ALWAYS reach the span path.
+      if (s.alpha_func == 5 && a <= s.alpha_ref) continue;
+    }
+    uint8_t* p = row + size_t(x) * 4;
+    // Over with a whole alpha writes the source as it is.
+    if (s.fast_blend != 0 && !(s.fast_blend == 1 && a == 255)) {
+      uint32_t d;
+      std::memcpy(&d, p, 4);
+      const int ia = s.fast_blend == 1 ? 255 - a : 255;
+      auto ch = [&](int shift) {
+        const int v = mul255(int(c >> shift & 0xFF), a) + mul255(int(d >> shift & 0xFF), ia);
+        return uint32_t(v > 255 ? 255 : v) << shift;
+      };
+      c = ch(24) | ch(16) | ch(8) | ch(0);
+    }
+    std::memcpy(p, &c, 4);
+    ++s.pixels;
+  }
+}
+
+// The common quad: a rectangle on whole pixels, one point-sampled texture
+// at one texel per pixel or less, a constant colour, source-alpha blending.
+// Filled span by span without per-pixel plane arithmetic.
+void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0, const ScreenVertex& c0) {
+  if (!finite(a0.x) || !finite(a0.y) || !finite(b0.x) || !finite(b0.y) || !finite(c0.x) || !finite(c0.y)) return;
+  double area = (b0.x - a0.x) * (c0.y - a0.y) - (b0.y - a0.y) * (c0.x - a0.x);
+  if (!(area != 0) || !std::isfinite(area)) return;
+  // Clockwise on screen (y down) has a positive area.
+  if ((s.cull == 2 && area > 0) || (s.cull == 3 && area < 0)) return;
+  const ScreenVertex* v[3] = {&a0, &b0, &c0};
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    area = -area;
+  }
+  const double min_y = std::min({v[0]->y, v[1]->y, v[2]->y}), max_y = std::max({v[0]->y, v[1]->y, v[2]->y});
+  const double min_x = std::min({v[0]->x, v[1]->x, v[2]->x}), max_x = std::max({v[0]->x, v[1]->x, v[2]->x});
+  const int y0 = int(std::max<double>(s.top, std::ceil(std::max(min_y, double(s.top) - 1))));
+  const int y1 = int(std::min<double>(s.bottom - 1, std::floor(std::min(max_y, double(s.bottom)))));
+  const int xa = int(std::max<double>(s.left, std::ceil(std::max(min_x, double(s.left) - 1))));
+  const int xb = int(std::min<double>(s.right - 1, std::floor(std::min(max_x, double(s.right)))));
+  if (y0 > y1 || xa > xb) return;
+
+  struct Edge {
+    double px, py, dx, dy;
+    bool top_left;
+    double at(double x, double y) const { return dx * (y - py) - dy * (x - px); }
+    bool inside(double x, double y) const {
+      const double e = at(x, y);
+      return e > 0 || (e == 0 && top_left);
+    }
+  } e[3];
+  for (int i = 0; i < 3; ++i) {
+    const ScreenVertex& p = *v[i];
+    const ScreenVertex& q = *v[(i + 1) % 3];
+    e[i].px = p.x;
+    e[i].py = p.y;
+    e[i].dx = q.x - p.x;
+    e[i].dy = q.y - p.y;
+    e[i].top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
+  }
+  // Attribute planes, each attribute weighted by 1/w for perspective.
+  float at[3][attribute_count];
+  for (int i = 0; i < 3; ++i) attributes_of(*v[i], at[i]);
+  const bool flat_w = v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw;
+  double q[3];
+  for (int i = 0; i < 3; ++i) q[i] = flat_w ? 1.0 : double(v[i]->rhw);
+  // Barycentric weight of vertex i = edge opposite i / area.
+  // w0 from edge 1 (v1->v2), w1 from edge 2 (v2->v0), w2 from edge 0 (v0->v1).
+  const Edge* opp[3] = {&e[1], &e[2], &e[0]};
+  double plane[attribute_count + 1][3];  // value = c + gx * x + gy * y
+  for (int k = 0; k <= attribute_count; ++k) {
+    double val[3];
+    for (int i = 0; i < 3; ++i) val[i] = (k == attribute_count ? 1.0 : double(at[i][k])) * q[i];
+    double c = 0, gx = 0, gy = 0;
+    for (int i = 0; i < 3; ++i) {
+      // weight_i(x, y) = (dx (y - py) - dy (x - px)) / area
+      const Edge& o = *opp[i];
+      const double w = val[i] / area;
+      gx += -o.dy * w;
+      gy += o.dx * w;
+      c += (o.dy * o.px - o.dx * o.py) * w;
+    }
+    plane[k][0] = c;
+    plane[k][1] = gx;
+    plane[k][2] = gy;
+  }
+  float attr[attribute_count];
+  const bool fast = s.fast && flat_w && v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r &&
+                    v[1]->r == v[2]->r && v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b &&
+                    v[1]->b == v[2]->b;
+  const Argb flat_colour{clamp255(int(v[0]->a + 0.5f)), clamp255(int(v[0]->r + 0.5f)), clamp255(int(v[0]->g + 0.5f)),
+                         clamp255(int(v[0]->b + 0.5f))};
+  for (int y = y0; y <= y1; ++y) {
+    int lo = xa, hi = xb;
+    for (const Edge& ed : e) {
+      const double A = -ed.dy;
+      const double B = ed.dx * (y - ed.py) + ed.dy * ed.px;
+      if (A == 0) {
+        if (!ed.inside(double(lo), y)) hi = lo - 1;
+        continue;
+      }
+      double t = -B / A;
+      if (!(t == t)) {
+        hi = lo - 1;
+        continue;
+      }
+      t = std::max(double(xa) - 2, std::min(double(xb) + 2, t));
+      if (A > 0) {
+        int k = int(std::ceil(t));
+        for (int n = 0; n < 2 && ed.inside(k - 1, y); ++n) --k;
+        for (int n = 0; n < 2 && !ed.inside(k, y); ++n) ++k;
+        lo = std::max(lo, k);
+      } else {
+        int k = int(std::floor(t));
+        for (int n = 0; n < 2 && ed.inside(k + 1, y); ++n) ++k;
+        for (int n = 0; n < 2 && !ed.inside(k, y); ++n) --k;
+        hi = std::min(hi, k);
+      }
+    }
+    if (fast) {
+      fast_span(s, plane, lo, hi, y, flat_colour);
+      continue;
+    }
+    for (int x = lo; x <= hi; ++x) {
+      const double wq = plane[attribute_count][0] + plane[attribute_count][1] * x + plane[attribute_count][2] * y;
+      const double inv = wq != 0 ? 1.0 / wq : 0.0;
+      for (int k = 0; k < attribute_count; ++k)
+        attr[k] = float((plane[k][0] + plane[k][1] * x + plane[k][2] * y) * inv);
+      uint32_t colour;
+      if (s.shade(attr, colour)) s.put(x, y, colour);
+    }
+  }
+}
+
+void draw_line(DrawSetup& s, const ScreenVertex& p, const ScreenVertex& q) {
+  if (!finite(p.x) || !finite(p.y) || !finite(q.x) || !finite(q.y)) return;
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double n = std::ceil(std::max(std::fabs(dx), std::fabs(dy)));
+  // Lines longer than any target are cut to the drawable area's size of steps.
+  const double limit = 4.0 * (double(s.right - s.left) + double(s.bottom - s.top)) + 4;
+  if (n > limit * 1024) return;
+  const int steps = int(n);
+  float a[attribute_count], b[attribute_count], attr[attribute_count];
+  attributes_of(p, a);
+  attributes_of(q, b);
+  for (int i = 0; i < std::max(steps, 1); ++i) {
+    const double t = steps ? double(i) / steps : 0.0;
+    const int x = int(std::floor(p.x + dx * t + 0.5)), y = int(std::floor(p.y + dy * t + 0.5));
+    if (x < s.left || x >= s.right || y < s.top || y >= s.bottom) continue;
+    for (int k = 0; k < attribute_count; ++k) attr[k] = float(a[k] + (b[k] - a[k]) * t);
+    uint32_t colour;
+    if (s.shade(attr, colour)) s.put(x, y, colour);
+  }
+}
+
+void mul_row(const double* v, const float* m, double* out) {
+  for (int j = 0; j < 4; ++j) out[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j] + v[3] * m[12 + j];
+}
+
+// (u, v, 1, 0) through a texture matrix, as the fixed stages do for two coordinates.
+void texture_transform(const float* m, float& u, float& v) {
+  const double in[4] = {u, v, 1.0, 0.0};
+  double out[4];
+  mul_row(in, m, out);
+  u = float(out[0]);
+  v = float(out[1]);
+}
+
+}  // namespace
+
+int Device::transform_slot(uint32_t type) {
+  switch (type) {
+    case 256: return 0;
+    case 2: return 1;
+    case 3: return 2;
+    case 16: return 3;
+    case 17: return 4;
+    default: return -1;
+  }
+}
+
+const float* Device::transform(uint32_t type) const {
+  static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const int slot = transform_slot(type);
+  return slot < 0 ? identity : transforms_[slot];
+}
+
+void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* data, uint32_t stride) {
+  uint32_t count = 0;
+  switch (type) {
+    case 1: count = primitives; break;
+    case 2: count = primitives * 2; break;
+    case 3: count = primitives + 1; break;
+    case 4: count = primitives * 3; break;
+    case 5: case 6: count = primitives + 2; break;
+    default: return;
+  }
+  if (test_config().capture_draws) {
+    DrawRecord r;
+    r.type = type;
+    r.primitives = primitives;
+    r.fvf = fvf_;
+    r.stride = stride;
+    r.vertices.assign(data, data + size_t(count) * stride);
+    r.texture0 = textures_[0];
+    r.src_blend = render_states_[rs::srcblend];
+    r.dest_blend = render_states_[rs::destblend];
+    draw_log().push_back(std::move(r));
+  }
+  if (!target_ || primitives == 0) return;
+  const bool pretransformed = (fvf_ & 0x00E) == 0x004;
+  const bool untransformed = (fvf_ & 0x00E) == 0x002;
+  if (!pretransformed && !untransformed) return;
+  const uint32_t position_bytes = pretransformed ? 16 : 12;
+  const uint32_t diffuse_at = position_bytes;
+  const uint32_t specular_at = diffuse_at + ((fvf_ & 0x40) ? 4 : 0);
+  const uint32_t tex_at = specular_at + ((fvf_ & 0x80) ? 4 : 0);
+  const uint32_t tex_sets = (fvf_ >> 8) & 0xF;
+  if (tex_at + 8 * tex_sets > stride) return;
+
+  DrawSetup s;
+  const SurfaceDesc& td = target_->description();
+  s.format = td.format;
+  s.bpp = bytes_per_pixel(td.format);
+  if (s.bpp != 2 && s.bpp != 4) return;
+  s.target = target_->bits();
+  s.pitch = target_->pitch();
+  s.left = int(std::min(viewport_.x, td.width));
+  s.top = int(std::min(viewport_.y, td.height));
+  s.right = int(std::min<uint64_t>(uint64_t(viewport_.x) + viewport_.width, td.width));
+  s.bottom = int(std::min<uint64_t>(uint64_t(viewport_.y) + viewport_.height, td.height));
+  if (render_states_[rs::scissortestenable]) {
+    s.left = std::max(s.left, scissor_.left);
+    s.top = std::max(s.top, scissor_.top);
+    s.right = std::min(s.right, scissor_.right);
+    s.bottom = std::min(s.bottom, scissor_.bottom);
+  }
+  if (s.left >= s.right || s.top >= s.bottom) return;
+  s.cull = render_states_[rs::cullmode];
+  s.fill = render_states_[rs::fillmode];
+  for (int i = 0; i < 2; ++i) {
+    s.op[i] = stage_states_[i][tss::colorop];
+    s.arg1[i] = stage_states_[i][tss::colorarg1];
+    s.arg2[i] = stage_states_[i][tss::colorarg2];
+    s.aop[i] = stage_states_[i][tss::alphaop];
+    s.aarg1[i] = stage_states_[i][tss::alphaarg1];
+    s.aarg2[i] = stage_states_[i][tss::alphaarg2];
+    s.coord_set[i] = std::min<int>(1, int(stage_states_[i][tss::texcoordindex] & 0xFFFF));
+    if (s.op[i] == 0) s.op[i] = i == 0 ? 4 : 1;
+    if (s.aop[i] == 0) s.aop[i] = i == 0 ? 2 : 1;
+    Texture* t = textures_[i];
+    if (t && t->level(0)) {
+      Surface* l = t->level(0);
+      Sampler& m = s.tex[i];
+      m.bits = l->bits();
+      m.pitch = l->pitch();
+      m.width = int(l->description().width);
+      m.height = int(l->description().height);
+      m.format = l->description().format;
+      m.bpp = bytes_per_pixel(m.format);
+      m.address_u = sampler_states_[i][ss::addressu];
+      m.address_v = sampler_states_[i][ss::addressv];
+      m.linear = sampler_states_[i][ss::magfilter] == 2;
+      if (current_palette_ < palettes_.size()) m.palette = &palettes_[current_palette_];
+      if (m.bpp == 0 || m.width == 0 || m.height == 0) m = Sampler();
+    }
+  }
+  s.fog = render_states_[rs::fogenable] != 0;
+  s.fog_mode = render_states_[rs::fogtablemode] ? render_states_[rs::fogtablemode] : render_states_[rs::fogvertexmode];
+  if (s.fog_mode == 0) s.fog = false;
+  std::memcpy(&s.fog_density, &render_states_[rs::fogdensity], 4);
+  std::memcpy(&s.fog_start, &render_states_[rs::fogstart], 4);
+  std::memcpy(&s.fog_end, &render_states_[rs::fogend], 4);
+  s.fog_colour = unpack(render_states_[rs::fogcolor]);
+  s.alpha_test = render_states_[rs::alphatestenable] != 0;
+  s.alpha_func = render_states_[rs::alphafunc];
+  s.alpha_ref = int(render_states_[rs::alpharef] & 0xFF);
+  s.blend = render_states_[rs::alphablendenable] != 0;
+  s.src = render_states_[rs::srcblend];
+  s.dst = render_states_[rs::destblend];
+  s.blend_op = render_states_[rs::blendop];
+  s.separate = render_states_[rs::separatealphablendenable] != 0;
+  s.src_a = render_states_[rs::srcblendalpha];
+  s.dst_a = render_states_[rs::destblendalpha];
+  s.blend_op_a = render_states_[rs::blendopalpha];
+  {
+    const bool tex_mod = (s.arg1[0] == 2 && s.arg2[0] == 0) || (s.arg1[0] == 0 && s.arg2[0] == 2);
+    const bool alpha_mod = (s.aarg1[0] == 2 && s.aarg2[0] == 0) || (s.aarg1[0] == 0 && s.aarg2[0] == 2);
+    int source = -1;
+    if (s.op[0] == 4 && s.aop[0] == 4 && tex_mod && alpha_mod) source = 1;
+    else if (s.op[0] == 2 && s.aop[0] == 2 && s.arg1[0] == 2 && s.aarg1[0] == 2) source = 2;
+    else if (s.op[0] == 3 && s.aop[0] == 3 && s.arg2[0] == 0 && s.aarg2[0] == 0) source = 0;
+    int blend_kind = -1;
+    if (!s.blend) blend_kind = 0;
+    else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 6) blend_kind = 1;
+    else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 2) blend_kind = 2;
+    const bool test_ok = !s.alpha_test || s.alpha_func == 5 || s.alpha_func == 8;
+    const bool sampler_ok = !s.tex[0].bits || !s.tex[0].linear;
+    s.fast = source >= 0 && blend_kind >= 0 && test_ok && sampler_ok && s.op[1] == 1 && !s.fog && s.bpp == 4 &&
+             (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8);
+    s.fast_source = source;
+    s.fast_blend = blend_kind;
+    if (s.alpha_func == 8) s.alpha_test = false;
+  }
+
+  // Vertices in clip space.
+  const float* world = transforms_[0];
+  const float* view = transforms_[1];
+  const float* projection = transforms_[2];
+  const bool tex_transform[2] = {(stage_states_[0][tss::texturetransformflags] & 0xFF) != 0,
+                                 (stage_states_[1][tss::texturetransformflags] & 0xFF) != 0};
+  std::vector<ClipVertex> clip(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* p = data + size_t(i) * stride;
+    float pos[4] = {0, 0, 0, 1};
+    std::memcpy(pos, p, position_bytes);
+    uint32_t diffuse = 0xFFFFFFFFu;
+    if (fvf_ & 0x40) std::memcpy(&diffuse, p + diffuse_at, 4);
+    float uv[4] = {0, 0, 0, 0};
+    std::memcpy(uv, p + tex_at, 4 * std::min<uint32_t>(tex_sets, 2) * 2);
+    ClipVertex& c = clip[i];
+    c.a = float(diffuse >> 24);
+    c.r = float(diffuse >> 16 & 0xFF);
+    c.g = float(diffuse >> 8 & 0xFF);
+    c.b = float(diffuse & 0xFF);
+    c.u1 = uv[0];
+    c.v1 = uv[1];
+    c.u2 = uv[2];
+    c.v2 = uv[3];
+    if (tex_transform[0]) texture_transform(transforms_[3], c.u1, c.v1);
+    if (tex_transform[1]) texture_transform(transforms_[4], c.u2, c.v2);
+    if (pretransformed) {
+      // Screen position and 1/w as given; carried through as w = 1 so the
+      // near-plane step passes them unchanged.
+      c.cx = pos[0];
+      c.cy = pos[1];
+      c.cz = pos[2];
+      c.cw = pos[3];  // the reciprocal w, checked below
+      c.depth = pos[3] > 0 ? 1.0f / pos[3] : 0.0f;
+    } else {
+      const double in[4] = {pos[0], pos[1], pos[2], 1.0};
+      double w[4], v[4], o[4];
+      mul_row(in, world, w);
+      mul_row(w, view, v);
+      mul_row(v, projection, o);
+      c.cx = o[0];
+      c.cy = o[1];
+      c.cz = o[2];
+      c.cw = o[3];
+      c.depth = float(v[2]);
+    }
+  }
+  auto to_screen = [&](const ClipVertex& c, ScreenVertex& o) {
+    if (pretransformed) {
+      o.x = c.cx;
+      o.y = c.cy;
+      o.rhw = float(c.cw);
+    } else {
+      const double inv = 1.0 / c.cw;
+      o.x = viewport_.x + (c.cx * inv + 1.0) * 0.5 * viewport_.width;
+      o.y = viewport_.y + (1.0 - c.cy * inv) * 0.5 * viewport_.height;
+      o.rhw = float(inv);
+    }
+    o.a = c.a;
+    o.r = c.r;
+    o.g = c.g;
+    o.b = c.b;
+    o.u1 = c.u1;
+    o.v1 = c.v1;
+    o.u2 = c.u2;
+    o.v2 = c.v2;
+    o.depth = c.depth;
+  };
+  // Every vertex must be a real number; pre-transformed ones need 1/w > 0.
+  auto usable = [&](const ClipVertex& c) {
+    if (!finite(c.cx) || !finite(c.cy) || !finite(c.cz) || !finite(c.cw)) return false;
+    return !pretransformed || c.cw > 0;
+  };
+
+  auto triangle = [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+    if (!usable(a) || !usable(b) || !usable(c)) return;
+    ClipVertex poly[8], next[8];
+    int n = 3;
+    poly[0] = a;
+    poly[1] = b;
+    poly[2] = c;
+    if (!pretransformed) {
+      // Near plane (z >= 0) and w > 0, one Sutherland-Hodgman pass each.
+      for (int plane = 0; plane < 2 && n >= 3; ++plane) {
+        auto dist = [plane](const ClipVertex& v) { return plane == 0 ? v.cz : v.cw - 1e-6; };
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+          const ClipVertex& p = poly[i];
+          const ClipVertex& q = poly[(i + 1) % n];
+          const double dp = dist(p), dq = dist(q);
+          if (dp >= 0) next[m++] = p;
+          if ((dp >= 0) != (dq >= 0)) next[m++] = lerp(p, q, dp / (dp - dq));
+        }
+        n = m;
+        std::copy(next, next + m, poly);
+      }
+      if (n < 3) return;
+    }
+    ScreenVertex sv[8];
+    for (int i = 0; i < n; ++i) to_screen(poly[i], sv[i]);
+    if (s.fill == 2 || s.fill == 1) {
+      // Wireframe: the edges of the triangle (points: its corners).
+      for (int i = 0; i < n; ++i) {
+        if (s.fill == 2) draw_line(s, sv[i], sv[(i + 1) % n]);
+        else draw_line(s, sv[i], sv[i]);
+      }
+      return;
+    }
+    for (int i = 2; i < n; ++i) fill_triangle(s, sv[0], sv[i - 1], sv[i]);
+  };
+  auto line = [&](const ClipVertex& a, const ClipVertex& b) {
+    if (!usable(a) || !usable(b)) return;
+    if (!pretransformed && (a.cw <= 1e-6 || b.cw <= 1e-6 || a.cz < 0 || b.cz < 0)) return;
+    ScreenVertex p, q;
+    to_screen(a, p);
+    to_screen(b, q);
+    draw_line(s, p, q);
+  };
+
+  switch (type) {
+    case 1:
+      for (uint32_t i = 0; i < count; ++i) line(clip[i], clip[i]);
+      break;
+    case 2:
+      for (uint32_t i = 0; i + 1 < count; i += 2) line(clip[i], clip[i + 1]);
+      break;
+    case 3:
+      for (uint32_t i = 0; i + 1 < count; ++i) line(clip[i], clip[i + 1]);
+      break;
+    case 4:
+      for (uint32_t i = 0; i + 2 < count; i += 3) triangle(clip[i], clip[i + 1], clip[i + 2]);
+      break;
+    case 5:
+      // Every second triangle of a strip is turned back to the strip's winding.
+      for (uint32_t i = 0; i + 2 < count; ++i) {
+        if (i & 1) triangle(clip[i + 1], clip[i], clip[i + 2]);
+        else triangle(clip[i], clip[i + 1], clip[i + 2]);
+      }
+      break;
+    case 6:
+      for (uint32_t i = 1; i + 1 < count; ++i) triangle(clip[0], clip[i], clip[i + 1]);
+      break;
+  }
+  counters().pixels_drawn += s.pixels;
+}
+
+Result Device::stretch_rect(Surface* source, const Rect* source_rect, Surface* destination,
+                            const Rect* destination_rect, uint32_t filter) {
+  ++counters().stretch_rect;
+  if (!source || !destination || source == destination) return invalid_call;
+  const SurfaceDesc& sd = source->description();
+  const SurfaceDesc& dd = destination->description();
+  const int sb = bytes_per_pixel(sd.format), db = bytes_per_pixel(dd.format);
+  if ((sb != 2 && sb != 4) || (db != 2 && db != 4)) return invalid_call;
+  if (sd.pool != pool_default || dd.pool != pool_default) return invalid_call;
+  if (!(dd.usage & usage_render_target)) return invalid_call;
+  if (source->locked() || destination->locked()) return invalid_call;
+  Rect s{0, 0, int32_t(sd.width), int32_t(sd.height)}, d{0, 0, int32_t(dd.width), int32_t(dd.height)};
+  auto inside = [](const Rect& r, const SurfaceDesc& desc) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && uint32_t(r.right) <= desc.width &&
+           uint32_t(r.bottom) <= desc.height;
+  };
+  if (source_rect) s = *source_rect;
+  if (destination_rect) d = *destination_rect;
+  if (!inside(s, sd) || !inside(d, dd)) return invalid_call;
+  const int sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
+  Sampler m;
+  m.bits = source->bits() + size_t(s.top) * source->pitch() + size_t(s.left) * sb;
+  m.pitch = source->pitch();
+  m.width = sw;
+  m.height = sh;
+  m.bpp = sb;
+  m.format = sd.format;
+  m.address_u = m.address_v = 3;
+  m.linear = filter == 2 && (sw != dw || sh != dh);
+  for (int y = 0; y < dh; ++y) {
+    uint8_t* row = destination->bits() + size_t(d.top + y) * destination->pitch() + size_t(d.left) * db;
+    const float v = float((y + 0.5) / dh);
+    if (sw == dw && sh == dh && sd.format == dd.format) {
+      std::memcpy(row, m.bits + size_t(y) * m.pitch, size_t(dw) * db);
+      continue;
+    }
+    for (int x = 0; x < dw; ++x) write_pixel(row + size_t(x) * db, dd.format, m.sample(float((x + 0.5) / dw), v));
+  }
+  return ok;
+}
+
+}  // namespace softdev
+}  // namespace platform

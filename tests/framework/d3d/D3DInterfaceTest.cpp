@@ -1,0 +1,220 @@
+// Start-up of the 3D interface over the software device: adapter choice,
+// display mode, texture limits, frames, presents and failures.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "c/g/d3d/D3d.h"
+#include "framework/d3d/D3DInterface.h"
+#include "framework/graphics/AppHost.h"
+#include "framework/graphics/CursorDrawer.h"
+#include "platform/softdev/SoftDevice.h"
+
+namespace sd = platform::softdev;
+
+namespace {
+
+class FakeHost : public Pax::AppHost {
+ public:
+  void AddMemoryImage(Pax::MemoryImage*) override {}
+  void RemoveMemoryImage(Pax::MemoryImage*) override {}
+  void FreeImageDeviceData(Pax::MemoryImage*) override {}
+  int GetUpdateDelta() const override { return 10; }
+  int GetDirtyDrawCount() const override { return dirty; }
+  void ResetDirtyDrawCount() override { dirty = 0; }
+  bool GetPurgeImageBits() const override { return false; }
+  const uint8_t* GetSaturationTable() const override { return nullptr; }
+  corva::resources::ResourceManager* GetTypedResourceManager() override { return nullptr; }
+  Pax::DSoundManager* GetSoundManager() override { return nullptr; }
+  int GetWidth() const override { return 800; }
+  int GetHeight() const override { return 600; }
+  int dirty = 0;
+};
+
+class RenderInterface : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sd::reset_test_config();
+    sd::reset_counters();
+  }
+  void TearDown() override {
+    sd::reset_test_config();
+    EXPECT_EQ(sd::live_objects(), 0) << "device objects left alive";
+  }
+  // An interface over the given host, sized like an 800x600 window.
+  std::unique_ptr<Pax::D3DInterface> Make(FakeHost* host = nullptr) {
+    std::unique_ptr<Pax::D3DInterface> d(new Pax::D3DInterface(host));
+    d->mScreenWidth = 800;
+    d->mScreenHeight = 600;
+    d->mWindowWidth = 800;
+    d->mWindowHeight = 600;
+    return d;
+  }
+};
+
+sd::AdapterConfig Named(const char* description, uint32_t refresh) {
+  sd::AdapterConfig a = sd::default_adapter();
+  a.identifier.description = description;
+  a.display.refresh_rate = refresh;
+  return a;
+}
+
+TEST_F(RenderInterface, AdapterChoiceAndItsDisplayMode) {
+  struct Case {
+    const char* third;
+    int adapter;
+    int32_t kind;
+    int refresh;
+  } cases[] = {
+      {"NVIDIA PerfHUD", 2, corva::g::d3d::kind_ref, 85},
+      {"Plain", 0, corva::g::d3d::kind_hal_software_vp, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.third);
+    sd::reset_test_config();
+    auto& config = sd::test_config();
+    config.adapters = {Named("First", 60), Named("Second", 70), Named(c.third, 85)};
+    auto d = Make();
+    ASSERT_TRUE(d->Init());
+    EXPECT_EQ(d->mAdapter, c.adapter);
+    EXPECT_EQ(d->GetDevice()->kind, c.kind);
+    // The refresh rate is the display mode of the adapter in use, not adapter 0's.
+    EXPECT_EQ(d->mRefreshRate, c.refresh);
+    d.reset();
+    corva::g::d3d::exit();
+  }
+}
+
+TEST_F(RenderInterface, MissingRecordsFailInit) {
+  struct Case {
+    const char* what;
+    void (*setup)();
+  } cases[] = {
+      {"no factory", [] { sd::test_config().fail_create_factory = true; }},
+      {"device not made", [] { sd::test_config().fail_create_device = 10; }},
+      {"no display format", [] { sd::test_config().adapters[0].display.format = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sd::reset_test_config();
+    c.setup();
+    auto d = Make();
+    EXPECT_FALSE(d->Init());
+    d.reset();
+    corva::g::d3d::exit();
+  }
+}
+
+TEST(RenderTextureLimits, FromCaps) {
+  struct Case {
+    uint32_t texture_caps, max_w, max_h, aspect;
+    bool pow2;
+    int min_w, max_w_out, max_h_out, aspect_out;
+  } cases[] = {
+      {0, 0, 0, 0, false, 64, 64, 64, 1},
+      {0, 4096, 4096, 0, false, 2, 2048, 2048, 65536},
+      {0x2, 1024, 512, 8, true, 2, 1024, 512, 8},
+      {0x100, 2048, 2048, 0, true, 2, 2048, 2048, 65536},
+  };
+  for (const Case& c : cases) {
+    sd::Caps caps{};
+    caps.texture_caps = c.texture_caps;
+    caps.max_texture_width = c.max_w;
+    caps.max_texture_height = c.max_h;
+    caps.max_texture_aspect_ratio = c.aspect;
+    Pax::SetTextureLimitsFromCaps(caps);
+    const Pax::D3DTextureLimits& t = Pax::TextureLimits();
+    SCOPED_TRACE(c.max_w);
+    EXPECT_EQ(t.mPow2Required, c.pow2);
+    EXPECT_EQ(t.mMinWidth, c.min_w);
+    EXPECT_EQ(t.mMinHeight, c.min_w);
+    EXPECT_EQ(t.mMaxWidth, c.max_w_out);
+    EXPECT_EQ(t.mMaxHeight, c.max_h_out);
+    EXPECT_EQ(t.mMaxAspectRatio, c.aspect_out);
+    EXPECT_EQ(t.mFormats, 7);
+    EXPECT_FALSE(t.mLinearFilter);
+  }
+}
+
+TEST_F(RenderInterface, InitReadsDeviceCaps) {
+  sd::test_config().adapters[0].hal.caps.max_texture_width = 4096;
+  sd::test_config().adapters[0].hal.caps.max_texture_height = 4096;
+  sd::test_config().adapters[0].hal.caps.max_texture_aspect_ratio = 0;
+  auto d = Make();
+  ASSERT_TRUE(d->Init());
+  EXPECT_EQ(Pax::TextureLimits().mMaxWidth, 2048);
+  EXPECT_EQ(Pax::TextureLimits().mMaxAspectRatio, 65536);
+  EXPECT_EQ(d->mViewport.width, 800u);
+  EXPECT_EQ(d->mViewport.height, 600u);
+  d.reset();
+  corva::g::d3d::exit();
+}
+
+TEST_F(RenderInterface, FramesOpenAndCloseTheScene) {
+  auto d = Make();
+  ASSERT_TRUE(d->Init());
+  d->BeginFrame();
+  d->BeginFrame();
+  EXPECT_EQ(sd::counters().begin_scene, 1);
+  // Releasing with two open levels closes one and does not end the scene, but frees the device.
+  d->ReleaseDevice();
+  EXPECT_EQ(d->mFrameDepth, 1);
+  EXPECT_EQ(sd::counters().end_scene, 0);
+  EXPECT_EQ(d->GetDevice()->d3d_device(), nullptr);
+  d.reset();
+  corva::g::d3d::exit();
+}
+
+TEST_F(RenderInterface, EndFrameAtLastLevelEndsScene) {
+  auto d = Make();
+  ASSERT_TRUE(d->Init());
+  d->BeginFrame();
+  d->BeginFrame();
+  d->EndFrame();
+  EXPECT_EQ(sd::counters().end_scene, 0);
+  d->EndFrame();
+  EXPECT_EQ(sd::counters().end_scene, 1);
+  d->EndFrame();  // nothing open: no change
+  EXPECT_EQ(d->mFrameDepth, 0);
+  EXPECT_EQ(sd::counters().end_scene, 1);
+  d.reset();
+  corva::g::d3d::exit();
+}
+
+TEST_F(RenderInterface, FlushWithoutDrawingStillPresentsAndClears) {
+  FakeHost host;
+  auto d = Make(&host);
+  ASSERT_TRUE(d->Init());
+  sd::reset_counters();
+  EXPECT_TRUE(d->Flush());
+  EXPECT_EQ(d->mFlushWithoutDrawing, 1);
+  EXPECT_EQ(sd::counters().present, 1);
+  EXPECT_EQ(sd::counters().clear, 1);
+  host.dirty = 3;
+  EXPECT_TRUE(d->Flush());
+  EXPECT_EQ(d->mFlushWithoutDrawing, 1);
+  EXPECT_EQ(host.dirty, 0);
+  EXPECT_EQ(sd::counters().present, 2);
+  d.reset();
+  corva::g::d3d::exit();
+}
+
+TEST_F(RenderInterface, SameCursorDrawerIsRefused) {
+  auto d = Make();
+  auto drawer = std::make_shared<Pax::CursorImageDrawer>(nullptr);
+  EXPECT_TRUE(d->SetCursorDrawer(drawer));
+  EXPECT_FALSE(d->SetCursorDrawer(drawer));
+  EXPECT_EQ(d->GetCursorDrawer(), drawer);
+  EXPECT_TRUE(d->SetCursorImage(nullptr));
+  EXPECT_NE(d->GetCursorDrawer(), drawer);
+  d.reset();
+  corva::g::d3d::exit();
+}
+
+TEST(RenderCheckDXError, SuccessAndFailure) {
+  EXPECT_FALSE(Pax::CheckDXError(0, "ctx"));
+  EXPECT_FALSE(Pax::CheckDXError(1, "ctx"));
+  EXPECT_TRUE(Pax::CheckDXError(sd::invalid_call, "ctx"));
+}
+
+}  // namespace

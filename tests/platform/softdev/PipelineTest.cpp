@@ -1,0 +1,461 @@
+// The software device's drawing pipeline, checked pixel by pixel against
+// small independent models: coverage with the top-left fill rule, texel
+// fetch, the texture stages, fog, alpha test, blend factors, scissor,
+// wireframe, stretch copies, and vertices that must not write anywhere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/softdev/SoftDevice.h"
+
+namespace sd = platform::softdev;
+
+namespace {
+
+struct V {
+  float x, y, z, rhw;
+  uint32_t diffuse, specular;
+  float u1, v1, u2, v2;
+};
+static_assert(sizeof(V) == 40, "pre-transformed vertex");
+struct V3 {
+  float x, y, z;
+  uint32_t diffuse, specular;
+  float u1, v1, u2, v2;
+};
+
+V TL(float x, float y, uint32_t c, float u = 0, float v = 0, float rhw = 1) { return V{x, y, 0, rhw, c, 0, u, v, u, v}; }
+
+// Independent model of an 8-bit product: x * y / 255 rounded to nearest.
+int Mul(int x, int y) { return int(std::lround(x * y / 255.0)); }
+
+class Pipeline : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sd::reset_test_config();
+    sd::reset_counters();
+    factory = sd::create_factory(31);
+    ASSERT_NE(factory, nullptr);
+    sd::PresentParameters p;
+    p.back_buffer_width = 64;
+    p.back_buffer_height = 48;
+    p.back_buffer_format = sd::fmt::x8r8g8b8;
+    p.back_buffer_count = 1;
+    p.windowed = true;
+    ASSERT_EQ(factory->create_device(0, sd::kind_hal, nullptr, sd::create_software_vp, p, &device), sd::ok);
+    ASSERT_EQ(device->get_render_target(0, &target), sd::ok);
+    // Fixed-function defaults the device layer would send.
+    device->set_render_state(22, 1);   // no culling
+    device->set_render_state(8, 3);    // solid
+    device->set_render_state(19, 2);   // one
+    device->set_render_state(20, 1);   // zero
+    device->set_render_state(171, 1);  // add
+    device->set_texture_stage_state(0, 1, 4);
+    device->set_texture_stage_state(0, 2, 2);
+    device->set_texture_stage_state(0, 3, 0);
+    device->set_texture_stage_state(0, 4, 4);
+    device->set_texture_stage_state(0, 5, 2);
+    device->set_texture_stage_state(0, 6, 0);
+    device->set_texture_stage_state(1, 1, 1);
+    device->set_texture_stage_state(1, 4, 1);
+    device->set_texture_stage_state(1, 11, 1);
+    for (uint32_t s = 0; s < 2; ++s) {
+      device->set_sampler_state(s, 1, 3);
+      device->set_sampler_state(s, 2, 3);
+      device->set_sampler_state(s, 5, 1);
+    }
+    device->set_fvf(0x2C4);
+    Clear(0);
+  }
+  void TearDown() override {
+    if (target) target->release();
+    for (sd::Texture* t : textures) t->release();
+    if (device) device->release();
+    if (factory) factory->release();
+    EXPECT_EQ(sd::live_objects(), 0);
+  }
+  void Clear(uint32_t c) { ASSERT_EQ(device->clear(0, nullptr, sd::clear_target, c, 1.0f, 0), sd::ok); }
+  uint32_t At(int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, target->bits() + size_t(y) * target->pitch() + size_t(x) * 4, 4);
+    return v & 0x00FFFFFFu;
+  }
+  int Count(uint32_t rgb) {
+    int n = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) n += At(x, y) == rgb;
+    return n;
+  }
+  void Quad(float x0, float y0, float x1, float y1, uint32_t c, float u0 = 0, float v0 = 0, float u1 = 1,
+            float v1 = 1) {
+    const V v[4] = {TL(x0, y0, c, u0, v0), TL(x1, y0, c, u1, v0), TL(x0, y1, c, u0, v1), TL(x1, y1, c, u1, v1)};
+    ASSERT_EQ(device->draw_primitive_up(5, 2, v, sizeof(V)), sd::ok);
+  }
+  sd::Texture* Texture(int w, int h, const std::vector<uint32_t>& texels, uint32_t format = sd::fmt::a8r8g8b8) {
+    sd::Texture* t = nullptr;
+    EXPECT_EQ(device->create_texture(uint32_t(w), uint32_t(h), 1, 0, format, sd::pool_managed, &t), sd::ok);
+    sd::LockedRect r;
+    EXPECT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(static_cast<uint8_t*>(r.bits) + size_t(y) * r.pitch, &texels[size_t(y) * w], size_t(w) * 4);
+    t->unlock_rect(0);
+    textures.push_back(t);
+    return t;
+  }
+
+  sd::Factory* factory = nullptr;
+  sd::Device* device = nullptr;
+  sd::Surface* target = nullptr;
+  std::vector<sd::Texture*> textures;
+};
+
+// Pixel centres sit at whole coordinates: a quad shifted by -0.5 covers
+// exactly its pixels, and two quads sharing an edge never both draw a pixel.
+TEST_F(Pipeline, CoverageFollowsTopLeftRule) {
+  struct Case {
+    float x0, y0, x1, y1;
+    int left, top, right, bottom;  // covered pixels, right and bottom excluded
+  } cases[] = {
+      {9.5f, 19.5f, 39.5f, 59.5f, 10, 20, 40, 48},  // cut by the target's bottom
+      {0.0f, 0.0f, 4.0f, 4.0f, 0, 0, 4, 4},          // centres on the left and top edges are in
+      {0.2f, 0.2f, 3.2f, 3.2f, 1, 1, 4, 4},
+      {-10.5f, -10.5f, 2.5f, 1.5f, 0, 0, 3, 2},
+      {5.0f, 5.0f, 5.0f, 9.0f, 0, 0, 0, 0},          // no width
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1);
+    Clear(0);
+    Quad(c.x0, c.y0, c.x1, c.y1, 0xFFFFFFFFu);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const bool in = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+        ASSERT_EQ(At(x, y), in ? 0xFFFFFFu : 0u) << x << "," << y;
+      }
+  }
+  // Shared edges: additive quads side by side and a fan around one point
+  // leave every covered pixel at exactly one step, and cover what the same
+  // shapes drawn opaque cover (no gaps along the shared edges).
+  const V fan[6] = {TL(30.4f, 20.6f, 0xFF010101u), TL(25.0f, 12.0f, 0xFF010101u), TL(40.0f, 14.0f, 0xFF010101u),
+                    TL(38.0f, 30.0f, 0xFF010101u), TL(22.0f, 28.0f, 0xFF010101u), TL(25.0f, 12.0f, 0xFF010101u)};
+  auto draw_all = [&] {
+    Quad(0.0f, 0.0f, 7.3f, 10.0f, 0xFF010101u);
+    Quad(7.3f, 0.0f, 20.0f, 10.0f, 0xFF010101u);
+    ASSERT_EQ(device->draw_primitive_up(6, 4, fan, sizeof(V)), sd::ok);
+  };
+  Clear(0);
+  device->set_render_state(27, 1);
+  device->set_render_state(19, 2);
+  device->set_render_state(20, 2);
+  draw_all();
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_LE(At(x, y), 0x010101u) << x << "," << y;
+  const int once = Count(0x010101u);
+  Clear(0);
+  device->set_render_state(27, 0);
+  draw_all();
+  EXPECT_EQ(Count(0x010101u), once);
+  EXPECT_GE(once, 200 + 150);
+}
+
+// Point sampling takes texel floor(u * width); wrap repeats and clamp holds the edge.
+TEST_F(Pipeline, PointFetchWrapAndClamp) {
+  sd::Texture* t = Texture(4, 1, {0xFF000010u, 0xFF000020u, 0xFF000030u, 0xFF000040u});
+  device->set_texture(0, t);
+  struct Case {
+    uint32_t address;
+    float u1;
+    uint32_t expected[8];
+  } cases[] = {
+      {3, 1.0f, {0x10, 0x10, 0x20, 0x20, 0x30, 0x30, 0x40, 0x40}},
+      {1, 2.0f, {0x10, 0x20, 0x30, 0x40, 0x10, 0x20, 0x30, 0x40}},
+      {3, 2.0f, {0x10, 0x20, 0x30, 0x40, 0x40, 0x40, 0x40, 0x40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    device->set_sampler_state(0, 1, c.address);
+    Clear(0);
+    Quad(-0.5f, -0.5f, 7.5f, 0.5f, 0xFFFFFFFFu, 0, 0, c.u1, 1);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(At(x, 0), c.expected[x]) << x;
+  }
+}
+
+// Bilinear fetch between two texels at the midpoint gives their average.
+TEST_F(Pipeline, BilinearFetchMixesNeighbours) {
+  sd::Texture* t = Texture(2, 1, {0xFF000000u, 0xFF0000FFu});
+  device->set_texture(0, t);
+  device->set_sampler_state(0, 5, 2);
+  Quad(-0.5f, -0.5f, 3.5f, 0.5f, 0xFFFFFFFFu);
+  // Pixel centres at u = 1/8, 3/8, 5/8, 7/8: texel positions -0.25, 0.25, 0.75, 1.25.
+  const int expected[4] = {0, 64, 191, 255};
+  for (int x = 0; x < 4; ++x) EXPECT_NEAR(int(At(x, 0)), expected[x], 1) << x;
+}
+
+// Stage 0 modulates texture and diffuse; stage 1 multiplies alpha by a second texture.
+TEST_F(Pipeline, StagesModulateAndSelect) {
+  sd::Texture* t = Texture(1, 1, {0xC0804020u});
+  sd::Texture* mask = Texture(1, 1, {0x80FFFFFFu});
+  device->set_texture(0, t);
+  device->set_texture_stage_state(0, 4, 4);
+  Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFF8040FFu);
+  const uint32_t expect_rgb = uint32_t(Mul(0x80, 0x80)) << 16 | uint32_t(Mul(0x40, 0x40)) << 8 | uint32_t(Mul(0x20, 0xFF));
+  EXPECT_EQ(At(0, 0), expect_rgb);
+  // Second stage: colour passes (select arg 2 = current), alpha multiplied.
+  device->set_texture(1, mask);
+  device->set_texture_stage_state(1, 2, 2);
+  device->set_texture_stage_state(1, 3, 1);
+  device->set_texture_stage_state(1, 1, 3);
+  device->set_texture_stage_state(1, 5, 1);
+  device->set_texture_stage_state(1, 6, 2);
+  device->set_texture_stage_state(1, 4, 4);
+  device->set_render_state(27, 1);
+  device->set_render_state(19, 5);
+  device->set_render_state(20, 6);
+  Clear(0);
+  Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFFu);
+  const int alpha = Mul(0xC0, 0x80);
+  EXPECT_EQ(At(0, 0), uint32_t(Mul(0x80, alpha)) << 16 | uint32_t(Mul(0x40, alpha)) << 8 | uint32_t(Mul(0x20, alpha)));
+}
+
+// Blend factors and operations against the arithmetic model.
+TEST_F(Pipeline, BlendFactorsTable) {
+  const int sr = 200, sg = 100, sb = 50, sa = 128;
+  const int dr = 10, dg = 220, db = 30;
+  const uint32_t src = uint32_t(sa) << 24 | uint32_t(sr) << 16 | uint32_t(sg) << 8 | uint32_t(sb);
+  const uint32_t dst = uint32_t(dr) << 16 | uint32_t(dg) << 8 | uint32_t(db);
+  auto sat = [](int v) { return std::min(255, std::max(0, v)); };
+  struct Case {
+    const char* name;
+    uint32_t srcblend, destblend, op;
+    int r, g, b;
+  } cases[] = {
+      {"source alpha", 5, 6, 1, Mul(sr, sa) + Mul(dr, 255 - sa), Mul(sg, sa) + Mul(dg, 255 - sa),
+       Mul(sb, sa) + Mul(db, 255 - sa)},
+      {"additive", 5, 2, 1, sat(Mul(sr, sa) + dr), sat(Mul(sg, sa) + dg), sat(Mul(sb, sa) + db)},
+      {"multiply", 1, 3, 1, Mul(dr, sr), Mul(dg, sg), Mul(db, sb)},
+      {"one one", 2, 2, 1, sat(sr + dr), sat(sg + dg), sat(sb + db)},
+      {"reverse subtract", 2, 2, 3, sat(dr - sr), sat(dg - sg), sat(db - sb)},
+      {"maximum", 1, 1, 5, std::max(sr, dr), std::max(sg, dg), std::max(sb, db)},
+      {"minimum", 2, 2, 4, std::min(sr, dr), std::min(sg, dg), std::min(sb, db)},
+  };
+  device->set_render_state(27, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear(dst);
+    device->set_render_state(19, c.srcblend);
+    device->set_render_state(20, c.destblend);
+    device->set_render_state(171, c.op);
+    Quad(-0.5f, -0.5f, 0.5f, 0.5f, src);
+    EXPECT_EQ(At(0, 0), uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b));
+  }
+}
+
+// A separate alpha blend with MAX keeps the larger alpha in an ARGB target.
+TEST_F(Pipeline, SeparateAlphaMaximum) {
+  sd::Texture* rt = nullptr;
+  ASSERT_EQ(device->create_texture(4, 4, 1, sd::usage_render_target, sd::fmt::a8r8g8b8, sd::pool_default, &rt), sd::ok);
+  sd::Surface* level = nullptr;
+  rt->surface_level(0, &level);
+  ASSERT_EQ(device->set_render_target(0, level), sd::ok);
+  ASSERT_EQ(device->clear(0, nullptr, sd::clear_target, 0xC0000000u, 1.0f, 0), sd::ok);
+  device->set_render_state(27, 1);
+  device->set_render_state(19, 5);
+  device->set_render_state(20, 6);
+  device->set_render_state(206, 1);
+  device->set_render_state(209, 5);
+  device->set_render_state(207, 2);
+  device->set_render_state(208, 1);
+  Quad(-0.5f, -0.5f, 1.5f, 0.5f, 0x40FF0000u);
+  uint32_t p;
+  std::memcpy(&p, level->bits(), 4);
+  EXPECT_EQ(p >> 24, 0xC0u);
+  EXPECT_EQ(p >> 16 & 0xFF, uint32_t(Mul(255, 0x40)));
+  device->set_render_target(0, target);
+  level->release();
+  rt->release();
+}
+
+// Alpha test GREATER 0 drops transparent texels; scissor cuts the quad.
+TEST_F(Pipeline, AlphaTestAndScissor) {
+  sd::Texture* t = Texture(2, 1, {0x00FF0000u, 0xFF00FF00u});
+  device->set_texture(0, t);
+  device->set_render_state(15, 1);
+  device->set_render_state(24, 0);
+  device->set_render_state(25, 5);
+  Clear(0x0000FFu);
+  Quad(-0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFFu);
+  EXPECT_EQ(At(0, 0), 0x0000FFu);
+  EXPECT_EQ(At(1, 0), 0x00FF00u);
+  device->set_render_state(15, 0);
+  device->set_render_state(174, 1);
+  ASSERT_EQ(device->set_scissor_rect(sd::Rect{2, 3, 5, 6}), sd::ok);
+  device->set_texture(0, nullptr);
+  Clear(0);
+  Quad(-0.5f, -0.5f, 20.5f, 20.5f, 0xFFFFFFFFu);
+  EXPECT_EQ(Count(0xFFFFFFu), 9);
+  EXPECT_EQ(At(2, 3), 0xFFFFFFu);
+  EXPECT_EQ(At(4, 5), 0xFFFFFFu);
+  EXPECT_EQ(At(5, 5), 0u);
+}
+
+// Exponential fog: the colour moves to the fog colour by exp(-density * depth).
+TEST_F(Pipeline, ExponentialFog) {
+  device->set_render_state(28, 1);
+  device->set_render_state(35, 1);
+  device->set_render_state(34, 0xFF000000u);
+  const float density = 0.02f;
+  uint32_t bits;
+  std::memcpy(&bits, &density, 4);
+  device->set_render_state(38, bits);
+  for (float depth : {1.0f, 10.0f, 50.0f}) {
+    SCOPED_TRACE(depth);
+    Clear(0);
+    const V v[4] = {TL(-0.5f, -0.5f, 0xFFFFFFFFu, 0, 0, 1 / depth), TL(0.5f, -0.5f, 0xFFFFFFFFu, 0, 0, 1 / depth),
+                    TL(-0.5f, 0.5f, 0xFFFFFFFFu, 0, 0, 1 / depth), TL(0.5f, 0.5f, 0xFFFFFFFFu, 0, 0, 1 / depth)};
+    ASSERT_EQ(device->draw_primitive_up(5, 2, v, sizeof(V)), sd::ok);
+    const double model = 255.0 * std::exp(-0.02 * depth);
+    EXPECT_NEAR(double(At(0, 0) & 0xFF), model, 1.0);
+  }
+}
+
+// Wireframe draws the edges only; culling drops the faces it names.
+TEST_F(Pipeline, WireframeAndCulling) {
+  device->set_render_state(8, 2);
+  Quad(1.5f, 1.5f, 11.5f, 11.5f, 0xFFFFFFFFu);
+  EXPECT_EQ(At(2, 2), 0xFFFFFFu);
+  EXPECT_EQ(At(4, 8), 0u);  // inside, off the diagonal
+  device->set_render_state(8, 3);
+  // Clockwise on screen (y down) is culled by mode 2, counter-clockwise by mode 3.
+  const V cw[3] = {TL(20, 20, 0xFFFFFFFFu), TL(30, 20, 0xFFFFFFFFu), TL(20, 30, 0xFFFFFFFFu)};
+  for (uint32_t mode : {2u, 3u}) {
+    Clear(0);
+    device->set_render_state(22, mode);
+    device->draw_primitive_up(4, 1, cw, sizeof(V));
+    EXPECT_EQ(Count(0xFFFFFFu) > 0, mode == 3) << mode;
+  }
+}
+
+// Untransformed vertices go through world, view and projection as row
+// vectors; the part in front of the near plane (z < 0) is cut away.
+TEST_F(Pipeline, TransformAndNearPlane) {
+  device->set_fvf(0x2C2);
+  const float scale[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float move[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
+  device->set_transform(256, scale);
+  device->set_transform(2, move);
+  // The square -1..1 becomes -0.5..0.5, moved right by 0.5: x 0..1, y -0.5..0.5.
+  const V3 q[4] = {{-1, -1, 0.5f, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {1, -1, 0.5f, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                   {-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
+  ASSERT_EQ(device->draw_primitive_up(5, 2, q, sizeof(V3)), sd::ok);
+  // Viewport 64x48: x from 32 to 64, y from 12 to 36.
+  EXPECT_EQ(Count(0xFFFFFFu), 32 * 24);
+  EXPECT_EQ(At(32, 12), 0xFFFFFFu);
+  EXPECT_EQ(At(31, 12), 0u);
+  // Half of a triangle behind the near plane: only the part with z >= 0 is drawn.
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  device->set_transform(256, identity);
+  device->set_transform(2, identity);
+  Clear(0);
+  const V3 t[4] = {{-1, -1, -1, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {1, -1, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                   {-1, 1, -1, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {1, 1, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
+  ASSERT_EQ(device->draw_primitive_up(5, 2, t, sizeof(V3)), sd::ok);
+  EXPECT_EQ(Count(0xFFFFFFu), 32 * 48);
+  EXPECT_EQ(At(31, 20), 0u);
+  EXPECT_EQ(At(32, 20), 0xFFFFFFu);
+}
+
+// Vertices that are not numbers, infinite, far out or behind the eye write
+// nothing outside the target, its viewport or its guard bands.
+TEST_F(Pipeline, HostileVerticesStayInside) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  sd::Viewport vp{8, 8, 16, 16, 0, 1};
+  ASSERT_EQ(device->set_viewport(vp), sd::ok);
+  sd::Texture* t = Texture(2, 2, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu});
+  device->set_texture(0, t);
+  device->set_sampler_state(0, 1, 1);
+  const float values[] = {nan, inf, -inf, 1e30f, -1e30f, 3e9f, -3e9f, 1e7f};
+  for (float a : values) {
+    for (float rhw : {1.0f, 0.0f, -1.0f, nan, 1e-30f}) {
+      const V tri[3] = {TL(a, 10, 0xFFFFFFFFu, a, a, rhw), TL(10, a, 0xFFFFFFFFu, 0, 1, 1),
+                        TL(-a, -a, 0xFFFFFFFFu, 1, a, 1)};
+      device->draw_primitive_up(4, 1, tri, sizeof(V));
+      device->draw_primitive_up(3, 2, tri, sizeof(V));
+    }
+  }
+  device->set_fvf(0x2C2);
+  for (float a : values) {
+    for (float w : {0.0f, -1.0f, 1e-30f}) {
+      const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, w};
+      device->set_transform(3, m);
+      const V3 tri[3] = {{a, 0, 0.5f, 0xFFFFFFFFu, 0, 0, a, 0, 0}, {0, a, 0.5f, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                         {-a, 1, 0.5f, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
+      device->draw_primitive_up(4, 1, tri, sizeof(V3));
+    }
+  }
+  EXPECT_TRUE(target->guards_intact());
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      if (x < 8 || x >= 24 || y < 8 || y >= 24) ASSERT_EQ(At(x, y), 0u) << x << "," << y;
+    }
+  }
+}
+
+// A stretch copies corners onto corners; point filtering repeats pixels.
+TEST_F(Pipeline, StretchRect) {
+  sd::Texture* rt = nullptr;
+  ASSERT_EQ(device->create_texture(2, 2, 1, sd::usage_render_target, sd::fmt::x8r8g8b8, sd::pool_default, &rt), sd::ok);
+  sd::Surface* level = nullptr;
+  rt->surface_level(0, &level);
+  const uint32_t px[4] = {0xFF000000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+  for (int i = 0; i < 4; ++i) std::memcpy(level->bits() + size_t(i / 2) * level->pitch() + size_t(i % 2) * 4, &px[i], 4);
+  const sd::Rect dest{0, 0, 8, 8};
+  ASSERT_EQ(device->stretch_rect(level, nullptr, target, &dest, 1), sd::ok);
+  EXPECT_EQ(At(3, 3), 0u);
+  EXPECT_EQ(At(4, 3), 0x0000FFu);
+  EXPECT_EQ(At(3, 4), 0x00FF00u);
+  EXPECT_EQ(At(7, 7), 0xFF0000u);
+  EXPECT_EQ(At(8, 0), 0u);
+  ASSERT_EQ(device->stretch_rect(level, nullptr, target, &dest, 2), sd::ok);
+  EXPECT_EQ(At(0, 0), 0u);
+  EXPECT_EQ(At(7, 0), 0x0000FFu);
+  EXPECT_EQ(At(0, 7), 0x00FF00u);
+  EXPECT_EQ(At(7, 7), 0xFF0000u);
+  // Between the corners the colours mix.
+  EXPECT_GT(At(3, 0) & 0xFF, 0u);
+  EXPECT_LT(At(3, 0) & 0xFF, 0xFFu);
+  const sd::Rect outside{0, 0, 65, 8};
+  EXPECT_EQ(device->stretch_rect(level, nullptr, target, &outside, 1), sd::invalid_call);
+  level->release();
+  rt->release();
+}
+
+// Lines cover their pixels up to, not including, the last point; a vertex
+// buffer draw reads from the bound stream.
+TEST_F(Pipeline, LinesAndBufferedDraws) {
+  const V line[2] = {TL(0, 5, 0xFFFFFFFFu), TL(10, 5, 0xFFFFFFFFu)};
+  ASSERT_EQ(device->draw_primitive_up(3, 1, line, sizeof(V)), sd::ok);
+  EXPECT_EQ(Count(0xFFFFFFu), 10);
+  EXPECT_EQ(At(0, 5), 0xFFFFFFu);
+  EXPECT_EQ(At(10, 5), 0u);
+  Clear(0);
+  sd::VertexBuffer* vb = nullptr;
+  ASSERT_EQ(device->create_vertex_buffer(sizeof(V) * 8, sd::usage_dynamic, 0x2C4, sd::pool_default, &vb), sd::ok);
+  void* p = nullptr;
+  ASSERT_EQ(vb->lock(0, 0, &p, sd::lock_discard), sd::ok);
+  const V tris[6] = {TL(-0.5f, -0.5f, 0xFFFFFFFFu), TL(3.5f, -0.5f, 0xFFFFFFFFu), TL(-0.5f, 3.5f, 0xFFFFFFFFu),
+                     TL(3.5f, -0.5f, 0xFFFFFFFFu), TL(3.5f, 3.5f, 0xFFFFFFFFu), TL(-0.5f, 3.5f, 0xFFFFFFFFu)};
+  std::memcpy(static_cast<uint8_t*>(p) + sizeof(V), tris, sizeof tris);
+  // Drawing from a locked buffer is refused.
+  ASSERT_EQ(device->set_stream_source(0, vb, 0, sizeof(V)), sd::ok);
+  EXPECT_EQ(device->draw_primitive(4, 1, 2), sd::invalid_call);
+  vb->unlock();
+  EXPECT_EQ(device->draw_primitive(4, 1, 2), sd::ok);
+  EXPECT_EQ(Count(0xFFFFFFu), 16);
+  // More vertices than the buffer holds.
+  EXPECT_EQ(device->draw_primitive(4, 1, 3), sd::invalid_call);
+  vb->release();
+}
+
+}  // namespace
