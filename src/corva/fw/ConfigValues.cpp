@@ -55,6 +55,7 @@ ConfigValueReadOnly<bool> show_load_progress("debug/@show_load_progress", true);
 ConfigValueReadOnly<bool> survival_always_enabled("debug/@survival_always_enabled", false);
 ConfigValueReadOnly<bool> can_edit_text("debug/@can_edit_text", false);
 ConfigValueReadOnly<bool> create_path_in_language_xml("debug/@create_path_in_language_xml", false);
+ConfigValueReadOnly<bool> developer_tools("debug/@developer_tools", false);
 
 UserConfigValue<float> elapsed_time("app/@elapsed_time", 0.0f);
 UserConfigValue<int> music_volume("options/@music_volume", 50);
@@ -77,6 +78,7 @@ bool config_show_load_progress() { return show_load_progress; }
 bool config_survival_always_enabled() { return survival_always_enabled; }
 bool config_can_edit_text() { return can_edit_text; }
 bool config_create_path_in_language_xml() { return create_path_in_language_xml; }
+bool config_developer_tools() { return developer_tools; }
 void set_default_dt(float value) { dt.set_default(value); }
 
 const UserConfigValue<float>& config_elapsed_time() { return elapsed_time; }

@@ -141,6 +141,9 @@ bool config_show_load_progress();
 bool config_survival_always_enabled();
 bool config_can_edit_text();
 bool config_create_path_in_language_xml();
+// "debug/@developer_tools": developer aids (placeholder files for missing
+// data among them); off by default.
+bool config_developer_tools();
 // Replaces the default of "app/@dt" (before the store is synced).
 void set_default_dt(float dt);
 
