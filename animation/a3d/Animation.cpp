@@ -69,6 +69,9 @@ Animation::Animation() = default;
 void Animation::clear() {
   cameras.clear();
   current_camera = nullptr;
+  // The name goes with the camera: a reload that brings the same name back
+  // must make its camera current again.
+  current_camera_name.clear();
   camera_track.reset();
   objects.clear();
   named_transformations.clear();

@@ -223,6 +223,24 @@ TEST(AnimationFile, VersionSevenReadsEveryPart) {
   EXPECT_EQ(animation->fog.color.mGreen, 20);
 }
 
+TEST(AnimationFile, ReloadMakesTheCameraCurrentAgain) {
+  a3d::Object object;
+  a3d::Camera camera;
+  camera.viewport[2] = 800, camera.viewport[3] = 600;
+  camera.near_distance = 1, camera.far_distance = 100, camera.fov = 1;
+  AnimationFile file = one_object_file(2, object);
+  file.single_camera = &camera;
+  write_file("reload/anim.a3d", file);
+  Animation animation;
+  FakeLoader loader;
+  ASSERT_TRUE(a3d::DefaultAnimationLoader::load(animation, "reload/anim.a3d", 2, loader));
+  animation.set_time(0.5f);
+  ASSERT_NE(animation.current_camera, nullptr);
+  ASSERT_TRUE(a3d::DefaultAnimationLoader::load(animation, "reload/anim.a3d", 2, loader));
+  animation.set_time(0.5f);
+  EXPECT_EQ(animation.current_camera, animation.cameras["camera_1"].get());
+}
+
 TEST(AnimationFile, TexturesComeFromTheFileFolder) {
   a3d::Object object;
   object.material.diffuse_map.file_name = "Skin.PNG";
@@ -413,6 +431,21 @@ TEST_F(SoundFiles, MissingSoundWritesThePlaceholderOnlyForDevelopers) {
     EXPECT_TRUE(animation->sounds[0]->variants.empty());
     EXPECT_EQ(corva::file_exists(folder + "/whoosh.wav"), developer);
   }
+}
+
+TEST_F(SoundFiles, BareFileNameFindsItsListBesideIt) {
+  // An animation named without a folder keeps its sound list and sounds in
+  // the current folder, not at the root of the file system.
+  write_bytes("ding.wav", silent_wav(100));
+  a3d::Object object;
+  write_file("bare.a3d", one_object_file(7, object));
+  write_bytes("bare.snd", list_bytes(3, {SoundEntry{"ding", 0.25f}}, true));
+  FakeLoader loader;
+  auto animation = a3d::create_animation("bare.a3d", 2, loader);
+  ASSERT_TRUE(animation);
+  ASSERT_EQ(animation->sounds.size(), 1u);
+  EXPECT_EQ(animation->sounds[0]->variants.size(), 1u);
+  EXPECT_TRUE(animation->looping);
 }
 
 TEST_F(SoundFiles, NamesLeavingTheFolderAreRefused) {
