@@ -31,6 +31,7 @@
 #include "platform/Files.h"
 #include "platform/window/SingleInstance.h"
 #include "resources/ResourceManager.h"
+#include "corva/fw/ResourceSound.h"
 #include "corva/fw/DemoValues.h"
 
 #ifndef CORVA_PRODUCT_VERSION
@@ -1337,6 +1338,7 @@ void PaxAppBase::RegisterResourceLoaders() {
   if (!mTypedResourceManager) return;
   mTypedResourceManager->register_loader(ResourceImage::TypeName, std::make_shared<ResourceImageLoader>());
   mTypedResourceManager->register_loader(ResourceFont::TypeName, std::make_shared<ResourceFontLoader>());
+  corva::fw::register_sound_loader(*mTypedResourceManager);
 }
 
 SharedImagePtr PaxAppBase::GetImage(const std::string& path, bool) { return GetResourceImage(path); }

@@ -140,8 +140,12 @@ bool DSoundManager::LoadSound(int sound_id, const std::string& name) {
     source = name + ".ogg";
   else if (ReadAuFile(sound_id, name + ".au"))
     source = name + ".au";
-  else
+  else {
+    // A failed load leaves the id free: its name must not make a later load
+    // of the same file answer with this empty id.
+    mFileNames[sound_id].clear();
     return false;
+  }
   WriteConvertedWave(sound_id, cache_path, source);
   return true;
 }

@@ -141,6 +141,59 @@ void write_object(io::OStream& s, const Object& o, std::int32_t version,
   }
 }
 
+void write_animation(io::OStream& s, const AnimationFile& f) {
+  s.write_4(f.version);
+  s.write_4(f.override_count ? f.object_count : static_cast<std::uint32_t>(f.objects.size()));
+  for (const Object* o : f.objects) write_object(s, *o, f.object_version);
+  if (f.version > 0) {
+    s.write_4(static_cast<std::uint32_t>(f.named.size()));
+    for (const auto& entry : f.named) {
+      io::write_string(s, entry.first);
+      entry.second->save(s);
+    }
+  }
+  if (f.version == 2) {
+    s.write_1(std::uint8_t(f.single_camera ? 1 : 0));
+    if (f.single_camera) f.single_camera->save(s);
+  }
+  if (f.version > 2) {
+    s.write_4(static_cast<std::uint32_t>(f.cameras.size()));
+    for (const auto& entry : f.cameras) {
+      io::write_string(s, entry.first);
+      io::write_shared(s, entry.second);
+    }
+    io::write_shared(s, f.camera_track);
+  }
+  if (f.version > 3) s.write_1(f.use_3d_path);
+  if (f.version >= 6) s.write_4(f.spare[0]), s.write_4(f.spare[1]);
+  if (f.version >= 7) write_fog(s, f.fog);
+}
+
+void write_sound_list(io::OStream& s, std::uint32_t version, const std::vector<SoundEntry>& entries, bool looping,
+                      bool escaped) {
+  s.write_4(version);
+  if (version == 2 && escaped) s.write_4(std::uint32_t(0xFFFFFFFE));
+  s.write_4(static_cast<std::uint32_t>(entries.size()));
+  for (const SoundEntry& e : entries) {
+    if (version == 0) {
+      s.write_4(e.start);
+      io::write_string(s, e.name);
+    } else if (version == 1) {
+      s.write_4(e.start);
+      s.write_4(e.record_version);
+      io::write_string(s, e.name);
+      if (e.record_version > 1) s.write_4(1.5f), s.write_1(true), s.write_1(true);
+      if (e.record_version > 2) s.write_4(9.0f);
+    } else {
+      s.write_4(e.record_version);
+      io::write_string(s, e.name);
+      if (e.record_version > 1) s.write_4(e.start), s.write_1(e.loop), s.write_1(e.fade_in);
+      if (e.record_version > 2) s.write_4(e.stop);
+    }
+  }
+  s.write_1(looping);
+}
+
 ImagePtr fake_image() {
   boost::shared_ptr<int> token(new int(0));
   return ImagePtr(token, reinterpret_cast<Pax::Image*>(token.get()));

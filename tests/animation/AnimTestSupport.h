@@ -43,6 +43,41 @@ void write_object(io::OStream& s, const Object& object, std::int32_t version,
                   const g::DiscreteTransformationController* sprite = nullptr, bool sprite_flag = false,
                   const g::Controller* visibility = nullptr);
 
+// A whole animation file (after the stream header): version, objects,
+// named transformations, cameras, camera track, 3D flag, spare pair, fog.
+struct AnimationFile {
+  std::uint32_t version = 7;
+  std::int32_t object_version = 7;
+  std::vector<const Object*> objects;
+  // When set, written in place of the number of objects.
+  bool override_count = false;
+  std::uint32_t object_count = 0;
+  std::vector<std::pair<std::string, const g::TransformationController*>> named;
+  // Version 2: the one camera (null: the byte is 0).
+  const Camera* single_camera = nullptr;
+  // Versions above 2.
+  std::vector<std::pair<std::string, boost::shared_ptr<Camera>>> cameras;
+  boost::shared_ptr<g::DiscreteStringTrack> camera_track;
+  bool use_3d_path = false;
+  std::int32_t spare[2] = {-1, -1};
+  Fog fog;
+};
+void write_animation(io::OStream& s, const AnimationFile& file);
+
+// One entry of a sound list.
+struct SoundEntry {
+  std::string name;
+  float start = 0;
+  bool loop = false;
+  bool fade_in = false;
+  float stop = 0;
+  std::uint32_t record_version = 3;
+};
+// A sound list of a version (after the stream header); with `escaped` the
+// count of a version-2 list is written as 0xFFFFFFFE and the real count.
+void write_sound_list(io::OStream& s, std::uint32_t version, const std::vector<SoundEntry>& entries, bool looping,
+                      bool escaped = false);
+
 // A distinct fake image (the image type stays opaque to the library).
 ImagePtr fake_image();
 

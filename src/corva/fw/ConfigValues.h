@@ -153,6 +153,9 @@ bool config_developer_tools();
 // "statistics/@url": the usage-statistics service; empty (off) by default.
 std::string config_statistics_url();
 bool config_create_path_in_language_xml();
+// "debug/@developer_tools": developer aids (placeholder files for missing
+// data among them); off by default.
+bool config_developer_tools();
 // Replaces the default of "app/@dt" (before the store is synced).
 void set_default_dt(float dt);
 
