@@ -65,8 +65,11 @@ bool SkinLoaders::load_group(Pax::ResourceManager*, const std::string& group, st
 
 void SkinLoaders::unload_group(Pax::ResourceManager* manager, const std::string& group)
 {
-    if (manager)
-        manager->DeleteResourcesInMap(manager->mImageMap, group);
+    if (!manager)
+        return;
+    manager->DeleteResourcesInMap(manager->mImageMap, group);
+    manager->DeleteResourcesInMap(manager->mFontMap, group);
+    manager->DeleteResourcesInMap(manager->mSoundMap, group);
 }
 
 std::vector<std::pair<std::string, SkinLoaders::FontPtr>> SkinLoaders::loaded_fonts(

@@ -230,14 +230,26 @@ TEST_F(SkinLookup, SettingsAndTextsBeforeCreate)
         EXPECT_EQ(c.out, Skin::data_root()) << c.in;
     }
     Skin::set_data_root(kept);
-    // No main skin and no text document yet: texts are empty and nothing is written.
     ASSERT_EQ(nullptr, skin());
+    // Each test runs in a process of its own under CTest; a text document opened by an earlier
+    // test in the same process would stay open.
+    if (Skin::language_text())
+        GTEST_SKIP() << "a text document is already open in this process";
+    write_file(folder + "/skin.xml", "<root/>");
+    Skin early(nullptr, folder + "/skin.xml", "en", false);
+    early.set_text("root/a", L"written");
+    early.save_texts();
+    EXPECT_EQ(L"", early.text("root/a"));
+    EXPECT_FALSE(early.text_exist("root/a"));
+    EXPECT_EQ("", read_file(folder + "/en.xml"));
 }
 
 TEST_F(SkinLookup, TextsGoThroughTheDocument)
 {
     write_file(folder + "/en.xml", "<root><menu play=\"Play\">Start</menu></root>");
     Skin* s = make_skin("<root/>");
+    // The main skin answers the property layer's look-ups of resources by id.
+    EXPECT_EQ(s, corva::fw::skin_resource_finder());
     EXPECT_EQ(L"Start", s->text("root/menu"));
     EXPECT_EQ(L"Play", s->text("root/menu/@play"));
     EXPECT_TRUE(s->text_exist_at("root/menu", "play"));
@@ -245,6 +257,8 @@ TEST_F(SkinLookup, TextsGoThroughTheDocument)
     EXPECT_EQ(L"Quit", s->text("root/menu/@quit"));
     s->remove_text_at("root/menu", "quit");
     EXPECT_FALSE(s->text_exist("root/menu/@quit"));
+    Skin::destroy();
+    EXPECT_EQ(nullptr, corva::fw::skin_resource_finder());
 }
 
 // A skin file cut at every offset keeps the keys of the elements before the cut.
