@@ -128,9 +128,6 @@ void BM_LookupCold(benchmark::State& state)
         benchmark::DoNotOptimize(corva::fw::skin()->position(path));
         benchmark::DoNotOptimize(corva::fw::skin()->color(path));
     }
-    state.PauseTiming();
-    managers.reset();
-    state.ResumeTiming();
 }
 BENCHMARK(BM_LookupCold);
 

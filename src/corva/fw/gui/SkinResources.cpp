@@ -128,18 +128,16 @@ Skin::ImagePtr Skin::get_image(const std::string& path, bool no_cache)
 {
     ProfileScope scope("Skin::get_image");
     std::lock_guard<std::recursive_mutex> guard(image_lock());
-    std::shared_ptr<SkinLoaders> loaders = skin_loaders();
     return cached_load(images_, path, no_cache,
-                       [&](const std::string& p) { return loaders->load_image(p); });
+                       [](const std::string& p) { return skin_loaders()->load_image(p); });
 }
 
 Skin::A3dPtr Skin::get_a3d_animation(const std::string& path, bool no_cache)
 {
     ProfileScope scope("Skin::get_a3d_animation");
     std::lock_guard<std::recursive_mutex> guard(a3d_lock());
-    std::shared_ptr<SkinLoaders> loaders = skin_loaders();
     return cached_load(a3d_, path, no_cache,
-                       [&](const std::string& p) { return loaders->load_a3d(p); });
+                       [](const std::string& p) { return skin_loaders()->load_a3d(p); });
 }
 
 Skin::FontPtr Skin::get_font(const std::string& path, bool no_cache)
