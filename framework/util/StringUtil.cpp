@@ -214,6 +214,33 @@ std::wstring FormatWideString(const wchar_t* format, ...) {
   }
 }
 
+namespace {
+// A numeric character reference without its "&" and ";" ("#10", "#x0A"): the
+// character it names, or `fallback` when it names none.
+wchar_t DecodeCharReference(const std::wstring& name, wchar_t fallback) {
+  size_t i = 1;
+  int base = 10;
+  if (i < name.size() && (name[i] == L'x' || name[i] == L'X')) {
+    base = 16;
+    ++i;
+  }
+  if (i == name.size()) return fallback;
+  uint32_t code = 0;
+  for (; i < name.size(); ++i) {
+    wchar_t c = name[i];
+    uint32_t digit;
+    if (c >= L'0' && c <= L'9') digit = uint32_t(c - L'0');
+    else if (base == 16 && c >= L'a' && c <= L'f') digit = uint32_t(c - L'a' + 10);
+    else if (base == 16 && c >= L'A' && c <= L'F') digit = uint32_t(c - L'A' + 10);
+    else return fallback;
+    code = code * uint32_t(base) + digit;
+    if (code > 0x10FFFF) return fallback;
+  }
+  if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return fallback;
+  return wchar_t(code);
+}
+}  // namespace
+
 std::wstring DecodeXmlEntities(const std::wstring& text) {
   std::wstring out;
   out.reserve(text.size());
@@ -237,6 +264,7 @@ std::wstring DecodeXmlEntities(const std::wstring& text) {
     else if (name == L"apos") decoded = L'\'';
     else if (name == L"nbsp") decoded = L' ';
     else if (name == L"cr") decoded = L'\n';
+    else if (name.size() > 1 && name[0] == L'#') decoded = DecodeCharReference(name, decoded);
     out.push_back(decoded);
     i = semi;
   }

@@ -57,7 +57,6 @@ ConfigValueReadOnly<bool> can_edit_text("debug/@can_edit_text", false);
 ConfigValueReadOnly<bool> developer_tools("debug/@developer_tools", false);
 ConfigValueReadOnly<std::string> statistics_url("statistics/@url", std::string());
 ConfigValueReadOnly<bool> create_path_in_language_xml("debug/@create_path_in_language_xml", false);
-ConfigValueReadOnly<bool> developer_tools("debug/@developer_tools", false);
 
 UserConfigValue<float> elapsed_time("app/@elapsed_time", 0.0f);
 UserConfigValue<int> music_volume("options/@music_volume", 50);
@@ -82,7 +81,6 @@ bool config_can_edit_text() { return can_edit_text; }
 bool config_developer_tools() { return developer_tools; }
 std::string config_statistics_url() { return statistics_url; }
 bool config_create_path_in_language_xml() { return create_path_in_language_xml; }
-bool config_developer_tools() { return developer_tools; }
 void set_default_dt(float value) { dt.set_default(value); }
 
 const UserConfigValue<float>& config_elapsed_time() { return elapsed_time; }

@@ -148,14 +148,12 @@ bool config_cheats_enable();
 bool config_show_load_progress();
 bool config_survival_always_enabled();
 bool config_can_edit_text();
-// "debug/@developer_tools": the developer keys and tools; off by default.
+// "debug/@developer_tools": the developer keys and tools, and developer aids
+// (placeholder files for missing data among them); off by default.
 bool config_developer_tools();
 // "statistics/@url": the usage-statistics service; empty (off) by default.
 std::string config_statistics_url();
 bool config_create_path_in_language_xml();
-// "debug/@developer_tools": developer aids (placeholder files for missing
-// data among them); off by default.
-bool config_developer_tools();
 // Replaces the default of "app/@dt" (before the store is synced).
 void set_default_dt(float dt);
 

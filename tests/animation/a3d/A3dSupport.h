@@ -13,6 +13,7 @@
 #include "animation/a3d/AnimationRender.h"
 #include "framework/graphics/AppHost.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageResources.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/Sound.h"
 #include "resources/ResourceManager.h"
@@ -43,6 +44,11 @@ class TestHost : public Pax::AppHost {
   Pax::DSoundManager* GetSoundManager() override { return sounds.get(); }
   int GetWidth() const override { return 800; }
   int GetHeight() const override { return 600; }
+  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string& path, bool) override {
+    return Pax::GetResourceImage(path);
+  }
+  void ShowErrorPopup(const std::string& text) override { popups.push_back(text); }
+  std::vector<std::string> popups;
 
   std::shared_ptr<platform::audio::Mixer> mixer;
   std::unique_ptr<Pax::DSoundManager> sounds;

@@ -28,6 +28,8 @@ class FakeHost : public Pax::AppHost {
   Pax::DSoundManager* GetSoundManager() override { return nullptr; }
   int GetWidth() const override { return 800; }
   int GetHeight() const override { return 600; }
+  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string&, bool) override { return nullptr; }
+  void ShowErrorPopup(const std::string&) override {}
   int dirty = 0;
 };
 

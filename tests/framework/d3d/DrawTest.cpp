@@ -38,6 +38,8 @@ class Host : public Pax::AppHost {
   Pax::DSoundManager* GetSoundManager() override { return nullptr; }
   int GetWidth() const override { return 800; }
   int GetHeight() const override { return 600; }
+  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string&, bool) override { return nullptr; }
+  void ShowErrorPopup(const std::string&) override {}
   Pax::D3DInterface* iface = nullptr;
 };
 

@@ -35,6 +35,8 @@ class SceneHost : public Pax::AppHost {
   Pax::DSoundManager* GetSoundManager() override { return nullptr; }
   int GetWidth() const override { return scene::kWidth; }
   int GetHeight() const override { return scene::kHeight; }
+  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string&, bool) override { return nullptr; }
+  void ShowErrorPopup(const std::string&) override {}
   Pax::D3DInterface* iface = nullptr;
 };
 

@@ -65,6 +65,7 @@ class FakeHost : public Pax::WidgetHost, public Pax::DialogListener {
 // from the ascent line to the baseline, one pixel narrower than the advance.
 class BoxFont : public Pax::Font {
  public:
+  Pax::Font* Clone() override { return new BoxFont(*this); }
   explicit BoxFont(int advance = 8, int ascent = 10, int height = 14) : mAdvance(advance) {
     mAscent = ascent;
     mHeight = height;

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "corva/fw/gui/VisualHoldersManager.h"
 #include "corva/fw/properties/DeveloperWindows.h"
 #include "platform/registry/Registry.h"
 

@@ -6,7 +6,6 @@ namespace fw {
 namespace {
 PropertyWnd* property_window = nullptr;
 PropertyWndInfoHolder* info_holder = nullptr;
-FwVisualHoldersManager* overlay = nullptr;
 }  // namespace
 
 PropertyWnd& PropertyWnd::instance() {
@@ -28,10 +27,6 @@ void PropertyWndInfoHolder::destroy_instance() {
   delete info_holder;
   info_holder = nullptr;
 }
-
-FwVisualHoldersManager* FwVisualHoldersManager::instance() { return overlay; }
-void FwVisualHoldersManager::set_instance(FwVisualHoldersManager* o) { overlay = o; }
-bool FwVisualHoldersManager::is_enabled() { return overlay && overlay->is_on(); }
 
 SysFontCache& sys_font_cache() {
   static SysFontCache cache;

@@ -1,7 +1,7 @@
 #pragma once
-// The developer's property window and property-holder overlay as the
-// application sees them. This build has no property-window library: the
-// window never opens. The overlay only keeps its on/off state here.
+// The developer's property window as the application sees them. This build
+// has no property-window library: the window never opens. The property-holder
+// overlay is corva/fw/gui/VisualHoldersManager.h.
 
 namespace corva {
 namespace fw {
@@ -19,21 +19,6 @@ class PropertyWndInfoHolder {
  public:
   static PropertyWndInfoHolder* instance();
   static void destroy_instance();
-};
-
-class FwVisualHoldersManager {
- public:
-  static FwVisualHoldersManager* instance();
-  // Sets the process-wide overlay (null: none); the caller keeps ownership.
-  static void set_instance(FwVisualHoldersManager* overlay);
-  // True while an overlay exists and is switched on.
-  static bool is_enabled();
-  bool is_on() const { return on_; }
-  void show() { on_ = true; }
-  void hide() { on_ = false; }
-
- private:
-  bool on_ = false;
 };
 
 // The process-wide cache of system fonts, emptied at shut-down.

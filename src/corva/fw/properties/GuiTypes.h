@@ -39,6 +39,20 @@ struct Dimensions2 {
     bool operator!=(const Dimensions2& o) const { return !(*this == o); }
 };
 
+// An integer rectangle; right and bottom are exclusive and nothing is normalised.
+template <class T>
+struct Rect2 {
+    T left, top, right, bottom;
+    Rect2() : left(), top(), right(), bottom() {}
+    Rect2(T l, T t, T r, T b) : left(l), top(t), right(r), bottom(b) {}
+    Dimensions2<T> dimensions() const { return Dimensions2<T>(right - left, bottom - top); }
+    bool operator==(const Rect2& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+    bool operator!=(const Rect2& o) const { return !(*this == o); }
+};
+
 } // namespace math
 } // namespace corva
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "corva/fw/app/WindowShell.h"
+#include "corva/fw/gui/VisualHoldersManager.h"
 #include "corva/fw/properties/DeveloperWindows.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/Headless.h"
@@ -222,11 +223,11 @@ TEST_F(WindowShell, PropertyWindowKey) {
 TEST(VisualHolders, CtrlHSwitchesAnExistingOverlay) {
   toggle_visual_holders();  // no overlay: nothing
   EXPECT_FALSE(FwVisualHoldersManager::is_enabled());
-  FwVisualHoldersManager overlay;
-  FwVisualHoldersManager::set_instance(&overlay);
+  boost::shared_ptr<FwVisualHoldersManager> overlay = FwVisualHoldersManager::create();
+  FwVisualHoldersManager::set_instance(overlay.get());
   toggle_visual_holders();
   EXPECT_TRUE(FwVisualHoldersManager::is_enabled());
   toggle_visual_holders();
-  EXPECT_FALSE(overlay.is_on());
+  EXPECT_FALSE(overlay->is_on());
   FwVisualHoldersManager::set_instance(nullptr);
 }

@@ -1,0 +1,223 @@
+// The skin against plain containers: loading a 1 MB skin file into the key map against pugixml
+// parsing the same file; cold and warm look-ups of a position and a colour against a std::map
+// find; cache hits on 1 and 4 threads against an unordered_map under a mutex.
+
+#include "corva/fw/gui/Skin.h"
+#include "corva/fw/gui/SkinLoaders.h"
+#include "corva/fw/properties/PropertyManagerSelecter.h"
+#include "framework/graphics/Color.h"
+#include "framework/graphics/Image.h"
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+
+using corva::fw::Skin;
+
+namespace {
+
+const int element_count = 12000;
+
+std::string bench_folder()
+{
+    static std::string folder = [] {
+        char pattern[] = "/tmp/corva-skin-bench-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return folder;
+}
+
+// About 1 MB of elements, each with a position, a size, a colour and a text.
+const std::string& skin_file()
+{
+    static std::string path = [] {
+        std::string p = bench_folder() + "/skin.xml";
+        std::ofstream out(p, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n";
+        for (int i = 0; i < element_count; ++i)
+            out << "  <item" << i << " position=\"" << i % 800 << "; " << i % 600
+                << "\" dimensions=\"120; 40\" color=\"255; " << i % 256
+                << "; 0; 255\" text=\"label number " << i << "\"/>\n";
+        out << "</root>\n";
+        return p;
+    }();
+    return path;
+}
+
+void BM_SkinLoad(benchmark::State& state)
+{
+    const std::string& file = skin_file();
+    for (auto _ : state) {
+        Skin s(nullptr, file, "en", true);
+        benchmark::DoNotOptimize(s.keys().size());
+    }
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.tellg()));
+}
+BENCHMARK(BM_SkinLoad)->Unit(benchmark::kMillisecond);
+
+void BM_PugixmlLoad(benchmark::State& state)
+{
+    const std::string& file = skin_file();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_file(file.c_str()));
+    }
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.tellg()));
+}
+BENCHMARK(BM_PugixmlLoad)->Unit(benchmark::kMillisecond);
+
+// The two property managers over files that are never written.
+struct Managers {
+    Managers()
+    {
+        selecter.reset(new corva::fw::PropertyManagerSelecter);
+        selecter->register_property_manager(corva::fw::common_property_manager_id,
+                                            bench_folder() + "/common.xml");
+        selecter->register_property_manager(corva::fw::lang_property_manager_id,
+                                            bench_folder() + "/lang.xml");
+        corva::fw::PropertyManagerSelecter::set_instance(selecter);
+        Skin::set_skin_file(skin_file().c_str());
+        Skin::set_language("en");
+        Skin::set_resources_file("");
+        Skin::create(nullptr);
+    }
+    ~Managers()
+    {
+        Skin::destroy();
+        corva::fw::PropertyManagerSelecter::set_instance(
+            boost::shared_ptr<corva::fw::PropertyManagerSelecter>());
+    }
+    boost::shared_ptr<corva::fw::PropertyManagerSelecter> selecter;
+};
+
+std::vector<std::string> item_paths()
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < element_count; ++i)
+        paths.push_back("root/item" + std::to_string(i));
+    return paths;
+}
+
+// Cold: the first look-up of each path, which registers the property.
+void BM_LookupCold(benchmark::State& state)
+{
+    const std::vector<std::string> paths = item_paths();
+    std::unique_ptr<Managers> managers;
+    size_t next = paths.size();
+    for (auto _ : state) {
+        if (next == paths.size()) {
+            state.PauseTiming();
+            managers.reset();
+            managers.reset(new Managers);
+            next = 0;
+            state.ResumeTiming();
+        }
+        const std::string& path = paths[next++];
+        benchmark::DoNotOptimize(corva::fw::skin()->position(path));
+        benchmark::DoNotOptimize(corva::fw::skin()->color(path));
+    }
+}
+BENCHMARK(BM_LookupCold);
+
+// Warm: the property exists.
+void BM_LookupWarm(benchmark::State& state)
+{
+    Managers managers;
+    const std::vector<std::string> paths = item_paths();
+    for (size_t i = 0; i < 256; ++i) {
+        corva::fw::skin()->position(paths[i]);
+        corva::fw::skin()->color(paths[i]);
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        const std::string& path = paths[next++ & 255];
+        benchmark::DoNotOptimize(corva::fw::skin()->position(path));
+        benchmark::DoNotOptimize(corva::fw::skin()->color(path));
+    }
+}
+BENCHMARK(BM_LookupWarm);
+
+// The floor: two finds in a std::map of the same keys and the parse of their texts.
+void BM_LookupMapFloor(benchmark::State& state)
+{
+    Skin source(nullptr, skin_file(), "en", true);
+    const std::map<std::string, std::string> keys = source.keys();
+    const std::vector<std::string> paths = item_paths();
+    size_t next = 0;
+    for (auto _ : state) {
+        const std::string& path = paths[next++ & 255];
+        auto p = keys.find(path + "/@position");
+        auto c = keys.find(path + "/@color");
+        int x = 0, y = 0, r = 0, g = 0, b = 0, a = 0;
+        std::sscanf(p->second.c_str(), "%d; %d", &x, &y);
+        std::sscanf(c->second.c_str(), "%d; %d; %d; %d", &r, &g, &b, &a);
+        benchmark::DoNotOptimize(x + y + r + g + b + a);
+    }
+}
+BENCHMARK(BM_LookupMapFloor);
+
+class FixedLoaders : public corva::fw::SkinLoaders {
+public:
+    ImagePtr load_image(const std::string&) override { return ImagePtr(new Pax::Image); }
+};
+
+struct CacheSetup {
+    CacheSetup()
+    {
+        corva::fw::set_skin_loaders(std::make_shared<FixedLoaders>());
+        Skin::set_skin_file("");
+        Skin::set_resources_file("");
+        Skin::create(nullptr);
+        for (int i = 0; i < 64; ++i)
+            corva::fw::skin()->get_image("data/images/i" + std::to_string(i) + ".png");
+    }
+};
+
+void BM_CacheHit(benchmark::State& state)
+{
+    static CacheSetup setup;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 64; ++i)
+        paths.push_back("data/images/i" + std::to_string(i) + ".png");
+    size_t next = size_t(state.thread_index()) * 7;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(corva::fw::skin()->get_image(paths[next++ & 63]));
+}
+BENCHMARK(BM_CacheHit)->Threads(1)->Threads(4)->UseRealTime();
+
+void BM_CacheFloor(benchmark::State& state)
+{
+    static std::mutex lock;
+    static std::unordered_map<std::string, boost::shared_ptr<Pax::Image>> cache = [] {
+        std::unordered_map<std::string, boost::shared_ptr<Pax::Image>> made;
+        for (int i = 0; i < 64; ++i)
+            made["data/images/i" + std::to_string(i) + ".png"].reset(new Pax::Image);
+        return made;
+    }();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 64; ++i)
+        paths.push_back("data/images/i" + std::to_string(i) + ".png");
+    size_t next = size_t(state.thread_index()) * 7;
+    for (auto _ : state) {
+        std::lock_guard<std::mutex> guard(lock);
+        boost::shared_ptr<Pax::Image> found = cache.find(paths[next++ & 63])->second;
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_CacheFloor)->Threads(1)->Threads(4)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,519 @@
+#include "corva/fw/gui/Skin.h"
+
+#include "corva/Profiler.h"
+#include "corva/Substitutions.h"
+#include "corva/fw/ConfigValues.h"
+#include "corva/fw/Encoding.h"
+#include "corva/fw/IntList.h"
+#include "corva/fw/LanguageText.h"
+#include "corva/fw/Raise.h"
+#include "corva/fw/gui/ResourcePaths.h"
+#include "corva/fw/properties/FwPropertyHolder.h"
+#include "corva/fw/properties/PropertyEditors.h"
+#include "corva/fw/properties/PropertyManagerSelecter.h"
+#include "corva/fw/xml/XmlItems.h"
+#include "framework/graphics/Color.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <cstdio>
+#include <memory>
+
+namespace corva {
+namespace fw {
+
+using properties::Property;
+using properties::Properties;
+using properties::PropertyValueUpdaterPtr;
+
+namespace {
+
+struct Settings {
+    std::string skin_file;
+    std::string common_skin_file;
+    std::string language;
+    std::string language_text_file;
+    std::string resources_file = "properties/resources.xml";
+    std::string local_resources_file;
+    std::string data_root = "data/";
+    Skin::IntPair design_size{0, 0};
+    bool lazy_resources = false;
+};
+
+Settings& settings()
+{
+    static Settings s;
+    return s;
+}
+
+std::unique_ptr<Skin>& main_skin()
+{
+    static std::unique_ptr<Skin> s;
+    return s;
+}
+
+std::unique_ptr<Skin>& common_skin()
+{
+    static std::unique_ptr<Skin> s;
+    return s;
+}
+
+boost::shared_ptr<LanguageText>& current_text()
+{
+    static boost::shared_ptr<LanguageText> text;
+    return text;
+}
+
+// A holder of the skin's scope that may also name the view of what it registers.
+class SkinHolder : public FwPropertyHolder {
+public:
+    SkinHolder(const std::string& path, bool common) : FwPropertyHolder(path, common) {}
+    using PropertyHolder::register_view;
+
+    // The property of the name as this scope's set yields it (own, aliased or inherited).
+    Property* find(const std::string& name) const
+    {
+        Properties* set = properties();
+        return set ? set->property(name) : nullptr;
+    }
+    // Registers a text property with the skin's value as its default.
+    void add(const std::string& name, const std::string& text)
+    {
+        property(name, text, PropertyValueUpdaterPtr());
+    }
+};
+
+[[noreturn]] void report_cast_error(const std::string& path, const std::string& name)
+{
+    CORVA_FW_RAISE(runtime_error, "corva::fw::`anonymous-namespace'::report_cast_error",
+                   "Attempt to read incorrect value of parameter '" + name + "' on a path '" + path +
+                       "'");
+}
+
+bool text_to_float_exact(const std::string& text, float& out)
+{
+    try {
+        out = boost::lexical_cast<float>(text);
+        return true;
+    } catch (const boost::bad_lexical_cast&) {
+        return false;
+    }
+}
+
+// Nine significant digits: a float read back from this text is the same float.
+std::string exact_float_text(float value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.9g", double(value));
+    return buffer;
+}
+
+std::string lower_ascii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+template <class T>
+T read_pair(const std::string& text)
+{
+    int32_t numbers[3] = {0, 0, 0};
+    if (read_int_list(text, 3, numbers) != 2)
+        return T();
+    return T(numbers[0], numbers[1]);
+}
+
+} // namespace
+
+// Settings.
+
+void Skin::set_skin_file(const char* file) { settings().skin_file = file ? file : ""; }
+const std::string& Skin::skin_file() { return settings().skin_file; }
+void Skin::set_common_skin_file(const char* file) { settings().common_skin_file = file ? file : ""; }
+const std::string& Skin::common_skin_file() { return settings().common_skin_file; }
+void Skin::set_language(const char* language) { settings().language = language ? language : ""; }
+const std::string& Skin::language() { return settings().language; }
+void Skin::set_language_text_file(const char* file) { settings().language_text_file = file ? file : ""; }
+const std::string& Skin::language_text_file() { return settings().language_text_file; }
+void Skin::set_resources_file(const std::string& file) { settings().resources_file = file; }
+const std::string& Skin::resources_file() { return settings().resources_file; }
+void Skin::set_local_resources_file(const std::string& file) { settings().local_resources_file = file; }
+const std::string& Skin::local_resources_file() { return settings().local_resources_file; }
+
+void Skin::set_data_root(const std::string& root)
+{
+    std::string text = root;
+    if (!text.empty()) {
+        if (text.back() == '\\')
+            text.back() = '/';
+        else if (text.back() != '/')
+            text += '/';
+    }
+    settings().data_root = text;
+}
+
+const std::string& Skin::data_root() { return settings().data_root; }
+void Skin::set_design_size(int width, int height) { settings().design_size = IntPair(width, height); }
+const Skin::IntPair& Skin::design_size() { return settings().design_size; }
+void Skin::set_lazy_resources(bool lazy) { settings().lazy_resources = lazy; }
+bool Skin::lazy_resources() { return settings().lazy_resources; }
+
+// Life cycle.
+
+Skin* skin() { return main_skin().get(); }
+Skin* Skin::common_instance() { return common_skin().get(); }
+
+void Skin::create(Pax::ResourceManager* manager)
+{
+    std::unique_ptr<Skin> made(new Skin(manager, skin_file(), language(), false));
+    if (skin_resource_finder() == main_skin().get())
+        set_skin_resource_finder(nullptr);
+    main_skin() = std::move(made);
+    set_skin_resource_finder(main_skin().get());
+    current_text() = LanguageText::open(language_text_file());
+    LanguageText::set_create_missing(config_create_path_in_language_xml());
+}
+
+void Skin::create_and_load(Pax::ResourceManager* manager, const std::string& group)
+{
+    create(manager);
+    skin()->load_resources(group);
+}
+
+void Skin::create_common(Pax::ResourceManager* manager)
+{
+    common_skin().reset(new Skin(manager, common_skin_file(), language(), true));
+}
+
+void Skin::create_common_and_load(Pax::ResourceManager* manager, const std::string& group)
+{
+    create_common(manager);
+    common_instance()->load_resources(group);
+}
+
+void Skin::destroy()
+{
+    if (skin_resource_finder() == main_skin().get())
+        set_skin_resource_finder(nullptr);
+    main_skin().reset();
+}
+
+void Skin::destroy_common() { common_skin().reset(); }
+
+Skin::Skin(Pax::ResourceManager* manager, const std::string& skin_file, const std::string& language,
+           bool common)
+    : common_(common), language_(language), manager_(manager)
+{
+    if (!common_) {
+        std::shared_ptr<SkinLoaders> loaders = skin_loaders();
+        // A missing localized manifest is normal: both results are ignored.
+        loaders->parse_manifest(manager_, resources_file());
+        if (!local_resources_file().empty())
+            loaders->parse_manifest(manager_, local_resources_file());
+        else
+            loaders->parse_manifest(manager_,
+                                    localized_file_name(resources_file(), Skin::language()));
+    }
+    load_skin_file(skin_file);
+}
+
+Skin::~Skin() {}
+
+void Skin::load_skin_file(const std::string& file)
+{
+    if (file.empty())
+        return;
+    xml::XmlFileItems items;
+    // A missing file leaves the map empty; a syntax error keeps what was read before it.
+    if (!items.open(file))
+        return;
+    std::string section;
+    xml::XmlItem item;
+    while (items.next(item)) {
+        if (item.kind == xml::XmlItem::start) {
+            const std::string name = to_utf8(item.value);
+            const std::string prefix = section + "/" + name + "/@";
+            for (const auto& attribute : item.attributes)
+                keys_[prefix + to_utf8(attribute.first)] = to_utf8(attribute.second);
+            if (!section.empty())
+                section += '/';
+            section += name;
+        } else if (item.kind == xml::XmlItem::end) {
+            std::string::size_type slash = section.rfind('/');
+            section.erase(slash == std::string::npos ? 0 : slash);
+        }
+    }
+}
+
+// Values of the skin file.
+
+std::string Skin::skin_value(const std::string& path, const std::string& name,
+                             const std::string& default_text) const
+{
+    auto it = keys_.find(path + "/@" + name);
+    return it == keys_.end() ? default_text : it->second;
+}
+
+math::Point2<int> Skin::skin_position(const std::string& path) const
+{
+    return read_pair<math::Point2<int>>(skin_value(path, "position", std::string()));
+}
+
+math::Dimensions2<int> Skin::skin_dimensions(const std::string& path) const
+{
+    return read_pair<math::Dimensions2<int>>(skin_value(path, "dimensions", std::string()));
+}
+
+math::Vector2<int> Skin::skin_offset(const std::string& path) const
+{
+    return read_pair<math::Vector2<int>>(skin_value(path, "offset", std::string()));
+}
+
+Pax::Color Skin::skin_color(const std::string& path) const
+{
+    int32_t numbers[5] = {0, 0, 0, 255, 0};
+    const int count = read_int_list(skin_value(path, "color", std::string()), 5, numbers);
+    if (count < 3)
+        return Pax::Color(0, 0, 0, 255);
+    return Pax::Color(numbers[0], numbers[1], numbers[2], count >= 4 ? numbers[3] : 255);
+}
+
+// Values of a holder path.
+
+math::Point2<int> Skin::position(const std::string& path)
+{
+    SkinHolder holder(path, common_);
+    if (Property* found = holder.find("position"))
+        return parse<math::Point2<int>>(found->value());
+    const math::Point2<int> value = skin_position(path);
+    holder.get_position("position", value);
+    return value;
+}
+
+math::Dimensions2<int> Skin::dimensions(const std::string& path)
+{
+    SkinHolder holder(path, common_);
+    if (Property* found = holder.find("dimensions"))
+        return parse<math::Dimensions2<int>>(found->value());
+    const math::Dimensions2<int> value = skin_dimensions(path);
+    holder.get_dimensions("dimensions", value);
+    return value;
+}
+
+math::Vector2<int> Skin::offset(const std::string& path)
+{
+    SkinHolder holder(path, common_);
+    if (Property* found = holder.find("offset"))
+        return parse<math::Vector2<int>>(found->value());
+    const math::Vector2<int> value = skin_offset(path);
+    holder.get_offset("offset", value);
+    return value;
+}
+
+Pax::Color Skin::color(const std::string& path)
+{
+    SkinHolder holder(path, common_);
+    if (Property* found = holder.find("color"))
+        return parse<Pax::Color>(found->value());
+    const Pax::Color value = skin_color(path);
+    holder.get_color("color", value);
+    return value;
+}
+
+bool Skin::get_bool(const std::string& path, const std::string& name, bool default_value)
+{
+    SkinHolder holder(path, common_);
+    std::string text;
+    if (Property* found = holder.find(name)) {
+        text = found->value();
+    } else {
+        text = skin_value(path, name, std::string());
+        if (text.empty())
+            text = default_value ? "true" : "false";
+        holder.add(name, text);
+        holder.register_view(name, properties::view_bool);
+    }
+    return lower_ascii(text) == "true";
+}
+
+std::string Skin::get_string(const std::string& path, const std::string& name,
+                             const std::string& default_text)
+{
+    SkinHolder holder(path, common_);
+    if (Property* found = holder.find(name))
+        return found->value();
+    const std::string text = skin_value(path, name, default_text);
+    holder.add(name, text);
+    return text;
+}
+
+bool Skin::try_get_string(const std::string& path, const std::string& name, std::string& out)
+{
+    if (!value_exist_at(path, name))
+        return false;
+    out = get_string(path, name, std::string());
+    return true;
+}
+
+std::string Skin::registered_text(const std::string& path, const std::string& name)
+{
+    SkinHolder holder(path, common_);
+    if (Property* found = holder.find(name))
+        return found->value();
+    const std::string text = skin_value(path, name, std::string());
+    holder.add(name, text);
+    return text;
+}
+
+std::string Skin::path(const std::string& path, const Substitutions* substitutions)
+{
+    std::string text = registered_text(path, "path");
+    if (substitutions)
+        substitutions->apply(text);
+    return data_root() + text;
+}
+
+float Skin::float_variator(const std::string& path, const std::string& name,
+                           const boost::optional<float>& default_value)
+{
+    ProfileScope scope("Skin::float_variator_()");
+    float value = 0.0f;
+    SkinHolder holder(path, common_);
+    if (Property* found = holder.find(name)) {
+        if (!text_to_float_exact(found->value(), value))
+            report_cast_error(path, name);
+        return value;
+    }
+    if (!text_to_float_exact(skin_value(path, name, std::string()), value)) {
+        if (!default_value)
+            report_cast_error(path, name);
+        value = *default_value;
+    }
+    holder.add(name, exact_float_text(value));
+    holder.register_view(name, properties::view_float);
+    return value;
+}
+
+float Skin::get_float(const std::string& path, const std::string& name)
+{
+    return float_variator(path, name, boost::none);
+}
+
+float Skin::get_float(const std::string& path, const std::string& name, float default_value)
+{
+    return float_variator(path, name, default_value);
+}
+
+int Skin::get_int(const std::string& path, const std::string& name)
+{
+    return static_cast<int>(float_variator(path, name, boost::none));
+}
+
+int Skin::get_int(const std::string& path, const std::string& name, int default_value)
+{
+    return static_cast<int>(float_variator(path, name, static_cast<float>(default_value)));
+}
+
+bool Skin::value_exist(const std::string& full_path)
+{
+    ProfileScope scope("Skin::value_exist()");
+    const std::string::size_type at = full_path.rfind('@');
+    if (at == std::string::npos)
+        CORVA_FW_RAISE(runtime_error, "corva::fw::Skin::value_exist",
+                       "Invalid path at attempt to check up existence of attribute");
+    const std::string holder_path = full_path.substr(0, at == 0 ? 0 : at - 1);
+    const std::string name = full_path.substr(at + 1);
+    move_property_to_scope(holder_path, name, common_);
+    if (properties::PropertyManager* manager = property_manager(common_)) {
+        Properties* set = manager->properties(holder_path);
+        if (set && set->property(name))
+            return true;
+    }
+    auto it = keys_.find(full_path);
+    if (it == keys_.end())
+        return false;
+    SkinHolder holder(holder_path, common_);
+    holder.add(name, it->second);
+    return true;
+}
+
+bool Skin::value_exist_at(const std::string& path, const std::string& name)
+{
+    return value_exist(path + "/@" + name);
+}
+
+// Texts.
+
+boost::shared_ptr<LanguageText> Skin::language_text() { return current_text(); }
+
+std::wstring Skin::text(const std::string& path)
+{
+    const boost::shared_ptr<LanguageText> document = current_text();
+    return document ? document->get(path) : std::wstring();
+}
+
+std::wstring Skin::text_replaced(const std::string& path, const Substitutions& substitutions)
+{
+    std::wstring value = text(path);
+    substitutions.apply(value);
+    return value;
+}
+
+bool Skin::text_exist(const std::string& path)
+{
+    const boost::shared_ptr<LanguageText> document = current_text();
+    return document && document->exist(path);
+}
+
+bool Skin::text_exist_at(const std::string& path, const std::string& name)
+{
+    return text_exist(path + "/@" + name);
+}
+
+void Skin::set_text(const std::string& path, const std::wstring& value)
+{
+    if (const boost::shared_ptr<LanguageText> document = current_text())
+        document->set(path, value);
+}
+
+void Skin::remove_text(const std::string& path)
+{
+    if (const boost::shared_ptr<LanguageText> document = current_text())
+        document->remove(path);
+}
+
+void Skin::remove_text_at(const std::string& path, const std::string& name)
+{
+    remove_text(path + "/@" + name);
+}
+
+void Skin::add_text_listener(LanguageTextListener* listener)
+{
+    if (const boost::shared_ptr<LanguageText> document = current_text())
+        document->add_listener(listener);
+}
+
+void Skin::remove_text_listener(LanguageTextListener* listener)
+{
+    if (const boost::shared_ptr<LanguageText> document = current_text())
+        document->remove_listener(listener);
+}
+
+void Skin::save_texts()
+{
+    const boost::shared_ptr<LanguageText> document = current_text();
+    if (!text_saving_off_ && document)
+        document->save();
+}
+
+void Skin::disable_text_saving()
+{
+    text_saving_off_ = true;
+    if (const boost::shared_ptr<LanguageText> document = current_text())
+        document->set_save_enabled(false);
+}
+
+} // namespace fw
+} // namespace corva
