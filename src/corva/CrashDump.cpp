@@ -279,6 +279,9 @@ void install_crash_handler() {
     g_installed = false;
     return;
   }
+  // The reporter appends the call stack to the log: lines this process
+  // writes after that must neither empty the file nor overwrite it.
+  open_log_appending();
   static char* alt = new char[256 * 1024];
   stack_t ss{};
   ss.ss_sp = alt;
