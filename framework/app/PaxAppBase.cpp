@@ -1,5 +1,8 @@
 #include "framework/app/PaxAppBase.h"
 
+#include "framework/app/CrashHandler.h"
+#include "framework/diag/ErrorBox.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -111,6 +114,10 @@ PaxAppBase::PaxAppBase() {
   mWidgetManager = new WidgetManager(this);
   mResourceManager = new ResourceManager(this);
   mTabletPC = false;
+  // The crash report and the error box are there from the start.
+  CrashHandler::SetApp(this);
+  CrashHandler::Install();
+  corva::fw::install_error_box();
 }
 
 PaxAppBase::~PaxAppBase() {
@@ -154,6 +161,8 @@ PaxAppBase::~PaxAppBase() {
   if (GetAppHost() == this) SetAppHost(nullptr);
   PaxAppBase* self = this;
   the_app.compare_exchange_strong(self, nullptr);
+  // A crash after this point has no application object to ask.
+  if (CrashHandler::GetApp() == this) CrashHandler::SetApp(nullptr);
   mSingleInstance.reset();
 }
 
@@ -560,6 +569,11 @@ bool PaxAppBase::DrawDirtyStuff() {
   const uint32_t start = ws().time_ms();
   mDrawing = true;
   ++mDirtyDrawCount;
+  ResetFrameStats();
+  if (mShowFPS) {
+    if (mShowFPSMode == 0) DrawDebugOverlay();
+    else if (mWidgetManager) DrawMousePosOverlay(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
+  }
   const bool drew = mWidgetManager && mWidgetManager->DrawScreen();
   mDrawing = false;
   if (!drew && start - mLastPresentStart < 1000 && !mCursorChanged) {
@@ -1011,8 +1025,13 @@ void PaxAppBase::DispatchOne(const platform::Message& m) {
         break;
       }
       if (ctrl && alt && vk == 'D') {
-        // No sound here: the toggle is silent.
+        // No sound here: the toggle is silent. A recording is saved, closed
+        // by a no-op record.
         mDebugKeysEnabled = !mDebugKeysEnabled;
+        if (IsRecording()) {
+          WriteDemoCommand(31);
+          WriteDemoFile();
+        }
         break;
       }
       if (!(mDebugKeysEnabled && HandleDebugKey(vk))) mWidgetManager->HandleKeyDown(static_cast<int>(vk));

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/graphics/AppHost.h"
 #include "framework/util/Buffer.h"
@@ -29,6 +30,7 @@ class Buffer;
 class D3DInterface;
 class Dialog;
 class DSoundManager;
+class Font;
 class MemoryImage;
 class MusicInterface;
 class ResourceManager;
@@ -147,8 +149,8 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   virtual void OnModalClose() {}
   virtual void OnGotFocus() {}
   virtual void OnLostFocus() {}
-  virtual bool IsAltKeyReserved(uint32_t) { return false; }
-  virtual bool HandleDebugKey(uint32_t) { return false; }
+  virtual bool IsAltKeyReserved(uint32_t ch);
+  virtual bool HandleDebugKey(uint32_t key);
   virtual bool HandleDebugKeyAsync(uint32_t, bool, bool) { return false; }
   virtual void OnCloseRequest() {}
   virtual void OnCustomEvent() {}
@@ -184,6 +186,16 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   int GetAppHeight() const override { return mHeight; }
 
   // Not virtual.
+  // Developer aids: the overlays, F8's report, F11's screenshot, Shift+F11's
+  // image list, and the per-frame statistics the overlay shows.
+  void DrawDebugOverlay();
+  void DrawMousePosOverlay(int x, int y);
+  void ReportMemoryUsage();
+  std::string MemoryUsageText();
+  void TakeScreenshot();
+  void DumpImageList();
+  void ResetFrameStats();
+  void UpdateFrameStats(int triangles, int state_changes, int vp8_time, int draw_calls);
   // Reads a whole file through the pak layer into the buffer; false when it cannot be opened.
   bool ReadBufferFromFile(const std::string& path, Buffer& buffer);
   int64_t WindowProc(platform::WindowId window, platform::Msg msg, uint64_t wparam, int64_t lparam);
@@ -327,6 +339,23 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
 
   // Images.
   bool mPurgeImageBits = true;
+
+  // Developer aids.
+  bool mShowFPS = false;
+  int mShowFPSMode = 0;  // 0 statistics, 1 mouse position
+  bool mDebugDraw = false;
+  // The overlays' font: whatever font the application gives (not owned);
+  // without one the overlays are filled but carry no text.
+  Font* mDebugFont = nullptr;
+  int mMaxTriangles = 0, mMaxStateChanges = 0, mMaxVP8Time = 0, mMaxDrawCalls = 0;
+  int mStatsCountdown = 0;
+  int mFrameVP8Time = 0;
+  int mOverlayFrames = 0, mOverlayFPS = 0;
+  bool mOverlayReset = false;
+  double mOverlayStartMs = 0;
+  std::unique_ptr<MemoryImage> mStatsImage, mMouseImage;
+  // The lines the statistics overlay last drew.
+  std::vector<std::wstring> mOverlayLines;
 
   // Sound and music.
   double mMusicVolume = 0.85, mSfxVolume = 0.85;

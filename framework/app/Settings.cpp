@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "framework/app/PaxAppBase.h"
+#include "framework/app/CrashHandler.h"
 #include "framework/app/Utf16.h"
 #include "framework/util/StringUtil.h"
 #include "platform/Files.h"
@@ -225,6 +226,18 @@ void PaxAppBase::WriteRegistrySettings() {
 void PaxAppBase::ReadRegistrySettings() {
   mRegistryRead = true;
   if (mRegKey.empty()) return;
+  {
+    // The crash report's server: a setting of its own, not part of a demo.
+    std::string key, value;
+    compose_key(mRegKey, "CrashReportHost", key, value);
+    uint32_t type = 0;
+    std::vector<uint8_t> bytes;
+    if (platform::registry::get_value(key, value, type, bytes) && type == platform::registry::type_text) {
+      std::string url(bytes.begin(), bytes.end());
+      while (!url.empty() && url.back() == '\0') url.pop_back();
+      CrashHandler::SetReportHost(url);
+    }
+  }
   const char* names[] = {"MusicVolume", "SfxVolume",     "Muted",       "PreferredX",
                          "PreferredY",  "CustomCursors", "WaitForVSync"};
   for (int i = 0; i < 7; ++i) {

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "corva/CallStackParams.h"
 #include "corva/File.h"
 #include "corva/Log.h"
 #include "platform/Files.h"
@@ -94,18 +95,20 @@ void write_dump(int fd, int sig, siginfo_t* info, ucontext_t* uc) {
   out.u32(0);
 #endif
   // The frames, from the registers of the fault.
-  uint64_t frames[kMaxFrames];
+  static uint64_t frames[kMaxFrames], stacks[kMaxFrames];
   uint32_t count = 0;
   unw_cursor_t cursor;
   if (uc && unw_init_local2(&cursor, uc, UNW_INIT_SIGNAL_FRAME) == 0) {
     do {
-      unw_word_t ip = 0;
+      unw_word_t ip = 0, frame_sp = 0;
       if (unw_get_reg(&cursor, UNW_REG_IP, &ip) != 0) break;
-      frames[count++] = ip;
+      unw_get_reg(&cursor, UNW_REG_SP, &frame_sp);
+      frames[count] = ip, stacks[count] = frame_sp;
+      ++count;
     } while (count < kMaxFrames && unw_step(&cursor) > 0);
   }
   out.u32(count);
-  for (uint32_t i = 0; i < count; ++i) out.u64(frames[i]);
+  for (uint32_t i = 0; i < count; ++i) out.u64(frames[i]), out.u64(stacks[i]);
   // The raw stack from the stack pointer, copied by the kernel so that an
   // unmapped page ends the copy instead of faulting again.
   unsigned char page[4096];
@@ -276,6 +279,9 @@ void install_crash_handler() {
     g_installed = false;
     return;
   }
+  // The reporter appends the call stack to the log: lines this process
+  // writes after that must neither empty the file nor overwrite it.
+  open_log_appending();
   static char* alt = new char[256 * 1024];
   stack_t ss{};
   ss.ss_sp = alt;
@@ -314,12 +320,13 @@ bool read_crash_dump(const std::string& file, CrashDump& out, std::string& error
   out.registers.resize(regs);
   for (auto& v : out.registers) v = r.get(8);
   const uint64_t frames = r.get(4);
-  if (!r.ok || frames > kMaxFrames || frames > (data.size() - r.pos) / 8) {
+  if (!r.ok || frames > kMaxFrames || frames > (data.size() - r.pos) / 16) {
     error = "damaged frames";
     return false;
   }
   out.frames.resize(frames);
-  for (auto& v : out.frames) v = r.get(8);
+  out.frame_stacks.resize(frames);
+  for (size_t i = 0; i < frames; ++i) out.frames[i] = r.get(8), out.frame_stacks[i] = r.get(8);
   out.stack_start = r.get(8);
   const uint64_t bytes = r.get(4);
   if (!r.ok || bytes > data.size() - r.pos) {
@@ -348,17 +355,27 @@ std::string format_call_stack(const CrashDump& dump) {
       dwfl = nullptr;
     }
   }
+  const detail::MemoryReader memory(dump.pid, dump);
   for (size_t i = 0; i < dump.frames.size(); ++i) {
     uint64_t ip = dump.frames[i];
     if (ip == 0) continue;
     // Return addresses point after the call: look up the call itself.
     const uint64_t at = i == 0 ? ip : ip - 1;
-    std::string name;
+    std::string name, params;
     if (dwfl) {
-      if (Dwfl_Module* m = dwfl_addrmodule(dwfl, at))
+      if (Dwfl_Module* m = dwfl_addrmodule(dwfl, at)) {
         if (const char* sym = dwfl_module_addrname(m, at)) name = demangle(sym);
+        detail::FrameRegisters regs;
+        regs.pc = at;
+        regs.sp = i < dump.frame_stacks.size() ? dump.frame_stacks[i] : 0;
+        // The caller's stack pointer is this frame's canonical frame address.
+        if (i + 1 < dump.frame_stacks.size()) regs.cfa = dump.frame_stacks[i + 1], regs.have_cfa = true;
+        // Only the faulting frame has all its registers.
+        if (i == 0) regs.registers = &dump.registers;
+        params = detail::frame_parameters(m, regs, memory);
+      }
     }
-    text += (name.empty() ? hex16(ip) : name) + "();\n";
+    text += (name.empty() ? hex16(ip) : name) + "(" + params + ");\n";
   }
   if (dwfl) dwfl_end(dwfl);
   text += "\n";

@@ -9,7 +9,8 @@
 //   "CVDMP001"                 magic
 //   u32 signal, i32 code, u64 fault address, u32 pid, u32 thread id
 //   u32 register count, u64 registers (the x86-64 general registers)
-//   u32 frame count (at most 512), u64 instruction address of each frame
+//   u32 frame count (at most 512), then for each frame its u64 instruction
+//     address and u64 stack pointer
 //   u64 stack start (the stack pointer), u32 stack bytes, the bytes
 
 #include <cstdint>
@@ -36,6 +37,7 @@ struct CrashDump {
   uint32_t pid = 0, thread = 0;
   std::vector<uint64_t> registers;
   std::vector<uint64_t> frames;
+  std::vector<uint64_t> frame_stacks;  // each frame's stack pointer
   uint64_t stack_start = 0;
   std::vector<uint8_t> stack;
 };
@@ -45,6 +47,8 @@ bool read_crash_dump(const std::string& file, CrashDump& out, std::string& error
 
 // The reporter's work: the call stack text of the dump, symbolised from the
 // waiting process (pid) when it can be read, else from the addresses alone.
+// Each frame lists its parameters with their values when the module has
+// debugging information: "name(char* text = \"a\", int n = 3);".
 std::string format_call_stack(const CrashDump& dump);
 
 // The first argument that makes this executable the reporter.

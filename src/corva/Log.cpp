@@ -111,6 +111,21 @@ bool LogFileBuf::open(const char* name, int mode) {
   return true;
 }
 
+void LogFileBuf::open_appending() {
+  if (name_.empty()) return;
+  if (file_.is_open()) {
+    // Already written to: reopened for appending at the next line.
+    file_.close();
+  } else if (mode_ & OpenMode::trunc) {
+    ++using_log_file;
+    File emptied;
+    emptied.open(name_.c_str(), OpenMode::out | OpenMode::trunc | OpenMode::binary);
+    emptied.close();
+    --using_log_file;
+  }
+  mode_ = (mode_ & ~OpenMode::trunc) | OpenMode::app;
+}
+
 void LogFileBuf::set_header(const char* channel_name, int severity, int level) {
   const char* new_name = channel_name ? channel_name : "";
   if (pptr() != pbase() && (channel_name_ != new_name || severity_ != severity)) write_out(traits_type::eof());
@@ -238,6 +253,12 @@ LogStream& log_stream() {
 }
 
 LogStream* global_log_stream_supplier() { return &log_stream(); }
+
+void open_log_appending() {
+  LogStream& stream = log_stream();
+  std::lock_guard<std::recursive_mutex> guard(log_lock());
+  stream.buffer->open_appending();
+}
 
 const std::string& log_file_name() {
   static const std::string name = module_file_name(".log");

@@ -57,6 +57,10 @@ class LogFileBuf : public std::streambuf {
 
   // Stores the file name and mode (mode 0 for no name); always true.
   bool open(const char* name, int mode);
+  // Empties the file now when its mode asks for that, and has every later
+  // write go to the file's end, so text another process appends (the crash
+  // reporter's call stack) is neither cut nor overwritten.
+  void open_appending();
   void set_header(const char* channel_name, int severity, int level);
   const std::string& file_name() const { return name_; }
 
@@ -200,6 +204,9 @@ LogLine log_text(LogChannel& channel, char c);
 // executable with ".log" in the current folder, emptied at its first output.
 LogStream& log_stream();
 const std::string& log_file_name();
+// Prepares the global log file for the crash path: emptied now, appended to
+// from then on (see LogFileBuf::open_appending).
+void open_log_appending();
 
 // Lowers the maximum of the gate and of the default to level - 1 for each
 // severity bit (1 error, 2 warning, 4 information).

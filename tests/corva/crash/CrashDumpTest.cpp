@@ -68,7 +68,7 @@ TEST_F(CrashDump, NullDereferenceEndsBySignalWithDumpAndCallStack) {
 
   const std::string log = read_file(corva::log_file_name());
   ASSERT_NE(log.find("CallStack:"), std::string::npos) << log;
-  EXPECT_NE(log.find("corva_test_faulting_function();\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("corva_test_faulting_function(int depth"), std::string::npos) << log;
   const std::string stack = log.substr(log.find("CallStack:\n\n") + 12);
   size_t lines = 0;
   for (size_t at = 0, end; (end = stack.find('\n', at)) != std::string::npos && end > at; at = end + 1, ++lines)

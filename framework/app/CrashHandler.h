@@ -1,0 +1,34 @@
+#pragma once
+// The framework's part of the crash path. The core's signal handler writes the
+// dump and the symbolised call stack, then calls this handler: the
+// application reacts (OnCrash), a recorded demo is closed with a no-op record
+// and saved to be attached, and a second copy of this executable (the report
+// process) writes "crash.txt" and runs the report windows and the upload while
+// the crashed process waits.
+
+#include <string>
+
+namespace Pax {
+
+class PaxAppBase;
+
+namespace CrashHandler {
+
+// Installs the core's handler with this one as its hook (once).
+void Install();
+// The application object the handler asks; set by its constructor.
+void SetApp(PaxAppBase* app);
+PaxAppBase* GetApp();
+// The report server's URL (the setting "CrashReportHost"); empty hides the
+// upload.
+void SetReportHost(const std::string& url);
+std::string GetReportHost();
+
+// The first argument that makes this executable the report process.
+constexpr const char* kReportArgument = "--corva-crash-report";
+// Environment variable naming a file of scripted answers for the report
+// windows when no window can be shown.
+constexpr const char* kAnswersVariable = "CORVA_CRASH_ANSWERS";
+
+}  // namespace CrashHandler
+}  // namespace Pax
