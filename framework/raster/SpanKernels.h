@@ -256,40 +256,36 @@ PAX_LANE V PointFetch(V u, V v, const TextureInfo& texture)
 // The four texels of the filtered fetch. The plain fetch's single bound test
 // for all four gives what four separate tests give, so each texel here is read
 // under its own test, or from a window known to lie inside the texture.
-PAX_LANE void FilterTexels(V index, const TextureInfo& texture, V& t00, V& t10, V& t01, V& t11)
+PAX_LANE void FilterTexels(V index, const TextureInfo& texture, V* t)
 {
     const uint32_t width = uint32_t(texture.width);
 #if defined(__AVX2__)
+    // Eight neighbouring texels and the one after them, on two rows.
     V offsets;
     uint32_t base;
-    if (Window(index, texture, kLanes - 1, width, offsets, base)) {
-        const V top = Load(texture.bits + base), bottom = Load(texture.bits + base + width);
-        const V right = Add(offsets, Splat(1u));
-        t00 = Pick(top, offsets);
-        t10 = Pick(top, right);
-        t01 = Pick(bottom, offsets);
-        t11 = Pick(bottom, right);
+    if (Window(index, texture, kLanes, width + 1, offsets, base)) {
+        const uint32_t* p = texture.bits + base;
+        t[0] = Pick(Load(p), offsets);
+        t[1] = Pick(Load(p + 1), offsets);
+        t[2] = Pick(Load(p + width), offsets);
+        t[3] = Pick(Load(p + width + 1), offsets);
         return;
     }
 #endif
     const V one = Splat(1u), w = Splat(width);
-    t00 = Gather(texture, index);
-    t10 = Gather(texture, Add(index, one));
-    t01 = Gather(texture, Add(index, w));
-    t11 = Gather(texture, Add(Add(index, w), one));
+    t[0] = Gather(texture, index);
+    t[1] = Gather(texture, Add(index, one));
+    t[2] = Gather(texture, Add(index, w));
+    t[3] = Gather(texture, Add(Add(index, w), one));
 }
 
-// The filtered fetch in lanes. The weights and coverages are products of
-// 16-bit numbers kept to their high halves, and every channel sum stays below
-// 2^16 (the coverages add up to at most 255), so they run in 16-bit lanes:
-// red and blue side by side, green beside a product that is dropped.
-PAX_LANE V FilteredFetch(V u, V v, const TextureInfo& texture)
+// The filtered value from the four texels at su, sv (u and v half a texel up
+// and left). The weights and coverages are products of 16-bit numbers kept to
+// their high halves, and every channel sum stays below 2^16 (the coverages add
+// up to at most 255), so they run in 16-bit lanes: red and blue side by side,
+// green beside a product that is dropped.
+PAX_LANE V FilterValue(V su, V sv, const V* t)
 {
-    const V su = Sub(u, Splat(0x8000u)), sv = Sub(v, Splat(0x8000u));
-    const V index = Add(Mul(Sar<16>(sv), Splat(uint32_t(texture.width))), Sar<16>(su));
-    V t[4];
-    FilterTexels(index, texture, t[0], t[1], t[2], t[3]);
-
     const V one = Splat(1u);
     const V fx = Or(AndMask(su, 0xFFFEu), one), fy = Or(AndMask(sv, 0xFFFEu), one);
     const V ix = Sub(Splat(0x10000u), fx), iy = Sub(Splat(0x10000u), fy);
@@ -305,8 +301,86 @@ PAX_LANE V FilteredFetch(V u, V v, const TextureInfo& texture)
     return Or(Or(Shl<24>(pa), AndMask(Shr<8>(rb), 0x00FF00FFu)), AndMask(ag, 0x0000FF00u));
 }
 
-template <bool Filter> PAX_LANE V Fetch(V u, V v, const TextureInfo& texture)
+PAX_LANE V FilteredFetch(V u, V v, const TextureInfo& texture)
 {
+    const V su = Sub(u, Splat(0x8000u)), sv = Sub(v, Splat(0x8000u));
+    const V index = Add(Mul(Sar<16>(sv), Splat(uint32_t(texture.width))), Sar<16>(su));
+    V t[4];
+    FilterTexels(index, texture, t);
+    return FilterValue(su, sv, t);
+}
+
+// A span along one texel row whose column rises by at most one texel a pixel,
+// every texel it reads inside the texture: each step then reads a window from
+// its first column on, with no test. The indices are those of the plain
+// fetch: firstIndex is the wrapped index of the first pixel, and the columns
+// neither wrap nor fall, so a later pixel's index is firstIndex plus its
+// column's distance from firstColumn.
+struct Run {
+    bool inside = false;
+    uint32_t firstIndex = 0;
+    uint32_t firstColumn = 0;
+};
+
+template <bool Filter>
+PAX_LANE Run FindRun(uint32_t u, uint32_t v, int32_t du, int32_t dv, int count, const TextureInfo& texture)
+{
+    Run run;
+#if defined(__AVX2__)
+    // A step's columns then lie within ceil(7 * du / 2^16) <= 7 of its first.
+    if (dv != 0 || du < 0 || du > 0x10000 || count < 1)
+        return run;
+    const uint64_t width = uint32_t(texture.width);
+    const uint64_t rise = uint64_t(uint32_t(du)) * uint64_t(count - 1);
+    uint64_t firstColumn, lastColumn, row;
+    if constexpr (Filter) {
+        // Columns and rows are the signed integer parts of u and v less half a texel.
+        const int64_t first = int32_t(u - 0x8000u);
+        if (first + int64_t(rise) > INT32_MAX)
+            return run;
+        firstColumn = uint64_t(first >> 16);
+        lastColumn = uint64_t((first + int64_t(rise)) >> 16);
+        row = uint64_t(int64_t(int32_t(v - 0x8000u) >> 16));
+    } else {
+        if (uint64_t(u) + rise > 0xFFFFFFFFu)
+            return run;
+        firstColumn = u >> 16;
+        lastColumn = (uint64_t(u) + rise) >> 16;
+        row = v >> 16;
+    }
+    run.firstIndex = uint32_t(row * width + firstColumn);
+    run.firstColumn = uint32_t(firstColumn);
+    // The last step reads up to kLanes texels (and one more, and the same on
+    // the next row, when filtering) from at most the last pixel's index.
+    const uint64_t reach = uint64_t(run.firstIndex) + (lastColumn - firstColumn) + kLanes + (Filter ? width + 1 : 0);
+    run.inside = reach <= uint64_t(uint32_t(texture.count));
+#else
+    (void)u, (void)v, (void)du, (void)dv, (void)count, (void)texture;
+#endif
+    return run;
+}
+
+template <bool Filter> PAX_LANE V Fetch(V u, V v, const TextureInfo& texture, const Run& run)
+{
+#if defined(__AVX2__)
+    if (run.inside) {
+        const V su = Filter ? Sub(u, Splat(0x8000u)) : u;
+        const V column = Filter ? Sar<16>(su) : Shr<16>(su);
+        const uint32_t first = First(column);
+        const V offsets = Sub(column, Splat(first));
+        const uint32_t* p = texture.bits + (run.firstIndex + (first - run.firstColumn));
+        if constexpr (Filter) {
+            const uint32_t width = uint32_t(texture.width);
+            const V t[4] = {Pick(Load(p), offsets), Pick(Load(p + 1), offsets), Pick(Load(p + width), offsets),
+                            Pick(Load(p + width + 1), offsets)};
+            return FilterValue(su, Sub(v, Splat(0x8000u)), t);
+        } else {
+            return Pick(Load(p), offsets);
+        }
+    }
+#else
+    (void)run;
+#endif
     if constexpr (Filter)
         return FilteredFetch(u, v, texture);
     else
@@ -335,7 +409,11 @@ PAX_LANE V CompositeTerms(V qr, V qg, V qb, V sa, V d)
     const V ng = Add(MulLo16(Shr<8>(MulLo16(AndMask(Shr<8>(d), 0xFFu), da)), inv), Shl<8>(qg));
     const V nb = Add(MulLo16(Shr<8>(MulLo16(AndMask(d, 0xFFu), da)), inv), Shl<8>(qb));
     // An opaque destination (oa 256) takes a shift by 8 in the plain code,
-    // which is the same as the division by 256.
+    // which is the same as the division by 256; a step over opaque pixels
+    // only (the usual back buffer) needs no division.
+    if (Bits(Equal(oa, Splat(256u))) == kAllBits)
+        return Or(Or(Splat(0xFF000000u), Shl<16>(AndMask(Shr<8>(nr), 0xFFu))),
+                  Or(Shl<8>(AndMask(Shr<8>(ng), 0xFFu)), AndMask(Shr<8>(nb), 0xFFu)));
     const V none = Equal(oa, Zero());
     const Divider divide(Select(none, oa, Splat(1u)));
     const V out = Or(Or(Shl<24>(Sub(oa, Splat(1u))), Shl<16>(AndMask(divide(nr), 0xFFu))),
@@ -388,6 +466,11 @@ PAX_LANE V RgbBlend(V A, V r, V g, V b, V d)
 // G5 + 5 or 6 bits of green.
 template <bool Is565> struct Fields16;
 template <> struct Fields16<true> {
+    // A texel 0x??RRGGBB packed.
+    static PAX_LANE V Pack(V c)
+    {
+        return Or(Or(AndMask(Shr<8>(c), 0xF800u), AndMask(Shr<5>(c), 0x07E0u)), AndMask(Shr<3>(c), 0x001Fu));
+    }
     static PAX_LANE V Opaque(V r, V g, V b)
     {
         return Or(Or(AndMask(Shr<8>(r), 0xF800u), AndMask(Shr<13>(g), 0x07E0u)), AndMask(Shr<19>(b), 0x001Fu));
@@ -405,6 +488,10 @@ template <> struct Fields16<true> {
     }
 };
 template <> struct Fields16<false> {
+    static PAX_LANE V Pack(V c)
+    {
+        return Or(Or(AndMask(Shr<9>(c), 0x7C00u), AndMask(Shr<6>(c), 0x03E0u)), AndMask(Shr<3>(c), 0x001Fu));
+    }
     static PAX_LANE V Opaque(V r, V g, V b)
     {
         return Or(Or(AndMask(Shr<9>(r), 0x7C00u), AndMask(Shr<14>(g), 0x03E0u)), AndMask(Shr<19>(b), 0x001Fu));
@@ -474,8 +561,9 @@ int FetchSpanLanes(uint32_t* out, uint32_t& u, uint32_t& v, int32_t du, int32_t 
     const int steps = count / kLanes;
     V lu = Lanes(u, du), lv = Lanes(v, dv);
     const V su = Splat(uint32_t(du) * kLanes), sv = Splat(uint32_t(dv) * kLanes);
+    const Run run = FindRun<Filter>(u, v, du, dv, count, texture);
     for (int s = 0; s < steps; ++s, out += kLanes) {
-        Store(out, Fetch<Filter>(lu, lv, texture));
+        Store(out, Fetch<Filter>(lu, lv, texture, run));
         lu = Add(lu, su);
         lv = Add(lv, sv);
     }
@@ -538,8 +626,29 @@ template <Write W> int TexturedSpanLanes(uint32_t* pixels, uint32_t* uv, const i
     const int steps = count / kLanes;
     V u = Lanes(uv[0], grads[0]), v = Lanes(uv[1], grads[1]);
     const V su = Splat(uint32_t(grads[0]) * kLanes), sv = Splat(uint32_t(grads[1]) * kLanes);
+    const Run run = FindRun<kFiltered<W>>(uv[0], uv[1], grads[0], grads[1], count, texture);
     for (int s = 0; s < steps; ++s, pixels += kLanes) {
-        TexturedWrite<W>(Fetch<kFiltered<W>>(u, v, texture), pixels);
+        TexturedWrite<W>(Fetch<kFiltered<W>>(u, v, texture, run), pixels);
+        u = Add(u, su);
+        v = Add(v, sv);
+    }
+    const uint32_t done = uint32_t(steps * kLanes);
+    uv[0] += uint32_t(grads[0]) * done;
+    uv[1] += uint32_t(grads[1]) * done;
+    return int(done);
+}
+
+// The unblended untinted modes into the 16-bit formats: the sample packed,
+// its alpha (or coverage) dropped.
+template <bool Filter, bool Is565>
+int TexturedSpan16Lanes(uint16_t* pixels, uint32_t* uv, const int32_t* grads, int count, const TextureInfo& texture)
+{
+    const int steps = count / kLanes;
+    V u = Lanes(uv[0], grads[0]), v = Lanes(uv[1], grads[1]);
+    const V su = Splat(uint32_t(grads[0]) * kLanes), sv = Splat(uint32_t(grads[1]) * kLanes);
+    const Run run = FindRun<Filter>(uv[0], uv[1], grads[0], grads[1], count, texture);
+    for (int s = 0; s < steps; ++s, pixels += kLanes) {
+        Store16(pixels, Fields16<Is565>::Pack(Fetch<Filter>(u, v, texture, run)));
         u = Add(u, su);
         v = Add(v, sv);
     }
@@ -615,6 +724,23 @@ int TexturedSpan(int group, int mode, uint32_t* pixels, uint32_t* uv, const int3
         }
     }
     return 0;
+}
+
+int TexturedSpan16(int group, int mode, uint16_t* pixels, uint32_t* uv, const int32_t* grads, int count,
+                   const TextureInfo& texture)
+{
+    if (count < kLanes || (group != kGroup565 && group != kGroup555))
+        return 0;
+    const bool is565 = group == kGroup565;
+    switch (mode) {
+    case kModeTexture:
+        return is565 ? TexturedSpan16Lanes<false, true>(pixels, uv, grads, count, texture)
+                     : TexturedSpan16Lanes<false, false>(pixels, uv, grads, count, texture);
+    case kModeTexture | kModeFilter:
+        return is565 ? TexturedSpan16Lanes<true, true>(pixels, uv, grads, count, texture)
+                     : TexturedSpan16Lanes<true, false>(pixels, uv, grads, count, texture);
+    default: return 0;
+    }
 }
 
 } // namespace PAX_SPAN_SET

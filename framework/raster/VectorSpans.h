@@ -47,6 +47,10 @@ int FetchSpan(bool filter, uint32_t* out, uint32_t& u, uint32_t& v, int32_t du, 
 int TexturedSpan(int group, int mode, uint32_t* pixels, uint32_t* uv, const int32_t* grads, int count,
                  const TextureInfo& texture, VectorLevel level);
 
+// The same into the 16-bit groups (kGroup565, kGroup555) for modes 16 and 17.
+int TexturedSpan16(int group, int mode, uint16_t* pixels, uint32_t* uv, const int32_t* grads, int count,
+                   const TextureInfo& texture, VectorLevel level);
+
 } // namespace vec
 } // namespace SoftRaster
 } // namespace Pax

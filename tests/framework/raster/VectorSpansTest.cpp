@@ -200,8 +200,8 @@ TEST(VectorSpans, FetchWindowsAtTheTextureEdges)
 }
 
 // The textured spans over a texture larger than a step, drawn as a quad
-// scaled by 1.5 as the game draws its pictures, into every blended write at
-// every level: the window loads carry most of the span here.
+// scaled by 1.5 as the game draws its pictures, in every textured mode of
+// every format at every level: the window loads carry most of the span here.
 TEST(VectorSpans, ScaledQuadsMatchThePlainLoops)
 {
     LevelGuard guard;
@@ -213,28 +213,36 @@ TEST(VectorSpans, ScaledQuadsMatchThePlainLoops)
         t = RandomTexel(rng);
     const TextureInfo texture = Info(texels, tw);
     const FillColor colour = {255, 255, 255, 255};
-    std::vector<uint32_t> start(size_t(w) * h);
-    for (uint32_t& d : start)
-        d = rng() % 3 == 0 ? (rng() | 0xFF000000u) : rng();
+    // Pixels of any alpha, and an opaque back buffer.
+    std::vector<uint32_t> anyAlpha(size_t(w) * h), opaque(size_t(w) * h);
+    for (size_t i = 0; i < anyAlpha.size(); ++i) {
+        anyAlpha[i] = rng() % 3 == 0 ? (rng() | 0xFF000000u) : rng();
+        opaque[i] = rng() | 0xFF000000u;
+    }
     const FixedVertex corners[4] = {{0, 0, 0, 0, 0, 0, 0, 0},
                                     {Fx(w), 0, 0, 0, 0, 0, Fx(tw), 0},
                                     {0, Fx(h), 0, 0, 0, 0, 0, Fx(th)},
                                     {Fx(w), Fx(h), 0, 0, 0, 0, Fx(tw), Fx(th)}};
     const FixedVertex first[3] = {corners[0], corners[1], corners[2]};
     const FixedVertex second[3] = {corners[1], corners[3], corners[2]};
-    for (int group : {kGroupArgb, kGroupRgb})
+    for (int group : {kGroupArgb, kGroupRgb, kGroup565, kGroup555})
         for (int mode = kModeTexture; mode < 2 * kModeTexture; ++mode) {
             const int slot = group + mode;
-            auto draw = [&](int level) {
-                vec::SetSpanLevel(level);
-                std::vector<uint32_t> dest = start;
-                FillTable[slot](first, dest.data(), w * 4, &texture, &colour);
-                FillTable[slot](second, dest.data(), w * 4, &texture, &colour);
-                return dest;
-            };
-            const std::vector<uint32_t> plain = draw(int(VectorLevel::scalar));
-            for (int level : VectorLevels())
-                ASSERT_EQ(draw(level), plain) << "slot " << slot << " level " << level;
+            const int pitch = w * (group >= kGroup565 ? 2 : 4);
+            for (const std::vector<uint32_t>* startDest : {&anyAlpha, &opaque}) {
+                const std::vector<uint32_t>& start = *startDest;
+                auto draw = [&](int level) {
+                    vec::SetSpanLevel(level);
+                    std::vector<uint32_t> dest = start;
+                    FillTable[slot](first, dest.data(), pitch, &texture, &colour);
+                    FillTable[slot](second, dest.data(), pitch, &texture, &colour);
+                    return dest;
+                };
+                const std::vector<uint32_t> plain = draw(int(VectorLevel::scalar));
+                for (int level : VectorLevels())
+                    ASSERT_EQ(draw(level), plain) << "slot " << slot << " level " << level << " opaque "
+                                                  << (startDest == &opaque);
+            }
         }
 }
 
