@@ -94,6 +94,12 @@ void Span(const Policy& policy, typename Policy::Pixel* p, uint32_t* v, const in
                                            policy.level);
         p += done;
         count -= done;
+    } else if constexpr (std::is_same_v<typename Policy::Pixel, uint16_t> && !Policy::kBlend && !Policy::kTint &&
+                         !Policy::kVertex) {
+        const int done = vec::TexturedSpan16(Group, Policy::kMode, p, v + kU, grads + kU, count, policy.texture,
+                                             policy.level);
+        p += done;
+        count -= done;
     }
     constexpr int kChunk = 64;
     uint32_t texels[kChunk];

@@ -52,11 +52,13 @@ template <int Group> struct VertexColorPolicy {
 
     void Span(Pixel* p, uint32_t* v, const int32_t* grads, int count)
     {
-        if constexpr (Group == kGroupArgb || Group == kGroupRgb) {
-            const int done = vec::VertexColorSpan(Group, p, v, grads, count, level);
-            p += done;
-            count -= done;
-        }
+        int done;
+        if constexpr (Group == kGroupArgb || Group == kGroupRgb)
+            done = vec::VertexColorSpan(Group, p, v, grads, count, level);
+        else
+            done = vec::VertexColorSpan16(Group, p, v, grads, count, level);
+        p += done;
+        count -= done;
         for (; count > 0; --count, ++p) {
             Plot(p, v);
             for (int k = 0; k < kCount; ++k)

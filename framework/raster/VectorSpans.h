@@ -1,10 +1,11 @@
 #pragma once
 
-// Vector forms of the span loops: eight pixels a step in 32-bit integer lanes
-// (AVX2). Each works on the leftmost pixels of a span, a whole number of steps,
-// and returns how many it did (0 below the level it needs, or where it has no
-// form); the caller's plain loop does the rest. Interpolants passed by pointer
-// are advanced by the pixels done. Results equal the plain loops bit for bit.
+// Vector forms of the span loops: 8 pixels a step with AVX2, 4 with SSE4.1 or
+// SSE2. Each works on the leftmost pixels of a span, a whole number of steps,
+// and returns how many it did (0 at the scalar level, for a span shorter than
+// a step, or where it has no form); the caller's plain loop does the rest.
+// Interpolants passed by pointer are advanced by the pixels done. Results
+// equal the plain loops bit for bit.
 
 #include <cstdint>
 
@@ -24,13 +25,16 @@ VectorLevel SpanLevel();
 // to the process's level. For tests that compare the vector and plain forms.
 void SetSpanLevel(int level);
 
-// Pixels a vector step covers.
-constexpr int kStep = 8;
+// Pixels the narrowest vector step covers: shorter spans are left to the plain loops.
+constexpr int kStep = 4;
 
 // The untextured fill of the ARGB or the RGB group (kGroupArgb, kGroupRgb):
 // values and grads hold a, r, g, b.
 int VertexColorSpan(int group, uint32_t* pixels, uint32_t* values, const int32_t* grads, int count,
                     VectorLevel level);
+// The same for the 16-bit groups (kGroup565, kGroup555).
+int VertexColorSpan16(int group, uint16_t* pixels, uint32_t* values, const int32_t* grads, int count,
+                      VectorLevel level);
 
 // The texels of a span, point-sampled or filtered: out[i] is the fetch at
 // (u + i * du, v + i * dv). u and v are advanced.
@@ -42,6 +46,10 @@ int FetchSpan(bool filter, uint32_t* out, uint32_t& u, uint32_t& v, int32_t du, 
 // 24, 25). uv and grads hold u and v. Other modes return 0.
 int TexturedSpan(int group, int mode, uint32_t* pixels, uint32_t* uv, const int32_t* grads, int count,
                  const TextureInfo& texture, VectorLevel level);
+
+// The same into the 16-bit groups (kGroup565, kGroup555) for modes 16 and 17.
+int TexturedSpan16(int group, int mode, uint16_t* pixels, uint32_t* uv, const int32_t* grads, int count,
+                   const TextureInfo& texture, VectorLevel level);
 
 } // namespace vec
 } // namespace SoftRaster

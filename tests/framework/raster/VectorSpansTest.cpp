@@ -155,6 +155,97 @@ TEST(VectorSpans, FetchMatchesThePlainFetch)
         }
 }
 
+// Steps whose texels lie in a few neighbouring texels are read in one load of
+// a window; the window must never reach past the last texel, and a step that
+// does not fit must fall back to reads under their own tests. Spans start
+// everywhere over and just around a texture, with steps forwards, backwards,
+// along a row and across rows; the texel vector has exactly the texture's
+// size, so the sanitizer sees any read past it.
+TEST(VectorSpans, FetchWindowsAtTheTextureEdges)
+{
+    LevelGuard guard;
+    std::mt19937 rng(11);
+    const int tw = 16, th = 5;
+    std::vector<uint32_t> texels(size_t(tw) * th);
+    for (uint32_t& t : texels)
+        t = RandomTexel(rng);
+    const TextureInfo texture{texels.data(), tw, tw * th};
+    struct Step {
+        double du, dv;
+    };
+    const Step steps[] = {{0, 0},      {0.25, 0},     {2.0 / 3, 0}, {0.875, 0},  {1, 0},      {1.25, 0},
+                          {-2.0 / 3, 0}, {-1, 0},     {0.5, 0.01},  {0.5, -0.01}, {0, 0.5},    {0.125, 1}};
+    const int count = 16;
+    for (int level : VectorLevels())
+        for (const Step& step : steps)
+            for (double v0 = -1.0; v0 <= th + 0.5; v0 += 0.5)
+                for (double u0 = -2.0; u0 <= tw + 2.0; u0 += 0.25)
+                    for (bool filter : {false, true}) {
+                        const uint32_t u = uint32_t(Fx(u0)), v = uint32_t(Fx(v0));
+                        const int32_t du = Fx(step.du), dv = Fx(step.dv);
+                        uint32_t out[count];
+                        uint32_t vu = u, vv = v;
+                        const int done = vec::FetchSpan(filter, out, vu, vv, du, dv, count, texture,
+                                                        VectorLevel(level));
+                        ASSERT_EQ(done, count);
+                        for (int i = 0; i < count; ++i) {
+                            const uint32_t pu = u + uint32_t(du) * uint32_t(i), pv = v + uint32_t(dv) * uint32_t(i);
+                            const uint32_t expected =
+                                filter ? FilteredFetch(pu, pv, texture) : PointFetch(pu, pv, texture);
+                            ASSERT_EQ(out[i], expected) << "level " << level << " u " << u0 << " v " << v0
+                                                        << " du " << step.du << " dv " << step.dv << " pixel " << i
+                                                        << " filter " << filter;
+                        }
+                    }
+}
+
+// The textured spans over a texture larger than a step, drawn as a quad
+// scaled by 1.5 as the game draws its pictures, in every textured mode of
+// every format at every level: the window loads carry most of the span here.
+TEST(VectorSpans, ScaledQuadsMatchThePlainLoops)
+{
+    LevelGuard guard;
+    InitFillTable();
+    std::mt19937 rng(5);
+    const int tw = 40, th = 30, w = 61, h = 46;
+    std::vector<uint32_t> texels(size_t(tw) * th);
+    for (uint32_t& t : texels)
+        t = RandomTexel(rng);
+    const TextureInfo texture = Info(texels, tw);
+    const FillColor colour = {255, 255, 255, 255};
+    // Pixels of any alpha, and an opaque back buffer.
+    std::vector<uint32_t> anyAlpha(size_t(w) * h), opaque(size_t(w) * h);
+    for (size_t i = 0; i < anyAlpha.size(); ++i) {
+        anyAlpha[i] = rng() % 3 == 0 ? (rng() | 0xFF000000u) : rng();
+        opaque[i] = rng() | 0xFF000000u;
+    }
+    const FixedVertex corners[4] = {{0, 0, 0, 0, 0, 0, 0, 0},
+                                    {Fx(w), 0, 0, 0, 0, 0, Fx(tw), 0},
+                                    {0, Fx(h), 0, 0, 0, 0, 0, Fx(th)},
+                                    {Fx(w), Fx(h), 0, 0, 0, 0, Fx(tw), Fx(th)}};
+    const FixedVertex first[3] = {corners[0], corners[1], corners[2]};
+    const FixedVertex second[3] = {corners[1], corners[3], corners[2]};
+    for (int group : {kGroupArgb, kGroupRgb, kGroup565, kGroup555})
+        for (int mode = kModeTexture; mode < 2 * kModeTexture; ++mode) {
+            const int slot = group + mode;
+            const int pitch = w * (group >= kGroup565 ? 2 : 4);
+            for (const std::vector<uint32_t>* startDest : {&anyAlpha, &opaque}) {
+                const std::vector<uint32_t>& start = *startDest;
+                auto draw = [&](int level) {
+                    vec::SetSpanLevel(level);
+                    std::vector<uint32_t> dest = start;
+                    FillTable[slot](first, dest.data(), pitch, &texture, &colour);
+                    FillTable[slot](second, dest.data(), pitch, &texture, &colour);
+                    return dest;
+                };
+                const std::vector<uint32_t> plain = draw(int(VectorLevel::scalar));
+                for (int level : VectorLevels())
+                    ASSERT_EQ(draw(level), plain) << "slot " << slot << " level " << level << " opaque "
+                                                  << (startDest == &opaque);
+            }
+        }
+}
+
 TEST(VectorSpans, ScalarLevelLeavesEverythingToThePlainLoops)
 {
     uint32_t pixels[16] = {};
