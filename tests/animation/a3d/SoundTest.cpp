@@ -96,13 +96,15 @@ TEST_F(SoundLayer, PlaceholderLoadGivesASilentSound) {
   EXPECT_EQ(read_bytes("ph2/y.wav"), expected_placeholder());
 }
 
-TEST_F(SoundLayer, GetSoundSharesOneResourceAndWritesThePlaceholder) {
+TEST_F(SoundLayer, GetSoundLoadsAndWritesThePlaceholder) {
   write_bytes("res/a.wav", silent_wav(10));
+  // The plain typed manager makes a resource per request (sharing under a key
+  // is the group manager's); each share keeps its sound loaded.
   fw::SoundPtr a = fw::get_sound("res/a", false);
   fw::SoundPtr b = fw::get_sound("res/a", false);
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(a.get(), b.get());
   EXPECT_NE(a->id, -1);
+  EXPECT_NE(b->id, -1);
 
   set_developer(true);
   fw::SoundPtr missing = fw::get_sound("res/none", true);

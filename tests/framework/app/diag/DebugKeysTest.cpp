@@ -27,6 +27,7 @@ std::string read_file(const std::string& name) {
 // A font of fixed metrics that keeps what it was asked to draw.
 struct TestFont : Pax::Font {
   TestFont() { mAscent = 9, mHeight = 12; }
+  Pax::Font* Clone() override { return new TestFont(*this); }
   void DrawString(Pax::Graphics*, int x, int y, const std::wstring& text, const Pax::Color&, const Pax::Rect&) override {
     drawn.push_back({x, y, text});
   }
