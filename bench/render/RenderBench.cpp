@@ -48,6 +48,8 @@ struct Host : Pax::AppHost {
   Pax::DSoundManager* GetSoundManager() override { return nullptr; }
   int GetWidth() const override { return W; }
   int GetHeight() const override { return H; }
+  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string&, bool) override { return nullptr; }
+  void ShowErrorPopup(const std::string&) override {}
   Pax::D3DInterface* iface = nullptr;
 };
 
