@@ -9,41 +9,15 @@
 #include <cstring>
 #include <new>
 
+#include "tests/support/AllocationWatch.h"
 #include "A3dSupport.h"
 #include "corva/RefPtr.h"
 
 namespace {
-std::atomic<bool> tracking{false};
-std::atomic<std::size_t> largest{0};
-
-void* allocate(std::size_t n) {
-  if (tracking.load(std::memory_order_relaxed)) {
-    std::size_t seen = largest.load();
-    while (n > seen && !largest.compare_exchange_weak(seen, n)) {
-    }
-  }
-  return std::malloc(n ? n : 1);
-}
+// The program-wide allocation watch, under the names these tests use.
+std::atomic<bool>& tracking = corva_test::allocation_tracking;
+std::atomic<std::size_t>& largest = corva_test::largest_allocation;
 }  // namespace
-
-// Every allocation of this test program goes through malloc, so that the
-// largest one made while reading can be watched.
-void* operator new(std::size_t n) {
-  if (void* p = allocate(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  if (void* p = allocate(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace a3d_test;
 namespace a3d = corva::fw::a3d;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "tests/support/AllocationWatch.h"
 #include "IoTestSupport.h"
 #include "corva/RefPtrIo.h"
 #include "corva/io/FStream.h"
@@ -20,39 +21,11 @@ using corva::io::IStream;
 using corva::io::OStream;
 using corva::io::Stream;
 
-// The largest single allocation while tracking is on.
 namespace {
-std::atomic<bool> tracking{false};
-std::atomic<std::size_t> largest{0};
-
-void* allocate(std::size_t n) {
-  if (tracking.load(std::memory_order_relaxed)) {
-    std::size_t seen = largest.load(std::memory_order_relaxed);
-    while (n > seen && !largest.compare_exchange_weak(seen, n)) {
-    }
-  }
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
+// The program-wide allocation watch, under the names these tests use.
+std::atomic<bool>& tracking = corva_test::allocation_tracking;
+std::atomic<std::size_t>& largest = corva_test::largest_allocation;
 }  // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
