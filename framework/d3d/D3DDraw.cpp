@@ -358,13 +358,23 @@ void D3DInterface::FillPolygon(const int32_t* points, int n, const Rect* clip, c
 
 // ---------------------------------------------------------------- images
 
+// The common start of an image draw: the frame and target ready, the image's
+// texture pieces made, the blend states of the mode set. Null when nothing
+// can be drawn.
+TextureData* D3DInterface::BeginImageDraw(MemoryImage* image, int drawMode, const Color& color, Graphics* g) {
+  if (!PreDraw(g) || !PrepareImageTexture(image)) return nullptr;
+  SetupBlend(drawMode, color, image, g);
+  TextureData* data = image->mTextureData;
+  data->mPremultiplied = image->mPremultipliedAlpha != 0;
+  return data;
+}
+
 void D3DInterface::Blt(MemoryImage* image, float x, float y, const Rect& src, const Color& color, int drawMode,
                        Graphics* g, bool linear) {
   if (!mDevice->d3d_device() || !image) return;
-  if (!PreDraw(g) || !PrepareImageTexture(image)) return;
-  SetupBlend(drawMode, color, image, g);
-  TextureData& data = *image->mTextureData;
-  data.mPremultiplied = image->mPremultipliedAlpha != 0;
+  TextureData* texture = BeginImageDraw(image, drawMode, color, g);
+  if (!texture) return;
+  TextureData& data = *texture;
   SetLinearFilter(linear);
   d3d::Device* d = mDevice.get();
   const uint32_t c = Argb(color);
@@ -385,13 +395,12 @@ void D3DInterface::BltTransformed(MemoryImage* image, const Rect* clip, const Co
                                   const Rect& src, const Matrix3& m, bool linear, Graphics* g, float x, float y,
                                   bool centred) {
   if (!mDevice->d3d_device() || !image) return;
-  if (!PreDraw(g) || !PrepareImageTexture(image)) return;
-  SetupBlend(drawMode, color, image, g);
+  TextureData* texture = BeginImageDraw(image, drawMode, color, g);
+  if (!texture) return;
+  TextureData& data = *texture;
   d3d::Device* d = mDevice.get();
   SS(d, 0, 1, 3);
   SS(d, 0, 2, 3);
-  TextureData& data = *image->mTextureData;
-  data.mPremultiplied = image->mPremultipliedAlpha != 0;
   SetLinearFilter(linear);
   const uint32_t c = Argb(color);
   PremultipliedBlend blend(d, data, c);
@@ -552,11 +561,10 @@ void D3DInterface::DrawTrianglesTex(const TriVertex* tris, int count, const Colo
                                     MemoryImage* image, Graphics* g, float tx, float ty, bool linear,
                                     const float* s) {
   if (!image || !tris || count <= 0) return;
-  if (!PreDraw(g) || !PrepareImageTexture(image)) return;
-  SetupBlend(drawMode, color, image, g);
+  TextureData* texture = BeginImageDraw(image, drawMode, color, g);
+  if (!texture) return;
+  TextureData& data = *texture;
   SetLinearFilter(linear);
-  TextureData& data = *image->mTextureData;
-  data.mPremultiplied = image->mPremultipliedAlpha != 0;
   d3d::Device* d = mDevice.get();
   const uint32_t c = Argb(color);
   PremultipliedBlend blend(d, data, c);
@@ -575,11 +583,10 @@ void D3DInterface::DrawTrianglesTex(const TriVertex* tris, int count, const Colo
 void D3DInterface::DrawMeshTriangles(const MeshInputVertex* tris, int count, const Color& color, int drawMode,
                                      MemoryImage* image, Graphics* g, bool linear, const float* s) {
   if (!image || !tris || count <= 0 || !g) return;
-  if (!PreDraw(g) || !PrepareImageTexture(image)) return;
-  SetupBlend(drawMode, color, image, g);
+  TextureData* texture = BeginImageDraw(image, drawMode, color, g);
+  if (!texture) return;
+  TextureData& data = *texture;
   SetLinearFilter(linear);
-  TextureData& data = *image->mTextureData;
-  data.mPremultiplied = image->mPremultipliedAlpha != 0;
   d3d::Device* d = mDevice.get();
   const uint32_t c = Argb(color);
   PremultipliedBlend blend(d, data, c);

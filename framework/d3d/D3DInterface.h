@@ -114,6 +114,7 @@ class D3DInterface {
   void SetLinearFilter(bool on);
   // Makes sure the image has current texture data; true when it can be drawn.
   bool PrepareImageTexture(MemoryImage* image);
+  TextureData* BeginImageDraw(MemoryImage* image, int drawMode, const Color& color, Graphics* g);
 
   // Draw paths.
   void FillRect(const Rect& r, const Color& color, int drawMode, Graphics* g);
