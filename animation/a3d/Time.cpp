@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "animation/a3d/Animation.h"
 #include "corva/Profiler.h"
+#include "framework/d3d/D3DInterface.h"
+#include "framework/d3d/D3dImages.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 
@@ -109,17 +112,27 @@ std::uint32_t Animation::get_pixel(float x, float y, float time, float scale) {
   ProfileScope global("Animation::get_pixel() [global]", true);
   const Box box = dimensions(time);
   if (!(box[2] >= box[0] && box[3] >= box[1] && box[0] <= x && x < box[2] && box[1] <= y && y < box[3])) return 0;
-  Pax::MemoryImage image;
-  image.Create(2, 2);
-  std::uint32_t* bits = image.GetBits();
-  if (!bits) return 0;
-  bits[0] = 0;
+  // The 3D path draws only on the device (a memory image takes no mesh
+  // triangles), so its hit test renders into a device target.
+  Pax::D3DInterface* device = use_3d_path ? Pax::D3DInterface::Current() : nullptr;
+  std::unique_ptr<Pax::MemoryImage> image;
+  if (device)
+    image.reset(new Pax::RTImage(device));
+  else
+    image.reset(new Pax::MemoryImage);
+  image->Create(2, 2);
+  if (!device) {
+    std::uint32_t* bits = image->GetBits();
+    if (!bits) return 0;
+    bits[0] = 0;  // a render target starts cleared
+  }
   {
-    Pax::Graphics g(&image);
+    Pax::Graphics g(image.get());
     render_at(g, -x, -y, time, scale, 255, 255, 255, 255, -1);
   }
-  bits = image.GetBits();
-  return bits ? bits[0] : 0;
+  const std::uint32_t* bits = image->GetBits();
+  const std::uint32_t pixel = bits ? bits[0] : 0;
+  return pixel;
 }
 
 }  // namespace a3d

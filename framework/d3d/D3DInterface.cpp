@@ -49,6 +49,12 @@ bool CheckDXError(int32_t result, const char* context) {
   return true;
 }
 
+namespace {
+D3DInterface* gCurrentInterface = nullptr;
+}  // namespace
+
+D3DInterface* D3DInterface::Current() { return gCurrentInterface; }
+
 D3DInterface::D3DInterface(AppHost* app) : mApp(app) {
   RegisterTextureDataSize();
   RegisterSoftwareTriangles();
@@ -64,6 +70,7 @@ D3DInterface::D3DInterface(AppHost* app) : mApp(app) {
 }
 
 D3DInterface::~D3DInterface() {
+  if (gCurrentInterface == this) gCurrentInterface = nullptr;
   if (mFrameDepth > 0 && --mFrameDepth == 0 && mDevice->d3d_device()) mDevice->end_scene();
   mDevice->free();
   d3d::exit();
@@ -161,6 +168,7 @@ bool D3DInterface::Init() {
   mPresentY = mScreenImage->mPresentTop;
   mPresentWidth = mScreenImage->mPresentRight - mPresentX;
   mPresentHeight = mScreenImage->mPresentBottom - mPresentY;
+  gCurrentInterface = this;
   return true;
 }
 

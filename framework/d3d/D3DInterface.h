@@ -75,6 +75,10 @@ class D3DInterface {
   D3DInterface(const D3DInterface&) = delete;
   D3DInterface& operator=(const D3DInterface&) = delete;
 
+  // The interface last started by Init, null once it is destroyed: drawing
+  // that has no context of its own (the 3D animation hit test) uses it.
+  static D3DInterface* Current();
+
   // Takes the window's client size and the application's design size, then Init.
   bool InitFromWindow(platform::WindowId window, bool windowed);
   // Chooses the adapter and mode, makes the device, reads the display mode and
