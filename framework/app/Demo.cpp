@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -15,8 +16,12 @@
 #include "framework/app/PaxAppBase.h"
 #include "framework/util/StringUtil.h"
 #include "framework/util/Utils.h"
+#include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/EditWidget.h"
+#include "framework/widgets/ListWidget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/Files.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/Window.h"
 #include "framework/d3d/D3DInterface.h"
 
@@ -414,7 +419,7 @@ int PaxAppBase::DemoJumpTargetFromText(const std::string& text) const {
 }
 
 void PaxAppBase::HandleDemoPlaybackChar(uint32_t ch) {
-  if (!IsPlaying()) return;
+  if (!IsPlaying() || mDemoDialogOpen) return;
   const int frame = mFrameTime > 0 ? mFrameTime : 1;
   static const int kBack[] = {120000, 90000, 60000, 30000, 10000, 5000};
   switch (ch) {
@@ -422,6 +427,8 @@ void PaxAppBase::HandleDemoPlaybackChar(uint32_t ch) {
     case '-': mUpdateMultiplier /= 1.5; break;
     case '=': mUpdateMultiplier = 1.0; break;
     case '0': mDemoJumpTarget = mDemoLength; break;
+    case 'J': case 'j': ShowDemoJumpDialog(); break;
+    case 'L': case 'l': ShowMarkerListDialog(); break;
     case 'M': case 'm': mFastForward = true; break;
     case 'N': case 'n':
       mDemoJumpTarget = mUpdateCount + 1;
@@ -451,5 +458,170 @@ void PaxAppBase::HandleDemoPlaybackChar(uint32_t ch) {
       break;
   }
 }
+
+// ---------------------------------------------------------------------------
+// Playback dialogs: framework dialogs run modally while the playback stands.
+
+namespace {
+constexpr int kDemoDialogId = -0x4a4d50;  // out of the games' own id range
+constexpr int kDemoControlId = 100;
+constexpr int kAnswerOk = 1, kAnswerCancel = 2;
+
+std::string narrow_text(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c > 0 && c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+// "Jump To Time": an edit box with the time before the end, Ok and Cancel.
+class DemoJumpDialog : public Dialog, public DialogListener, public EditListener {
+ public:
+  explicit DemoJumpDialog(PaxAppBase* app)
+      : Dialog(nullptr, nullptr, kDemoDialogId, true, L"Jump To Time", L"", L"", BUTTONS_OK_CANCEL),
+        mApp(app) {
+    mDialogListener = this;
+    mYesButton->mLabel = L"Ok";
+    mNoButton->mLabel = L"Cancel";
+    mEdit = new EditWidget(kDemoControlId, this);
+    AddWidget(mEdit);
+  }
+  ~DemoJumpDialog() override {
+    RemoveWidget(mEdit);
+    delete mEdit;
+  }
+  using Dialog::Resize;
+  void Resize(int x, int y, int width, int height) override {
+    Dialog::Resize(x, y, width, height);
+    mEdit->Resize(mContentInsetLeft, mContentInsetTop + 24, width - mContentInsetLeft - mContentInsetRight, 24);
+  }
+  void TextEntered(int, const std::wstring&) override { Answer(kAnswerOk); }
+  void OnDialogButtonDepress(int, int button) override {
+    Answer(button == ID_OK ? kAnswerOk : kAnswerCancel);
+  }
+  void Answer(int answer) {
+    if (mResult != kNoResult) return;
+    if (answer == kAnswerOk) mApp->ApplyDemoJumpText(narrow_text(mEdit->mString.substr(0, 499)));
+    SetResult(answer);
+  }
+
+  PaxAppBase* mApp;
+  EditWidget* mEdit;
+};
+
+// "Marker List": the markers still ahead; a double click jumps to one.
+class DemoMarkerDialog : public Dialog, public DialogListener, public ListListener {
+ public:
+  explicit DemoMarkerDialog(PaxAppBase* app)
+      : Dialog(nullptr, nullptr, kDemoDialogId, true, L"Marker List", L"", L"Close", BUTTONS_FOOTER), mApp(app) {
+    mDialogListener = this;
+    EnsureFonts();
+    mList = new ListWidget(kDemoControlId, mLinesFont, this);
+    // Without a font the lines still take room, so a click can pick one.
+    if (mList->GetItemHeight() <= 0) mList->mItemHeight = 16;
+    AddWidget(mList);
+    for (const auto& [name, update] : app->DemoMarkerEntries()) {
+      mList->AddLine(std::wstring(name.begin(), name.end()), false);
+      mUpdates.push_back(update);
+    }
+  }
+  ~DemoMarkerDialog() override {
+    RemoveWidget(mList);
+    delete mList;
+  }
+  using Dialog::Resize;
+  void Resize(int x, int y, int width, int height) override {
+    Dialog::Resize(x, y, width, height);
+    const int top = mContentInsetTop + 24;
+    mList->Resize(10, top, width - 20, std::max(0, height - top - mButtonHeight - mContentInsetBottom - 10));
+  }
+  void LineClicked(int, int index, int count) override {
+    if (count == 2) Choose(index);
+  }
+  void Choose(int index) {
+    if (mResult != kNoResult || index < 0 || index >= static_cast<int>(mUpdates.size())) return;
+    if (mUpdates[index] > mApp->mUpdateCount) {
+      mApp->mDemoJumpTarget = mUpdates[index];
+      SetResult(kAnswerOk);
+    }
+  }
+  void OnDialogButtonDepress(int, int) override {
+    if (mResult == kNoResult) SetResult(kAnswerCancel);
+  }
+
+  PaxAppBase* mApp;
+  ListWidget* mList;
+  std::vector<int> mUpdates;
+};
+}  // namespace
+
+std::vector<std::pair<std::string, int>> PaxAppBase::DemoMarkerEntries() const {
+  std::vector<std::pair<std::string, int>> out;
+  const int64_t frame = mFrameTime;
+  for (const auto& [name, update] : mDemoMarkers) {
+    if (update <= mUpdateCount) continue;
+    const int64_t t = (int64_t(mDemoLength) - update) * frame;
+    char time[64];
+    std::snprintf(time, sizeof time, " (%02lld:%02lld:%02lld)", static_cast<long long>(t / 3600000),
+                  static_cast<long long>(t / 60000 % 60), static_cast<long long>(t / 1000 - (t / 60000) * 60));
+    out.emplace_back(name + time, update);
+  }
+  return out;
+}
+
+void PaxAppBase::ApplyDemoJumpText(const std::string& text) {
+  if (!mRegKey.empty()) {
+    // Kept for the next dialog, with its terminating zero, outside the demo.
+    const std::string key = "SOFTWARE\\" + RemoveTrailingSlash(mRegKey);
+    if (platform::registry::key_exists(key))
+      platform::registry::set_value(key, "DemoJumpTime", platform::registry::type_text,
+                                    reinterpret_cast<const uint8_t*>(text.c_str()),
+                                    static_cast<uint32_t>(text.size() + 1));
+  }
+  mDemoJumpTarget = DemoJumpTargetFromText(text);
+}
+
+int PaxAppBase::RunDemoDialog(Dialog* dialog) {
+  // While the dialog stands, the playback waits and live input reaches the
+  // dialog; the steps run nested in the current one.
+  // Half the game area wide, a fifth down; tall enough for the edit box or the list.
+  const int width = mWidth / 2;
+  const int height = dynamic_cast<DemoJumpDialog*>(dialog) ? dialog->GetPreferredHeight(width) + 40 : mHeight * 3 / 5;
+  dialog->Resize((mWidth - width) / 2, mHeight / 5, width, height);
+  const int saved_state = mUpdateState;
+  const int saved_step = mStepMode;
+  mDemoDialogOpen = true;
+  AddDialog(kDemoDialogId, dialog);
+  mWidgetManager->SetFocus(dialog);
+  if (auto* jump = dynamic_cast<DemoJumpDialog*>(dialog)) mWidgetManager->SetFocus(jump->mEdit);
+  mUpdateState = UPDATESTATE_MESSAGES;
+  while (dialog->mResult == Dialog::kNoResult && !mShutdown.load() && UpdateAppStep()) {
+  }
+  const int result = dialog->mResult == Dialog::kNoResult ? 0 : dialog->mResult;
+  RemoveDialog(kDemoDialogId);
+  mDemoDialogOpen = false;
+  mUpdateState = saved_state;
+  mStepMode = saved_step;
+  return result;
+}
+
+int PaxAppBase::ShowDemoJumpDialog() {
+  auto* dialog = new DemoJumpDialog(this);
+  if (!mRegKey.empty()) {
+    const std::string key = "SOFTWARE\\" + RemoveTrailingSlash(mRegKey);
+    uint32_t type = 0;
+    std::vector<uint8_t> bytes;
+    if (platform::registry::key_exists(key) && platform::registry::get_value(key, "DemoJumpTime", type, bytes)) {
+      if (bytes.size() > 1000) bytes.resize(1000);
+      std::string text(bytes.begin(), bytes.end());
+      text = text.substr(0, text.find('\0'));
+      dialog->mEdit->SetText(std::wstring(text.begin(), text.end()));
+      dialog->mEdit->mHilitePos = 0;
+      dialog->mEdit->mCursorPos = static_cast<int>(dialog->mEdit->mString.size());
+    }
+  }
+  return RunDemoDialog(dialog);
+}
+
+int PaxAppBase::ShowMarkerListDialog() { return RunDemoDialog(new DemoMarkerDialog(this)); }
 
 }  // namespace Pax

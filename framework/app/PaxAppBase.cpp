@@ -3,6 +3,7 @@
 #include "framework/app/CrashHandler.h"
 #include "framework/diag/ErrorBox.h"
 
+#include <algorithm>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -338,8 +339,13 @@ bool PaxAppBase::UpdateAppStep(bool* updated) {
     }
     platform::Message m;
     while (!mShutdown.load() && ws().peek_message(m)) WindowProc(m.window, m.msg, m.wparam, m.lparam);
-    PlayDemoCommands();
+    if (!mDemoDialogOpen) PlayDemoCommands();
     if (!DispatchQueuedMessages(false)) mUpdateState = UPDATESTATE_PROCESS_1;
+  } else if (mDemoDialogOpen) {
+    // A playback dialog stands: no update runs, the screen is kept drawn.
+    ws().sleep_ms(static_cast<uint32_t>(mFrameTime > 0 ? mFrameTime : 1));
+    mUpdateState = UPDATESTATE_DONE;
+    DrawDirtyStuff();
   } else {
     switch (mStepMode) {
       case 0: {
@@ -619,19 +625,63 @@ void PaxAppBase::AddDialog(int id, Dialog* dialog) {
   mDialogMap[id] = dialog;
   mDialogList.push_back(dialog);
   mWidgetManager->AddWidget(dialog);
-  if (dialog->IsModal()) mWidgetManager->PushBaseModal(dialog);
+  if (dialog->IsModal()) {
+    mWidgetManager->PushBaseModal(dialog);
+    OnModalOpen();
+  }
 }
 
-bool PaxAppBase::RemoveDialog(int id) {
+bool PaxAppBase::RemoveDialog(int id) { return RemoveDialog(id, true, true); }
+
+bool PaxAppBase::RemoveDialog(Dialog* dialog) { return dialog && RemoveDialog(dialog->mId); }
+
+bool PaxAppBase::RemoveDialog(int id, bool remove_widget, bool delete_widget) {
   auto it = mDialogMap.find(id);
   if (it == mDialogMap.end()) return false;
   Dialog* dialog = it->second;
+  if (dialog->mResult == Dialog::kNoResult) dialog->SetResult(0);
+  auto pos = std::find(mDialogList.begin(), mDialogList.end(), dialog);
+  if (pos != mDialogList.end()) mDialogList.erase(pos);
   mDialogMap.erase(it);
-  mDialogList.remove(dialog);
-  if (dialog->mParent) dialog->mParent->RemoveWidget(dialog);
-  if (dialog->IsModal()) mWidgetManager->PopBaseModal(dialog);
-  SafeDeleteWidget(dialog);
+  if ((remove_widget || delete_widget) && dialog->mParent) dialog->mParent->RemoveWidget(dialog);
+  if (dialog->IsModal()) {
+    OnModalClose();
+    mWidgetManager->PopBaseModal(dialog);
+  }
+  if (delete_widget) SafeDeleteWidget(dialog);
   return true;
+}
+
+void PaxAppBase::AddDialog(Dialog* dialog) {
+  if (dialog) AddDialog(dialog->mId, dialog);
+}
+
+Dialog* PaxAppBase::GetDialog(int id) {
+  auto it = mDialogMap.find(id);
+  return it == mDialogMap.end() ? nullptr : it->second;
+}
+
+Dialog* PaxAppBase::MakeDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                               const std::wstring& footer, int button_mode) {
+  return new Dialog(nullptr, nullptr, id, modal, header, lines, footer, button_mode);
+}
+
+Dialog* PaxAppBase::ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                               const std::wstring& footer, int button_mode) {
+  RemoveDialog(id);
+  Dialog* dialog = MakeDialog(id, modal, header, lines, footer, button_mode);
+  AddDialog(id, dialog);
+  return dialog;
+}
+
+void PaxAppBase::OnDialogButtonPress(int dialog_id, int button_id) {
+  if (button_id == Dialog::ID_YES) OnButtonPress(dialog_id + 2000);
+  else if (button_id == Dialog::ID_NO) OnButtonPress(dialog_id + 3000);
+}
+
+void PaxAppBase::OnDialogButtonDepress(int dialog_id, int button_id) {
+  if (button_id == Dialog::ID_YES) OnButtonDepress(dialog_id + 2000);
+  else if (button_id == Dialog::ID_NO) OnButtonDepress(dialog_id + 3000);
 }
 
 void PaxAppBase::ProcessSafeDeleteList() {
@@ -917,7 +967,7 @@ int64_t PaxAppBase::WindowProc(platform::WindowId window, Msg msg, uint64_t wpar
         if (vk == platform::key::alt) mAltDown = down;
         if (down && HandleDebugKeyAsync(vk, mCtrlDown, mAltDown)) return 0;
       }
-      if (IsPlaying() && msg == Msg::key_down) HandleDebugKey(vk);
+      if (IsPlaying() && !mDemoDialogOpen && msg == Msg::key_down) HandleDebugKey(vk);
       if (IsPlaying() && msg == Msg::character) HandleDemoPlaybackChar(vk);
       const platform::Message m{window, msg, wparam, lparam};
       bool queue = true;
@@ -950,7 +1000,7 @@ bool PaxAppBase::DispatchQueuedMessages(bool single) {
   while (!mDeferredMessages.empty()) {
     const platform::Message m = mDeferredMessages.front();
     mDeferredMessages.pop_front();
-    if (!IsPlaying()) {
+    if (!IsPlaying() || mDemoDialogOpen) {
       if (IsRecording() && !mShutdown.load() && m.msg == Msg::close &&
           (m.window == mMainWindow.load() || m.window == mInvisWindow))
         WriteDemoCommand(6);

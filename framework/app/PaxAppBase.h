@@ -86,9 +86,8 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   virtual void OnBeforeTerminate() {}
   virtual void WriteRegistrySettings();
   virtual void ReadRegistrySettings();
-  virtual Dialog* MakeDialog(int, bool, const std::wstring&, const std::wstring&, const std::wstring&, int) {
-    return nullptr;
-  }
+  virtual Dialog* MakeDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                             const std::wstring& footer, int button_mode);
   virtual void OnBeforeDisplay() {}
   virtual void BeginSystemPopup();
   virtual void EndSystemPopup();
@@ -132,18 +131,19 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   virtual void SwitchScreenMode(bool windowed, bool is_3d, bool force);
   virtual void SwitchScreenMode(bool windowed);
   virtual void SwitchScreenMode();
-  virtual Dialog* ShowDialog(int, bool, const std::wstring&, const std::wstring&, const std::wstring&, int) {
-    return nullptr;
-  }
-  virtual Dialog* GetDialog(int) { return nullptr; }
-  virtual void AddDialog(Dialog*) {}
+  // Replaces any dialog of that id by a new one.
+  virtual Dialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                             const std::wstring& footer, int button_mode);
+  virtual Dialog* GetDialog(int id);
+  virtual void AddDialog(Dialog* dialog);
   // Adds the dialog under its id (replacing any dialog of that id); a modal
   // one becomes base-modal.
   virtual void AddDialog(int id, Dialog* dialog);
-  virtual bool RemoveDialog(Dialog*) { return false; }
+  virtual bool RemoveDialog(Dialog* dialog);
   // Removes the dialog of that id, pops its modality and deletes it later.
   bool RemoveDialog(int id) override;
-  virtual bool RemoveDialog(int, bool, bool) { return false; }
+  // A dialog without a result gets 0; false when no dialog has the id.
+  virtual bool RemoveDialog(int id, bool remove_widget, bool delete_widget);
   virtual int GetDialogCount() { return static_cast<int>(mDialogMap.size()); }
   virtual void OnModalOpen() {}
   virtual void OnModalClose() {}
@@ -181,6 +181,11 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   int GetFrameTime() const override { return mFrameTime; }
   void ClearForeignCursor() override { mOverrideCursor = false; }
   DialogListener* GetDialogListener() override { return this; }
+
+  // DialogListener: a dialog's yes and no buttons reach the application as
+  // buttons dialog id + 2000 and dialog id + 3000.
+  void OnDialogButtonPress(int dialog_id, int button_id) override;
+  void OnDialogButtonDepress(int dialog_id, int button_id) override;
   bool IsAppActive() const override { return mActive; }
   int GetAppWidth() const override { return mWidth; }
   int GetAppHeight() const override { return mHeight; }
@@ -245,6 +250,16 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   // A key typed during playback ("+", "0", "4".."9", "N", "P" ...).
   void HandleDemoPlaybackChar(uint32_t ch);
   void WriteDemoScreenMode();
+  // The playback dialogs; each returns 1 for a jump, 2 when cancelled, 0
+  // when the run ended first.
+  int ShowDemoJumpDialog();
+  int ShowMarkerListDialog();
+  // Runs a playback dialog modally until it has an answer.
+  int RunDemoDialog(Dialog* dialog);
+  // The markers after the current update, as listed ("name (hh:mm:ss)").
+  std::vector<std::pair<std::string, int>> DemoMarkerEntries() const;
+  // Stores the jump dialog's text and jumps by it.
+  void ApplyDemoJumpText(const std::string& text);
   bool IsPlaying() const { return mPlayingDemo.load() && !mDemoSuspended.load(); }
   bool IsRecording() const { return mRecordingDemo && !mDemoSuspended.load(); }
   int64_t DefaultWindowProc(platform::WindowId window, platform::Msg msg, uint64_t wparam, int64_t lparam);
@@ -369,6 +384,7 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   std::atomic<bool> mDemoSuspended{false};
   std::atomic<int> mDemoMouseX{0}, mDemoMouseY{0};
   int mDemoJumpTarget = 0;
+  bool mDemoDialogOpen = false;
   bool mFastForward = false, mSingleStepDemo = false;
   int mLastRecordUpdate = 0;
   Buffer mDemoBuffer;

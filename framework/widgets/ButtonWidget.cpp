@@ -433,6 +433,11 @@ void Dialog::OnButtonDepress(int id) {
   if (DialogListener* l = GetListener()) l->OnDialogButtonDepress(mId, id);
 }
 
+void Dialog::SetResult(int32_t result) {
+  mResult = result;
+  mWaitState->mResult = result;
+}
+
 int Dialog::WaitForResult(bool kill_when_done) {
   WidgetHost* host = mWidgetManager ? mWidgetManager->mApp : nullptr;
   const std::shared_ptr<WaitState> state = mWaitState;

@@ -125,6 +125,8 @@ class Dialog : public Widget, public ButtonListener {
   virtual int GetPreferredHeight(int width);
   virtual bool IsModal();
   virtual int WaitForResult(bool kill_when_done);
+  // Sets the answer a wait returns, also after the dialog is gone.
+  void SetResult(int32_t result);
 
   void EnsureFonts();
   // The listener set on the dialog, else the application's.

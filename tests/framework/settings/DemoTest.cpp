@@ -6,6 +6,7 @@
 #include "corva/fw/DemoValues.h"
 #include "framework/d3d/D3DInterface.h"
 #include "framework/util/Utils.h"
+#include "framework/widgets/ListWidget.h"
 
 using namespace settingstest;
 using platform::Msg;
@@ -296,4 +297,133 @@ TEST_F(Demo, ScreenModeRecordClampsTheFrameRate) {
   b.ReadBits(10, false);
   b.ReadByte();
   EXPECT_EQ(b.ReadByte(), 255);
+}
+
+namespace {
+// Plays the part of the user of a playback dialog: when the dialog opens,
+// posts its scripted input to the main window, as the window layer would.
+class DialogUserApp : public apptest::TestApp {
+ public:
+  void OnModalOpen() override {
+    Pax::Dialog* d = mDialogList.back();
+    const platform::WindowId main = mMainWindow.load();
+    auto post = [&](Msg msg, uint64_t w, int64_t l) {
+      platform::window_system().post_message(platform::Message{main, msg, w, l});
+    };
+    for (char c : typed) post(Msg::character, uint32_t(c), 0);
+    if (press_enter) {
+      post(Msg::key_down, platform::key::enter, 0);
+      post(Msg::key_up, platform::key::enter, 0);
+    }
+    if (cancel && d->mNoButton) {
+      const int x = d->mX + d->mNoButton->mX + d->mNoButton->mWidth / 2;
+      const int y = d->mY + d->mNoButton->mY + d->mNoButton->mHeight / 2;
+      post(Msg::mouse_move, 0, platform::pack_point(x, y));
+      post(Msg::left_down, 0, platform::pack_point(x, y));
+      post(Msg::left_up, 0, platform::pack_point(x, y));
+    }
+    if (pick_line >= 0) {
+      Pax::Widget* list = nullptr;
+      for (Pax::Widget* w : d->GetChildren())
+        if (dynamic_cast<Pax::ListWidget*>(w)) list = w;
+      if (!list) return;
+      const int x = d->mX + list->mX + 10;
+      const int y = d->mY + list->mY + 4 + 16 * pick_line + 8;
+      post(Msg::mouse_move, 0, platform::pack_point(x, y));
+      post(Msg::left_double, 0, platform::pack_point(x, y));
+      post(Msg::left_up, 0, platform::pack_point(x, y));
+    }
+    ++opened;
+  }
+  // A script that never answers ends the run instead of the test hanging.
+  bool DrawDirtyStuff() override {
+    if (++draws > 2000) Shutdown();
+    return TestApp::DrawDirtyStuff();
+  }
+  int draws = 0;
+  std::string typed;
+  bool press_enter = false, cancel = false;
+  int pick_line = -1;
+  int opened = 0;
+};
+
+void start_playing(DialogUserApp& app) {
+  app.mRegKey = "Corvanta71\\Lumbrel2";
+  app.mWidth = 800;
+  app.mHeight = 600;
+  app.Init();
+  app.mRecordingDemo = false;
+  app.mPlayingDemo.store(true);
+  app.mDemoBuffer.Clear();
+  app.mDemoBuffer.WriteBits(0xFFFF, 16);  // records far ahead: nothing is due
+  app.mDemoBuffer.ResetRead();
+  app.mDemoLength = 10000;
+  app.mFrameTime = 10;
+}
+}  // namespace
+
+TEST_F(Demo, JumpDialogTakesTheTimeBeforeTheEnd) {
+  struct Case {
+    const char* stored;  // "DemoJumpTime" before the dialog, null: empty
+    const char* typed;
+    bool cancel;
+    int result, target;
+    const char* stored_after;
+  } cases[] = {
+      {nullptr, "1:00", false, 1, 3900, "1:00"},
+      {"0:30", "", false, 1, 6900, "0:30"},
+      {nullptr, "::2", false, 1, 9700, "::2"},
+      {"0:30", "", true, 2, -1, "0:30"},
+  };
+  for (const Case& c : cases) {
+    DialogUserApp app;
+    start_playing(app);
+    const std::string key = "SOFTWARE\\Corvanta71\\Lumbrel2";
+    ASSERT_TRUE(platform::registry::key_exists(key) || platform::registry::create_key(key));
+    const char* stored = c.stored ? c.stored : "";
+    platform::registry::set_value(key, "DemoJumpTime", platform::registry::type_text,
+                                  reinterpret_cast<const uint8_t*>(stored), strlen(stored) + 1);
+    app.typed = c.typed;
+    app.press_enter = !c.cancel;
+    app.cancel = c.cancel;
+    app.mDemoJumpTarget = -1;
+    const int updates = app.mUpdateCount;
+    // "J" typed during playback opens the dialog.
+    ws.post_message(platform::Message{app.mMainWindow.load(), Msg::character, 'J', 0});
+    app.UpdateAppStep();
+    EXPECT_EQ(app.opened, 1) << c.typed;
+    EXPECT_EQ(app.mDemoJumpTarget, c.target) << c.typed;
+    EXPECT_EQ(app.mUpdateCount, updates) << "the playback waits while the dialog stands";
+    EXPECT_EQ(app.GetDialogCount(), 0);
+    uint32_t type = 0;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::registry::get_value(key, "DemoJumpTime", type, bytes)) << c.typed;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(c.stored_after) + '\0');
+    if (c.cancel) continue;
+    // The dialog returns its answer when called directly too.
+    app.typed.clear();
+    EXPECT_EQ(app.ShowDemoJumpDialog(), c.result);
+  }
+}
+
+TEST_F(Demo, MarkerListShowsMarkersAheadAndJumpsToOne) {
+  DialogUserApp app;
+  start_playing(app);
+  app.mDemoMarkers = {{"start", 100}, {"boss", 4000}, {"end", 9999}};
+  app.mUpdateCount = 100;
+  using Entries = std::vector<std::pair<std::string, int>>;
+  // t = (10000 - update) x 10 ms.
+  EXPECT_EQ(app.DemoMarkerEntries(), (Entries{{"boss (00:01:00)", 4000}, {"end (00:00:00)", 9999}}));
+  app.mDemoLength = 364000;
+  EXPECT_EQ(app.DemoMarkerEntries()[0].first, "boss (01:00:00)");
+  app.mDemoLength = 10000;
+  app.mUpdateCount = 4000;
+  EXPECT_EQ(app.DemoMarkerEntries(), (Entries{{"end (00:00:00)", 9999}}));
+
+  app.mUpdateCount = 100;
+  app.mDemoJumpTarget = -1;
+  app.pick_line = 0;
+  EXPECT_EQ(app.ShowMarkerListDialog(), 1);
+  EXPECT_EQ(app.mDemoJumpTarget, 4000);
+  EXPECT_EQ(app.GetDialogCount(), 0);
 }

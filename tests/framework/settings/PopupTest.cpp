@@ -1,4 +1,6 @@
 #include "SettingsSupport.h"
+#include "framework/widgets/ButtonWidget.h"
+#include "framework/widgets/WidgetManager.h"
 
 using namespace settingstest;
 
@@ -127,4 +129,108 @@ TEST_F(Popups, ScreenSaverModeLogsToAFile) {
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"first", "second"}));
   std::remove("ScrError.txt");
+}
+
+namespace {
+int dialogs_alive = 0;
+
+// Counts its instances, so a test sees when the application deletes one.
+class CountedDialog : public Pax::Dialog {
+ public:
+  CountedDialog(int id, bool modal, int mode)
+      : Pax::Dialog(nullptr, nullptr, id, modal, L"Header", L"Line one", L"", mode) {
+    ++dialogs_alive;
+  }
+  ~CountedDialog() override { --dialogs_alive; }
+};
+
+class DialogApp : public apptest::TestApp {
+ public:
+  Pax::Dialog* MakeDialog(int id, bool modal, const std::wstring&, const std::wstring&, const std::wstring&,
+                          int mode) override {
+    return new CountedDialog(id, modal, mode);
+  }
+  using Pax::PaxAppBase::OnButtonPress;
+  void OnButtonPress(int id) override { events.push_back("press " + std::to_string(id)); }
+  void OnButtonDepress(int id) override { events.push_back("depress " + std::to_string(id)); }
+  void OnModalOpen() override { events.push_back("open"); }
+  void OnModalClose() override { events.push_back("close"); }
+  std::vector<std::string> events;
+};
+}  // namespace
+
+TEST_F(Popups, ShowDialogReplacesTheDialogOfTheSameId) {
+  dialogs_alive = 0;
+  {
+    DialogApp app;
+    app.mWidth = 800;
+    app.mHeight = 600;
+    Pax::Dialog* first = app.ShowDialog(4, true, L"Quit?", L"", L"", Pax::Dialog::BUTTONS_YES_NO);
+    ASSERT_NE(first, nullptr);
+    // Without a size: half the game area wide, centred, a fifth down.
+    EXPECT_EQ(first->mX, 200);
+    EXPECT_EQ(first->mY, 120);
+    EXPECT_EQ(first->mWidth, 400);
+    EXPECT_EQ(first->mHeight, first->GetPreferredHeight(400));
+    EXPECT_EQ(app.mWidgetManager->mBaseModalWidget, first);
+    EXPECT_TRUE(app.mWidgetManager->HasWidget(first));
+
+    Pax::Dialog* second = app.ShowDialog(4, false, L"Again", L"", L"", Pax::Dialog::BUTTONS_FOOTER);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(first->mResult, 0);
+    EXPECT_FALSE(app.mWidgetManager->HasWidget(first));
+    EXPECT_EQ(app.mWidgetManager->mBaseModalWidget, nullptr);
+    EXPECT_EQ(app.GetDialog(4), second);
+    EXPECT_EQ(app.GetDialogCount(), 1);
+    app.ProcessSafeDeleteList();
+    EXPECT_EQ(dialogs_alive, 1);
+    EXPECT_EQ(app.events, (std::vector<std::string>{"open", "close"}));
+  }
+  // The destructor deletes the dialogs still shown.
+  EXPECT_EQ(dialogs_alive, 0);
+}
+
+TEST_F(Popups, RemoveDialogFlagsAndUnknownIds) {
+  dialogs_alive = 0;
+  DialogApp app;
+  app.mWidth = 640;
+  app.mHeight = 480;
+  Pax::Dialog* kept = app.ShowDialog(9, false, L"", L"", L"", Pax::Dialog::BUTTONS_NONE);
+  kept->SetResult(1000);
+  EXPECT_FALSE(app.RemoveDialog(10));
+  EXPECT_EQ(app.GetDialogCount(), 1);
+  EXPECT_EQ(app.GetDialog(10), nullptr);
+  // Neither removing nor deleting: the widget stays in the tree, the answer stays.
+  EXPECT_TRUE(app.RemoveDialog(9, false, false));
+  EXPECT_EQ(kept->mResult, 1000);
+  EXPECT_TRUE(app.mWidgetManager->HasWidget(kept));
+  EXPECT_EQ(app.GetDialogCount(), 0);
+  EXPECT_FALSE(app.RemoveDialog(kept));
+  app.mWidgetManager->RemoveWidget(kept);
+  delete kept;
+
+  Pax::Dialog* added = new CountedDialog(12, false, Pax::Dialog::BUTTONS_NONE);
+  app.AddDialog(added);
+  EXPECT_EQ(app.GetDialog(12), added);
+  EXPECT_TRUE(app.RemoveDialog(added));
+  EXPECT_EQ(added->mResult, 0);
+  app.ProcessSafeDeleteList();
+  EXPECT_EQ(dialogs_alive, 0);
+}
+
+TEST_F(Popups, DialogButtonsBecomeApplicationButtons) {
+  DialogApp app;
+  struct Case {
+    int dialog, button;
+    const char* expected;  // empty: nothing reaches the application
+  } cases[] = {{5, Pax::Dialog::ID_YES, "2005"}, {7, Pax::Dialog::ID_NO, "3007"}, {7, 1002, ""}, {0, 1, ""}};
+  for (const Case& c : cases) {
+    app.events.clear();
+    app.OnDialogButtonPress(c.dialog, c.button);
+    app.OnDialogButtonDepress(c.dialog, c.button);
+    const std::string e = c.expected;
+    std::vector<std::string> expected;
+    if (!e.empty()) expected = {"press " + e, "depress " + e};
+    EXPECT_EQ(app.events, expected) << c.dialog << " " << c.button;
+  }
 }
