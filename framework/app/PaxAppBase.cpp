@@ -35,6 +35,7 @@
 #include "platform/Files.h"
 #include "platform/window/SingleInstance.h"
 #include "resources/ResourceManager.h"
+#include "animation/a3d/ResourceA3d.h"
 #include "corva/fw/ResourceSound.h"
 #include "corva/fw/DemoValues.h"
 
@@ -1407,6 +1408,7 @@ void PaxAppBase::RegisterResourceLoaders() {
   if (!mTypedResourceManager) return;
   mTypedResourceManager->register_loader(ResourceImage::TypeName, std::make_shared<ResourceImageLoader>());
   mTypedResourceManager->register_loader(ResourceFont::TypeName, std::make_shared<ResourceFontLoader>());
+  corva::fw::register_a3d_loader(*mTypedResourceManager);
   corva::fw::register_sound_loader(*mTypedResourceManager);
 }
 

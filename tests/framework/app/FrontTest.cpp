@@ -1,6 +1,8 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "animation/a3d/ResourceA3d.h"
+#include "corva/fw/ResourceSound.h"
 #include "framework/d3d/D3DInterface.h"
 #include "framework/graphics/CursorDrawer.h"
 #include "framework/graphics/ImageResources.h"
@@ -20,6 +22,9 @@ TEST_F(Front, ResourceLoadersAreRegistered) {
   ASSERT_NE(app.mTypedResourceManager, nullptr);
   EXPECT_TRUE(std::dynamic_pointer_cast<Pax::ResourceImageLoader>(app.mTypedResourceManager->loader("pax::image")));
   EXPECT_TRUE(std::dynamic_pointer_cast<Pax::ResourceFontLoader>(app.mTypedResourceManager->loader("pax::font")));
+  EXPECT_TRUE(std::dynamic_pointer_cast<corva::fw::ResourceA3dLoader>(app.mTypedResourceManager->loader("a3d::animation")));
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<corva::fw::ResourceSoundLoader>(app.mTypedResourceManager->loader("corva::fw::sound")));
   bool is_new = true;
   app.GetSharedImage("images/none.png", "", &is_new);
   EXPECT_FALSE(is_new);

@@ -159,6 +159,9 @@ public:
     ImagePtr path_image(const std::string& path, const Substitutions* substitutions = nullptr,
                         bool no_cache = false);
     FontPtr path_font(const std::string& path);
+    // A new player; it holds the application's 3D animation named by "path" when there is one.
+    boost::shared_ptr<a3d::AnimationRender> path_animation(
+        const std::string& path, const Substitutions* substitutions = nullptr);
     ParticleSystemInfo path_particle_info(const std::string& path);
 
 private:

@@ -1,7 +1,10 @@
 #include "corva/fw/gui/SkinLoaders.h"
 
+#include "animation/a3d/ResourceA3d.h"
+#include "framework/fonts/FontResources.h"
+#include "framework/graphics/AppHost.h"
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Image.h"
-#include "framework/graphics/ImageResources.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resource/ResourceManager.h"
 
@@ -32,65 +35,79 @@ std::shared_ptr<SkinLoaders>& installed()
 
 SkinLoaders::~SkinLoaders() {}
 
-bool SkinLoaders::parse_manifest(Pax::ResourceManager*, const std::string&)
+bool SkinLoaders::parse_manifest(Pax::ResourceManager* manager, const std::string& file)
 {
-    // The manifest reader belongs to the resource manager; without it there is nothing to read.
-    return false;
+    if (!manager)
+        return false;
+    return manager->ParseResourcesFile(file);
 }
 
 SkinLoaders::ImagePtr SkinLoaders::image_by_id(Pax::ResourceManager* manager, const std::string& id,
-                                               bool)
+                                               bool load)
 {
     if (!manager)
         return ImagePtr();
-    auto it = manager->mImageMap.find(id);
-    if (it == manager->mImageMap.end())
-        return ImagePtr();
-    auto* record = dynamic_cast<Pax::ResourceManager::ImageRes*>(it->second);
-    if (!record)
-        return ImagePtr();
-    return boost_share<Pax::Image>(record->mImage);
+    return boost_share<Pax::Image>(load ? manager->LoadImageById(id) : manager->GetImageById(id));
 }
 
-SkinLoaders::FontPtr SkinLoaders::font_by_id(Pax::ResourceManager*, const std::string&, bool)
+SkinLoaders::FontPtr SkinLoaders::font_by_id(Pax::ResourceManager* manager, const std::string& id,
+                                             bool load)
 {
-    return FontPtr();
+    if (!manager)
+        return FontPtr();
+    return boost_share<Pax::Font>(load ? manager->LoadFontById(id) : manager->GetFontById(id));
 }
 
-bool SkinLoaders::load_group(Pax::ResourceManager*, const std::string& group, std::string& error)
+bool SkinLoaders::load_group(Pax::ResourceManager* manager, const std::string& group,
+                             std::string& error)
 {
-    error = "Resource group not found: " + group;
+    if (!manager) {
+        error = "No resource manager to load the group " + group;
+        return false;
+    }
+    if (manager->LoadResources(group))
+        return true;
+    error = manager->GetErrorText();
     return false;
 }
 
 void SkinLoaders::unload_group(Pax::ResourceManager* manager, const std::string& group)
 {
-    if (!manager)
-        return;
-    manager->DeleteResourcesInMap(manager->mImageMap, group);
-    manager->DeleteResourcesInMap(manager->mFontMap, group);
-    manager->DeleteResourcesInMap(manager->mSoundMap, group);
+    // The manager counts the group's uses and frees it when the last one goes.
+    if (manager)
+        manager->DeleteResources(group);
 }
 
 std::vector<std::pair<std::string, SkinLoaders::FontPtr>> SkinLoaders::loaded_fonts(
-    Pax::ResourceManager*)
+    Pax::ResourceManager* manager)
 {
-    return std::vector<std::pair<std::string, FontPtr>>();
+    std::vector<std::pair<std::string, FontPtr>> fonts;
+    if (!manager)
+        return fonts;
+    for (const auto& entry : manager->mFontMap) {
+        auto* record = dynamic_cast<Pax::ResourceManager::FontRes*>(entry.second);
+        if (record && record->mFont)
+            fonts.emplace_back(record->mPath, boost_share<Pax::Font>(record->mFont));
+    }
+    return fonts;
 }
 
 SkinLoaders::ImagePtr SkinLoaders::load_image(const std::string& path)
 {
-    return boost_share<Pax::Image>(Pax::GetResourceImage(path));
+    Pax::AppHost* host = Pax::GetAppHost();
+    if (!host)
+        return ImagePtr();
+    return boost_share<Pax::Image>(host->GetImage(path));
 }
 
-SkinLoaders::FontPtr SkinLoaders::load_font(const std::string&)
+SkinLoaders::FontPtr SkinLoaders::load_font(const std::string& path)
 {
-    return FontPtr();
+    return boost_share<Pax::Font>(Pax::GetResourceFont(path));
 }
 
-SkinLoaders::A3dPtr SkinLoaders::load_a3d(const std::string&)
+SkinLoaders::A3dPtr SkinLoaders::load_a3d(const std::string& path)
 {
-    return A3dPtr();
+    return get_a3d_animation(path);
 }
 
 std::shared_ptr<SkinLoaders> skin_loaders()

@@ -1,6 +1,8 @@
 // The skin's resources: look-ups by id through the manager, and the per-skin caches of images,
 // fonts, 3D animations and animation frame data by path.
 
+#include "animation/a3d/AnimationRender.h"
+#include "animation/a3d/ResourceA3d.h"
 #include "corva/Log.h"
 #include "corva/Profiler.h"
 #include "corva/Substitutions.h"
@@ -276,6 +278,19 @@ Skin::FontPtr Skin::path_font(const std::string& path)
     if (id.empty())
         return FontPtr();
     return font(id);
+}
+
+boost::shared_ptr<a3d::AnimationRender> Skin::path_animation(const std::string& path,
+                                                             const Substitutions* substitutions)
+{
+    boost::shared_ptr<a3d::AnimationRender> render(new a3d::AnimationRender);
+    std::string text = registered_text(path, "path");
+    if (substitutions)
+        substitutions->apply(text);
+    if (!text.empty())
+        if (A3dPtr animation = fw::get_a3d_animation(data_root() + text))
+            render->set_animation(animation);
+    return render;
 }
 
 ParticleSystemInfo Skin::path_particle_info(const std::string& path)
