@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
       app.Start();
       screen.RemoveFrom(app.mWidgetManager);
       std::printf("updates %d\n", app.mUpdateCount);
+      std::printf("edit text %ls\n", screen.edit.mString.c_str());
       if (!screen.FontLoaded()) code = 1;
       if (!save_last.empty() && !write_png(save_last, headless_system.last_frame())) code = 1;
     } else {
