@@ -19,6 +19,7 @@
 #include "framework/app/Cursors.h"
 #include "framework/app/Utf16.h"
 #include "framework/d3d/D3DInterface.h"
+#include "framework/d3d/D3dImages.h"
 #include "framework/graphics/CursorDrawer.h"
 #include "framework/graphics/ImageResources.h"
 #include "framework/graphics/MainThread.h"
@@ -31,6 +32,7 @@
 #include "framework/util/StringUtil.h"
 #include "framework/util/Utils.h"
 #include "framework/widgets/WidgetManager.h"
+#include "framework/widgets/WidgetsFaderEffect.h"
 #include "platform/Debugger.h"
 #include "platform/Files.h"
 #include "platform/window/SingleInstance.h"
@@ -116,6 +118,16 @@ PaxAppBase::PaxAppBase() {
   mWidgetManager = new WidgetManager(this);
   mResourceManager = new ResourceManager(this);
   mTabletPC = false;
+  // A fade drawn over the device's screen collects the widgets below it in a
+  // render target of the device; without a ready device the fade falls back
+  // to a memory image.
+  BlackWidgetsFaderEffect::SetLayerMaker([this](int width, int height) -> std::shared_ptr<Image> {
+    if (!mD3DInterface) return nullptr;
+    auto layer = std::make_shared<RTImage>(mD3DInterface);
+    layer->Create(width, height);
+    if (!layer->GetRenderTargetTexture()) return nullptr;
+    return layer;
+  });
   // The crash report and the error box are there from the start.
   CrashHandler::SetApp(this);
   CrashHandler::Install();
@@ -123,6 +135,7 @@ PaxAppBase::PaxAppBase() {
 }
 
 PaxAppBase::~PaxAppBase() {
+  BlackWidgetsFaderEffect::SetLayerMaker(nullptr);
   SharedTextureTable::Get().Clear();
   for (auto& drawer : mCursorDrawers) drawer.reset();
   PaxAppBase::ShutdownSteps();

@@ -11,6 +11,8 @@
 //   --headless     runs on the headless window system
 //   --save-last P  writes the last presented frame (headless) to the PNG P
 //   --render-scene an 800x600 window showing the render test scene instead
+//   --widgets      an 800x600 window showing the sample widget screen with its
+//                  fade; with --script a click on the edit box and typing
 
 #include <memory>
 #include <vector>
@@ -23,6 +25,7 @@
 #include <png.h>
 
 #include "Scene.h"
+#include "WidgetScreen.h"
 #include "framework/app/PaxAppBase.h"
 #include "framework/util/Utils.h"
 #include "platform/window/Headless.h"
@@ -102,6 +105,20 @@ class SmokeApp : public Pax::PaxAppBase {
   void PostScript(int update) {
     const platform::WindowId w = mMainWindow.load();
     auto post = [&](platform::Msg m, uint64_t wp, int64_t lp) { platform::window_system().post_message({w, m, wp, lp}); };
+    if (mWidgetsScript) {
+      using widget_screen::Screen;
+      switch (update) {
+        case 5: post(platform::Msg::mouse_move, 0, platform::pack_point(Screen::kEditX, Screen::kEditY)); break;
+        case 8: post(platform::Msg::left_down, 0, platform::pack_point(Screen::kEditX, Screen::kEditY)); break;
+        case 10: post(platform::Msg::left_up, 0, platform::pack_point(Screen::kEditX, Screen::kEditY)); break;
+        case 14: post(platform::Msg::character, 'O', 0); break;
+        case 16: post(platform::Msg::character, 'n', 0); break;
+        case 18: post(platform::Msg::character, 'e', 0); break;
+        case 24: post(platform::Msg::mouse_move, 0, platform::pack_point(Screen::kListX, Screen::kListY)); break;
+        default: break;
+      }
+      return;
+    }
     switch (update) {
       case 5: post(platform::Msg::mouse_move, 0, platform::pack_point(100, 90)); break;
       case 12: post(platform::Msg::left_down, 0, platform::pack_point(130, 95)); break;
@@ -127,6 +144,7 @@ class SmokeApp : public Pax::PaxAppBase {
   bool mHold = false;
   bool mNotified = false;
   bool mScript = false;
+  bool mWidgetsScript = false;
   int mUpdateLimit = 0;
   std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration mTimeLimit = std::chrono::seconds(60);
@@ -150,6 +168,7 @@ int main(int argc, char** argv) {
   double seconds = 60;
   bool hold = false;
   bool show_scene = false;
+  bool widgets = false;
   std::string product = "PaxSmoke";
   bool scene = false, script = false, headless = false;
   int freeze = 1 << 30, updates = 0;
@@ -163,6 +182,7 @@ int main(int argc, char** argv) {
     else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (arg == "--hold") hold = true;
     else if (arg == "--render-scene") show_scene = true;
+    else if (arg == "--widgets") widgets = true;
     else if (arg == "--product" && i + 1 < argc) product = argv[++i];
     else if (arg == "--scene") scene = true;
     else if (arg == "--script") script = true;
@@ -196,15 +216,33 @@ int main(int argc, char** argv) {
     app.mFrameLimit = hold ? 0 : frames;
     app.mHold = hold;
     app.mScript = script;
+    app.mWidgetsScript = widgets;
     app.mUpdateLimit = updates;
     app.mTimeLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-    if (show_scene) {
+    if (widgets) {
+      app.mWidth = widget_screen::kWidth;
+      app.mHeight = widget_screen::kHeight;
+    } else if (show_scene) {
       app.mWidth = scene::kWidth;
       app.mHeight = scene::kHeight;
     }
     app.Init();
     if (!app.mInitialized) {
       code = 1;
+    } else if (widgets) {
+      widget_screen::Screen screen(&app, CORVA_TEST_DATA_DIR);
+      // The edit box's cursor stays as it is when it gets the focus, so the
+      // picture settles whatever the number of updates.
+      screen.edit.mBlinkDelay = 1 << 30;
+      screen.AddTo(app.mWidgetManager, true);
+      std::printf(screen.FontLoaded() ? "ready\n" : "no font\n");
+      std::fflush(stdout);
+      app.Start();
+      screen.RemoveFrom(app.mWidgetManager);
+      std::printf("updates %d\n", app.mUpdateCount);
+      std::printf("edit text %ls\n", screen.edit.mString.c_str());
+      if (!screen.FontLoaded()) code = 1;
+      if (!save_last.empty() && !write_png(save_last, headless_system.last_frame())) code = 1;
     } else {
       PatternWidget pattern;
       SceneWidget scene_widget;

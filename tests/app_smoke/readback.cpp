@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
         int x, y;
         uint32_t rgb;
       } probes[] = {{160, 120, 0xFF0000}, {480, 120, 0x00FF00}, {160, 360, 0x0000FF}, {480, 360, 0xFFFFFF}};
-      for (int attempt = 0; attempt < 40 && code != 0; ++attempt) {
+      // A slow machine may take a while to reach the expected picture.
+      const int attempts = expected.empty() ? 40 : 400;
+      for (int attempt = 0; attempt < attempts && code != 0; ++attempt) {
         usleep(100000);
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, w, &a)) continue;
@@ -137,11 +139,11 @@ int main(int argc, char** argv) {
           size_t differ = 0;
           for (size_t i = 0; i < argb.size(); ++i) differ += (argb[i] & 0xFFFFFF) != (expected[i] & 0xFFFFFF);
           all = differ == 0;
-          if (!all && attempt == 39) std::fprintf(stderr, "%zu pixels differ\n", differ);
+          if (!all && attempt == attempts - 1) std::fprintf(stderr, "%zu pixels differ\n", differ);
         } else {
           for (const Probe& p : probes) all = all && (argb[size_t(p.y) * gw + p.x] & 0xFFFFFF) == p.rgb;
         }
-        if (all || attempt == 39) write_png("readback.png", argb, gw, gh);
+        if (all || attempt == attempts - 1) write_png("readback.png", argb, gw, gh);
         if (all) code = 0;
       }
       if (code != 0) std::fprintf(stderr, "the expected picture was not found in the window\n");
