@@ -25,6 +25,7 @@
 #include "framework/graphics/AppHost.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "tests/framework/d3d/DeviceHost.h"
 #include "platform/softdev/SoftDevice.h"
 
 namespace sd = platform::softdev;
@@ -33,25 +34,7 @@ namespace {
 
 constexpr int W = 800, H = 600;
 
-struct Host : Pax::AppHost {
-  void AddMemoryImage(Pax::MemoryImage*) override {}
-  void RemoveMemoryImage(Pax::MemoryImage* image) override {
-    if (iface) iface->RemoveImageData(image);
-  }
-  void FreeImageDeviceData(Pax::MemoryImage* image) override { RemoveMemoryImage(image); }
-  int GetUpdateDelta() const override { return 10; }
-  int GetDirtyDrawCount() const override { return 1; }
-  void ResetDirtyDrawCount() override {}
-  bool GetPurgeImageBits() const override { return false; }
-  const uint8_t* GetSaturationTable() const override { return nullptr; }
-  corva::resources::ResourceManager* GetTypedResourceManager() override { return nullptr; }
-  Pax::DSoundManager* GetSoundManager() override { return nullptr; }
-  int GetWidth() const override { return W; }
-  int GetHeight() const override { return H; }
-  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string&, bool) override { return nullptr; }
-  void ShowErrorPopup(const std::string&) override {}
-  Pax::D3DInterface* iface = nullptr;
-};
+using Host = device_test::DeviceHost;
 
 std::vector<uint32_t> Background() {
   std::vector<uint32_t> p(size_t(W) * H);

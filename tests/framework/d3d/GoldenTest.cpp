@@ -11,6 +11,7 @@
 #include "Scene.h"
 #include "c/g/d3d/D3d.h"
 #include "framework/d3d/D3DInterface.h"
+#include "tests/framework/d3d/DeviceHost.h"
 #include "framework/graphics/AppHost.h"
 #include "framework/graphics/ImageLib.h"
 #include "platform/softdev/SoftDevice.h"
@@ -19,26 +20,6 @@ namespace sd = platform::softdev;
 
 namespace {
 
-class SceneHost : public Pax::AppHost {
- public:
-  void AddMemoryImage(Pax::MemoryImage*) override {}
-  void RemoveMemoryImage(Pax::MemoryImage* image) override {
-    if (iface) iface->RemoveImageData(image);
-  }
-  void FreeImageDeviceData(Pax::MemoryImage* image) override { RemoveMemoryImage(image); }
-  int GetUpdateDelta() const override { return 10; }
-  int GetDirtyDrawCount() const override { return 1; }
-  void ResetDirtyDrawCount() override {}
-  bool GetPurgeImageBits() const override { return false; }
-  const uint8_t* GetSaturationTable() const override { return nullptr; }
-  corva::resources::ResourceManager* GetTypedResourceManager() override { return nullptr; }
-  Pax::DSoundManager* GetSoundManager() override { return nullptr; }
-  int GetWidth() const override { return scene::kWidth; }
-  int GetHeight() const override { return scene::kHeight; }
-  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string&, bool) override { return nullptr; }
-  void ShowErrorPopup(const std::string&) override {}
-  Pax::D3DInterface* iface = nullptr;
-};
 
 std::unique_ptr<ImageLib::Image> ReadPng(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,7 +30,7 @@ std::unique_ptr<ImageLib::Image> ReadPng(const std::string& path) {
 
 TEST(RenderGolden, SceneEqualsTheCheckedInPicture) {
   sd::reset_test_config();
-  SceneHost host;
+  device_test::DeviceHost host{scene::kWidth, scene::kHeight};
   std::vector<uint32_t> frame;
   {
     Pax::D3DInterface iface(&host);
