@@ -22,18 +22,6 @@ PlayerSounds& sounds() {
   return set ? *set : standard;
 }
 
-Matrix mul(const Matrix& a, const Matrix& b) {
-  Matrix out;
-  math::multiply(out, a, b);
-  return out;
-}
-
-Matrix scaling(float x, float y, float z) {
-  Matrix m;
-  m.m[0][0] = x, m.m[1][1] = y, m.m[2][2] = z;
-  return m;
-}
-
 Matrix translation(float x, float y) {
   Matrix m;
   m.m[3][0] = x, m.m[3][1] = y;
@@ -139,16 +127,16 @@ void AnimationRender::stop_sounds(double fade_speed) {
 
 Matrix AnimationRender::get_transformation() const {
   ProfileScope scope("AnimationRender::get_transformation");
-  Matrix m = mirrored_ ? scaling(-scale_, scale_, scale_) : scaling(scale_, scale_, scale_);
+  Matrix m = mirrored_ ? math::scaling(-scale_, scale_, scale_) : math::scaling(scale_, scale_, scale_);
   if (rotation_ != 0)
-    m = mul(mul(mul(m, translation(-pivot_x_, -pivot_y_)), rotation_z(rotation_)), translation(pivot_x_, pivot_y_));
-  m = mul(m, translation(x_, y_));
+    m = math::product(math::product(math::product(m, translation(-pivot_x_, -pivot_y_)), rotation_z(rotation_)), translation(pivot_x_, pivot_y_));
+  m = math::product(m, translation(x_, y_));
   std::string name = attach_point_;
   // A chain that comes back to a player already seen ends there.
   int guard = 0;
   for (const AnimationRender* p = parent_; p && guard < 1000; p = p->parent_, ++guard) {
     const Matrix attach = p->animation_ ? p->animation_->named_transformation(name, p->time_) : Matrix();
-    m = mul(mul(mul(m, attach), scaling(p->scale_, p->scale_, p->scale_)), translation(p->x_, p->y_));
+    m = math::product(math::product(math::product(m, attach), math::scaling(p->scale_, p->scale_, p->scale_)), translation(p->x_, p->y_));
     name = p->attach_point_;
   }
   return m;

@@ -20,18 +20,6 @@ namespace {
 constexpr std::size_t max_batch_triangles = 5000;
 constexpr std::size_t join_limit_triangles = 1000;
 
-Matrix mul(const Matrix& a, const Matrix& b) {
-  Matrix out;
-  math::multiply(out, a, b);
-  return out;
-}
-
-Matrix scaling(float x, float y, float z) {
-  Matrix m;
-  m.m[0][0] = x, m.m[1][1] = y, m.m[2][2] = z;
-  return m;
-}
-
 Matrix translation(float x, float y, float z) {
   Matrix m;
   m.m[3][0] = x, m.m[3][1] = y, m.m[3][2] = z;
@@ -226,14 +214,14 @@ RenderVertex* triangle_table() {
 }  // namespace
 
 Matrix Animation::screen_chain() const {
-  const Matrix flip = scaling(1, -1, 1);
+  const Matrix flip = math::scaling(1, -1, 1);
   if (!current_camera) return flip;
   const float* vp = current_camera->viewport;
   const float w = vp[2] - vp[0], h = vp[3] - vp[1];
   Matrix viewport;
   viewport.m[0][0] = w / 2, viewport.m[1][1] = h / 2;
   viewport.m[3][0] = vp[0] + w / 2, viewport.m[3][1] = vp[1] + h / 2;
-  return mul(mul(mul(current_camera->view, flip), current_camera->projection), viewport);
+  return math::product(math::product(math::product(current_camera->view, flip), current_camera->projection), viewport);
 }
 
 void Animation::render(Pax::Graphics& g, const Matrix& transform, float time, int r, int gr, int b, int a,
@@ -247,7 +235,7 @@ void Animation::render(Pax::Graphics& g, const Matrix& transform, float time, in
 
 void Animation::render_at(Pax::Graphics& g, float x, float y, float time, float scale, int r, int gr, int b, int a,
                           int draw_mode_override) {
-  render(g, mul(scaling(scale, scale, scale), translation(x, y, 0)), time, r, gr, b, a, draw_mode_override, -1);
+  render(g, math::product(math::scaling(scale, scale, scale), translation(x, y, 0)), time, r, gr, b, a, draw_mode_override, -1);
 }
 
 void Animation::get_render_chunks(float time) {
@@ -281,7 +269,7 @@ void Animation::create_mesh_chunks(Object& object, std::vector<boost::shared_ptr
   chunk.alpha = material.alpha * object.visibility;
   chunk.depth = -1000000.0f;
   chunk.vertices.clear();
-  Matrix m = mul(object.transformation.matrix(), screen_chain());
+  Matrix m = math::product(object.transformation.matrix(), screen_chain());
 
   const Map& diffuse = material.diffuse_map;
   const Map& second = material.second_map;
@@ -304,7 +292,7 @@ void Animation::create_mesh_chunks(Object& object, std::vector<boost::shared_ptr
 
   switch (object.kind) {
     case 2: {
-      m = mul(mul(sprite_rotation(), object.transformation.base_matrix()), m);
+      m = math::product(math::product(sprite_rotation(), object.transformation.base_matrix()), m);
       std::vector<RenderVertex> quad;
       if (sprite_quad(diffuse, quad))
         for (const RenderVertex& q : quad) project(q.x, q.y, q.z, q.u, q.v, 0u);
@@ -420,7 +408,7 @@ float Animation::depth_key(const RenderChunkUT& chunk, const Object& object, con
   auto link = object.link_name.empty() ? named_transformations.end() : named_transformations.find(object.link_name);
   if (link != named_transformations.end()) {
     g::TransformationController& named = link->second;
-    const Matrix n = mul(named.base_matrix(), named.matrix_at(named.local_time(time)));
+    const Matrix n = math::product(named.base_matrix(), named.matrix_at(named.local_time(time)));
     math::transform_point(p, math::Vector3<float>(0, 0, 0), n);
   } else {
     math::transform_point(p, reference, chunk.world);
@@ -458,7 +446,7 @@ void Animation::get_render_chunks_ut(float time, const Matrix& view) {
     };
     switch (object.kind) {
       case 2:
-        chunk.world = mul(mul(sprite_rotation(), object.transformation.base_matrix()), chunk.world);
+        chunk.world = math::product(math::product(sprite_rotation(), object.transformation.base_matrix()), chunk.world);
         chunk.depth_key = depth_key(chunk, object, math::Vector3<float>(0, 0, 0), time);
         sprite_quad(object.material.diffuse_map, chunk.vertices);
         break;
@@ -511,15 +499,15 @@ void Animation::render_chunks_3d(std::vector<boost::shared_ptr<RenderChunkUT>>& 
   g.SetTintImages(true);
   Matrix view, projection;
   if (current_camera) {
-    view = mul(transform, current_camera->view);
+    view = math::product(transform, current_camera->view);
     projection = current_camera->projection;
   } else {
     const float* vp = g.GetViewportRect();
     const float w = vp[2] - vp[0], h = vp[3] - vp[1];
-    const Matrix flip = scaling(1, -1, 1);
+    const Matrix flip = math::scaling(1, -1, 1);
     const Matrix look = math::look_at(math::Vector3<float>(w / 2, -h / 2, -10000),
                                       math::Vector3<float>(w / 2, -h / 2, 0), math::Vector3<float>(0, 1, 0));
-    view = mul(mul(mul(mul(flip, translation(-0.5f, -0.5f, 0)), transform), flip), look);
+    view = math::product(math::product(math::product(math::product(flip, translation(-0.5f, -0.5f, 0)), transform), flip), look);
     projection = math::orthographic(0, 1000000, w, h);
   }
   g.SetProjectionMatrix(&projection.m[0][0]);
@@ -549,8 +537,8 @@ Matrix Animation::named_transformation(const std::string& name, float time) {
   auto found = named_transformations.find(name);
   if (found == named_transformations.end()) return Matrix();
   g::TransformationController& named = found->second;
-  const Matrix n = mul(named.base_matrix(), named.matrix_at(named.local_time(time)));
-  return mul(n, screen_chain());
+  const Matrix n = math::product(named.base_matrix(), named.matrix_at(named.local_time(time)));
+  return math::product(n, screen_chain());
 }
 
 }  // namespace a3d

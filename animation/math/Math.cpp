@@ -165,6 +165,18 @@ void rotate(Matrix4<float>& m, const Matrix3<float>& r) {
   }
 }
 
+Matrix4<float> product(const Matrix4<float>& a, const Matrix4<float>& b) {
+  Matrix4<float> out;
+  multiply(out, a, b);
+  return out;
+}
+
+Matrix4<float> scaling(float x, float y, float z) {
+  Matrix4<float> m;
+  m.m[0][0] = x, m.m[1][1] = y, m.m[2][2] = z;
+  return m;
+}
+
 void multiply(Matrix4<float>& out, const Matrix4<float>& a, const Matrix4<float>& b) {
   Matrix4<float> r;
   for (int i = 0; i < 4; ++i)

@@ -71,6 +71,10 @@ void scale(Matrix4<float>& m, const Vector4<float>& s);
 void rotate(Matrix4<float>& m, const Matrix3<float>& r);
 // out = a x b; out may be a or b.
 void multiply(Matrix4<float>& out, const Matrix4<float>& a, const Matrix4<float>& b);
+// a x b as a value.
+Matrix4<float> product(const Matrix4<float>& a, const Matrix4<float>& b);
+// The identity with (x, y, z) on the diagonal.
+Matrix4<float> scaling(float x, float y, float z);
 
 // out = (p, 1) x M, first three columns, no division by w.
 void transform_point(Vector3<float>& out, const Vector3<float>& p, const Matrix4<float>& m);

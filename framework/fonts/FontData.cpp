@@ -67,16 +67,6 @@ bool get_int(const DataElement* e, int& out) {
     return true;
 }
 
-// trunc(value) held in 32 bits: values beyond the range saturate, NaN gives 0.
-int32_t trunc_int(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
 
 std::wstring format_int(int32_t v) {
     wchar_t buffer[16];
@@ -93,6 +83,16 @@ bool get_char(const std::wstring& text, uint32_t& c) {
 }
 
 } // namespace
+
+int32_t trunc_int(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(value);
+}
 
 FontData::FontData() = default;
 

@@ -14,6 +14,9 @@
 
 namespace Pax {
 
+// trunc(value) held in 32 bits: values beyond the range saturate, NaN gives 0.
+int32_t trunc_int(double value);
+
 class AppHost;
 class FontLayer;
 

@@ -16,18 +16,6 @@ namespace Pax {
 
 namespace {
 
-// trunc(value) held in 32 bits: values beyond the range saturate, NaN gives 0.
-int32_t trunc_int(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
-
 // Sums and products of glyph positions wrap in 32 bits instead of overflowing.
 int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }

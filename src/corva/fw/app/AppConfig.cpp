@@ -5,6 +5,7 @@
 #include "corva/Log.h"
 #include "corva/fw/ConfigStore.h"
 #include "corva/fw/xml/Document.h"
+#include "corva/File.h"
 #include "platform/Files.h"
 
 namespace corva {
@@ -26,15 +27,6 @@ UserPaths& paths() {
   return p;
 }
 
-// Creates every missing folder on the way to the path's last "/".
-void create_folders_of(const std::string& path) {
-  const size_t end = path.rfind('/');
-  if (end == std::string::npos || end == 0) return;
-  for (size_t at = path.find('/', 1); at != std::string::npos && at <= end; at = path.find('/', at + 1)) {
-    const std::string folder = path.substr(0, at);
-    if (!platform::is_directory(folder.c_str())) platform::make_directory(folder.c_str());
-  }
-}
 
 std::string program_folder_of_process() {
   const std::string exe = platform::executable_path();
@@ -50,7 +42,7 @@ void compute_paths(UserPaths& p) {
   if (!p.postfix.empty()) {
     p.product = p.system_user + p.postfix;
     if (p.product.back() != '/') p.product += '/';
-    create_folders_of(p.product);
+    corva::create_directories(p.product);
   }
   log_text(path_channel, "Postfix: ") << p.postfix << std::endl;
   log_text(path_channel, "Process path: ") << p.process << std::endl;
@@ -168,7 +160,7 @@ void AppConfig::read_publisher_file() {
   if (!platform::path_exists(file.c_str())) {
     // The folder is made first: the publisher names the user-data folder, which
     // must be the same from the first run on.
-    create_folders_of(file);
+    corva::create_directories(file);
     document.save(file);
   }
   loaded = document.load(file);
@@ -196,14 +188,14 @@ void AppConfig::load_config() {
   ConfigStore& app = ConfigStore::application();
   if (!app.load(app_config_path())) log_text(info_channel, "Cannot load application configuration file") << std::endl;
   if (app.sync_values()) {
-    create_folders_of(app_config_path());
+    corva::create_directories(app_config_path());
     app.save(app_config_path());
   }
   ConfigStore& user = ConfigStore::user();
   if (!user.load(user_config_path()) && !user.load(app_user_config_path()))
     log_text(info_channel, "Cannot load user configuration file") << std::endl;
   user.sync_values();
-  create_folders_of(user_config_path());
+  corva::create_directories(user_config_path());
   user.save(user_config_path());
   if (start_web_statistics) start_web_statistics();
 }

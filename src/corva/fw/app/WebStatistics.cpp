@@ -15,6 +15,7 @@
 #include "corva/io/FStream.h"
 #include "corva/io/Stream.h"
 #include "crypt/Md5.h"
+#include "corva/File.h"
 #include "platform/Files.h"
 
 namespace corva {
@@ -32,15 +33,6 @@ std::once_flag curl_once;
 
 size_t discard_answer(char*, size_t size, size_t count, void*) { return size * count; }
 
-// Creates every missing folder on the way to the path's last "/".
-void create_folders_of(const std::string& path) {
-  const size_t end = path.rfind('/');
-  if (end == std::string::npos || end == 0) return;
-  for (size_t at = path.find('/', 1); at != std::string::npos && at <= end; at = path.find('/', at + 1)) {
-    const std::string folder = path.substr(0, at);
-    if (!platform::is_directory(folder.c_str())) platform::make_directory(folder.c_str());
-  }
-}
 
 }  // namespace
 
@@ -293,7 +285,7 @@ bool WebStatistics::save() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (state_path_.empty()) return false;
   try {
-    create_folders_of(state_path_);
+    corva::create_directories(state_path_);
     io::OFStream out(state_path_.c_str());
     if (!out.is_open() || out.failed()) return false;
     out.write_4(uint32_t(0));
