@@ -9,7 +9,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "c/g/VectorLevel.h"
 #include "platform/softdev/SoftDevice.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace softdev {
@@ -132,6 +137,24 @@ struct Sampler {
   uint32_t address_u = 1, address_v = 1;
   bool linear = false;
   const std::vector<PaletteEntry>* palette = nullptr;
+
+  // A texture whose texels are all one colour samples to that colour at
+  // every coordinate, point or filtered: every address mode lands on one of
+  // its texels, and the filter's four equal texels mix back to the texel
+  // itself. Set by find_uniform() for small textures.
+  bool uniform = false;
+  uint32_t uniform_texel = 0;
+
+  void find_uniform() {
+    uniform = false;
+    if (!bits || width * height > 256) return;
+    const uint32_t first = texel(0, 0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (texel(x, y) != first) return;
+    uniform = true;
+    uniform_texel = first;
+  }
 
   static int address(int i, int n, uint32_t mode) {
     switch (mode) {
@@ -386,6 +409,153 @@ void attributes_of(const ScreenVertex& v, float* out) {
   out[8] = v.depth;
 }
 
+// The span path's loops in vector form: on when the CPU has SSE2 and the
+// plain loops are not forced (CORVA_SIMD=0, or the device's test switch).
+bool vector_spans() {
+#if defined(__x86_64__)
+  return corva::g::vector_level() >= corva::g::VectorLevel::sse2 && !test_config().plain_spans;
+#else
+  return false;
+#endif
+}
+
+#if defined(__x86_64__)
+// mul255 for eight 16-bit lanes: t = x y + 128 < 65536 and t + (t >> 8) <
+// 65536 for 8-bit x and y, so nothing leaves its lane.
+inline __m128i mul255_16(__m128i x, __m128i y) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(t, 8), t), 8);
+}
+// Each pixel's alpha in its four lanes.
+inline __m128i alpha_16(__m128i c) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF); }
+#endif
+
+// Source weighted by its alpha, per channel: the constant part of the blends
+// of the span path, the alpha channel included.
+inline uint32_t weighted(uint32_t c, int a) {
+  return uint32_t(mul255(int(c >> 24), a)) << 24 | uint32_t(mul255(int(c >> 16 & 0xFF), a)) << 16 |
+         uint32_t(mul255(int(c >> 8 & 0xFF), a)) << 8 | uint32_t(mul255(int(c & 0xFF), a));
+}
+
+// One pixel of the span path: c written at p as it is (blend 0, or over
+// with a whole alpha), over the target (blend 1) or added to it (blend 2);
+// each channel mul255(c, a) + mul255(d, weight of d), at most 255. An
+// X8R8G8B8 target reads as opaque, as the general blend reads it.
+inline void blend_pixel(uint8_t* p, uint32_t c, int blend, uint32_t force) {
+  const int a = int(c >> 24);
+  if (blend != 0 && !(blend == 1 && a == 255)) {
+    uint32_t d;
+    std::memcpy(&d, p, 4);
+    d |= force;
+    const int ia = blend == 1 ? 255 - a : 255;
+    uint32_t o = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int v = mul255(int(c >> shift & 0xFF), a) + mul255(int(d >> shift & 0xFF), ia);
+      o |= uint32_t(v > 255 ? 255 : v) << shift;
+    }
+    c = o;
+  }
+  std::memcpy(p, &c, 4);
+}
+
+// n pixels of one colour c written into a 32-bit row with blend_pixel.
+void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target) {
+  const int a = int(c >> 24);
+  const uint32_t force = opaque_target ? 0xFF000000u : 0;
+  int i = 0;
+#if defined(__x86_64__)
+  if (vector_spans()) {
+    if (blend == 0 || (blend == 1 && a == 255)) {
+      const __m128i v = _mm_set1_epi32(int32_t(c));
+      for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + size_t(i) * 4), v);
+    } else {
+      // mul255(c, a) is the same for every pixel; mul255(d, 255) is d itself.
+      const __m128i s = _mm_set1_epi32(int32_t(weighted(c, a))), f = _mm_set1_epi32(int32_t(force));
+      const __m128i zero = _mm_setzero_si128(), w = _mm_set1_epi16(int16_t(blend == 1 ? 255 - a : 255));
+      for (; i + 4 <= n; i += 4) {
+        uint8_t* q = p + size_t(i) * 4;
+        __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), f);
+        if (blend == 1)
+          d = _mm_packus_epi16(mul255_16(_mm_unpacklo_epi8(d, zero), w), mul255_16(_mm_unpackhi_epi8(d, zero), w));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_adds_epu8(d, s));
+      }
+    }
+  }
+#endif
+  for (; i < n; ++i) blend_pixel(p + size_t(i) * 4, c, blend, force);
+}
+
+// n texels c[] (already tinted) written into a 32-bit row with blend_pixel;
+// with the alpha test, texels of alpha ref or less leave their pixel alone.
+// Returns the pixels written.
+int texel_span(uint8_t* p, const uint32_t* c, int n, int blend, bool opaque_target, bool test, int ref) {
+  const uint32_t force = opaque_target ? 0xFF000000u : 0;
+  int i = 0, written = 0;
+#if defined(__x86_64__)
+  if (vector_spans()) {
+    // mul255(c, 255) is c and mul255(d, 0) is 0: over with a whole alpha
+    // needs no case of its own.
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), f = _mm_set1_epi32(int32_t(force));
+    const __m128i limit = _mm_set1_epi32(test ? ref : -1);
+    for (; i + 4 <= n; i += 4) {
+      uint8_t* q = p + size_t(i) * 4;
+      const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i pass = _mm_cmpgt_epi32(_mm_srli_epi32(src, 24), limit);
+      __m128i out = src;
+      if (blend != 0) {
+        const __m128i d = _mm_or_si128(old, f);
+        const __m128i slo = _mm_unpacklo_epi8(src, zero), shi = _mm_unpackhi_epi8(src, zero);
+        const __m128i alo = alpha_16(slo), ahi = alpha_16(shi);
+        __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+        if (blend == 1) {
+          dlo = mul255_16(dlo, _mm_sub_epi16(full, alo));
+          dhi = mul255_16(dhi, _mm_sub_epi16(full, ahi));
+        }
+        out = _mm_packus_epi16(_mm_add_epi16(mul255_16(slo, alo), dlo), _mm_add_epi16(mul255_16(shi, ahi), dhi));
+      }
+      out = _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
+      static const uint8_t passed[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+      written += passed[_mm_movemask_ps(_mm_castsi128_ps(pass))];
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (test && int(c[i] >> 24) <= ref) continue;
+    blend_pixel(p + size_t(i) * 4, c[i], blend, force);
+    ++written;
+  }
+  return written;
+}
+
+// Tints n texels by a colour, channel by channel with mul255.
+void tint_texels(uint32_t* c, int n, const Argb& k) {
+  int i = 0;
+#if defined(__x86_64__)
+  if (vector_spans()) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t = _mm_setr_epi16(int16_t(k.b), int16_t(k.g), int16_t(k.r), int16_t(k.a), int16_t(k.b),
+                                     int16_t(k.g), int16_t(k.r), int16_t(k.a));
+    for (; i + 4 <= n; i += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i),
+                       _mm_packus_epi16(mul255_16(_mm_unpacklo_epi8(v, zero), t), mul255_16(_mm_unpackhi_epi8(v, zero), t)));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const Argb v = unpack(c[i]);
+    c[i] = pack(Argb{mul255(v.a, k.a), mul255(v.r, k.r), mul255(v.g, k.g), mul255(v.b, k.b)});
+  }
+}
+
+// floor() of a number no larger than 1e9 either way, as an int.
+inline int floor_int(double v) {
+  const int i = int(v);
+  return double(i) > v ? i - 1 : i;
+}
+
 // One span of the span path: texel coordinates step along the row, the
 // colour is constant, and the blend is written out for its two cases.
 void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, const Argb& colour) {
@@ -394,44 +564,45 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
   const bool textured = s.fast_source != 0 && t.bits;
   const bool tint = s.fast_source != 2 &&
                     !(colour.a == 255 && colour.r == 255 && colour.g == 255 && colour.b == 255);
-  double tu = 0, tv = 0, du = 0, dv = 0;
-  if (textured) {
-    tu = (plane[4][0] + plane[4][1] * lo + plane[4][2] * y) * t.width;
-    tv = (plane[5][0] + plane[5][1] * lo + plane[5][2] * y) * t.height;
-    du = plane[4][1] * t.width;
-    dv = plane[5][1] * t.height;
-  }
-  const uint32_t flat = pack(colour);
+  const bool opaque_target = s.format == fmt::x8r8g8b8;
+  const bool test = s.alpha_test && s.alpha_func == 5;  // only GREATER and ALWAYS reach the span path
   uint8_t* row = s.target + size_t(y) * s.pitch;
-  for (int x = lo; x <= hi; ++x, tu += du, tv += dv) {
-    uint32_t c = flat;
-    if (textured) {
+  if (!textured || t.uniform) {
+    // One colour for the whole span.
+    uint32_t c = textured ? t.uniform_texel : pack(colour);
+    if (textured && tint) tint_texels(&c, 1, colour);
+    if (test && int(c >> 24) <= s.alpha_ref) return;
+    constant_span(row + size_t(lo) * 4, hi - lo + 1, c, s.fast_blend, opaque_target);
+    s.pixels += hi - lo + 1;
+    return;
+  }
+  double tu = (plane[4][0] + plane[4][1] * lo + plane[4][2] * y) * t.width;
+  double tv = (plane[5][0] + plane[5][1] * lo + plane[5][2] * y) * t.height;
+  const double du = plane[4][1] * t.width, dv = plane[5][1] * t.height;
+  constexpr int chunk = 64;
+  uint32_t texels[chunk];
+  for (int x = lo; x <= hi;) {
+    const int n = std::min(chunk, hi - x + 1);
+    for (int i = 0; i < n; ++i, tu += du, tv += dv) {
       const double fu = Sampler::tame(tu), fv = Sampler::tame(tv);
-      c = t.texel(int(std::floor(fu)), int(std::floor(fv)));
-      if (tint) {
-        const Argb k = unpack(c);
-        c = pack(Argb{mul255(k.a, colour.a), mul255(k.r, colour.r), mul255(k.g, colour.g), mul255(k.b, colour.b)});
+      // A coordinate that is not a number reads the first texel, as in shade().
+      if (!(fu == fu) || !(fv == fv)) {
+        texels[i] = t.texel(0, 0);
+        continue;
+      }
+      const int ix = floor_int(fu), iy = floor_int(fv);
+      // Inside the texture every address mode keeps the index as it is.
+      if (unsigned(ix) < unsigned(t.width) && unsigned(iy) < unsigned(t.height)) {
+        const uint8_t* q = t.bits + size_t(iy) * t.pitch + size_t(ix) * t.bpp;
+        if (t.format == fmt::a8r8g8b8) std::memcpy(&texels[i], q, 4);
+        else texels[i] = read_pixel(q, t.format, t.palette);
+      } else {
+        texels[i] = t.texel(ix, iy);
       }
     }
-    const int a = int(c >> 24);
-    if (s.alpha_test) {
-      // Only GREATER and ALWAYS reach the span path.
-      if (s.alpha_func == 5 && a <= s.alpha_ref) continue;
-    }
-    uint8_t* p = row + size_t(x) * 4;
-    // Over with a whole alpha writes the source as it is.
-    if (s.fast_blend != 0 && !(s.fast_blend == 1 && a == 255)) {
-      uint32_t d;
-      std::memcpy(&d, p, 4);
-      const int ia = s.fast_blend == 1 ? 255 - a : 255;
-      auto ch = [&](int shift) {
-        const int v = mul255(int(c >> shift & 0xFF), a) + mul255(int(d >> shift & 0xFF), ia);
-        return uint32_t(v > 255 ? 255 : v) << shift;
-      };
-      c = ch(24) | ch(16) | ch(8) | ch(0);
-    }
-    std::memcpy(p, &c, 4);
-    ++s.pixels;
+    if (tint) tint_texels(texels, n, colour);
+    s.pixels += texel_span(row + size_t(x) * 4, texels, n, s.fast_blend, opaque_target, test, s.alpha_ref);
+    x += n;
   }
 }
 
@@ -680,6 +851,7 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
       m.linear = sampler_states_[i][ss::magfilter] == 2;
       if (current_palette_ < palettes_.size()) m.palette = &palettes_[current_palette_];
       if (m.bpp == 0 || m.width == 0 || m.height == 0) m = Sampler();
+      m.find_uniform();
     }
   }
   s.fog = render_states_[rs::fogenable] != 0;
@@ -712,9 +884,9 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
     else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 6) blend_kind = 1;
     else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 2) blend_kind = 2;
     const bool test_ok = !s.alpha_test || s.alpha_func == 5 || s.alpha_func == 8;
-    const bool sampler_ok = !s.tex[0].bits || !s.tex[0].linear;
+    const bool sampler_ok = !s.tex[0].bits || !s.tex[0].linear || s.tex[0].uniform;
     s.fast = source >= 0 && blend_kind >= 0 && test_ok && sampler_ok && s.op[1] == 1 && !s.fog && s.bpp == 4 &&
-             (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8);
+             (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8) && !test_config().general_path_only;
     s.fast_source = source;
     s.fast_blend = blend_kind;
     if (s.alpha_func == 8) s.alpha_test = false;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -456,6 +458,164 @@ TEST_F(Pipeline, LinesAndBufferedDraws) {
   // More vertices than the buffer holds.
   EXPECT_EQ(device->draw_primitive(4, 1, 3), sd::invalid_call);
   vb->release();
+}
+
+// The span path (one stage of texture and diffuse, no blend, over or
+// additive, point sampling or a texture of one colour) against the general
+// stages and against its own plain loops, on targets of random bytes.
+class SpanPath : public Pipeline {
+ protected:
+  static constexpr int kW = 96, kH = 72;
+  struct Setup {
+    uint32_t format;   // of the render target
+    int blend;         // 0 none, 1 over, 2 additive
+    int source;        // 0 diffuse only, 1 texture times diffuse, 2 texture only
+    int texture;       // 0 none, 1 one colour (2x2), 2 random texels
+    bool linear, clamp, test;
+    uint32_t colour;
+  };
+
+  void TearDown() override {
+    sd::reset_test_config();
+    Pipeline::TearDown();
+  }
+  uint32_t Next() {
+    seed = seed * 214013u + 2531011u;
+    return seed >> 8;
+  }
+  // Applies a setup: target, stage, sampler, blend and alpha test states.
+  sd::Surface* Apply(const Setup& c) {
+    sd::Texture* rt = nullptr;
+    EXPECT_EQ(device->create_texture(kW, kH, 1, sd::usage_render_target, c.format, sd::pool_default, &rt), sd::ok);
+    sd::Surface* level = nullptr;
+    rt->surface_level(0, &level);
+    textures.push_back(rt);
+    EXPECT_EQ(device->set_render_target(0, level), sd::ok);
+    sd::Viewport vp;
+    vp.width = kW;
+    vp.height = kH;
+    EXPECT_EQ(device->set_viewport(vp), sd::ok);
+    level->release();  // the texture keeps it
+    sd::Texture* t = nullptr;
+    if (c.texture == 1) t = Texture(2, 2, std::vector<uint32_t>(4, c.colour ^ 0x5A3C00FFu));
+    if (c.texture == 2) {
+      std::vector<uint32_t> texels(37 * 23);
+      for (uint32_t& v : texels) v = Next() * 2654435761u;
+      t = Texture(37, 23, texels);
+    }
+    device->set_texture(0, t);
+    const uint32_t op = c.source == 0 ? 3 : c.source == 1 ? 4 : 2;
+    device->set_texture_stage_state(0, 1, op);
+    device->set_texture_stage_state(0, 4, op);
+    device->set_sampler_state(0, 5, c.linear ? 2 : 1);
+    device->set_sampler_state(0, 1, c.clamp ? 3 : 1);
+    device->set_sampler_state(0, 2, c.clamp ? 3 : 1);
+    device->set_render_state(27, c.blend != 0);
+    device->set_render_state(19, 5);
+    device->set_render_state(20, c.blend == 2 ? 2 : 6);
+    device->set_render_state(15, c.test);
+    device->set_render_state(24, 0x70);
+    device->set_render_state(25, 5);
+    return level;
+  }
+  // Every width from 0 to 67 at shifting columns, then random triangles with
+  // texel steps above and below one.
+  std::vector<V> Scene(uint32_t colour, bool nan_uv) {
+    std::vector<V> v;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto tri = [&](V a, V b, V c) { v.insert(v.end(), {a, b, c}); };
+    for (int w = 0; w <= 67; ++w) {
+      const float x0 = float(w % 7 + (w & 1) * 11) - 0.5f, x1 = x0 + float(w), y0 = float(w) - 0.5f, y1 = y0 + 1;
+      const float u0 = nan_uv ? nan : 0.03f * float(w % 5), u1 = nan_uv ? nan : u0 + 0.7f + 0.02f * float(w);
+      tri(TL(x0, y0, colour, u0, 0.2f), TL(x1, y0, colour, u1, 0.2f), TL(x0, y1, colour, u0, 0.9f));
+      tri(TL(x1, y0, colour, u1, 0.2f), TL(x1, y1, colour, u1, 0.9f), TL(x0, y1, colour, u0, 0.9f));
+    }
+    for (int i = 0; i < 24; ++i) {
+      auto corner = [&] {
+        const float u = nan_uv ? nan : float(int(Next() % 600) - 200) / 100.0f;
+        return TL(float(Next() % (kW * 8)) / 7.0f - 4.0f, float(Next() % (kH * 8)) / 7.0f - 4.0f, colour, u,
+                  float(int(Next() % 600) - 200) / 100.0f);
+      };
+      tri(corner(), corner(), corner());
+    }
+    return v;
+  }
+  // The target's bytes after the scene over random bytes, and the pixels the
+  // device counted.
+  std::pair<std::vector<uint8_t>, int64_t> Draw(sd::Surface* level, const std::vector<V>& scene, uint32_t fill) {
+    std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
+    uint32_t x = fill;
+    for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
+    std::memcpy(level->bits(), bytes.data(), bytes.size());
+    const int64_t before = sd::counters().pixels_drawn;
+    EXPECT_EQ(device->draw_primitive_up(4, uint32_t(scene.size() / 3), scene.data(), sizeof(V)), sd::ok);
+    std::memcpy(bytes.data(), level->bits(), bytes.size());
+    return {bytes, sd::counters().pixels_drawn - before};
+  }
+  // Every setup the span path takes, one colour at a time.
+  std::vector<Setup> Setups() {
+    std::vector<Setup> all;
+    for (uint32_t format : {sd::fmt::x8r8g8b8, sd::fmt::a8r8g8b8})
+      for (int blend = 0; blend < 3; ++blend)
+        for (int source = 0; source < 3; ++source)
+          for (int texture = 0; texture < 3; ++texture)
+            for (int mode = 0; mode < 4; ++mode) {
+              const bool linear = mode & 1, clamp = mode & 2;
+              if (texture == 2 && linear) continue;  // filtered fetch of many colours: general stages only
+              if (source == 2 && texture == 0) continue;
+              for (uint32_t colour : {0xFFFFFFFFu, Next() | 0x01000000u, Next() | 0xFF000000u})
+                all.push_back(Setup{format, blend, source, texture, linear, clamp, (Next() & 3) == 0, colour});
+            }
+    return all;
+  }
+  static std::string Name(const Setup& c) {
+    char text[160];
+    std::snprintf(text, sizeof text, "format %u blend %d source %d texture %d linear %d clamp %d test %d colour %08X",
+                  c.format, c.blend, c.source, c.texture, c.linear, c.clamp, c.test, c.colour);
+    return text;
+  }
+
+  uint32_t seed = 33;
+};
+
+// The vector loops write what the plain loops write, byte for byte, the
+// unused byte of X8R8G8B8 included, and count the same pixels.
+TEST_F(SpanPath, VectorLoopsMatchThePlainLoops) {
+  for (const Setup& c : Setups()) {
+    SCOPED_TRACE(Name(c));
+    sd::Surface* level = Apply(c);
+    const std::vector<V> scene = Scene(c.colour, false);
+    sd::test_config().plain_spans = true;
+    const auto plain = Draw(level, scene, c.colour);
+    sd::test_config().plain_spans = false;
+    const auto vector = Draw(level, scene, c.colour);
+    ASSERT_EQ(vector.first, plain.first);
+    EXPECT_EQ(vector.second, plain.second);
+    device->set_render_target(0, target);
+  }
+}
+
+// Where the span path's colour is the same for every pixel (no texture, or a
+// texture of one colour, point sampled or filtered) it writes exactly what the
+// general stages and blend write. So do spans whose texel coordinates are not
+// numbers: both read the first texel.
+TEST_F(SpanPath, OneColourSpansMatchTheGeneralPath) {
+  for (const Setup& c : Setups()) {
+    const bool nan_uv = c.texture == 2;
+    SCOPED_TRACE(Name(c) + (nan_uv ? " texel coordinates not numbers" : ""));
+    sd::Surface* level = Apply(c);
+    const std::vector<V> scene = Scene(c.colour, nan_uv);
+    sd::test_config().general_path_only = true;
+    const auto general = Draw(level, scene, c.colour);
+    sd::test_config().general_path_only = false;
+    const auto span = Draw(level, scene, c.colour);
+    ASSERT_EQ(span.first, general.first);
+    EXPECT_EQ(span.second, general.second);
+    if (!c.test) {
+      EXPECT_GT(span.second, 0);
+    }
+    device->set_render_target(0, target);
+  }
 }
 
 }  // namespace
