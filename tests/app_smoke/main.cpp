@@ -13,6 +13,8 @@
 //   --render-scene an 800x600 window showing the render test scene instead
 //   --widgets      an 800x600 window showing the sample widget screen with its
 //                  fade; with --script a click on the edit box and typing
+//   --animation    the animation test fixture at half a second, drawn each
+//                  frame through the device's untransformed (mesh) path
 
 #include <memory>
 #include <vector>
@@ -24,8 +26,10 @@
 
 #include <png.h>
 
+#include "Fixture.h"
 #include "Scene.h"
 #include "WidgetScreen.h"
+#include "animation/a3d/Animation.h"
 #include "framework/app/PaxAppBase.h"
 #include "framework/util/Utils.h"
 #include "platform/window/Headless.h"
@@ -41,6 +45,23 @@ struct RenderSceneWidget : Pax::Widget {
   void Update() override { MarkDirty(); }
   void Draw(Pax::Graphics* g) override { scene::Draw(*g, images); }
   scene::Images images;
+};
+
+// The animation fixture on a black ground, drawn through `render_ut`.
+struct AnimationWidget : Pax::Widget {
+  explicit AnimationWidget(const std::string& folder) {
+    const std::string path = folder + "/fixture.a3d";
+    a3d_fixture::write_fixture(path);
+    a3d_fixture::PictureLoader loader;
+    animation = corva::fw::a3d::create_animation(path, 2, loader);
+  }
+  void Update() override { MarkDirty(); }
+  void Draw(Pax::Graphics* g) override {
+    g->SetColor(Pax::Color(0xFF000000u));
+    g->FillRect(0, 0, mWidth, mHeight);
+    if (animation) animation->render_ut(*g, corva::fw::a3d::Matrix(), 0.5f, 255, 255, 255, 255, -1, -1);
+  }
+  corva::fw::a3d::AnimationPtr animation;
 };
 
 struct PatternWidget : Pax::Widget {
@@ -169,6 +190,7 @@ int main(int argc, char** argv) {
   bool hold = false;
   bool show_scene = false;
   bool widgets = false;
+  bool show_animation = false;
   std::string product = "PaxSmoke";
   bool scene = false, script = false, headless = false;
   int freeze = 1 << 30, updates = 0;
@@ -183,6 +205,7 @@ int main(int argc, char** argv) {
     else if (arg == "--hold") hold = true;
     else if (arg == "--render-scene") show_scene = true;
     else if (arg == "--widgets") widgets = true;
+    else if (arg == "--animation") show_animation = true;
     else if (arg == "--product" && i + 1 < argc) product = argv[++i];
     else if (arg == "--scene") scene = true;
     else if (arg == "--script") script = true;
@@ -249,7 +272,11 @@ int main(int argc, char** argv) {
       scene_widget.freeze = freeze;
       std::unique_ptr<RenderSceneWidget> render_scene;
       if (show_scene) render_scene.reset(new RenderSceneWidget(&app));
+      // Made after the device, gone before it (its textures live on the device).
+      std::unique_ptr<AnimationWidget> animation;
+      if (show_animation) animation.reset(new AnimationWidget("a3d-smoke-" + product));
       Pax::Widget* shown = show_scene ? static_cast<Pax::Widget*>(render_scene.get())
+                           : animation ? static_cast<Pax::Widget*>(animation.get())
                            : scene    ? static_cast<Pax::Widget*>(&scene_widget)
                                       : &pattern;
       shown->Resize(0, 0, app.mWidth, app.mHeight);
@@ -262,6 +289,16 @@ int main(int argc, char** argv) {
       if (!save_last.empty() && !write_png(save_last, headless_system.last_frame())) code = 1;
       std::printf("frames %d\n", app.mDrawCount.load());
       if (!hold && frames > 0 && app.mDrawCount.load() < frames) code = 1;
+      if (animation && !save_last.empty()) {
+        // Pixels the animation drew over the black ground.
+        size_t drawn = 0;
+        for (uint32_t p : headless_system.last_frame().pixels) drawn += (p & 0xFFFFFFu) != 0;
+        std::printf("drawn pixels %zu\n", drawn);
+      }
+      if (animation && !animation->animation) {
+        std::fprintf(stderr, "the fixture animation did not load\n");
+        code = 1;
+      }
     }
   }
   platform::set_window_system(nullptr);
