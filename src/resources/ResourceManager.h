@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "resources/PathLocalizer.h"
+
 namespace corva {
 namespace resources {
 
@@ -48,13 +50,6 @@ class ResourceLoader {
   virtual std::shared_ptr<Resource> load(const std::string& path, const std::string& options) = 0;
 };
 
-// Chooses the path a loader is given for a requested path (for example a
-// language folder's copy of the file).
-class PathLocalizer {
- public:
-  virtual ~PathLocalizer() = default;
-  virtual std::string localize(const std::string& path) = 0;
-};
 
 class ResourceManager {
  public:

@@ -11,7 +11,9 @@
 #include "corva/fw/ConfigStore.h"
 #include "corva/fw/ConfigValues.h"
 #include "corva/fw/LanguageText.h"
+#include "corva/fw/UserPath.h"
 #include "corva/fw/app/AppImpl.h"
+#include "corva/fw/app/ResourceManager.h"
 #include "corva/fw/app/WindowShell.h"
 #include "corva/fw/gui/DropTarget.h"
 #include "corva/fw/gui/Skin.h"
@@ -110,6 +112,10 @@ App::App() : m_(new App_Impl_(this)) {
     }
   }
   mCompanyName = "Corvanta71";
+  // The framework deletes its resource manager; this one is the same object.
+  delete mResourceManager;
+  m_->resource_manager = new ResourceManager(this);
+  mResourceManager = m_->resource_manager;
   delete m_->dummy_widget;
   m_->dummy_widget = new DummyWidget(m_);
   mWidgetManager->AddWidget(m_->dummy_widget);
@@ -224,7 +230,14 @@ void App::CreateResourceManager() {
     groups->start(user_path("grm.dat"), "data/grm.dat", 0);
 }
 
-void App::RegisterResourceLoaders() { PaxAppBase::RegisterResourceLoaders(); }
+void App::RegisterResourceLoaders() {
+  // The framework's own registration brings the image, font, animation and
+  // sound loaders.
+  const std::string& language = Skin::language();
+  if (mTypedResourceManager && !language.empty())
+    mTypedResourceManager->set_path_localizer(std::unique_ptr<resources::PathLocalizer>(new PathLocalizer(language)));
+  PaxAppBase::RegisterResourceLoaders();
+}
 
 void App::Init() {
   PropertyManagerSelecter::set_instance(create_property_manager_selecter());
@@ -301,6 +314,8 @@ const std::string& App::publisher() const {
 void App::set_common_properties_file(const std::string& file) { m_->common_properties_file = file; }
 
 void App::set_lang_properties_file(const std::string& file) { m_->lang_properties_file = file; }
+
+ResourceManager* App::fw_resource_manager() const { return m_ ? m_->resource_manager : nullptr; }
 
 bool App::ended_by_error() const { return m_ && m_->ended_by_error; }
 

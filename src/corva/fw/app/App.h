@@ -19,6 +19,7 @@ namespace fw {
 
 class App_Impl_;
 class PropertyManagerSelecter;
+class ResourceManager;
 
 class App : public Pax::PaxAppBase {
  public:
@@ -47,6 +48,8 @@ class App : public Pax::PaxAppBase {
   // The duration of the current update in milliseconds.
   int64_t step_ms() const;
   const std::string& publisher() const;
+  // The framework's resource-manifest manager made for this application.
+  ResourceManager* fw_resource_manager() const;
   void set_common_properties_file(const std::string& file);
   void set_lang_properties_file(const std::string& file);
   // Whether the run ended because an exception escaped the update step.

@@ -17,6 +17,7 @@ namespace fw {
 class App;
 class App_Impl_;
 class FwVisualHoldersManager;
+class ResourceManager;
 
 // The way in for the per-update step: updated once in every framework update
 // of the widget tree, it runs App_Impl_::calculate.
@@ -45,6 +46,8 @@ class App_Impl_ {
   void update_failed(const std::string& what);
 
   App* app;
+  // Owned and deleted by the framework.
+  ResourceManager* resource_manager = nullptr;
   boost::shared_ptr<FwVisualHoldersManager> visual_holders;
   // Runs while the application is inactive.
   corva::Stopwatch idle_watch;
