@@ -16,6 +16,7 @@
 #include "corva/fw/app/ResourceManager.h"
 #include "corva/fw/app/WindowShell.h"
 #include "corva/fw/gui/DropTarget.h"
+#include "corva/fw/gui/ScreenStack.h"
 #include "corva/fw/gui/Skin.h"
 #include "corva/fw/gui/VisualHoldersManager.h"
 #include "corva/fw/properties/DeveloperWindows.h"
@@ -65,10 +66,13 @@ App_Impl_::~App_Impl_() {
   delete dummy_widget;
   dummy_widget = nullptr;
   visual_holders.reset();
+  delete screen_system;
+  screen_system = nullptr;
 }
 
 void App_Impl_::calculate() {
   step_ms = app->mUpdateDelta;
+  if (screen_system) screen_system->calculate();
   if (app->quit_requested()) app->Shutdown();
 }
 
@@ -124,6 +128,11 @@ App::App() : m_(new App_Impl_(this)) {
 App::~App() {
   ProfileScope scope("fw::~App");
   log_text(info_channel, "fw::~App()") << std::endl;
+  if (m_->screen_system) {
+    m_->screen_system->clear();
+    delete m_->screen_system;
+    m_->screen_system = nullptr;
+  }
   if (m_->dummy_widget) {
     mWidgetManager->RemoveWidget(m_->dummy_widget);
     delete m_->dummy_widget;
@@ -259,6 +268,11 @@ void App::Init() {
 
   PaxAppBase::Init();
 
+  screens::ScreenSystem* made = create_screen_system();
+  if (made != m_->screen_system) {
+    delete m_->screen_system;
+    m_->screen_system = made;
+  }
   FwVisualHoldersManager::set_instance(config_use_visual_property_holders() ? m_->visual_holders.get() : nullptr);
   if (boost::shared_ptr<PropertyManagerSelecter> selecter = PropertyManagerSelecter::instance()) {
     selecter->register_property_manager(common_property_manager_id, m_->common_properties_file);
@@ -303,6 +317,8 @@ boost::shared_ptr<PropertyManagerSelecter> App::create_property_manager_selecter
 void App::start_web_statistics() {}
 
 bool App::can_close() { return true; }
+
+screens::ScreenSystem* App::screen_system() const { return m_ ? m_->screen_system : nullptr; }
 
 int64_t App::step_ms() const { return m_ ? m_->step_ms : 0; }
 

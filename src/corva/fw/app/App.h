@@ -15,6 +15,9 @@ namespace corva {
 namespace resources {
 class GroupResourceManager;
 }
+namespace screens {
+class ScreenSystem;
+}
 namespace fw {
 
 class App_Impl_;
@@ -42,9 +45,13 @@ class App : public Pax::PaxAppBase {
   virtual void start_web_statistics();
   // True when the program is to end; asked after every per-update step.
   virtual bool quit_requested() = 0;
+  // Makes the screen system over the widget manager (the application owns
+  // it); null for none.
+  virtual screens::ScreenSystem* create_screen_system() = 0;
   // False refuses a close request of the main window.
   virtual bool can_close();
 
+  screens::ScreenSystem* screen_system() const;
   // The duration of the current update in milliseconds.
   int64_t step_ms() const;
   const std::string& publisher() const;

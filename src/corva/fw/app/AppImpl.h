@@ -12,6 +12,9 @@
 #include "framework/widgets/Widget.h"
 
 namespace corva {
+namespace screens {
+class ScreenSystem;
+}
 namespace fw {
 
 class App;
@@ -46,6 +49,8 @@ class App_Impl_ {
   void update_failed(const std::string& what);
 
   App* app;
+  // Owned; null until Init has asked for it.
+  screens::ScreenSystem* screen_system = nullptr;
   // Owned and deleted by the framework.
   ResourceManager* resource_manager = nullptr;
   boost::shared_ptr<FwVisualHoldersManager> visual_holders;

@@ -22,6 +22,7 @@
 #include "corva/fw/ConfigStore.h"
 #include "corva/fw/ConfigValues.h"
 #include "corva/fw/app/App.h"
+#include "corva/fw/gui/ScreenSystem.h"
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
 
@@ -40,6 +41,10 @@ class ShellApp : public corva::fw::App {
       return refused > 0 && frames >= refused_at + frame_limit;
     }
     return frames >= frame_limit;
+  }
+  // The game's screen system, with no screen pushed.
+  corva::screens::ScreenSystem* create_screen_system() override {
+    return new corva::fw::ScreenSystem(mWidgetManager, fw_resource_manager());
   }
   bool can_close() override {
     if (!hold_close) return true;
