@@ -25,6 +25,15 @@ std::shared_ptr<ResourceLoader> ResourceManager::loader(const std::string& type)
   return it == mLoaders.end() ? nullptr : it->second;
 }
 
+void ResourceManager::set_path_localizer(std::unique_ptr<PathLocalizer> localizer) {
+  if (localizer.get() == mPathLocalizer.get()) {
+    // The current object passed again stays, owned once.
+    localizer.release();
+    return;
+  }
+  mPathLocalizer = std::move(localizer);
+}
+
 std::shared_ptr<Resource> ResourceManager::do_load(const std::string& type, const std::string& path,
                                                    const std::string& options) {
   auto it = mLoaders.find(type);
@@ -38,7 +47,11 @@ std::shared_ptr<Resource> ResourceManager::do_load(const std::string& type, cons
   // A share of the loader keeps it alive for the call.
   std::shared_ptr<ResourceLoader> loader = it->second;
   if (!loader) throw std::string("no loader for type") + type;
-  return loader->load(path, options);
+  const std::string local = mPathLocalizer ? mPathLocalizer->localize(path) : path;
+  std::shared_ptr<Resource> made = loader->load(local, options);
+  // The localised copy is missing: the given path is tried once more.
+  if (made && made->is_empty() && local != path) made = loader->load(path, options);
+  return made;
 }
 
 }  // namespace resources

@@ -1,12 +1,15 @@
 #pragma once
 // Typed resources: a loader per type name turns a path and an options text
-// into a shared resource object. The manager keeps no cache: every load
-// makes a new resource.
+// into a shared resource object, after an optional path localiser has chosen
+// the path to use. The manager keeps no cache: every load makes a new
+// resource.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+
+#include "resources/PathLocalizer.h"
 
 namespace corva {
 namespace resources {
@@ -47,9 +50,11 @@ class ResourceLoader {
   virtual std::shared_ptr<Resource> load(const std::string& path, const std::string& options) = 0;
 };
 
+
 class ResourceManager {
  public:
   ResourceManager() = default;
+  // Deletes the localiser, then releases every loader.
   virtual ~ResourceManager() = default;
   ResourceManager(const ResourceManager&) = delete;
   ResourceManager& operator=(const ResourceManager&) = delete;
@@ -61,16 +66,22 @@ class ResourceManager {
   void register_loader(const std::string& type, std::shared_ptr<ResourceLoader> loader);
   // The loader of the type name (exact match), null when none.
   std::shared_ptr<ResourceLoader> loader(const std::string& type) const;
+  // Takes the localiser; the same object again changes nothing, null
+  // removes the current one.
+  void set_path_localizer(std::unique_ptr<PathLocalizer> localizer);
+  PathLocalizer* path_localizer() const { return mPathLocalizer.get(); }
 
  protected:
   // The resource the type's loader makes of the path. A type without a
   // loader is reported and thrown as the text "no loader for type<type>"
-  // (a std::string).
+  // (a std::string). An empty resource from a localised path that differs
+  // from the given one is replaced by one load of the given path.
   std::shared_ptr<Resource> do_load(const std::string& type, const std::string& path,
                                     const std::string& options);
 
  private:
   std::map<std::string, std::shared_ptr<ResourceLoader>> mLoaders;
+  std::unique_ptr<PathLocalizer> mPathLocalizer;
 };
 
 }  // namespace resources

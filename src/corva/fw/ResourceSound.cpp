@@ -12,11 +12,13 @@ ResourceSound::ResourceSound(const std::string& path, const std::string& options
   sound->id = load_sound(path, false);
 }
 
-std::uint32_t ResourceSound::memory_size() const { return sound ? sound_data_length(sound->id) : 0; }
+std::int32_t ResourceSound::memory_size() {
+  return sound ? static_cast<std::int32_t>(sound_data_length(sound->id)) : 0;
+}
 
-bool ResourceSound::is_empty() const { return !sound || sound->id == -1; }
+bool ResourceSound::is_empty() { return !sound || sound->id == -1; }
 
-bool ResourceSound::is_in_use() const { return !sound || sound.use_count() > 1; }
+bool ResourceSound::is_in_use() { return !sound || sound.use_count() > 1; }
 
 std::shared_ptr<resources::Resource> ResourceSoundLoader::load(const std::string& path, const std::string& options) {
   return std::make_shared<ResourceSound>(path, options);

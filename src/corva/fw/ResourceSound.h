@@ -18,10 +18,13 @@ class ResourceSound : public resources::Resource {
  public:
   ResourceSound(const std::string& path, const std::string& options);
 
-  std::uint32_t memory_size() const;
-  bool is_empty() const;
-  bool is_in_use() const;
-  void on_reload() {}
+  // The sound's data length; 0 without a sound.
+  std::int32_t memory_size() override;
+  // True without a sound or with the id -1.
+  bool is_empty() override;
+  // True without a sound or while the sound is shared outside.
+  bool is_in_use() override;
+  void on_reload() override {}
 
   SoundPtr sound;
 };

@@ -66,6 +66,19 @@ bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
   return true;
 }
 
+// A relative path under "data/" none of whose parts is "..".
+bool inside_data_folder(const std::string& file) {
+  if (file.compare(0, 5, "data/") != 0) return false;
+  std::size_t start = 0;
+  while (start <= file.size()) {
+    std::size_t end = file.find('/', start);
+    if (end == std::string::npos) end = file.size();
+    if (file.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 Sound::~Sound() { release_sound_id(id); }
@@ -120,6 +133,9 @@ bool write_placeholder_wav(const std::string& path) {
   // Placeholder files are a developer aid: never written for players.
   if (!config_developer_tools()) return false;
   const std::string file = sound_base_path(path) + ".wav";
+  // Sound paths come from data files: a placeholder is made only inside the
+  // data folder.
+  if (!inside_data_folder(file)) return false;
   if (paklib::PakFileExists(file)) return false;
   create_directories(file);
   // O_EXCL: an existing file (or one made meanwhile) is never overwritten.
@@ -158,6 +174,12 @@ float sound_duration(std::int32_t id) {
   if (id == -1) return 0.0f;
   Pax::DSoundManager* sounds = manager();
   return sounds ? sounds->GetSoundDuration(id) : 0.0f;
+}
+
+std::int32_t play_sound(const std::string& path, bool looping, bool create_placeholder) {
+  const std::int32_t id = load_sound(path, create_placeholder);
+  if (id == -1) return 0;
+  return play_sound_id(id, looping);
 }
 
 std::int32_t play_sound_id(std::int32_t id, bool looping) {
@@ -215,6 +237,11 @@ void adjust_sound(std::int32_t handle, double speed) {
 
 void fade_out_sound(std::int32_t handle, bool stop_at_end, double speed) {
   if (Pax::DSoundInstance* instance = instance_of(handle)) instance->FadeOut(stop_at_end, speed, false);
+}
+
+bool is_sound_playing(std::int32_t handle) {
+  Pax::DSoundInstance* instance = instance_of(handle);
+  return instance && instance->IsPlaying();
 }
 
 void reset_sound_tables() {

@@ -35,13 +35,18 @@ void release_sound_id(std::int32_t id);
 // as "/".
 std::string sound_base_path(const std::string& path);
 // Writes the 50-byte silent WAV file named by the base path and ".wav", with
-// missing folders, only while the developer setting is on and only when no
-// such file exists (it is never overwritten). True when the file was made.
+// missing folders, only while the developer setting is on, only for a
+// relative path under "data/" without "..", and only when no such file
+// exists (it is never overwritten). True when the file was made.
 bool write_placeholder_wav(const std::string& path);
 std::uint32_t sound_data_length(std::int32_t id);
 // Seconds; 0 for -1.
 float sound_duration(std::int32_t id);
 
+// Loads the path (see load_sound) and plays it once or looping; the play
+// handle, or 0 when it did not load or no channel is free. The reference
+// taken by the load is kept, so a sound once played stays loaded.
+std::int32_t play_sound(const std::string& path, bool looping = false, bool create_placeholder = true);
 // Starts a new instance of the id (not released when done) and returns its
 // play handle, counting from 1; 0 for -1 or when no instance is free.
 // Finished instances are dropped first.
@@ -53,6 +58,8 @@ void stop_sound(std::int32_t handle);
 void seek_sound(std::int32_t handle, float seconds);
 void adjust_sound(std::int32_t handle, double speed);
 void fade_out_sound(std::int32_t handle, bool stop_at_end, double speed);
+// Whether the handle's instance plays; false for a handle not recorded.
+bool is_sound_playing(std::int32_t handle);
 
 // Forgets every play handle and failed path and sets the handle counter back
 // to 1 (for tests and shut-down; the instances are released).

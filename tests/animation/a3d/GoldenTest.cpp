@@ -7,74 +7,16 @@
 #include <memory>
 
 #include "A3dSupport.h"
-#include "corva/RefPtr.h"
+#include "Fixture.h"
 #include "framework/graphics/ImageLib.h"
 
 using namespace a3d_test;
 namespace a3d = corva::fw::a3d;
-namespace g = corva::g;
 
 namespace {
 
-// Textures by name: a 16x16 checker and a soft gradient.
-class PictureLoader : public a3d::AnimationLoaderBase {
- public:
-  a3d::ImagePtr load_image(const std::string& path) override {
-    if (path.find("checker") != std::string::npos) {
-      auto image = solid_image(16, 16, 0);
-      std::uint32_t* bits = static_cast<Pax::MemoryImage*>(image.get())->GetBits();
-      for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) bits[y * 16 + x] = ((x / 4 + y / 4) % 2) ? 0xFFE03020 : 0xFF2050D0;
-      static_cast<Pax::MemoryImage*>(image.get())->OnBitsChanged();
-      return image;
-    }
-    if (path.find("glow") != std::string::npos) {
-      auto image = solid_image(32, 32, 0);
-      std::uint32_t* bits = static_cast<Pax::MemoryImage*>(image.get())->GetBits();
-      for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) bits[y * 32 + x] = (std::uint32_t(x * 8) << 24) | 0x0040FF80;
-      static_cast<Pax::MemoryImage*>(image.get())->OnBitsChanged();
-      return image;
-    }
-    return a3d::ImagePtr();
-  }
-};
-
-// Writes the fixture file: a checker square sliding right, a translucent
-// gradient square fading in on top.
-void write_fixture(const std::string& path) {
-  auto base = square_object(40, 40, 120, a3d::ImagePtr());
-  a3d::Object slide;
-  slide.kind = 0;
-  slide.name = "slide";
-  slide.mesh = base->mesh;
-  slide.material.diffuse_map.file_name = "checker.png";
-  slide.material.color = Pax::Color(255, 255, 255, 255);
-  corva::RefPtr<g::LinearVectorTrack> move(new g::LinearVectorTrack);
-  move->add_key(corva::math::Vector3<float>(0, 0, 0), 0);
-  move->add_key(corva::math::Vector3<float>(60, 0, 0), 1);
-  slide.transformation.position_track = move;
-
-  auto small = square_object(90, 90, 100, a3d::ImagePtr());
-  a3d::Object glow;
-  glow.kind = 0;
-  glow.name = "glow";
-  glow.mesh = small->mesh;
-  glow.material.diffuse_map.file_name = "glow";
-  glow.material.draw_mode = 0;
-  glow.material.color = Pax::Color(255, 200, 255, 255);
-  for (auto& v : glow.mesh.vertices) v.z = -1;  // nearer: drawn last
-  corva::RefPtr<g::LinearFloatTrack> alpha(new g::LinearFloatTrack);
-  alpha->add_key(0.0f, 0), alpha->add_key(1.0f, 1);
-  auto fade = boost::shared_ptr<a3d::MaterialAlphaController>(new a3d::MaterialAlphaController);
-  fade->set_track(alpha);
-  glow.material.add_controller(fade);
-
-  AnimationFile file;
-  file.version = 7;
-  file.objects = {&slide, &glow};
-  write_bytes(path, written([&](corva::io::OStream& s) { write_animation(s, file); }));
-}
+using a3d_fixture::PictureLoader;
+using a3d_fixture::write_fixture;
 
 std::unique_ptr<ImageLib::Image> picture_of(const Pax::MemoryImage& image) {
   std::unique_ptr<ImageLib::Image> out(new ImageLib::Image(image.mWidth, image.mHeight));

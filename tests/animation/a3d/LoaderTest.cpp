@@ -424,7 +424,8 @@ TEST_F(SoundFiles, MissingSoundWritesThePlaceholderOnlyForDevelopers) {
   for (bool developer : {false, true}) {
     SCOPED_TRACE(developer);
     set_developer(developer);
-    const std::string folder = developer ? "dev_on" : "dev_off";
+    // Placeholders are made only under data/.
+    const std::string folder = developer ? "data/dev_on" : "data/dev_off";
     auto animation = load(folder, {SoundEntry{"whoosh", 0.0f}});
     ASSERT_TRUE(animation);
     ASSERT_EQ(animation->sounds.size(), 1u);

@@ -70,30 +70,37 @@ TEST_F(SoundLayer, FailedPathIsNotTriedAgainWithoutPlaceholder) {
 }
 
 TEST_F(SoundLayer, PlaceholderOnlyForDevelopersAndNeverOverAFile) {
-  EXPECT_FALSE(fw::write_placeholder_wav("ph/off/x.ogg"));
-  EXPECT_FALSE(corva::file_exists("ph/off/x.wav"));
+  EXPECT_FALSE(fw::write_placeholder_wav("data/ph/off/x.ogg"));
+  EXPECT_FALSE(corva::file_exists("data/ph/off/x.wav"));
 
   set_developer(true);
-  EXPECT_TRUE(fw::write_placeholder_wav("ph/on/deep/x.ogg"));
-  EXPECT_EQ(read_bytes("ph/on/deep/x.wav"), expected_placeholder());
+  EXPECT_TRUE(fw::write_placeholder_wav("data/ph/on/deep/x.ogg"));
+  EXPECT_EQ(read_bytes("data/ph/on/deep/x.wav"), expected_placeholder());
   // The following load gets the silent sound.
-  const int id = fw::load_sound("ph/on/deep/x", false);
+  const int id = fw::load_sound("data/ph/on/deep/x", false);
   EXPECT_NE(id, -1);
   EXPECT_EQ(fw::sound_data_length(id), 4u);
 
-  write_bytes("ph/keep.wav", "not a placeholder");
-  EXPECT_FALSE(fw::write_placeholder_wav("ph/keep"));
-  EXPECT_EQ(read_bytes("ph/keep.wav"), "not a placeholder");
+  write_bytes("data/ph/keep.wav", "not a placeholder");
+  EXPECT_FALSE(fw::write_placeholder_wav("data/ph/keep"));
+  EXPECT_EQ(read_bytes("data/ph/keep.wav"), "not a placeholder");
+
+  // Sound paths come from data files: nothing is written outside data/.
+  for (const char* outside : {"ph/x.ogg", "/tmp/corva_ph_abs", "../ph_up", "data/../ph_up", "data/a/../../ph_up",
+                              "datax/ph"}) {
+    EXPECT_FALSE(fw::write_placeholder_wav(outside)) << outside;
+    EXPECT_FALSE(corva::file_exists(fw::sound_base_path(outside) + ".wav")) << outside;
+  }
 }
 
 TEST_F(SoundLayer, PlaceholderLoadGivesASilentSound) {
   set_developer(true);
   // The first try fails, the placeholder is written and the second try
   // loads it: the failed try must not leave its name on an empty id.
-  const int id = fw::load_sound("ph2/y.mp3", true);
+  const int id = fw::load_sound("data/ph2/y.mp3", true);
   ASSERT_NE(id, -1);
   EXPECT_EQ(fw::sound_data_length(id), 4u);
-  EXPECT_EQ(read_bytes("ph2/y.wav"), expected_placeholder());
+  EXPECT_EQ(read_bytes("data/ph2/y.wav"), expected_placeholder());
 }
 
 TEST_F(SoundLayer, GetSoundLoadsAndWritesThePlaceholder) {
@@ -107,9 +114,9 @@ TEST_F(SoundLayer, GetSoundLoadsAndWritesThePlaceholder) {
   EXPECT_NE(b->id, -1);
 
   set_developer(true);
-  fw::SoundPtr missing = fw::get_sound("res/none", true);
+  fw::SoundPtr missing = fw::get_sound("data/res/none", true);
   EXPECT_EQ(missing->id, -1);
-  EXPECT_EQ(read_bytes("res/none.wav"), expected_placeholder());
+  EXPECT_EQ(read_bytes("data/res/none.wav"), expected_placeholder());
 }
 
 TEST_F(SoundLayer, PlayHandlesCountFromOne) {
@@ -137,13 +144,13 @@ TEST_F(SoundLayer, ResourceReportsItsSound) {
   write_bytes("resrep/a.wav", silent_wav(100));
   fw::ResourceSound loaded("resrep/a", "");
   EXPECT_FALSE(loaded.is_empty());
-  EXPECT_EQ(loaded.memory_size(), 200u);
+  EXPECT_EQ(loaded.memory_size(), 200);
   EXPECT_FALSE(loaded.is_in_use());
   fw::SoundPtr share = loaded.sound;
   EXPECT_TRUE(loaded.is_in_use());
   fw::ResourceSound missing("resrep/none", "");
   EXPECT_TRUE(missing.is_empty());
-  EXPECT_EQ(missing.memory_size(), 0u);
+  EXPECT_EQ(missing.memory_size(), 0);
 }
 
 }  // namespace

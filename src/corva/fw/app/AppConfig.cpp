@@ -1,7 +1,5 @@
 #include "corva/fw/app/AppConfig.h"
 
-#include <mutex>
-
 #include "corva/Log.h"
 #include "corva/fw/ConfigStore.h"
 #include "corva/fw/xml/Document.h"
@@ -13,41 +11,10 @@ namespace fw {
 
 namespace {
 
-LogChannel path_channel("FwWrapper.PathManager", 0, 0);
-
-
-struct UserPaths {
-  std::mutex lock;
-  bool computed = false;
-  std::string process, system_user, product, postfix;
-};
-
-UserPaths& paths() {
-  static UserPaths p;
-  return p;
-}
-
-
 std::string program_folder_of_process() {
   const std::string exe = platform::executable_path();
   const size_t cut = exe.rfind('/');
   return cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
-}
-
-void compute_paths(UserPaths& p) {
-  if (p.computed) return;
-  p.computed = true;
-  p.process = program_folder_of_process();
-  p.system_user = platform::app_data_folder() + "/";
-  if (!p.postfix.empty()) {
-    p.product = p.system_user + p.postfix;
-    if (p.product.back() != '/') p.product += '/';
-    corva::create_directories(p.product);
-  }
-  log_text(path_channel, "Postfix: ") << p.postfix << std::endl;
-  log_text(path_channel, "Process path: ") << p.process << std::endl;
-  log_text(path_channel, "System's user path: ") << p.system_user << std::endl;
-  log_text(path_channel, "System's product path: ") << p.product << std::endl;
 }
 
 }  // namespace
@@ -79,38 +46,6 @@ std::string value_or_default(Document& document, const std::string& path, const 
 }
 
 }  // namespace xml
-
-void set_user_postfix(const std::string& postfix) {
-  UserPaths& p = paths();
-  std::lock_guard<std::mutex> hold(p.lock);
-  p.postfix = postfix;
-  compute_paths(p);
-}
-
-std::string user_path(const std::string& name) {
-  UserPaths& p = paths();
-  std::lock_guard<std::mutex> hold(p.lock);
-  compute_paths(p);
-  return (p.product.empty() ? p.process : p.product) + name;
-}
-
-void reset_user_paths() {
-  UserPaths& p = paths();
-  std::lock_guard<std::mutex> hold(p.lock);
-  p.computed = false;
-  p.process.clear();
-  p.system_user.clear();
-  p.product.clear();
-  p.postfix.clear();
-}
-
-bool is_plain_id(const std::string& text) {
-  if (text.empty() || text.size() > 32) return false;
-  for (const char c : text)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
-      return false;
-  return true;
-}
 
 std::string executable_base_name() {
   const std::string exe = platform::executable_path();

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "corva/fw/UserPath.h"
+
 namespace corva {
 namespace fw {
 
@@ -25,19 +27,6 @@ Node& set_value(Document& document, const std::string& path, const std::string& 
 std::string value_or_default(Document& document, const std::string& path, const std::string& key,
                              const std::string& default_value);
 }  // namespace xml
-
-// The per-user data folder: the application-data folder + postfix + "/".
-// The paths are computed once, at the first of these calls.
-void set_user_postfix(const std::string& postfix);
-// The user-data folder + name, or the executable's folder + name when there
-// is no postfix.
-std::string user_path(const std::string& name);
-// Forgets the computed paths (a new process, for tests).
-void reset_user_paths();
-
-// Whether a publisher or language id may become part of a path: 1 to 32 of
-// A-Z, a-z, 0-9, "_" and "-".
-bool is_plain_id(const std::string& text);
 
 // The executable's file name without folder and extension; empty when the
 // path cannot be had.

@@ -1,0 +1,639 @@
+#include "resources/GroupResourceManager.h"
+
+#include <algorithm>
+#include <exception>
+#include <sstream>
+
+#include "corva/File.h"
+#include "corva/Log.h"
+#include "corva/Profiler.h"
+#include "corva/TypeName.h"
+#include "framework/pak/PakInterface.h"
+#include "platform/Clock.h"
+#include "platform/Threads.h"
+#include "resources/GroupLocks.h"
+
+namespace corva {
+namespace resources {
+
+namespace locks {
+std::shared_mutex requests;
+std::shared_mutex thread_states;
+std::shared_mutex background_jobs;
+std::shared_mutex foreground_jobs;
+std::shared_mutex resources;
+std::shared_mutex loading_now;
+std::shared_mutex dependencies;
+std::shared_mutex measured_load_times;
+}  // namespace locks
+
+// What a load that failed on a worker leaves in the manager: a resource
+// without data, so the key is not loaded again in the background.
+class EmptyResource : public Resource {
+ public:
+  using Resource::Resource;
+  bool is_empty() override { return true; }
+};
+
+}  // namespace resources
+}  // namespace corva
+
+CORVA_TYPE_NAME(corva::resources::EmptyResource, "class corva::resources::EmptyResource");
+
+namespace corva {
+namespace resources {
+
+namespace {
+
+const char not_load_name[] = "#not_load#";
+
+std::int64_t elapsed_ms_since(std::uint64_t start_ns) {
+  return static_cast<std::int64_t>((platform::monotonic_ns() - start_ns) / 1000000u);
+}
+
+// A resource counts as used when it says so or when anything besides the
+// manager's map holds it.
+bool counts_as_used(const std::shared_ptr<Resource>& resource) {
+  return resource->is_in_use() || resource.use_count() > 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Group
+
+void Group::add(const std::string& type, const std::string& path, const std::string& options) {
+  ResourceDesc desc(type, path, options);
+  std::lock_guard<std::mutex> hold(lock_);
+  descriptors_.emplace(desc.key, desc);
+  delays_[desc.key] = timer_running_ ? elapsed_ms_since(timer_start_ns_) : 0;
+}
+
+void Group::clear() {
+  std::lock_guard<std::mutex> hold(lock_);
+  descriptors_.clear();
+}
+
+std::int64_t Group::delay(const std::string& key) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto it = delays_.find(key);
+  return it == delays_.end() ? 3600000 : it->second;
+}
+
+void Group::restart_timer() {
+  std::lock_guard<std::mutex> hold(lock_);
+  timer_start_ns_ = platform::monotonic_ns();
+  timer_running_ = true;
+}
+
+std::int64_t Group::elapsed_ms() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return timer_running_ ? elapsed_ms_since(timer_start_ns_) : 0;
+}
+
+std::vector<ResourceDesc> Group::descriptors() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<ResourceDesc> copy;
+  copy.reserve(descriptors_.size());
+  for (const auto& entry : descriptors_) copy.push_back(entry.second);
+  return copy;
+}
+
+std::map<std::string, std::int64_t> Group::delays() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return delays_;
+}
+
+std::size_t Group::size() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return descriptors_.size();
+}
+
+void Group::insert(const ResourceDesc& desc) {
+  std::lock_guard<std::mutex> hold(lock_);
+  descriptors_.emplace(desc.key, desc);
+}
+
+void Group::set_delay(const std::string& key, std::int64_t ms) {
+  std::lock_guard<std::mutex> hold(lock_);
+  delays_[key] = ms;
+}
+
+// ---------------------------------------------------------------------------
+// Manager: groups and requests
+
+constexpr std::int64_t GroupResourceManager::clean_thresholds[4];
+
+GroupResourceManager::GroupResourceManager() = default;
+
+GroupResourceManager::~GroupResourceManager() { shutdown(); }
+
+void GroupResourceManager::start(const std::string& path, const std::string& fallback_path,
+                                 std::uint32_t stamp) {
+  owner_thread_ = std::this_thread::get_id();
+  stamp_ = stamp;
+  save_path_ = path;
+  if (file_exists(path)) read_groups_file(path);
+  if (groups_.empty() && !fallback_path.empty() && paklib::PakFileExists(fallback_path))
+    read_groups_file(fallback_path);
+
+  // Threads run at the priority they are created with; the group that
+  // records every request exists before any of them can load.
+  not_load_group_ = group(not_load_name);
+  not_load_group_->clear();
+  threads_.push_back(std::make_unique<platform::StoppableThread>(
+      [this](platform::StopSignal& stop) { planner_thread(stop); }));
+  for (std::int32_t index = 0; index < worker_count_; ++index)
+    threads_.push_back(std::make_unique<platform::StoppableThread>(
+        [this, index](platform::StopSignal& stop) { worker_thread(index, stop); }));
+
+  push_group("");
+  set_group_loaded(not_load_name, 0);
+}
+
+GroupPtr GroupResourceManager::group(const std::string& name) {
+  GroupPtr& slot = groups_[name];
+  if (!slot) slot = std::make_shared<Group>(name);
+  return slot;
+}
+
+GroupPtr GroupResourceManager::find_group(const std::string& name) const {
+  auto it = groups_.find(name);
+  return it == groups_.end() ? nullptr : it->second;
+}
+
+void GroupResourceManager::push_group(const std::string& name) {
+  group_stack_.push_back(group(name));
+  current_group_ = group_stack_.back();
+}
+
+void GroupResourceManager::pop_group() {
+  if (!group_stack_.empty()) group_stack_.pop_back();
+  current_group_ = group_stack_.empty() ? nullptr : group_stack_.back();
+}
+
+void GroupResourceManager::set_group_loaded(const std::string& name, std::int32_t level) {
+  // The threshold table has four levels; a value outside it would index past.
+  level = std::min(std::max(level, 0), 3);
+  GroupPtr target = group(name);
+  info_channel.subline_default("grm") << (level != 0 ? "load: " : "unload: ") << name << ", "
+                                       << static_cast<std::uint64_t>(target->size()) << std::endl;
+  locks::Exclusive hold(locks::requests);
+  for (auto it = requests_.begin(); it != requests_.end(); ++it) {
+    if (it->second->name() != name) continue;
+    if (it->first == level) return;
+    requests_.erase(it);
+    break;
+  }
+  requests_.emplace(level, target);  // after every entry of equal level
+  requests_changed_ = true;
+}
+
+void GroupResourceManager::unload_group(const std::string& name) {
+  set_group_loaded(name, 0);
+  ++change_counter_;
+}
+
+void GroupResourceManager::wait_group(const std::string& name) {
+  GroupPtr target = group(name);
+  info_channel.subline_default("grm") << "wait: " << name << ", " << static_cast<std::uint64_t>(target->size())
+                                       << std::endl;
+  awaited_groups_.push_back(target);
+}
+
+std::int64_t GroupResourceManager::weight_locked(const std::string& key) {
+  const std::int64_t ms = load_times_[key];
+  return ms == 0 ? 1 : ms;
+}
+
+void GroupResourceManager::begin_loading(LoadingInfo* info) {
+  total_weight_ = 0;
+  loaded_weight_ = 0;
+  std::int32_t jobs = 0;
+  std::set<std::string> seen;
+  locks::Exclusive hold(locks::foreground_jobs);
+  for (const GroupPtr& awaited : awaited_groups_) {
+    for (const ResourceDesc& desc : awaited->descriptors()) {
+      if (!seen.insert(desc.key).second) continue;
+      if (is_loaded(desc.key)) continue;
+      foreground_jobs_.push_back(LoadJob{desc});
+      total_weight_ += weight_locked(desc.key);
+      ++jobs;
+    }
+  }
+  const std::vector<GroupPtr> awaited = awaited_groups_;
+  for (const GroupPtr& target : awaited) set_group_loaded(target->name(), 3);
+  awaited_groups_.clear();
+  if (info) {
+    if (!foreground_jobs_.empty()) {
+      info->has_jobs = true;
+      // Without workers the whole weight is the wait.
+      const std::uint64_t workers = worker_count_ > 0 ? static_cast<std::uint64_t>(worker_count_) : 1u;
+      info->expected_ms = static_cast<std::uint64_t>(total_weight_.load()) / workers;
+      info->job_count = jobs;
+    } else {
+      info->has_jobs = false;
+      info->expected_ms = 0;
+      info->job_count = 0;
+    }
+  }
+}
+
+float GroupResourceManager::progress() const {
+  const std::uint64_t loaded = static_cast<std::uint64_t>(loaded_weight_.load());
+  const float total = static_cast<float>(static_cast<std::uint64_t>(total_weight_.load()));
+  if (total == 0.0f) return 1.0f;
+  return static_cast<float>(loaded) / total;
+}
+
+bool GroupResourceManager::is_loading_complete() const {
+  {
+    locks::Shared hold(locks::foreground_jobs);
+    if (!awaited_groups_.empty() || !foreground_jobs_.empty()) return false;
+  }
+  locks::Shared hold(locks::thread_states);
+  for (const auto& entry : thread_states_)
+    if (entry.second.awaited) return false;
+  return true;
+}
+
+bool GroupResourceManager::is_group_loaded(const std::string& name) const {
+  GroupPtr target = find_group(name);
+  if (!target) return false;
+  for (const ResourceDesc& desc : target->descriptors())
+    if (!is_loaded(desc.key)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+std::shared_ptr<Resource> GroupResourceManager::load(const std::string& type, const std::string& path,
+                                                     const std::string& options) {
+  ResourceDesc desc(type, path, options);
+  const std::string context = thread_context();
+  if (!context.empty()) {
+    locks::Exclusive hold(locks::dependencies);
+    dependencies_.insert(desc.key);
+  } else if (current_group_) {
+    current_group_->add(type, path, options);
+  }
+  if (not_load_group_) not_load_group_->add(type, path, options);
+  return load_resource(desc);
+}
+
+std::shared_ptr<Resource> GroupResourceManager::load_resource(const ResourceDesc& desc) {
+  if (std::shared_ptr<Resource> found = find_loaded(desc.key)) return found;
+  const std::thread::id self = std::this_thread::get_id();
+  {
+    locks::Exclusive hold(locks::loading_now);
+    loading_now_[desc.key] = self;
+  }
+  const std::string saved = thread_context();
+  set_thread_context(desc.key);
+  const std::uint64_t started = platform::monotonic_ns();
+  std::shared_ptr<Resource> made;
+  try {
+    made = do_load(desc.type, desc.path, desc.options);
+  } catch (...) {
+    // The thread is no longer loading the key, whatever the loader threw.
+    set_thread_context(saved);
+    locks::Exclusive hold(locks::loading_now);
+    loading_now_.erase(desc.key);
+    throw;
+  }
+  const std::int64_t elapsed = elapsed_ms_since(started);
+  std::shared_ptr<Resource> result;
+  {
+    locks::Exclusive hold(locks::resources);
+    auto placed = resources_.emplace(desc.key, made);
+    if (placed.second) ++change_counter_;
+    result = placed.first->second;
+  }
+  {
+    locks::Exclusive hold(locks::measured_load_times);
+    measured_load_times_[desc.key] = elapsed;
+  }
+  set_thread_context(saved);
+  {
+    locks::Exclusive hold(locks::loading_now);
+    loading_now_.erase(desc.key);
+  }
+  // A dependency loaded inside another load leaves the flag to the outer
+  // load, which is still running for the loading screen.
+  if (saved.empty()) set_awaited(self, false);
+  return result;
+}
+
+bool GroupResourceManager::is_loaded(const std::string& key) const {
+  locks::Shared hold(locks::resources);
+  return resources_.count(key) != 0;
+}
+
+std::shared_ptr<Resource> GroupResourceManager::find_loaded(const std::string& key) const {
+  locks::Shared hold(locks::resources);
+  auto it = resources_.find(key);
+  return it == resources_.end() ? nullptr : it->second;
+}
+
+bool GroupResourceManager::is_being_loaded(const std::string& key) const {
+  locks::Shared hold(locks::loading_now);
+  return loading_now_.count(key) != 0;
+}
+
+bool GroupResourceManager::is_dependency(const std::string& key) const {
+  locks::Shared hold(locks::dependencies);
+  return dependencies_.count(key) != 0;
+}
+
+std::string GroupResourceManager::thread_context() {
+  locks::Exclusive hold(locks::thread_states);
+  return thread_states_[std::this_thread::get_id()].context;
+}
+
+void GroupResourceManager::set_thread_context(const std::string& context) {
+  locks::Exclusive hold(locks::thread_states);
+  thread_states_[std::this_thread::get_id()].context = context;
+}
+
+void GroupResourceManager::set_awaited(std::thread::id thread, bool awaited) {
+  locks::Exclusive hold(locks::thread_states);
+  thread_states_[thread].awaited = awaited;
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+
+void GroupResourceManager::planner_thread(platform::StopSignal& stop) {
+  std::uint32_t cleaned_at = 0;
+  while (!stop.stop_requested()) {
+    if (requests_changed_) rebuild_jobs();
+    const std::uint32_t counter = change_counter_;
+    if (counter != cleaned_at) {
+      cleaned_at = counter;
+      clean();
+    }
+    if (!stop.sleep_for(1)) break;
+  }
+}
+
+void GroupResourceManager::worker_thread(std::int32_t, platform::StopSignal& stop) {
+  while (!stop.stop_requested()) {
+    if (!do_job() && !stop.sleep_for(10)) break;
+  }
+}
+
+void GroupResourceManager::rebuild_jobs() {
+  ProfileScope scope("grm_ruler_func.rebuild_jobs");
+  requests_changed_ = false;
+  std::set<std::string> seen;
+  {
+    locks::Exclusive hold(locks::background_jobs);
+    background_jobs_.clear();
+  }
+  const std::multimap<std::int32_t, GroupPtr> copy = requests();
+  for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
+    if (it->first == 0) continue;
+    for (const ResourceDesc& desc : it->second->descriptors()) {
+      if (!seen.insert(desc.key).second) continue;
+      if (is_loaded(desc.key) || is_being_loaded(desc.key)) continue;
+      locks::Exclusive hold(locks::background_jobs);
+      background_jobs_.push_back(LoadJob{desc});
+    }
+  }
+}
+
+void GroupResourceManager::clean() {
+  MemoryTotals totals;
+  memory_totals(totals);
+  std::uint64_t total = totals.total;
+  const std::uint64_t in_use = totals.in_use;
+  auto above = [&total](int level) { return total > static_cast<std::uint64_t>(clean_thresholds[level]); };
+  if (total == in_use || !above(0)) return;
+
+  std::vector<std::string> candidates[4];
+  {
+    ProfileScope scope("grm_ruler_func.prepare_clean");
+    std::set<std::string> seen;
+    const std::multimap<std::int32_t, GroupPtr> copy = requests();
+    for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
+      const int level = it->first;
+      for (const ResourceDesc& desc : it->second->descriptors()) {
+        if (!seen.insert(desc.key).second) continue;
+        if (above(level) && is_loaded(desc.key)) candidates[level].push_back(desc.key);
+      }
+    }
+  }
+  ProfileScope scope("clean_memory");
+  for (int level = 0; level < 4; ++level) {
+    if (above(level)) {
+      for (const std::string& key : candidates[level]) {
+        bool removed = false;
+        {
+          locks::Exclusive hold(locks::resources);
+          auto it = resources_.find(key);
+          if (it != resources_.end() && it->second.use_count() == 1 && !it->second->is_in_use()) {
+            total -= static_cast<std::uint32_t>(it->second->memory_size());
+            resources_.erase(it);
+            removed = true;
+          }
+        }
+        if (removed && (!above(level) || total == in_use)) break;
+      }
+    }
+    if (total == in_use) return;
+  }
+}
+
+bool GroupResourceManager::do_job() {
+  const std::thread::id self = std::this_thread::get_id();
+  set_awaited(self, false);
+  LoadJob job;
+  {
+    ProfileScope scope("load_step.find_job");
+    bool taken = false;
+    bool foreground = false;
+    {
+      locks::Exclusive hold(locks::foreground_jobs);
+      if (!foreground_jobs_.empty()) {
+        set_awaited(self, true);
+        job = std::move(foreground_jobs_.front());
+        foreground_jobs_.pop_front();
+        loaded_weight_ += weight_locked(job.desc.key);
+        taken = foreground = true;
+      }
+    }
+    if (!taken) {
+      locks::Exclusive hold(locks::background_jobs);
+      if (!background_jobs_.empty()) {
+        job = std::move(background_jobs_.front());
+        background_jobs_.pop_front();
+        taken = true;
+      }
+    }
+    if (!taken) return false;
+    if (is_loaded(job.desc.key)) return false;
+    if (is_being_loaded(job.desc.key)) {
+      if (foreground) flag_loading_thread_awaited(job.desc.key);
+      return false;
+    }
+  }
+  ProfileScope scope("load_step.do_job");
+  // A loader's error must not end the worker (and the process): the key is
+  // kept as an empty resource and the error logged.
+  try {
+    load_resource(job.desc);
+  } catch (const std::string& text) {
+    store_failed(job.desc, text);
+  } catch (const std::exception& error) {
+    store_failed(job.desc, error.what());
+  } catch (const char* text) {
+    store_failed(job.desc, text ? text : "");
+  } catch (...) {
+    store_failed(job.desc, "unknown error");
+  }
+  return true;
+}
+
+void GroupResourceManager::store_failed(const ResourceDesc& desc, const std::string& message) {
+  {
+    locks::Exclusive hold(locks::resources);
+    if (resources_.emplace(desc.key, std::make_shared<EmptyResource>(desc.path, desc.options)).second)
+      ++change_counter_;
+  }
+  set_awaited(std::this_thread::get_id(), false);
+  error_channel.subline_default("grm") << "failed to load " << desc.type << ", " << desc.path << ": " << message
+                                       << std::endl;
+}
+
+void GroupResourceManager::flag_loading_thread_awaited(const std::string& key) {
+  locks::Shared hold(locks::loading_now);
+  auto it = loading_now_.find(key);
+  if (it == loading_now_.end() || it->second == owner_thread_) return;
+  set_awaited(it->second, true);
+}
+
+void GroupResourceManager::shutdown() {
+  group_stack_.clear();
+  for (auto& thread : threads_) thread->interrupt();
+  for (auto& thread : threads_) thread->join();
+  threads_.clear();
+  current_group_ = nullptr;
+  groups_.clear();
+  {
+    locks::Exclusive hold(locks::requests);
+    requests_.clear();
+  }
+  write_in_use_report();
+}
+
+// ---------------------------------------------------------------------------
+// State copies
+
+std::map<std::string, std::int64_t> GroupResourceManager::load_times() const {
+  locks::Shared hold(locks::foreground_jobs);
+  return load_times_;
+}
+
+std::map<std::string, std::int64_t> GroupResourceManager::measured_load_times() const {
+  locks::Shared hold(locks::measured_load_times);
+  return measured_load_times_;
+}
+
+std::multimap<std::int32_t, GroupPtr> GroupResourceManager::requests() const {
+  locks::Shared hold(locks::requests);
+  return requests_;
+}
+
+std::vector<ResourceDesc> GroupResourceManager::background_jobs() const {
+  locks::Shared hold(locks::background_jobs);
+  std::vector<ResourceDesc> copy;
+  for (const LoadJob& job : background_jobs_) copy.push_back(job.desc);
+  return copy;
+}
+
+// ---------------------------------------------------------------------------
+// Memory report and reload
+
+void GroupResourceManager::memory_totals(MemoryTotals& totals) const {
+  totals = MemoryTotals{};
+  locks::Shared hold(locks::resources);
+  for (const auto& entry : resources_) {
+    const std::uint64_t size = static_cast<std::uint32_t>(entry.second->memory_size());
+    totals.total += size;
+    if (counts_as_used(entry.second)) totals.in_use += size;
+  }
+}
+
+void GroupResourceManager::report() {
+  for (const auto& named : groups_) {
+    if (named.first == not_load_name) continue;
+    const GroupPtr& target = named.second;
+    info_channel.line() << named.first << std::endl;
+    for (const ResourceDesc& desc : target->descriptors()) {
+      std::int32_t size = 0;
+      if (std::shared_ptr<Resource> loaded = find_loaded(desc.key)) {
+        if (loaded->is_empty()) continue;
+        size = loaded->memory_size();
+      }
+      std::int64_t load_time = 0;
+      {
+        locks::Exclusive hold(locks::foreground_jobs);
+        load_time = weight_locked(desc.key);
+      }
+      LogLine line = info_channel.line();
+      line << "  " << desc.type << ": " << desc.path << ", delay:" << target->delay(desc.key)
+           << ", load_time: " << load_time;
+      if (size != 0) line << ", mem: " << size;
+      line << std::endl;
+    }
+  }
+}
+
+void GroupResourceManager::write_in_use_report() {
+  std::map<std::string, std::uint64_t> per_type;
+  {
+    locks::Shared hold(locks::resources);
+    for (const auto& entry : resources_) {
+      const std::shared_ptr<Resource>& resource = entry.second;
+      per_type[dynamic_type_name(*resource)] += static_cast<std::uint32_t>(resource->memory_size());
+      if (is_dependency(entry.first) || resource->is_empty()) continue;
+      if (resource->is_in_use())
+        error_channel.subline_default("resources")
+            << resource->path() << " data still using, size: " << resource->memory_size() << std::endl;
+      if (resource.use_count() > 1)
+        error_channel.subline_default("resources")
+            << resource->path() << " ref counter: " << static_cast<std::int64_t>(resource.use_count())
+            << ", size: " << resource->memory_size() << std::endl;
+    }
+  }
+  for (const auto& entry : per_type) info_channel.line() << entry.first << ":" << entry.second << std::endl;
+  locks::Exclusive hold(locks::resources);
+  resources_.clear();
+}
+
+void GroupResourceManager::check_and_reload() {
+  ProfileScope scope("GroupResourceManager::check_and_reload");
+  {
+    locks::Exclusive hold(locks::resources);
+    for (auto it = resources_.begin(); it != resources_.end();) {
+      if (it->second->is_empty())
+        it = resources_.erase(it);
+      else
+        ++it;
+    }
+  }
+  std::map<std::string, std::shared_ptr<Resource>> copy;
+  {
+    locks::Shared hold(locks::resources);
+    copy = resources_;
+  }
+  for (const auto& entry : copy) {
+    set_thread_context(entry.first);
+    entry.second->on_reload();
+  }
+  set_thread_context("");
+}
+
+}  // namespace resources
+}  // namespace corva

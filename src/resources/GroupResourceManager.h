@@ -1,0 +1,210 @@
+#pragma once
+// The application's resource manager: one resource per key, named groups of
+// the resources screens ask for, background preloading on a planner and
+// worker threads, dropping of unheld resources above memory thresholds, and
+// the groups file "grm.dat" that carries groups and load times across runs.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "resources/ResourceManager.h"
+
+namespace platform {
+class StoppableThread;
+class StopSignal;
+}  // namespace platform
+
+namespace corva {
+namespace resources {
+
+// The description of one resource; equal keys mean the same resource.
+struct ResourceDesc {
+  ResourceDesc() = default;
+  ResourceDesc(const std::string& type_, const std::string& path_, const std::string& options_)
+      : type(type_), path(path_), options(options_), key(make_key(type_, path_, options_)) {}
+
+  static std::string make_key(const std::string& type, const std::string& path, const std::string& options) {
+    return type + "_f?_" + path + "_o?_" + options;
+  }
+
+  std::string type;
+  std::string path;
+  std::string options;
+  std::string key;
+};
+
+struct LoadJob {
+  ResourceDesc desc;
+};
+
+struct ThreadState {
+  bool awaited = false;  // loading for a loading screen
+  std::string context;   // key of the resource being loaded, empty when none
+};
+
+struct LoadingInfo {
+  bool has_jobs = false;
+  std::uint64_t expected_ms = 0;
+  std::int32_t job_count = 0;
+};
+
+struct MemoryTotals {
+  std::uint64_t total = 0;
+  std::uint64_t in_use = 0;
+};
+
+class Group {
+ public:
+  explicit Group(const std::string& name) : name_(name) {}
+
+  const std::string& name() const { return name_; }
+  // Records the resource (an earlier descriptor of the key stays) and its
+  // delay: the timer's reading now.
+  void add(const std::string& type, const std::string& path, const std::string& options);
+  // Empties the descriptors; the delays stay.
+  void clear();
+  // The recorded delay of the key, 3600000 when none.
+  std::int64_t delay(const std::string& key) const;
+  // Restarts the timer from 0; it runs from now on.
+  void restart_timer();
+  // Milliseconds on the timer (0 until it is first restarted).
+  std::int64_t elapsed_ms() const;
+
+  // Copies, in key order, taken under the group's lock.
+  std::vector<ResourceDesc> descriptors() const;
+  std::map<std::string, std::int64_t> delays() const;
+  std::size_t size() const;
+
+  // Used by the groups file reader: inserts unless the key is there.
+  void insert(const ResourceDesc& desc);
+  void set_delay(const std::string& key, std::int64_t ms);
+
+ private:
+  std::string name_;
+  std::map<std::string, ResourceDesc> descriptors_;
+  std::map<std::string, std::int64_t> delays_;
+  bool timer_running_ = false;
+  std::uint64_t timer_start_ns_ = 0;
+  mutable std::mutex lock_;
+};
+
+using GroupPtr = std::shared_ptr<Group>;
+
+class GroupResourceManager : public ResourceManager {
+ public:
+  // Bytes of resource memory each keep level protects.
+  static constexpr std::int64_t clean_thresholds[4] = {209715200, 471859200, 524288000, 629145600};
+
+  GroupResourceManager();
+  // Shuts down, then destroys the members.
+  ~GroupResourceManager() override;
+
+  void set_worker_count(std::int32_t count) { worker_count_ = count; }
+  std::int32_t worker_count() const { return worker_count_; }
+
+  // Reads the groups file (the fallback when the first gives no groups),
+  // starts the planner and the workers and makes the "#not_load#" and the
+  // empty-named current group.
+  void start(const std::string& path, const std::string& fallback_path, std::uint32_t stamp);
+  // Stops and joins the threads, empties the groups and requests, writes
+  // the still-in-use report and releases the resources.
+  void shutdown();
+
+  GroupPtr group(const std::string& name);
+  GroupPtr find_group(const std::string& name) const;
+  void push_group(const std::string& name);
+  void pop_group();
+  GroupPtr current_group() const { return current_group_; }
+
+  // Keep level 0 to 3 for the group (other values are taken to the nearest).
+  void set_group_loaded(const std::string& name, std::int32_t level);
+  void unload_group(const std::string& name);
+  void wait_group(const std::string& name);
+  void begin_loading(LoadingInfo* info);
+  float progress() const;
+  bool is_loading_complete() const;
+  bool is_group_loaded(const std::string& name) const;
+
+  std::shared_ptr<Resource> load(const std::string& type, const std::string& path,
+                                 const std::string& options) override;
+  std::shared_ptr<Resource> load_resource(const ResourceDesc& desc);
+
+  bool is_loaded(const std::string& key) const;
+  std::shared_ptr<Resource> find_loaded(const std::string& key) const;
+  bool is_being_loaded(const std::string& key) const;
+  bool is_dependency(const std::string& key) const;
+  std::string thread_context();
+  void set_thread_context(const std::string& context);
+
+  // Memory report and reload.
+  void memory_totals(MemoryTotals& totals) const;
+  void report();
+  void check_and_reload();
+
+  // The groups file.
+  void read_groups_file(const std::string& path);
+  void save_groups_file();
+
+  // Steps of the planner and the workers.
+  void rebuild_jobs();
+  void clean();
+  bool do_job();
+  void flag_loading_thread_awaited(const std::string& key);
+
+  // State for callers that show or check it.
+  std::uint32_t stamp() const { return stamp_; }
+  const std::string& save_path() const { return save_path_; }
+  std::uint32_t change_counter() const { return change_counter_.load(); }
+  std::size_t thread_count() const { return threads_.size(); }
+  std::map<std::string, std::int64_t> load_times() const;
+  std::map<std::string, std::int64_t> measured_load_times() const;
+  std::map<std::string, GroupPtr> groups() const { return groups_; }
+  std::multimap<std::int32_t, GroupPtr> requests() const;
+  std::vector<ResourceDesc> background_jobs() const;
+
+ private:
+  void planner_thread(platform::StopSignal& stop);
+  void worker_thread(std::int32_t index, platform::StopSignal& stop);
+  // `load_times` [key] as a weight (0 counts 1); caller holds the
+  // foreground jobs lock exclusively.
+  std::int64_t weight_locked(const std::string& key);
+  void set_awaited(std::thread::id thread, bool awaited);
+  void store_failed(const ResourceDesc& desc, const std::string& message);
+  void write_in_use_report();
+
+  std::map<std::string, std::int64_t> load_times_;
+  std::map<std::string, std::int64_t> measured_load_times_;
+  std::deque<GroupPtr> group_stack_;
+  GroupPtr current_group_;
+  GroupPtr not_load_group_;
+  std::map<std::string, std::shared_ptr<Resource>> resources_;
+  std::map<std::string, GroupPtr> groups_;
+  std::set<std::string> dependencies_;
+  std::vector<GroupPtr> awaited_groups_;
+  std::atomic<std::int64_t> total_weight_{0};
+  std::atomic<std::int64_t> loaded_weight_{0};
+  std::multimap<std::int32_t, GroupPtr> requests_;
+  std::atomic<bool> requests_changed_{false};
+  std::string save_path_;
+  std::atomic<std::uint32_t> change_counter_{0};
+  std::map<std::thread::id, ThreadState> thread_states_;
+  std::vector<std::unique_ptr<platform::StoppableThread>> threads_;
+  std::list<LoadJob> background_jobs_;
+  std::list<LoadJob> foreground_jobs_;
+  std::map<std::string, std::thread::id> loading_now_;
+  std::int32_t worker_count_ = 4;
+  std::thread::id owner_thread_;
+  std::uint32_t stamp_ = 0;
+};
+
+}  // namespace resources
+}  // namespace corva

@@ -1,0 +1,155 @@
+// The application class through its test host run in a copied tree: the
+// first run's folders and files, a second run reading them, the frame step
+// taken from "app/@dt", an exception escaping the update step; and the
+// inactivity throttle of the main loop.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "ShellSupport.h"
+#include "corva/fw/app/AppImpl.h"
+#include "platform/window/Headless.h"
+
+namespace fs = std::filesystem;
+using shelltest::fresh_folder;
+using shelltest::read_file;
+using shelltest::write_file;
+
+namespace {
+
+struct HostRun {
+  int code;
+  std::string out;
+};
+
+// A tree holding only a copy of the test host: no settings files and no
+// "publisher/" folder. Gives the copy's path.
+std::string make_tree(const std::string& folder) {
+  fs::create_directories(folder + "tree");
+  const std::string exe = folder + "tree/shell_smoke";
+  std::error_code error;
+  fs::create_hard_link(SHELL_SMOKE, exe, error);
+  if (error) fs::copy_file(SHELL_SMOKE, exe, fs::copy_options::overwrite_existing);
+  return exe;
+}
+
+HostRun run(const std::string& exe, const std::string& data_home, const std::string& args) {
+  const std::string out = exe + ".out";
+  const std::string command =
+      "XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=dummy '" + exe + "' " + args + " > '" + out + "' 2>&1";
+  const int status = std::system(command.c_str());
+  return HostRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out)};
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(Smoke, FirstRunMakesTheUserFolderAndASecondRunReadsIt) {
+  const std::string folder = fresh_folder("smoke");
+  const std::string exe = make_tree(folder);
+  const std::string share = folder + "share";
+  const HostRun first = run(exe, share, "--frames 5");
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_TRUE(has(first.out, "step_ms 10\n")) << first.out;
+  EXPECT_TRUE(has(first.out, "publisher corvanta71\n")) << first.out;
+  EXPECT_TRUE(has(first.out, "runs 1\n")) << first.out;
+  EXPECT_TRUE(has(first.out, "frames 5\n")) << first.out;
+
+  const std::string user_config = share + "/Corvanta71/Lumbrel2/corvanta71/config/config_user.cfg.xml";
+  EXPECT_TRUE(fs::exists(user_config));
+  EXPECT_TRUE(fs::exists(share + "/Corvanta71/Lumbrel2/corvanta71/grm.dat"));
+  const std::string publisher = read_file(folder + "tree/publisher/app.xml");
+  EXPECT_TRUE(has(publisher, "language=\"en\"")) << publisher;
+  EXPECT_TRUE(has(publisher, "publisher=\"corvanta71\"")) << publisher;
+  const std::string log = read_file(folder + "tree/shell_smoke.log");
+  EXPECT_TRUE(has(log, "Postfix: Corvanta71/Lumbrel2/corvanta71")) << log;
+  EXPECT_TRUE(has(log, "fw::~App()")) << log;
+
+  // The same folder, and the count the first run saved at its teardown.
+  const HostRun second = run(exe, share, "--frames 1");
+  ASSERT_EQ(second.code, 0) << second.out;
+  EXPECT_TRUE(has(second.out, "runs 2\n")) << second.out;
+  EXPECT_TRUE(has(second.out, "frames 1\n")) << second.out;
+  const std::string products = share + "/Corvanta71/Lumbrel2";
+  int folders = 0;
+  for (const auto& entry : fs::directory_iterator(products)) folders += entry.is_directory();
+  EXPECT_EQ(folders, 1);
+}
+
+TEST(Timing, FrameStepFromTheSetting) {
+  const std::string folder = fresh_folder("timing");
+  const std::string exe = make_tree(folder);
+  const std::string share = folder + "share";
+  ASSERT_EQ(run(exe, share, "--frames 1").code, 0);
+  const std::string settings = folder + "tree/config/config.cfg.xml";
+  const std::string written = read_file(settings);
+  const std::regex dt("dt=\"[^\"]*\"");
+  ASSERT_TRUE(std::regex_search(written, dt)) << written;
+  struct Case {
+    const char* dt;
+    int step_ms;
+  } cases[] = {{"0", 1}, {"0.0004", 1}, {"0.01", 10}, {"0.032", 32}, {"-0.5", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dt);
+    write_file(settings, std::regex_replace(written, dt, std::string("dt=\"") + c.dt + "\""));
+    const HostRun r = run(exe, share, "--frames 1");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "step_ms " + std::to_string(c.step_ms) + "\n")) << r.out;
+  }
+}
+
+TEST(Smoke, ExceptionInTheUpdateStepEndsThroughTeardown) {
+  const std::string folder = fresh_folder("throw");
+  const std::string exe = make_tree(folder);
+  const std::string share = folder + "share";
+  // Every step from the third on throws: one box, then the normal end.
+  const HostRun r = run(exe, share, "--headless --frames 50 --throw-from 3");
+  EXPECT_EQ(r.code, 3) << r.out;
+  EXPECT_TRUE(has(r.out, "frames 3\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "message boxes 1\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "box Can't load resources: group \"shell\"\n")) << r.out;
+  const std::string log = read_file(folder + "tree/shell_smoke.log");
+  EXPECT_TRUE(has(log, "Exception in the update step: Can't load resources")) << log;
+  EXPECT_TRUE(has(log, "fw::~App()")) << log;
+  // The user settings were saved by the teardown.
+  const std::string user = read_file(share + "/Corvanta71/Lumbrel2/corvanta71/config/config_user.cfg.xml");
+  EXPECT_TRUE(has(user, "runs=\"1\"")) << user;
+  EXPECT_TRUE(fs::exists(share + "/Corvanta71/Lumbrel2/corvanta71/grm.dat"));
+}
+
+TEST(Timing, InactiveWindowSleepsAfterFiveSeconds) {
+  platform::HeadlessWindowSystem headless;
+  platform::set_window_system(&headless);
+  {
+    corva::fw::App_Impl_ impl(nullptr);
+    const auto ticks = [](uint64_t ms) { return ms * corva::Stopwatch::frequency() / 1000; };
+    struct Step {
+      const char* what;
+      bool active;
+      int64_t inactive_ms;  // set before the step when not negative
+      bool sleeps;
+    } steps[] = {
+        {"active", true, -1, false},
+        {"deactivated: timed from 0", false, -1, false},
+        {"inactive 4 s", false, 4000, false},
+        {"inactive 6 s", false, 6000, true},
+        {"still inactive", false, -1, true},
+        {"reactivated", true, -1, false},
+        {"inactive again: from 0", false, -1, false},
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.what);
+      if (s.inactive_ms >= 0) impl.idle_watch.set_elapsed(ticks(uint64_t(s.inactive_ms)));
+      const int before = headless.sleep_count();
+      EXPECT_EQ(impl.throttle(s.active), s.sleeps);
+      EXPECT_EQ(headless.sleep_count() - before, s.sleeps ? 1 : 0);
+    }
+  }
+  platform::set_window_system(nullptr);
+}

@@ -1,0 +1,142 @@
+// The application class's test host: the product "Lumbrel2" with a frame
+// step of 0.01 s, ending after a number of per-update steps.
+//   --frames N     quits after N per-update steps (default 5)
+//   --headless     runs on the headless window system (message boxes are
+//                  recorded and reported)
+//   --throw-from N every per-update step from the N-th on throws, as a
+//                  loading screen that cannot load its resources does
+//   --hold-close   refuses close requests; quits N steps after the first
+//                  refused one (or fails after 60 seconds without one)
+// Prints the frame step, the run count kept in the user settings, the steps
+// run and, headless, the message boxes shown. Exits 0, 1 on a failure, 3
+// when an exception ended the run.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "corva/fw/ConfigStore.h"
+#include "corva/fw/ConfigValues.h"
+#include "corva/fw/app/App.h"
+#include "corva/fw/gui/ScreenSystem.h"
+#include "platform/window/Headless.h"
+#include "platform/window/Sdl.h"
+
+namespace {
+
+class ShellApp : public corva::fw::App {
+ public:
+  bool quit_requested() override {
+    ++frames;
+    if (throw_from > 0 && frames >= throw_from) throw std::runtime_error("Can't load resources: group \"shell\"");
+    if (hold_close) {
+      if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) {
+        timed_out = true;
+        return true;
+      }
+      return refused > 0 && frames >= refused_at + frame_limit;
+    }
+    return frames >= frame_limit;
+  }
+  // The game's screen system, with no screen pushed.
+  corva::screens::ScreenSystem* create_screen_system() override {
+    return new corva::fw::ScreenSystem(mWidgetManager, fw_resource_manager());
+  }
+  bool can_close() override {
+    if (!hold_close) return true;
+    if (refused++ == 0) refused_at = frames;
+    std::printf("close refused\n");
+    std::fflush(stdout);
+    return false;
+  }
+
+  int frames = 0;
+  int frame_limit = 5;
+  int throw_from = 0;
+  bool hold_close = false;
+  int refused = 0;
+  int refused_at = 0;
+  bool timed_out = false;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+std::string narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out.push_back(c < 0x80 ? char(c) : '?');
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 5, throw_from = 0;
+  bool headless = false, hold_close = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
+    else if (arg == "--throw-from" && i + 1 < argc) throw_from = std::atoi(argv[++i]);
+    else if (arg == "--headless") headless = true;
+    else if (arg == "--hold-close") hold_close = true;
+    else {
+      std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  // The host's own options are not the application's.
+  const char* app_args[] = {argv[0]};
+  Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
+
+  platform::HeadlessWindowSystem headless_system;
+  std::unique_ptr<platform::SdlWindowSystem> sdl;
+  if (headless) {
+    platform::set_window_system(&headless_system);
+  } else {
+    sdl.reset(new platform::SdlWindowSystem);
+    if (!sdl->ok()) {
+      std::fprintf(stderr, "no video\n");
+      return 1;
+    }
+    platform::set_window_system(sdl.get());
+  }
+  int code = 0;
+  {
+    ShellApp app;
+    app.mProductName = "Lumbrel2";
+    app.mWidth = 800;
+    app.mHeight = 600;
+    // Copies of the test host run side by side.
+    app.mOnlyOneInstance = false;
+    app.frame_limit = frames;
+    app.throw_from = throw_from;
+    app.hold_close = hold_close;
+    corva::fw::set_default_dt(0.01f);
+    app.Init();
+    if (!app.mInitialized) {
+      code = 1;
+    } else {
+      std::printf("step_ms %lld\n", static_cast<long long>(app.step_ms()));
+      std::printf("publisher %s\n", app.publisher().c_str());
+      corva::fw::ConfigStore& user = corva::fw::ConfigStore::user();
+      const int runs = user.get_int("shell_smoke/@runs", 0) + 1;
+      user.set_int("shell_smoke/@runs", runs);
+      std::printf("runs %d\n", runs);
+      std::fflush(stdout);
+      app.Start();
+      std::printf("frames %d\n", app.frames);
+      if (app.timed_out) code = 1;
+      if (app.ended_by_error()) code = 3;
+    }
+    if (headless) {
+      const auto boxes = headless_system.boxes();
+      std::printf("message boxes %zu\n", boxes.size());
+      for (const auto& box : boxes) std::printf("box %s\n", narrow(box.text).c_str());
+    }
+    std::fflush(stdout);
+  }
+  platform::set_window_system(nullptr);
+  return code;
+}
