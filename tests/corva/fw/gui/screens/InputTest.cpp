@@ -2,6 +2,8 @@
 
 #include "GuiTestSupport.h"
 
+#include "corva/fw/gui/VisualHoldersManager.h"
+
 #include <gtest/gtest.h>
 
 using namespace corva::fw;
@@ -148,4 +150,22 @@ TEST(Input, KeyCodesAndModifiers)
         EXPECT_TRUE(e.any_modifier_down());
         EXPECT_EQ(nullptr, e.receiver());
     }
+}
+
+TEST(InputProcessor, DeveloperOverlayTakesTheInput)
+{
+    InputFixture f;
+    auto overlay = FwVisualHoldersManager::create();
+    FwVisualHoldersManager::set_instance(overlay.get());
+    overlay->show();
+    f.processor().KeyDown(65);
+    f.processor().MouseMove(5, 5);
+    f.processor().MouseDown(5, 5, 1);
+    EXPECT_TRUE(f.trace.empty());
+    EXPECT_FALSE(f.system.input().is_key_down(65));
+    EXPECT_EQ(0, f.system.input().data()->x);
+    overlay->hide();
+    FwVisualHoldersManager::set_instance(nullptr);
+    f.processor().KeyDown(65);
+    EXPECT_TRUE(f.system.input().is_key_down(65));
 }
