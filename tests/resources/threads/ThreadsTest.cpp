@@ -87,12 +87,11 @@ bool wait_until(Done done, int seconds = 60) {
 
 TEST(Threads, TwoThousandResourcesThroughPlannerAndWorkers) {
   auto loader = std::make_shared<SlowLoader>();
-  const int threads_before = thread_count();
   GroupResourceManager manager;
   manager.register_loader("t", loader);
   manager.set_worker_count(4);
   manager.start("no-such-folder/grm.dat", "", 0);
-  EXPECT_EQ(thread_count(), threads_before + 5);
+  EXPECT_EQ(manager.thread_count(), 5u);
 
   // Groups g0..g3 of levels 0..3 (400 each) preload in the background; the
   // screen group (the last 400, two of which throw) is waited for.
@@ -159,9 +158,13 @@ TEST(Threads, TwoThousandResourcesThroughPlannerAndWorkers) {
   std::shared_ptr<Resource> first = manager.load("t", path_of(1700), "");
   EXPECT_EQ(first, manager.find_loaded(key_of(path_of(1700))));
 
+  // Shutdown joins the planner and the four workers: five threads of the
+  // process end (the log may have started threads of its own meanwhile, so
+  // the count is taken just before).
+  const int running = thread_count();
   manager.shutdown();
   EXPECT_EQ(manager.thread_count(), 0u);
-  EXPECT_EQ(thread_count(), threads_before);
+  EXPECT_EQ(thread_count(), running - 5);
 }
 
 // Dependencies loaded by a loader on a worker, and a level change while
