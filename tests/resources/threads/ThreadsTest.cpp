@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Threads.h"
 #include "resources/GroupResourceManager.h"
 
 using corva::resources::GroupResourceManager;
@@ -194,6 +195,23 @@ TEST(Threads, DependenciesAndRequestChangesWhileLoading) {
   EXPECT_TRUE(manager.is_dependency(key_of("data/texture7")));
   EXPECT_TRUE(manager.is_loaded(key_of("data/texture299")));
   manager.shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// The interruptible sleep: a stop request ends it and every later one.
+TEST(Threads, StopRequestEndsTheSleep) {
+  platform::StopSignal signal;
+  EXPECT_TRUE(signal.sleep_for(1));
+  std::atomic<bool> woke{false};
+  std::thread sleeper([&] { woke = !signal.sleep_for(3600000); });
+  signal.request_stop();
+  sleeper.join();
+  EXPECT_TRUE(woke);
+  EXPECT_TRUE(signal.stop_requested());
+  EXPECT_FALSE(signal.sleep_for(3600000));
 }
 
 }  // namespace
