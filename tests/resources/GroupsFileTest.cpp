@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -359,10 +360,18 @@ TEST(GroupsFile, FailedSaveKeepsTheOldFile) {
   ASSERT_EQ(chmod(folder.file("user").c_str(), 0500), 0);
   r.manager.save_groups_file();
   chmod(folder.file("user").c_str(), 0700);
-  if (geteuid() != 0) EXPECT_EQ(folder.read("user/grm.dat"), "old contents");
+  if (geteuid() != 0) {
+    EXPECT_EQ(folder.read("user/grm.dat"), "old contents");
+  }
   r.manager.save_groups_file();
   EXPECT_EQ(folder.read("user/grm.dat").substr(0, 17), "corva::io::Stream");
-  EXPECT_EQ(folder.entries(), 1u);
+  // No temporary file stays beside it.
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.file("user"))) {
+    EXPECT_EQ(entry.path().filename(), "grm.dat");
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
 }
 
 }  // namespace
