@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "corva/TypeName.h"
 #include "framework/graphics/ImageResources.h"
 
 namespace Pax {
@@ -38,3 +39,6 @@ class ResourceFontLoader : public corva::resources::ResourceLoader {
 std::shared_ptr<Font> GetResourceFont(const std::string& path);
 
 }  // namespace Pax
+
+// The name the resource reports give for the class.
+CORVA_TYPE_NAME(Pax::ResourceFont, "class Pax::ResourceFont");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/graphics/ImageLib.h"
+#include "corva/TypeName.h"
 #include "resources/ResourceManager.h"
 
 namespace Pax {
@@ -79,3 +80,6 @@ class SharedTextureTable {
 };
 
 }  // namespace Pax
+
+// The name the resource reports give for the class.
+CORVA_TYPE_NAME(Pax::ResourceImage, "class Pax::ResourceImage");

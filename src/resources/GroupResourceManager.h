@@ -150,8 +150,10 @@ class GroupResourceManager : public ResourceManager {
   void report();
   void check_and_reload();
 
-  // The groups file.
+  // The groups file. Reading never throws; the text of an error that ended
+  // the last read is kept (empty when none).
   void read_groups_file(const std::string& path);
+  const std::string& groups_file_error() const { return file_error_; }
   void save_groups_file();
 
   // Steps of the planner and the workers.
@@ -204,6 +206,7 @@ class GroupResourceManager : public ResourceManager {
   std::int32_t worker_count_ = 4;
   std::thread::id owner_thread_;
   std::uint32_t stamp_ = 0;
+  std::string file_error_;
 };
 
 }  // namespace resources

@@ -23,13 +23,19 @@ bool acceptable_path(const std::string& path) {
   return path.find("..") == std::string::npos;
 }
 
+// Reads a count of records that each take at least `least` bytes; a count
+// the remaining bytes cannot hold fails the stream.
+bool read_bounded_count(io::IStream& in, std::uint32_t& count, std::uint64_t least) {
+  if (!in.read_4(count)) return false;
+  return in.check_remaining(std::uint64_t(count) * least);
+}
+
 // Reads a table of text keys and signed 64-bit milliseconds; a failed read
-// ends the table and keeps what came before. Every entry takes at least 12
-// bytes, so a damaged count only runs until the bytes are used up.
+// ends the table and keeps what came before.
 bool read_time_table(io::IStream& in, std::map<std::string, std::int64_t>& table,
                      const std::function<void(const std::string&, std::int64_t)>& store) {
   std::uint32_t count = 0;
-  if (!in.read_4(count)) return false;
+  if (!read_bounded_count(in, count, 12)) return false;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string key;
     std::int64_t ms = 0;
@@ -53,6 +59,7 @@ void write_time_table(io::OStream& out, const std::map<std::string, std::int64_t
 }  // namespace
 
 void GroupResourceManager::read_groups_file(const std::string& path) {
+  file_error_.clear();
   try {
     fw::PakIFStream in(path);
     if (!in.is_open() || !in.good()) return;
@@ -71,7 +78,7 @@ void GroupResourceManager::read_groups_file(const std::string& path) {
 
     groups_.clear();
     std::uint32_t count = 0;
-    if (!in.read_4(count)) return;
+    if (!read_bounded_count(in, count, 16)) return;
     for (std::uint32_t i = 0; i < count; ++i) {
       std::string map_name;
       if (!io::read_string(in, map_name)) return;
@@ -82,7 +89,7 @@ void GroupResourceManager::read_groups_file(const std::string& path) {
       if (!io::read_string(in, name)) return;
       GroupPtr made = std::make_shared<Group>(name);
       std::uint32_t descriptors = 0;
-      if (!in.read_4(descriptors)) return;
+      if (!read_bounded_count(in, descriptors, 16)) return;
       for (std::uint32_t d = 0; d < descriptors; ++d) {
         std::uint32_t desc_version = 0;
         if (!in.read_4(desc_version)) return;
@@ -101,8 +108,9 @@ void GroupResourceManager::read_groups_file(const std::string& path) {
       }
       groups_[map_name] = made;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // A newer block or a damaged file: what was read stays.
+    file_error_ = error.what();
   }
 }
 
