@@ -17,6 +17,7 @@
 #include "corva/fw/app/WindowShell.h"
 #include "corva/fw/gui/DropTarget.h"
 #include "corva/fw/gui/ScreenStack.h"
+#include "corva/fw/gui/ScreenSystem.h"
 #include "corva/fw/gui/Skin.h"
 #include "corva/fw/gui/VisualHoldersManager.h"
 #include "corva/fw/properties/DeveloperWindows.h"
@@ -177,6 +178,7 @@ bool App::DoUpdateFrames() { return PaxAppBase::DoUpdateFrames(); }
 void App::CreateMainWindow() {
   PaxAppBase::CreateMainWindow();
   if (mShutdown.load()) return;
+  if (auto* gui = dynamic_cast<ScreenSystem*>(m_->screen_system)) gui->place_screens();
   const platform::WindowId window = mMainWindow.load();
   if (!window) return;
   DeveloperKeys keys;

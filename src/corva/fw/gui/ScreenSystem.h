@@ -45,6 +45,8 @@ public:
     void set_change_screen_effect(const boost::shared_ptr<ChangeScreenEffect>& effect);
 
     void on_window_message(uint32_t message, uint64_t wparam, uint64_t lparam);
+    // Lays the stacked basic screens out again, bottom up (after the window is made or resized).
+    virtual void place_screens();
 
     // Offers the event to the controls that want it; dropped while screen commands are queued.
     void dispatch_event(const events::Event& e);
@@ -58,7 +60,6 @@ protected:
     void on_screen_popped() override;
     void on_calculated() override;
     bool can_apply_commands() override;
-    virtual void place_screens();
     virtual void on_window_message_hook(uint32_t, uint64_t, uint64_t) {}
 
 private:
