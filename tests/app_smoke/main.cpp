@@ -13,6 +13,8 @@
 //   --render-scene an 800x600 window showing the render test scene instead
 //   --widgets      an 800x600 window showing the sample widget screen with its
 //                  fade; with --script a click on the edit box and typing
+//   --gui          an 800x600 window showing a screen of the GUI screen system
+//                  with overlapping controls; with --script a click on them
 
 #include <memory>
 #include <vector>
@@ -24,8 +26,13 @@
 
 #include <png.h>
 
+#include <boost/make_shared.hpp>
+
 #include "Scene.h"
 #include "WidgetScreen.h"
+#include "corva/fw/gui/BasicScreen.h"
+#include "corva/fw/gui/ScreenControl.h"
+#include "corva/fw/gui/ScreenSystem.h"
 #include "framework/app/PaxAppBase.h"
 #include "framework/util/Utils.h"
 #include "platform/window/Headless.h"
@@ -91,10 +98,57 @@ struct SceneWidget : Pax::Widget {
   std::vector<int> bars;
 };
 
+// A filled control of the GUI screen; a press on it, through the widget or the
+// event dispatch, is printed and turns it white.
+class GuiBox : public corva::fw::Control {
+ public:
+  GuiBox(corva::fw::Control* parent, const char* name, uint32_t colour, int x, int y, int w, int h)
+      : Control(parent, "", corva::fw::lang_property_manager_id), name_(name), colour_(colour) {
+    set_position(corva::math::Point2<int>(x, y));
+    set_dimensions(corva::math::Dimensions2<int>(w, h));
+  }
+  corva::fw::EventWanted test_event(const corva::fw::events::Event& e) override {
+    auto c = dynamic_cast<const corva::fw::SelectPressEvent*>(&e);
+    return c && hit_test(c->position());
+  }
+  corva::fw::EventHandled process_event(const corva::fw::events::Event& e) override {
+    if (!e.receiver()) std::printf("receiver %s\n", name_);
+    return true;
+  }
+  void on_draw(Pax::Graphics* g) override {
+    g->SetColor(Pax::Color(colour_));
+    g->FillRect(0, 0, dimensions().width, dimensions().height);
+  }
+
+ protected:
+  void on_select_press(int x, int y) override {
+    std::printf("select press %s %d,%d\n", name_, x, y);
+    std::fflush(stdout);
+    colour_ = 0xFFFFFFFFu;
+    mark_dirty();
+  }
+
+ private:
+  const char* name_;
+  uint32_t colour_;
+};
+
+class GuiScreen : public corva::fw::BasicScreen {
+ public:
+  GuiScreen()
+      : back(control(), "back", 0xFF203040u, 0, 0, 800, 600),
+        lower(control(), "lower", 0xFFC03020u, 200, 150, 300, 200),
+        top(control(), "top", 0xFF20A040u, 260, 200, 300, 200) {
+    control()->set_dimensions(corva::math::Dimensions2<int>(800, 600));
+  }
+  GuiBox back, lower, top;
+};
+
 class SmokeApp : public Pax::PaxAppBase {
  public:
   void UpdateFrames() override {
     if (mScript && !IsPlaying()) PostScript(mUpdateCount);
+    if (mScreens) mScreens->calculate();
     PaxAppBase::UpdateFrames();
     const auto elapsed = std::chrono::steady_clock::now() - mStarted;
     if ((mFrameLimit > 0 && mDrawCount.load() >= mFrameLimit) || elapsed > mTimeLimit || mNotified ||
@@ -105,6 +159,16 @@ class SmokeApp : public Pax::PaxAppBase {
   void PostScript(int update) {
     const platform::WindowId w = mMainWindow.load();
     auto post = [&](platform::Msg m, uint64_t wp, int64_t lp) { platform::window_system().post_message({w, m, wp, lp}); };
+    if (mGuiScript) {
+      // Inside both boxes: the topmost one takes the click.
+      switch (update) {
+        case 5: post(platform::Msg::mouse_move, 0, platform::pack_point(300, 250)); break;
+        case 8: post(platform::Msg::left_down, 0, platform::pack_point(300, 250)); break;
+        case 10: post(platform::Msg::left_up, 0, platform::pack_point(300, 250)); break;
+        default: break;
+      }
+      return;
+    }
     if (mWidgetsScript) {
       using widget_screen::Screen;
       switch (update) {
@@ -145,6 +209,8 @@ class SmokeApp : public Pax::PaxAppBase {
   bool mNotified = false;
   bool mScript = false;
   bool mWidgetsScript = false;
+  bool mGuiScript = false;
+  corva::fw::ScreenSystem* mScreens = nullptr;
   int mUpdateLimit = 0;
   std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration mTimeLimit = std::chrono::seconds(60);
@@ -169,6 +235,7 @@ int main(int argc, char** argv) {
   bool hold = false;
   bool show_scene = false;
   bool widgets = false;
+  bool gui = false;
   std::string product = "PaxSmoke";
   bool scene = false, script = false, headless = false;
   int freeze = 1 << 30, updates = 0;
@@ -183,6 +250,7 @@ int main(int argc, char** argv) {
     else if (arg == "--hold") hold = true;
     else if (arg == "--render-scene") show_scene = true;
     else if (arg == "--widgets") widgets = true;
+    else if (arg == "--gui") gui = true;
     else if (arg == "--product" && i + 1 < argc) product = argv[++i];
     else if (arg == "--scene") scene = true;
     else if (arg == "--script") script = true;
@@ -217,9 +285,10 @@ int main(int argc, char** argv) {
     app.mHold = hold;
     app.mScript = script;
     app.mWidgetsScript = widgets;
+    app.mGuiScript = gui;
     app.mUpdateLimit = updates;
     app.mTimeLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-    if (widgets) {
+    if (widgets || gui) {
       app.mWidth = widget_screen::kWidth;
       app.mHeight = widget_screen::kHeight;
     } else if (show_scene) {
@@ -229,6 +298,17 @@ int main(int argc, char** argv) {
     app.Init();
     if (!app.mInitialized) {
       code = 1;
+    } else if (gui) {
+      corva::fw::ScreenSystem screens(app.mWidgetManager, nullptr);
+      screens.push_screen(boost::make_shared<GuiScreen>());
+      app.mScreens = &screens;
+      std::printf("ready\n");
+      std::fflush(stdout);
+      app.Start();
+      app.mScreens = nullptr;
+      screens.clear();
+      std::printf("updates %d\n", app.mUpdateCount);
+      if (!save_last.empty() && !write_png(save_last, headless_system.last_frame())) code = 1;
     } else if (widgets) {
       widget_screen::Screen screen(&app, CORVA_TEST_DATA_DIR);
       // The edit box's cursor stays as it is when it gets the focus, so the

@@ -31,6 +31,23 @@ void StaticText::Impl::load(const std::string& path)
     Skin* s = skin();
     if (!s)
         return;
+    if (property_driven_controls()) {
+        holder.reset();
+        holder.reset(new PropertyControlHolder(owner, path));
+        TextSpot* text_spot = &spot;
+        holder->property("font", "", properties::make_property_value_updater<std::string>(
+                                         [text_spot](const std::string& id) {
+                                             if (Skin* k = skin())
+                                                 text_spot->set_font(k->font(id));
+                                         }));
+        holder->get_color(names::color, Pax::Color(0, 0, 0),
+                          properties::make_property_value_updater<Pax::Color>(
+                              [text_spot](const Pax::Color& c) { text_spot->set_color(c); }));
+        const math::Dimensions2<int> d = holder->dimensions();
+        spot.set_dimensions(d);
+        owner->Control::set_dimensions(d);
+        return;
+    }
     const math::Dimensions2<int> d = s->dimensions(path);
     spot.set_dimensions(d);
     owner->Control::set_dimensions(d);

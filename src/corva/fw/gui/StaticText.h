@@ -47,8 +47,9 @@ public:
     void finish_typing();
     int revealed_count() const;
 
+    void on_draw(Pax::Graphics* g) override;
+
 protected:
-    void on_draw(Pax::Graphics* g);
     void correct_dimensions(math::Dimensions2<int>& d) override;
 
 private:

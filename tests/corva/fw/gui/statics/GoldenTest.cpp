@@ -13,6 +13,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageLib.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/widgets/Widget.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,13 @@ Box changed_box(const uint32_t* bits, int x0, int y0, int x1, int y1)
     return b;
 }
 
-// A static text's drawing: the context translated to the control's origin, as the widget tree
-// hands it over.
+// A static text drawn through its widget, with the context translated to the control's origin
+// as the widget tree hands it over.
 void draw_static(StaticText& t, Pax::Graphics& g)
 {
     g.PushState();
     g.Translate(t.position().x, t.position().y);
-    t.text_spot().draw(&g);
+    t.widget()->Draw(&g);
     g.PopState();
 }
 

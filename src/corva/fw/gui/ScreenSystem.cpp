@@ -1,0 +1,262 @@
+#include "corva/fw/gui/ScreenSystem.h"
+
+#include "corva/Log.h"
+#include "corva/fw/gui/BasicScreen.h"
+#include "corva/fw/gui/ChangeScreenEffect.h"
+#include "corva/fw/gui/Control.h"
+#include "corva/fw/gui/Events.h"
+#include "corva/fw/gui/Input.h"
+#include "corva/fw/gui/ScreenControl.h"
+
+#include "framework/app/PaxAppBase.h"
+#include "framework/widgets/WidgetManager.h"
+
+#include <boost/weak_ptr.hpp>
+
+#include <deque>
+#include <memory>
+
+namespace corva {
+namespace fw {
+
+class ScreenSystem_Impl_ {
+public:
+    struct Receiver {
+        VitalityInformer::Reference reference;
+        Control* control;
+    };
+
+    ScreenSystem_Impl_(ScreenSystem* owner_, Pax::WidgetManager* wm, ResourceManager* rm)
+        : widget_manager(wm), resource_manager(rm), owner(owner_)
+    {
+        processor.reset(new PaxInputProcessor(this));
+    }
+
+    ~ScreenSystem_Impl_()
+    {
+        info_channel.line() << "fw::~ScreenSystem_Impl_" << std::endl;
+        change_screen_effect.reset();
+        receivers.clear();
+        // The widget manager may still hold the processor: it must not call back into us.
+        processor.reset();
+    }
+
+    void collect(Control* c, const events::Event& e)
+    {
+        if (!c->is_enabled() || !c->is_visible())
+            return;
+        const std::list<Pax::Widget*>& children = c->widget()->GetChildren();
+        // Copied: a filter may change the tree.
+        std::vector<Pax::Widget*> copy(children.begin(), children.end());
+        for (auto it = copy.rbegin(); it != copy.rend(); ++it)
+            if (Control* child = Control::from_widget(*it))
+                collect(child, e);
+        if (c->test_event_with_filter(e).accepted())
+            receivers.push_back(Receiver{VitalityInformer::Reference(c), c});
+    }
+
+    void dispatch(const events::Event& e)
+    {
+        if (!owner->no_pending_commands())
+            return;
+        // Not re-entrant: an event made while one is being dispatched is dropped.
+        if (current_event)
+            return;
+        current_event = &e;
+        if (widget_manager) {
+            const std::list<Pax::Widget*>& top = widget_manager->GetChildren();
+            std::vector<Pax::Widget*> copy(top.begin(), top.end());
+            for (auto it = copy.rbegin(); it != copy.rend(); ++it)
+                if (Control* c = Control::from_widget(*it))
+                    collect(c, e);
+        }
+        e.set_receiver(nullptr);
+        while (!receivers.empty()) {
+            Receiver r = receivers.front();
+            receivers.pop_front();
+            if (!r.reference.alive())
+                continue;
+            if (r.control->process_event_with_handler(e).handled() && !e.receiver())
+                e.set_receiver(r.control);
+        }
+        current_event = nullptr;
+    }
+
+    Pax::WidgetManager* widget_manager;
+    ResourceManager* resource_manager;
+    std::shared_ptr<PaxInputProcessor> processor;
+    std::deque<Receiver> receivers;
+    const events::Event* current_event = nullptr;
+    int32_t saved_cursor = 0;
+    boost::weak_ptr<Control> tooltip;
+    boost::shared_ptr<ChangeScreenEffect> change_screen_effect;
+    ScreenSystem* owner;
+};
+
+namespace {
+Pax::PaxAppBase* application() { return Pax::GetApp(); }
+} // namespace
+
+ScreenSystem::ScreenSystem(Pax::WidgetManager* widget_manager, ResourceManager* resource_manager)
+    : impl_(new ScreenSystem_Impl_(this, widget_manager, resource_manager))
+{
+    if (widget_manager)
+        widget_manager->SetInputProcessor(impl_->processor);
+}
+
+ScreenSystem::~ScreenSystem()
+{
+    // Once the record is gone no raw input may reach it through the widget manager.
+    if (impl_->widget_manager && impl_->widget_manager->mInputProcessor == impl_->processor)
+        impl_->widget_manager->SetInputProcessor(nullptr);
+    delete impl_;
+    impl_ = nullptr;
+}
+
+Pax::WidgetManager* ScreenSystem::widget_manager() const { return impl_->widget_manager; }
+ResourceManager* ScreenSystem::resource_manager() const { return impl_->resource_manager; }
+
+Input& ScreenSystem::input() const
+{
+    return impl_->processor ? impl_->processor->input() : Input::fallback();
+}
+
+int ScreenSystem::cursor() const
+{
+    Pax::PaxAppBase* app = application();
+    return app ? app->GetCursorKind() : 0;
+}
+
+void ScreenSystem::set_cursor(int kind)
+{
+    Pax::PaxAppBase* app = application();
+    if (app && app->GetCursorKind() != kind)
+        app->SetCursorKind(kind);
+}
+
+void ScreenSystem::show_cursor(bool show)
+{
+    if (show) {
+        set_cursor(impl_->saved_cursor);
+    } else {
+        impl_->saved_cursor = cursor();
+        set_cursor(11);
+    }
+}
+
+void ScreenSystem::set_windowed(bool windowed, bool three_d)
+{
+    Pax::PaxAppBase* app = application();
+    if (!app)
+        return;
+    if (app->mIsWindowed == windowed && is_3d() == three_d)
+        return;
+    app->SwitchScreenMode(windowed, three_d, false);
+}
+
+const boost::shared_ptr<ChangeScreenEffect>& ScreenSystem::change_screen_effect() const
+{
+    return impl_->change_screen_effect;
+}
+
+void ScreenSystem::set_change_screen_effect(const boost::shared_ptr<ChangeScreenEffect>& effect)
+{
+    impl_->change_screen_effect = effect;
+}
+
+void ScreenSystem::on_window_message(uint32_t message, uint64_t wparam, uint64_t lparam)
+{
+    if (!impl_)
+        return;
+    // Tooltip handling of the window's messages comes with the tooltips.
+    on_window_message_hook(message, wparam, lparam);
+}
+
+void ScreenSystem::dispatch_event(const events::Event& e) { impl_->dispatch(e); }
+
+void ScreenSystem::dispatch_through(ScreenSystem_Impl_* system, const events::Event& e)
+{
+    system->dispatch(e);
+}
+
+void ScreenSystem::on_commands_processed()
+{
+    if (impl_->change_screen_effect)
+        impl_->change_screen_effect->on_commands_processed();
+}
+
+void ScreenSystem::bind(const screens::ScreenPtr& screen)
+{
+    BasicScreen* basic = dynamic_cast<BasicScreen*>(screen.get());
+    if (!basic)
+        return;
+    basic->on_attach();
+    if (impl_->widget_manager)
+        impl_->widget_manager->AddWidget(basic->control()->widget());
+    basic->on_attached();
+}
+
+void ScreenSystem::on_screen_pushed(const screens::ScreenPtr& screen) { bind(screen); }
+void ScreenSystem::on_popup_pushed(const screens::ScreenPtr& screen) { bind(screen); }
+
+void ScreenSystem::on_screen_popped()
+{
+    screens::ScreenPtr top = top_screen();
+    BasicScreen* basic = dynamic_cast<BasicScreen*>(top.get());
+    if (!basic)
+        return;
+    if (impl_->change_screen_effect)
+        impl_->change_screen_effect->on_screen_popped(basic);
+    if (impl_->widget_manager)
+        impl_->widget_manager->RemoveWidget(basic->control()->widget());
+    basic->on_detached();
+}
+
+void ScreenSystem::on_calculated()
+{
+    if (impl_->change_screen_effect)
+        impl_->change_screen_effect->update(step_seconds());
+}
+
+bool ScreenSystem::can_apply_commands()
+{
+    return !impl_->change_screen_effect || impl_->change_screen_effect->can_apply_commands();
+}
+
+void ScreenSystem::place_screens()
+{
+    for (const screens::ScreenPtr& s : stack())
+        if (BasicScreen* basic = dynamic_cast<BasicScreen*>(s.get()))
+            basic->place_control();
+}
+
+float step_seconds()
+{
+    Pax::PaxAppBase* app = application();
+    return app ? static_cast<float>(app->GetFrameTime() / 1000.0) : 0.0f;
+}
+
+bool is_repeat_key(uint64_t lparam) { return (lparam >> 30) & 1; }
+
+bool is_windowed()
+{
+    Pax::PaxAppBase* app = application();
+    return app ? app->mIsWindowed : true;
+}
+
+void set_custom_cursors(bool on)
+{
+    if (Pax::PaxAppBase* app = application())
+        app->EnableCustomCursors(on);
+}
+
+bool custom_cursors()
+{
+    Pax::PaxAppBase* app = application();
+    return app && app->mCustomCursorsEnabled;
+}
+
+bool is_3d() { return true; }
+
+} // namespace fw
+} // namespace corva
