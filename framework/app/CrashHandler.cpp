@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -21,7 +22,9 @@
 #include "framework/app/PaxAppBase.h"
 #include "framework/diag/CrashReport.h"
 #include "framework/diag/CrashSubmit.h"
+#include "framework/diag/CrashWindows.h"
 #include "framework/net/HTTPTransfer.h"
+#include "platform/window/Sdl.h"
 
 extern char** environ;
 
@@ -143,6 +146,16 @@ void on_crash(int, const char* dump_file) {
   }
 }
 
+// A display SDL can open windows on: X11 or Wayland, and not SDL's dummy or
+// offscreen drivers, which nobody could answer.
+bool screen_available() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
 std::string read_fd(int fd) {
   std::string out;
   char buf[4096];
@@ -158,6 +171,10 @@ std::string read_fd(int fd) {
 // The report process: "crash.txt", then the windows and the upload.
 int report_main(const std::vector<std::string>& args) {
   if (args.size() < 4) return 2;
+  // The log already holds the crashed run and its call stack: lines of this
+  // process (the upload's) are added at its end, and the log is never
+  // emptied as a new run's would be.
+  corva::continue_log_appending();
   Context c;
   decode(read_fd(0), c);
   corva::CrashDump dump;
@@ -168,14 +185,24 @@ int report_main(const std::vector<std::string>& args) {
   LookUpMapFile(report);
   WriteReportFile("crash.txt", report);
 
-  // No report window is drawn yet: its answers come from a script, and
-  // without one the window is closed at once.
+  // The windows answer on the screen when one can be shown; with a script of
+  // answers, or without a screen, nothing is shown and the script answers
+  // (an empty one closes the first window).
   std::string script;
-  if (const char* file = std::getenv(kAnswersVariable)) {
+  const char* file = std::getenv(kAnswersVariable);
+  if (file) {
     std::ifstream in(file, std::ios::binary);
     script.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  ScriptedAnswers answers(script);
+  ScriptedAnswers scripted(script);
+  std::unique_ptr<platform::SdlWindowSystem> screen;
+  std::unique_ptr<WindowAnswers> on_screen;
+  if (!file && screen_available()) {
+    screen = std::make_unique<platform::SdlWindowSystem>();
+    const char* pictures = std::getenv(kPicturesVariable);
+    if (screen->ok()) on_screen = std::make_unique<WindowAnswers>(*screen, pictures ? pictures : "");
+  }
+  Answers& answers = on_screen ? static_cast<Answers&>(*on_screen) : scripted;
   HTTPTransfer transfer;
   transfer.SetTimeouts(10000, 120000);
   SubmitData data;

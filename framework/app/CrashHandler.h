@@ -29,6 +29,9 @@ constexpr const char* kReportArgument = "--corva-crash-report";
 // Environment variable naming a file of scripted answers for the report
 // windows when no window can be shown.
 constexpr const char* kAnswersVariable = "CORVA_CRASH_ANSWERS";
+// Environment variable naming a folder where the report windows shown on the
+// screen also leave their first frame as "<window class>.png".
+constexpr const char* kPicturesVariable = "CORVA_CRASH_PICTURES";
 
 }  // namespace CrashHandler
 }  // namespace Pax

@@ -88,7 +88,11 @@ bool PaxAppBase::HandleDebugKey(uint32_t key) {
         mOverlayReset = true;
       }
       return false;
-    case kF5: mDebugDraw = !mDebugDraw; return false;
+    case kF5:
+      mDebugDraw = !mDebugDraw;
+      // The device's draw paths draw wireframe while it is set.
+      if (mD3DInterface) mD3DInterface->mDebugDraw = mDebugDraw;
+      return false;
     case kF8: ReportMemoryUsage(); return true;
     case kF10:
       if (ctrl) {
@@ -115,6 +119,14 @@ void PaxAppBase::ResetFrameStats() {
     mMaxTriangles = mMaxStateChanges = mMaxVP8Time = mMaxDrawCalls = 0;
     mStatsCountdown = 100;
   }
+}
+
+void PaxAppBase::DrawOverlayOnScreen() {
+  if (!mShowFPS || !mWidgetManager || !mWidgetManager->mImage) return;
+  MemoryImage* overlay = mShowFPSMode == 0 ? mStatsImage.get() : mMouseImage.get();
+  if (!overlay) return;
+  Graphics g(mWidgetManager->mImage);
+  g.DrawImage(overlay, mWidth - overlay->mWidth - 10, mHeight - overlay->mHeight - 10);
 }
 
 void PaxAppBase::UpdateFrameStats(int triangles, int state_changes, int vp8_time, int draw_calls) {

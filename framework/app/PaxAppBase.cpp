@@ -21,6 +21,7 @@
 #include "framework/d3d/D3DInterface.h"
 #include "framework/d3d/D3dImages.h"
 #include "framework/graphics/CursorDrawer.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageResources.h"
 #include "framework/graphics/MainThread.h"
 #include "framework/fonts/FontResources.h"
@@ -595,6 +596,14 @@ bool PaxAppBase::DrawDirtyStuff() {
     else if (mWidgetManager) DrawMousePosOverlay(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
   }
   const bool drew = mWidgetManager && mWidgetManager->DrawScreen();
+  if (drew) {
+    DrawOverlayOnScreen();
+    // The device zeroes its statistics when a scene begins: what it holds
+    // now is this frame's.
+    if (corva::g::d3d::Device* d = mD3DInterface ? mD3DInterface->GetDevice() : nullptr)
+      UpdateFrameStats(d->triangles, d->render_state_calls + d->stage_state_calls + d->sampler_state_calls,
+                       mFrameVP8Time, d->draw_calls);
+  }
   mDrawing = false;
   if (!drew && start - mLastPresentStart < 1000 && !mCursorChanged) {
     mLastDrawSkipped = true;

@@ -199,6 +199,9 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   std::string MemoryUsageText();
   void TakeScreenshot();
   void DumpImageList();
+  // The overlay of the current mode at the game area's bottom right corner,
+  // over the widgets drawn into the screen image.
+  void DrawOverlayOnScreen();
   void ResetFrameStats();
   void UpdateFrameStats(int triangles, int state_changes, int vp8_time, int draw_calls);
   // Reads a whole file through the pak layer into the buffer; false when it cannot be opened.

@@ -243,8 +243,12 @@ ReportFlow::Outcome ReportFlow::Run() {
   mData.user_text = text;
   mShown.push_back(ProgressWindow(0).title);
   Submit();
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(mPollMs));
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    if (!mAnswers.Progress(static_cast<int>(seconds))) mTransfer.Abort();
     mTransfer.UpdateStatus();
     const int32_t result = mTransfer.GetResult();
     if (result == HTTPTransfer::kIdle || result == HTTPTransfer::kInProgress) continue;

@@ -83,6 +83,9 @@ class Answers {
   virtual std::string UserText() = 0;
   // After a failed transfer: true for Retry, false for Cancel.
   virtual bool Retry() = 0;
+  // The progress window at a count of seconds while the report is sent;
+  // false when the user closed it or pressed "Abort".
+  virtual bool Progress(int /*counter*/) { return true; }
 };
 
 // Answers from a script, one a line: a button's text, "text: <user text>",

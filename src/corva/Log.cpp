@@ -111,12 +111,12 @@ bool LogFileBuf::open(const char* name, int mode) {
   return true;
 }
 
-void LogFileBuf::open_appending() {
+void LogFileBuf::open_appending(bool empty) {
   if (name_.empty()) return;
   if (file_.is_open()) {
     // Already written to: reopened for appending at the next line.
     file_.close();
-  } else if (mode_ & OpenMode::trunc) {
+  } else if (empty && (mode_ & OpenMode::trunc)) {
     ++using_log_file;
     File emptied;
     emptied.open(name_.c_str(), OpenMode::out | OpenMode::trunc | OpenMode::binary);
@@ -258,6 +258,12 @@ void open_log_appending() {
   LogStream& stream = log_stream();
   std::lock_guard<std::recursive_mutex> guard(log_lock());
   stream.buffer->open_appending();
+}
+
+void continue_log_appending() {
+  LogStream& stream = log_stream();
+  std::lock_guard<std::recursive_mutex> guard(log_lock());
+  stream.buffer->open_appending(false);
 }
 
 const std::string& log_file_name() {

@@ -59,8 +59,9 @@ class LogFileBuf : public std::streambuf {
   bool open(const char* name, int mode);
   // Empties the file now when its mode asks for that, and has every later
   // write go to the file's end, so text another process appends (the crash
-  // reporter's call stack) is neither cut nor overwritten.
-  void open_appending();
+  // reporter's call stack) is neither cut nor overwritten. With `empty`
+  // false the file is kept as it is.
+  void open_appending(bool empty = true);
   void set_header(const char* channel_name, int severity, int level);
   const std::string& file_name() const { return name_; }
 
@@ -207,6 +208,9 @@ const std::string& log_file_name();
 // Prepares the global log file for the crash path: emptied now, appended to
 // from then on (see LogFileBuf::open_appending).
 void open_log_appending();
+// For the processes started for a crash: their log lines go to the end of
+// the crashed process's log, which is never emptied.
+void continue_log_appending();
 
 // Lowers the maximum of the gate and of the default to level - 1 for each
 // severity bit (1 error, 2 warning, 4 information).

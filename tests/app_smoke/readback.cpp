@@ -5,15 +5,25 @@
 // With --expect, the picture must equal a PNG pixel for pixel; app_smoke
 // then gets the arguments that follow "--":
 //   app_readback <app_smoke> --expect <png> -- <arguments>
+// Options before --expect: --title <name> looks for that window instead of
+// "PaxApp"; --click <x> <y> then clicks the left button at that client point
+// once the picture matched, and --status <code> asks that the program then
+// ends by itself with that shell status (128 + signal when killed by one);
+// --probe <x> <y> <rrggbb> (repeatable) asks for that colour at that point
+// besides the expected picture.
+// The expected picture may appear only while the program runs (it is read
+// again until it can be).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,20 +85,40 @@ int main(int argc, char** argv) {
   std::vector<uint32_t> expected;
   int expected_w = 0, expected_h = 0;
   std::vector<char*> child_args{argv[1]};
-  if (argc > 3 && std::strcmp(argv[2], "--expect") == 0) {
-    if (!read_png(argv[3], expected, expected_w, expected_h) || expected_w <= 0 || expected_h <= 0) {
-      std::fprintf(stderr, "cannot read the expected picture %s\n", argv[3]);
-      return 2;
+  const char* title = "PaxApp";
+  int click_x = -1, click_y = -1, want_status = -1;
+  struct Want {
+    int x, y;
+    uint32_t rgb;
+  };
+  std::vector<Want> wants;
+  int at = 2;
+  for (; at + 1 < argc; at += 2) {
+    if (std::strcmp(argv[at], "--title") == 0) {
+      title = argv[at + 1];
+    } else if (std::strcmp(argv[at], "--status") == 0) {
+      want_status = std::atoi(argv[at + 1]);
+    } else if (std::strcmp(argv[at], "--probe") == 0 && at + 3 < argc) {
+      wants.push_back({std::atoi(argv[at + 1]), std::atoi(argv[at + 2]),
+                       static_cast<uint32_t>(std::strtoul(argv[at + 3], nullptr, 16))});
+      at += 2;
+    } else if (std::strcmp(argv[at], "--click") == 0 && at + 2 < argc) {
+      click_x = std::atoi(argv[at + 1]);
+      click_y = std::atoi(argv[at + 2]);
+      ++at;
+    } else {
+      break;
     }
-    for (int i = 5; i < argc; ++i) child_args.push_back(argv[i]);
+  }
+  const char* expect_path = nullptr;
+  if (at + 1 < argc && std::strcmp(argv[at], "--expect") == 0) {
+    expect_path = argv[at + 1];
+    for (int i = at + 3; i < argc; ++i) child_args.push_back(argv[i]);
   } else {
     for (const char* a : {"--frames", "0", "--seconds", "20", "--product"}) child_args.push_back(const_cast<char*>(a));
     child_args.push_back(const_cast<char*>(product.c_str()));
   }
   child_args.push_back(nullptr);
-  // The window has the expected picture's size, or the pattern's 640x480.
-  const int gw = expected.empty() ? 640 : expected_w;
-  const int gh = expected.empty() ? 480 : expected_h;
   const pid_t child = fork();
   if (child == 0) {
     execv(argv[1], child_args.data());
@@ -101,21 +131,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display\n");
   } else {
     Window w = 0;
-    for (int i = 0; i < 200 && !w; ++i) {
+    for (int i = 0; i < 600 && !w; ++i) {
       usleep(50000);
-      w = find_window(d, DefaultRootWindow(d), "PaxApp");
+      w = find_window(d, DefaultRootWindow(d), title);
     }
     if (!w) {
-      std::fprintf(stderr, "no window named PaxApp\n");
+      std::fprintf(stderr, "no window named %s\n", title);
     } else {
       struct Probe {
         int x, y;
         uint32_t rgb;
       } probes[] = {{160, 120, 0xFF0000}, {480, 120, 0x00FF00}, {160, 360, 0x0000FF}, {480, 360, 0xFFFFFF}};
       // A slow machine may take a while to reach the expected picture.
-      const int attempts = expected.empty() ? 40 : 400;
+      const int attempts = !expect_path ? 40 : 400;
       for (int attempt = 0; attempt < attempts && code != 0; ++attempt) {
         usleep(100000);
+        if (expect_path && expected.empty() &&
+            (!read_png(expect_path, expected, expected_w, expected_h) || expected_w <= 0 || expected_h <= 0)) {
+          expected.clear();
+          if (attempt == attempts - 1) std::fprintf(stderr, "cannot read the expected picture %s\n", expect_path);
+          continue;
+        }
+        // The window has the expected picture's size, or the pattern's 640x480.
+        const int gw = expected.empty() ? 640 : expected_w;
+        const int gh = expected.empty() ? 480 : expected_h;
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, w, &a)) continue;
         if (a.width != gw || a.height != gh) {
@@ -140,6 +179,13 @@ int main(int argc, char** argv) {
           for (size_t i = 0; i < argb.size(); ++i) differ += (argb[i] & 0xFFFFFF) != (expected[i] & 0xFFFFFF);
           all = differ == 0;
           if (!all && attempt == attempts - 1) std::fprintf(stderr, "%zu pixels differ\n", differ);
+          for (const Want& p : wants) {
+            const bool inside = p.x >= 0 && p.y >= 0 && p.x < gw && p.y < gh;
+            const uint32_t got = inside ? argb[size_t(p.y) * gw + p.x] & 0xFFFFFF : 0xFFFFFFFFu;
+            if (got == p.rgb) continue;
+            all = false;
+            if (attempt == attempts - 1) std::fprintf(stderr, "(%d, %d) is %06X, not %06X\n", p.x, p.y, got, p.rgb);
+          }
         } else {
           for (const Probe& p : probes) all = all && (argb[size_t(p.y) * gw + p.x] & 0xFFFFFF) == p.rgb;
         }
@@ -147,11 +193,50 @@ int main(int argc, char** argv) {
         if (all) code = 0;
       }
       if (code != 0) std::fprintf(stderr, "the expected picture was not found in the window\n");
+      if (code == 0 && click_x >= 0) {
+        // A real press and release through the server, as a user's.
+        int event_base, error_base, major, minor;
+        if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
+          std::fprintf(stderr, "the X server has no XTEST\n");
+          code = 1;
+        } else {
+          Window child_window;
+          int sx = 0, sy = 0;
+          XTranslateCoordinates(d, w, DefaultRootWindow(d), click_x, click_y, &sx, &sy, &child_window);
+          XTestFakeMotionEvent(d, -1, sx, sy, CurrentTime);
+          XSync(d, False);
+          usleep(200000);
+          XTestFakeButtonEvent(d, 1, True, CurrentTime);
+          XSync(d, False);
+          usleep(100000);
+          XTestFakeButtonEvent(d, 1, False, CurrentTime);
+          XSync(d, False);
+        }
+      }
     }
     XCloseDisplay(d);
   }
-  kill(child, SIGTERM);
   int status = 0;
+  if (want_status >= 0 && code == 0) {
+    // The program must end by itself.
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+      if (waitpid(child, &status, WNOHANG) == child) ended = true;
+      else usleep(50000);
+    }
+    if (!ended) {
+      std::fprintf(stderr, "the program did not end\n");
+      code = 1;
+    } else {
+      const int shell = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+      if (shell != want_status) {
+        std::fprintf(stderr, "the program ended with %d, not %d\n", shell, want_status);
+        code = 1;
+      }
+    }
+    if (ended) return code;
+  }
+  kill(child, SIGTERM);
   waitpid(child, &status, 0);
   return code;
 }

@@ -326,4 +326,41 @@ TEST(CrashSubmit, RetryResendsWithANewTransferId) {
   EXPECT_EQ(gave_up.Requests().size(), 1u);
 }
 
+// The script's answers, and the progress window closed once it has been
+// shown a number of times.
+class AbortingAnswers : public ch::ScriptedAnswers {
+ public:
+  AbortingAnswers(const std::string& script, int polls) : ch::ScriptedAnswers(script), mPolls(polls) {}
+  bool Progress(int counter) override {
+    counters.push_back(counter);
+    return static_cast<int>(counters.size()) < mPolls;
+  }
+  std::vector<int> counters;
+
+ private:
+  int mPolls;
+};
+
+TEST(CrashSubmit, ProgressWindowAbortEndsTheTransfer) {
+  // A server that takes the connection and never answers.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ch::SubmitData d = sample();
+  d.host = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  Pax::HTTPTransfer transfer;
+  AbortingAnswers answers("Send Report\nContinue\n", 5);
+  ch::ReportFlow flow(d, true, transfer, answers);
+  EXPECT_EQ(flow.Run(), ch::ReportFlow::kAborted);
+  EXPECT_EQ(transfer.GetResult(), Pax::HTTPTransfer::kAborted);
+  ASSERT_GE(answers.counters.size(), 5u);
+  EXPECT_EQ(answers.counters[0], 0);  // the first second
+  close(listener);
+}
+
 }  // namespace

@@ -331,6 +331,39 @@ TEST(HTTPAnswer, OverlongLinesAreRefused) {
   }
 }
 
+TEST(HTTPAnswer, HugeLengthsAndChunkSizes) {
+  const std::string head = "HTTP/1.1 200 OK\r\n";
+  const std::string chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string answer;
+    Pax::HTTPAnswer::State fed;  // after the bytes
+    int32_t failure;             // after the close (0: none)
+    std::string content;
+  } cases[] = {
+      {"length beyond 64 bits", head + "Content-Length: 99999999999999999999\r\n\r\nabc",
+       Pax::HTTPAnswer::State::failed, 6, ""},
+      {"length of 2^31", head + "Content-Length: 2147483648\r\n\r\nabc", Pax::HTTPAnswer::State::failed, 6, ""},
+      {"negative length", head + "Content-Length: -5\r\n\r\nabc", Pax::HTTPAnswer::State::failed, 6, ""},
+      // The largest length is taken, and the body it never gets is cut short.
+      {"length of 2^31 - 1", head + "Content-Length: 2147483647\r\n\r\nabc", Pax::HTTPAnswer::State::more, 6,
+       "abc"},
+      {"chunk size beyond 8 digits", chunked + "100000000\r\nabc", Pax::HTTPAnswer::State::failed, 6, ""},
+      {"chunk size of 2^32 - 1", chunked + "FFFFFFFF\r\nabc", Pax::HTTPAnswer::State::failed, 6, ""},
+      {"chunk size of 2^31 - 1", chunked + "7FFFFFFF\r\nabc", Pax::HTTPAnswer::State::more, 6, "abc"},
+      {"chunk size with an extension", chunked + "3;name=value\r\nabc\r\n0\r\n\r\n",
+       Pax::HTTPAnswer::State::done, 0, "abc"},
+  };
+  for (const auto& c : cases) {
+    Pax::HTTPAnswer a;
+    EXPECT_EQ(a.Feed(c.answer.data(), c.answer.size()), c.fed) << c.name;
+    const Pax::HTTPAnswer::State closed = a.Closed();
+    EXPECT_EQ(closed, c.failure ? Pax::HTTPAnswer::State::failed : Pax::HTTPAnswer::State::done) << c.name;
+    if (c.failure) EXPECT_EQ(a.failure(), c.failure) << c.name;
+    EXPECT_EQ(a.content(), c.content) << c.name;
+  }
+}
+
 TEST(HTTPAnswer, ZeroLengthEndsAtOnce) {
   const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
   Pax::HTTPAnswer a;

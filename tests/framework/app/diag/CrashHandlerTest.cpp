@@ -119,11 +119,9 @@ class CrashHandler : public apptest::AppFixture {
     waitpid(pid, &status, 0);
     return status;
   }
-  void check_crash_files(bool call_stack_in_log = true) {
+  void check_crash_files() {
     const std::string log = read_file(corva::log_file_name());
-    if (call_stack_in_log) {
-      EXPECT_NE(log.find("CallStack:"), std::string::npos) << log;
-    }
+    EXPECT_NE(log.find("CallStack:"), std::string::npos) << log;
     const std::string report = read_file("crash.txt");
     const std::string first = report.substr(0, report.find('\n'));
     EXPECT_TRUE(std::regex_match(first, std::regex(
@@ -174,9 +172,11 @@ TEST_F(CrashHandler, NullDereferenceRecordsDemoAndPostsIt) {
   });
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  // The log of this run is checked by the test above; here it loses its
-  // lines still (left open).
-  check_crash_files(false);
+  // The report process logs the upload: the call stack written before it
+  // stays in the log.
+  check_crash_files();
+  EXPECT_NE(read_file(corva::log_file_name()).find("Crash report: [Fatal Error!] [Error Details] [Submitting Report] sent"),
+            std::string::npos);
 
   // The demo on disk ends with a no-op record after what was recorded: the
   // same run in this process, closed the same way, gives the same bytes.

@@ -10,8 +10,10 @@
 
 #include "../AppTestSupport.h"
 #include "framework/app/DebugReports.h"
+#include "framework/d3d/D3DInterface.h"
 #include "framework/d3d/D3dImages.h"
 #include "framework/graphics/Font.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/util/StringUtil.h"
 
@@ -160,6 +162,51 @@ TEST_F(DebugKeys, FrameStatisticsKeepMaximaForAHundredFrames) {
   EXPECT_EQ(app->mMaxDrawCalls, 3);
   app->ResetFrameStats();  // the 101st reset starts again
   EXPECT_EQ(app->mMaxTriangles, 0);
+}
+
+// Fills its rectangle with one colour.
+struct Fill : Pax::Widget {
+  void Draw(Pax::Graphics* g) override {
+    g->SetColor(Pax::Color(255, 255, 255));
+    g->FillRect(0, 0, mWidth, mHeight);
+  }
+};
+
+TEST_F(DebugKeys, OverlayAndFrameStatisticsReachTheScreen) {
+  Fill fill;
+  fill.Resize(0, 0, app->mWidth, app->mHeight);
+  app->mWidgetManager->AddWidget(&fill);
+  TestFont font;
+  app->mDebugFont = &font;
+  app->mStatsCountdown = 0;
+  EXPECT_FALSE(app->HandleDebugKey(kF3));
+  ASSERT_TRUE(app->mShowFPS);
+  ASSERT_TRUE(app->PaxAppBase::DrawDirtyStuff());
+  const auto frame = ws.last_frame();
+  ASSERT_EQ(frame.width, app->mWidth);
+  ASSERT_EQ(frame.height, app->mHeight);
+  // The statistics image (150 wide, 8 x 12 + 32 high, black) sits 10 pixels
+  // from the bottom right corner over the white widget.
+  const int w = frame.width, h = frame.height, ow = 150, oh = 8 * 12 + 32;
+  const auto px = [&](int x, int y) { return frame.pixels[size_t(y) * w + x] & 0xFFFFFF; };
+  EXPECT_EQ(px(w - 10 - ow, h - 10 - oh), 0x000000u);
+  EXPECT_EQ(px(w - 11, h - 11), 0x000000u);
+  EXPECT_EQ(px(w - 11 - ow, h - 10 - oh), 0xFFFFFFu);
+  EXPECT_EQ(px(w - 10, h - 11), 0xFFFFFFu);
+  EXPECT_EQ(px(w - 11, h - 11 - oh), 0xFFFFFFu);
+  // The device's counts of this frame went into the maxima: the widget's fill
+  // and the overlay each took a draw call of two triangles at least.
+  EXPECT_GE(app->mMaxDrawCalls, 2);
+  EXPECT_GE(app->mMaxTriangles, 4);
+  EXPECT_GT(app->mMaxStateChanges, 0);
+
+  // F5's debug drawing reaches the device's draw paths.
+  EXPECT_FALSE(app->HandleDebugKey(kF5));
+  EXPECT_TRUE(app->mD3DInterface->mDebugDraw);
+  EXPECT_FALSE(app->HandleDebugKey(kF5));
+  EXPECT_FALSE(app->mD3DInterface->mDebugDraw);
+  app->mWidgetManager->RemoveWidget(&fill);
+  app->mDebugFont = nullptr;
 }
 
 TEST_F(DebugKeys, MemoryReportAndImageList) {
