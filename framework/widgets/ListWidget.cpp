@@ -278,6 +278,11 @@ ScrollbarWidget::ScrollbarWidget(int id, ScrollListener* listener) : mId(id), mS
   mDisabled = true;
 }
 
+ScrollbarWidget::ScrollbarWidget(int id, ScrollListener* listener, NoArrowButtons)
+    : mUpButton(nullptr), mDownButton(nullptr), mId(id), mScrollListener(listener) {
+  mDisabled = true;
+}
+
 ScrollbarWidget::~ScrollbarWidget() {
   RemoveAllWidgets(false, false);
   delete mUpButton;

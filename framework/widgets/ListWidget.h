@@ -156,6 +156,13 @@ class ScrollbarWidget : public Widget, public ButtonListener {
   int32_t mButtonAcc = 0;
   int32_t mLastMouseX = 0, mLastMouseY = 0;
   ScrollListener* mScrollListener;
+
+ protected:
+  // For bars that make arrow buttons of their own: mUpButton and mDownButton
+  // start null and the derived bar puts its buttons there (as children) before
+  // using the bar; the destructor deletes them as it does its own pair.
+  struct NoArrowButtons {};
+  ScrollbarWidget(int id, ScrollListener* listener, NoArrowButtons);
 };
 
 class Slider : public Widget {

@@ -75,9 +75,17 @@ bool HeadlessWindowSystem::peek_message(Message& out) {
     });
     if (!waiting) mQueue.push_back(Message{key.first, Msg::timer, key.second, 0});
   }
+  if (mQueue.empty()) {
+    Message hover;
+    if (mHover.poll(mTime, hover)) mQueue.push_back(hover);
+  }
   while (!mQueue.empty()) {
     out = mQueue.front();
     mQueue.pop_front();
+    if (out.msg == Msg::mouse_move)
+      mHover.motion(out.window, point_x(out.lparam), point_y(out.lparam), mTime);
+    else if (out.msg == Msg::mouse_leave)
+      mHover.leave(out.window);
     if (out.msg != Msg::close && out.msg != Msg::key_down) return true;
     // The hook may call back into the window system.
     mLock.unlock();
@@ -86,6 +94,11 @@ bool HeadlessWindowSystem::peek_message(Message& out) {
     if (pass) return true;
   }
   return false;
+}
+
+void HeadlessWindowSystem::track_hover(WindowId window, int hover_ms) {
+  std::lock_guard<std::mutex> l(mLock);
+  mHover.arm(window, hover_ms, mTime);
 }
 
 void HeadlessWindowSystem::post_message(const Message& message) {
@@ -114,6 +127,7 @@ void HeadlessWindowSystem::destroy_window(WindowId window) {
   auto it = mWindows.find(window);
   if (it != mWindows.end()) it->second.destroyed = true;
   mSinks.erase(window);
+  mHover.leave(window);
   for (auto t = mTimers.begin(); t != mTimers.end();) t = t->first.first == window ? mTimers.erase(t) : std::next(t);
   if (mActive == window) mActive = 0;
   if (mCapture == window) mCapture = 0;

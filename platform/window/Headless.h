@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/window/Hover.h"
 #include "platform/window/Window.h"
 
 namespace platform {
@@ -81,6 +82,10 @@ class HeadlessWindowSystem : public WindowSystem {
   void define_cursor(Cursor which, const uint8_t* image, const uint8_t* mask, int hot_x, int hot_y) override;
   void set_timer(WindowId window, uint32_t id, uint32_t period_ms) override;
   void kill_timer(WindowId window, uint32_t id) override;
+  // Hovers follow the test clock and the scripted mouse_move and mouse_leave
+  // messages as they are taken; a hover comes once no message waits.
+  void track_hover(WindowId window, int hover_ms) override;
+  bool hover_armed() { std::lock_guard<std::mutex> l(mLock); return mHover.armed(); }
   Size screen_size() override;
   int refresh_rate() override;
   Rect work_area() override;
@@ -120,6 +125,7 @@ class HeadlessWindowSystem : public WindowSystem {
   int mPresents = 0;
   int mSleeps = 0;
   Frame mLastFrame;
+  HoverTracker mHover;
 };
 
 }  // namespace platform

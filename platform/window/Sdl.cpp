@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/Clock.h"
+#include "platform/window/Hover.h"
 
 static_assert(SDL_BYTEORDER == SDL_LIL_ENDIAN, "ARGB8888 words are stored as bytes B, G, R, A");
 
@@ -141,6 +142,8 @@ struct SdlWindowSystem::Impl {
   std::vector<std::string> dropped;
   WindowId drop_window = 0;
   std::vector<DropEvent> drops;
+  // A hover request: a timer that every motion restarts.
+  HoverTracker hover;
 
   WindowId id_of(uint32_t sdl_id) const {
     auto it = by_sdl_id.find(sdl_id);
@@ -179,7 +182,10 @@ void SdlWindowSystem::Impl::translate(const SDL_Event& e) {
           push(w, Msg::move); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: push(w, Msg::size); break;
         case SDL_WINDOWEVENT_EXPOSED: push(w, Msg::paint); break;
-        case SDL_WINDOWEVENT_LEAVE: push(w, Msg::mouse_leave); break;
+        case SDL_WINDOWEVENT_LEAVE:
+          hover.leave(w);
+          push(w, Msg::mouse_leave);
+          break;
         default: break;
       }
       break;
@@ -241,6 +247,7 @@ void SdlWindowSystem::Impl::translate(const SDL_Event& e) {
       const WindowId w = id_of(e.motion.windowID);
       if (!w) break;
       track_cursor(w, e.motion.x, e.motion.y);
+      hover.motion(w, e.motion.x, e.motion.y, static_cast<uint32_t>(tick_count_ms()));
       push(w, Msg::mouse_move, e.motion.state, pack_point(e.motion.x, e.motion.y));
       break;
     }
@@ -302,6 +309,8 @@ bool SdlWindowSystem::peek_message(Message& out) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) mImpl->translate(e);
   }
+  Message hover;
+  if (mImpl->hover.poll(time_ms(), hover)) mImpl->push(hover.window, hover.msg, hover.wparam, hover.lparam);
   std::vector<DropEvent> drops;
   drops.swap(mImpl->drops);
   for (const DropEvent& d : drops) deliver_drop(d);
@@ -379,6 +388,7 @@ void SdlWindowSystem::destroy_window(WindowId window) {
   mImpl->by_sdl_id.erase(SDL_GetWindowID(it->second.window));
   SDL_DestroyWindow(it->second.window);
   mImpl->windows.erase(it);
+  mImpl->hover.leave(window);
   for (auto t = mImpl->timers.begin(); t != mImpl->timers.end();)
     t = t->first.first == window ? mImpl->timers.erase(t) : std::next(t);
 }
@@ -492,6 +502,8 @@ void SdlWindowSystem::set_timer(WindowId window, uint32_t id, uint32_t period_ms
 }
 
 void SdlWindowSystem::kill_timer(WindowId window, uint32_t id) { mImpl->timers.erase({window, id}); }
+
+void SdlWindowSystem::track_hover(WindowId window, int hover_ms) { mImpl->hover.arm(window, hover_ms, time_ms()); }
 
 Size SdlWindowSystem::screen_size() {
   SDL_DisplayMode mode{};

@@ -38,6 +38,7 @@ class SdlWindowSystem : public WindowSystem {
   void define_cursor(Cursor which, const uint8_t* image, const uint8_t* mask, int hot_x, int hot_y) override;
   void set_timer(WindowId window, uint32_t id, uint32_t period_ms) override;
   void kill_timer(WindowId window, uint32_t id) override;
+  void track_hover(WindowId window, int hover_ms) override;
   Size screen_size() override;
   int refresh_rate() override;
   Rect work_area() override;

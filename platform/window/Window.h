@@ -53,8 +53,8 @@ enum class Msg : uint32_t {
   middle_down,
   middle_up,
   mouse_wheel,        // wparam: signed delta, 120 a notch
-  mouse_hover,
-  mouse_leave,
+  mouse_hover,        // lparam: pack_point(x, y), the resting point in client coordinates
+  mouse_leave,        // the cursor left the window's client area
   notify,             // the single-instance notice: wparam type, lparam parameter
 };
 
@@ -191,6 +191,10 @@ class WindowSystem {
   // that timer is waiting already.
   virtual void set_timer(WindowId window, uint32_t id, uint32_t period_ms) = 0;
   virtual void kill_timer(WindowId window, uint32_t id) = 0;
+  // Asks for one mouse_hover message once the cursor has rested over the
+  // window's client area for hover_ms milliseconds (-1: 400). Motion restarts
+  // the wait; the hover and the cursor leaving the window end the request.
+  virtual void track_hover(WindowId window, int hover_ms) = 0;
   virtual Size screen_size() = 0;
   // The display's refresh rate in Hz (60 when it reports none).
   virtual int refresh_rate() = 0;

@@ -1,0 +1,81 @@
+// Hover tracking in a real window: the pointer is warped into an SDL window of
+// a virtual X server, rests there until the hover comes at its point, and is
+// then warped out of the window, which gives the leave message and ends a new
+// request without a hover. Exit code 0 when all of that happens.
+
+#include "platform/window/Sdl.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+using namespace platform;
+
+namespace {
+
+// Takes messages for up to `ms` milliseconds; true when one of the kind came
+// (its message in out).
+bool wait_for(SdlWindowSystem& ws, Msg kind, uint32_t ms, Message& out) {
+  const uint32_t start = ws.time_ms();
+  while (ws.time_ms() - start < ms) {
+    Message m;
+    while (ws.peek_message(m)) {
+      if (m.msg == kind) {
+        out = m;
+        return true;
+      }
+    }
+    ws.sleep_ms(5);
+  }
+  return false;
+}
+
+int fail(const char* what) {
+  std::fprintf(stderr, "hover check failed: %s\n", what);
+  return 1;
+}
+
+int run() {
+  SdlWindowSystem ws;
+  if (!ws.ok()) return fail("no video");
+  WindowDesc d;
+  d.x = 100;
+  d.y = 100;
+  d.width = 320;
+  d.height = 240;
+  const WindowId w = ws.create_window(d);
+  if (!w) return fail("no window");
+  ws.show_window(w, Show::show_normal);
+  Message m;
+  wait_for(ws, Msg::none, 300, m);  // let the window map
+
+  SDL_WarpMouseGlobal(100 + 50, 100 + 60);
+  if (!wait_for(ws, Msg::mouse_move, 2000, m)) return fail("no motion inside the window");
+  const uint32_t armed = ws.time_ms();
+  ws.track_hover(w, 150);
+  if (!wait_for(ws, Msg::mouse_hover, 3000, m)) return fail("no hover after resting");
+  const uint32_t waited = ws.time_ms() - armed;
+  if (waited < 150) return fail("hover before the hover time");
+  if (m.window != w) return fail("hover of another window");
+  if (point_x(m.lparam) != 50 || point_y(m.lparam) != 60) {
+    std::fprintf(stderr, "hover at %d,%d\n", point_x(m.lparam), point_y(m.lparam));
+    return fail("hover point");
+  }
+
+  ws.track_hover(w, 300);
+  SDL_WarpMouseGlobal(700, 600);
+  if (!wait_for(ws, Msg::mouse_leave, 3000, m)) return fail("no leave after the pointer went out");
+  if (wait_for(ws, Msg::mouse_hover, 600, m)) return fail("hover after leaving");
+  ws.destroy_window(w);
+  std::printf("hover after %u ms, leave seen\n", static_cast<unsigned>(waited));
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  const int result = run();
+  // Releases what SDL's start-up left behind (its D-Bus connection among it).
+  SDL_Quit();
+  return result;
+}
