@@ -228,19 +228,6 @@ void Probe::load(io::IStream& s) {
 namespace {
 corva::Factory<Probe, 3> probe_factory("class anim_test::Probe");
 
-// Every test process works in a fresh folder of its own, so that its log
-// file (named after the program, in the current folder) is its own too.
-// The folder goes at exit.
-char folder_name[] = "/tmp/anim-test-XXXXXX";
-const bool private_folder = [] {
-  if (!mkdtemp(folder_name) || chdir(folder_name) != 0) return false;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_name, ignored);
-  });
-  return true;
-}();
-
 std::size_t log_size() {
   std::ifstream in(corva::log_file_name(), std::ios::binary | std::ios::ate);
   return in ? static_cast<std::size_t>(in.tellg()) : 0;
