@@ -22,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/X11Windows.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,27 +32,8 @@
 
 namespace {
 
-// Windows come and go while the tree is walked (and a window may be unmapped
-// when it is read): such requests fail with an X error, which must not end the
-// program the way Xlib's default handler does.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-Window find_window(Display* d, Window w, const char* title) {
-  char* name = nullptr;
-  if (XFetchName(d, w, &name) && name) {
-    const bool same = std::strcmp(name, title) == 0;
-    XFree(name);
-    XWindowAttributes a;
-    if (same && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
-  }
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) found = find_window(d, children[i], title);
-  if (children) XFree(children);
-  return found;
-}
+using corva_test::find_window;
+using corva_test::ignore_x_error;
 
 bool read_png(const char* path, std::vector<uint32_t>& argb, int& w, int& h) {
   png_image image;

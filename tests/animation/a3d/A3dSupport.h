@@ -5,6 +5,7 @@
 // memory and files on disk.
 
 #include <cstdint>
+#include "tests/support/SilentWav.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,6 @@ bool near_colour(std::uint32_t a, std::uint32_t b, int tolerance = 2);
 void write_bytes(const std::string& path, const std::string& bytes);
 std::string read_bytes(const std::string& path);
 // A valid WAV file of `frames` silent mono 16-bit frames at 22050 Hz.
-std::string silent_wav(std::uint32_t frames);
+using corva_test::silent_wav;
 
 }  // namespace a3d_test

@@ -1,4 +1,5 @@
 #include "corva/fw/gui/Control.h"
+#include "corva/fw/gui/GuiConstants.h"
 
 #include "corva/Profiler.h"
 #include "corva/fw/gui/BasicScreen.h"
@@ -363,7 +364,7 @@ void Control::apply_align(const std::string& path)
     Skin* main = skin();
     std::string align;
     if (!main || !main->try_get_string(path, "align", align) ||
-        !main->value_exist_at(path, "position"))
+        !main->value_exist_at(path, names::position))
         return;
     math::Point2<int> p = main->position(path);
     const int w = impl_->mWidth;

@@ -1,4 +1,5 @@
 #include "corva/fw/gui/ListBox.h"
+#include "corva/fw/gui/GuiConstants.h"
 
 #include "corva/fw/Raise.h"
 #include "corva/fw/gui/ScrollBar.h"
@@ -16,7 +17,6 @@ namespace corva {
 namespace fw {
 
 namespace {
-const char* const color_key = "color";
 // Room kept free at the right of a line for the scroll bar and margins.
 const int line_room = 30;
 } // namespace
@@ -62,14 +62,14 @@ void ListBox::Impl::load_skin()
     owner->SetColor(0, Pax::Color(0, 0, 0, 0));
     owner->SetColor(1, Pax::Color(0, 0, 0, 0));
     if (!background_image) {
-        if (s->value_exist_at(p + "/background", color_key))
+        if (s->value_exist_at(p + "/background", names::color))
             owner->SetColor(0, s->color(p + "/background"));
-        if (s->value_exist_at(p + "/border", color_key))
+        if (s->value_exist_at(p + "/border", names::color))
             owner->SetColor(1, s->color(p + "/border"));
     }
     const char* const names[] = {"/text", "/hilite", "/select", "/select_text"};
     for (int i = 0; i < 4; ++i)
-        if (s->value_exist_at(p + names[i], color_key))
+        if (s->value_exist_at(p + names[i], names::color))
             owner->SetColor(2 + i, s->color(p + names[i]));
     if (parent)
         parent->AddWidget(owner);

@@ -1,4 +1,5 @@
 #include "corva/fw/gui/RectanglePropertyHolders.h"
+#include "corva/fw/gui/GuiConstants.h"
 
 #include "corva/fw/gui/BasicSpot.h"
 #include "corva/fw/gui/Control.h"
@@ -64,8 +65,8 @@ void RectanglePropertyHolder::init(const math::Point2<int>& position,
         overlay->register_holder(this);
         registered_ = true;
     }
-    get_position("position", position);
-    get_dimensions("dimensions", dimensions);
+    get_position(names::position, position);
+    get_dimensions(names::dimensions, dimensions);
 }
 
 RectanglePropertyHolder::~RectanglePropertyHolder()
@@ -77,25 +78,25 @@ RectanglePropertyHolder::~RectanglePropertyHolder()
 
 math::Point2<int> RectanglePropertyHolder::position()
 {
-    properties::Property* p = yielded(*this, "position");
+    properties::Property* p = yielded(*this, names::position.c_str());
     return p ? parse<math::Point2<int>>(p->value()) : math::Point2<int>();
 }
 
 math::Dimensions2<int> RectanglePropertyHolder::dimensions()
 {
-    properties::Property* p = yielded(*this, "dimensions");
+    properties::Property* p = yielded(*this, names::dimensions.c_str());
     return p ? parse<math::Dimensions2<int>>(p->value()) : math::Dimensions2<int>();
 }
 
 void RectanglePropertyHolder::set_position(const math::Point2<int>& value)
 {
-    if (properties::Property* p = yielded(*this, "position"))
+    if (properties::Property* p = yielded(*this, names::position.c_str()))
         p->set_value(to_string(value));
 }
 
 void RectanglePropertyHolder::set_dimensions(const math::Dimensions2<int>& value)
 {
-    if (properties::Property* p = yielded(*this, "dimensions"))
+    if (properties::Property* p = yielded(*this, names::dimensions.c_str()))
         p->set_value(to_string(value));
 }
 
@@ -133,11 +134,11 @@ void PropertySpotHolder::bind(bool without_dimensions)
 {
     BasicSpot* spot = spot_;
     const math::Rect2<int>& r = spot->rect();
-    get_position("position", math::Point2<int>(r.left, r.top),
+    get_position(names::position, math::Point2<int>(r.left, r.top),
                  properties::make_property_value_updater<math::Point2<int>>(
                      [spot](const math::Point2<int>& p) { spot->set_position(p); }));
     if (!without_dimensions)
-        get_dimensions("dimensions", spot->dimensions(),
+        get_dimensions(names::dimensions, spot->dimensions(),
                        properties::make_property_value_updater<math::Dimensions2<int>>(
                            [spot](const math::Dimensions2<int>& d) { spot->set_dimensions(d); }));
 }
@@ -156,10 +157,10 @@ bool PropertySpotHolder::is_visible() { return control_ && control_->is_on_top_s
 
 void bind_control_geometry(FwPropertyHolder& holder, Control* control)
 {
-    holder.get_position("position", control->position(),
+    holder.get_position(names::position, control->position(),
                         properties::make_property_value_updater<math::Point2<int>>(
                             [control](const math::Point2<int>& p) { control->set_position(p); }));
-    holder.get_dimensions("dimensions", control->dimensions(),
+    holder.get_dimensions(names::dimensions, control->dimensions(),
                           properties::make_property_value_updater<math::Dimensions2<int>>(
                               [control](const math::Dimensions2<int>& d) {
                                   control->set_dimensions(d);

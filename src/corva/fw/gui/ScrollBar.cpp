@@ -1,4 +1,5 @@
 #include "corva/fw/gui/ScrollBar.h"
+#include "corva/fw/gui/GuiConstants.h"
 
 #include "corva/fw/Raise.h"
 #include "corva/fw/gui/ListBox.h"
@@ -125,7 +126,7 @@ ScrollBar::ScrollBar(const std::string& skin_path)
     Skin& s = main_skin("corva::fw::ScrollBar::ScrollBar");
     const math::Dimensions2<int> size = s.dimensions(skin_path);
     Pax::Widget::Resize(0, 0, size.width, size.height);
-    if (s.value_exist_at(skin_path + "/thumb", "dimensions"))
+    if (s.value_exist_at(skin_path + "/thumb", names::dimensions))
         thumb_size_ = s.dimensions(skin_path + "/thumb").height;
     mUpButton = new ScrollBarButton(this, 1, skin_path + "/buttons/up");
     mDownButton = new ScrollBarButton(this, 2, skin_path + "/buttons/down");

@@ -1,4 +1,5 @@
 #include "corva/fw/gui/Skin.h"
+#include "corva/fw/gui/GuiConstants.h"
 
 #include "corva/Profiler.h"
 #include "corva/Substitutions.h"
@@ -258,23 +259,23 @@ std::string Skin::skin_value(const std::string& path, const std::string& name,
 
 math::Point2<int> Skin::skin_position(const std::string& path) const
 {
-    return read_pair<math::Point2<int>>(skin_value(path, "position", std::string()));
+    return read_pair<math::Point2<int>>(skin_value(path, names::position, std::string()));
 }
 
 math::Dimensions2<int> Skin::skin_dimensions(const std::string& path) const
 {
-    return read_pair<math::Dimensions2<int>>(skin_value(path, "dimensions", std::string()));
+    return read_pair<math::Dimensions2<int>>(skin_value(path, names::dimensions, std::string()));
 }
 
 math::Vector2<int> Skin::skin_offset(const std::string& path) const
 {
-    return read_pair<math::Vector2<int>>(skin_value(path, "offset", std::string()));
+    return read_pair<math::Vector2<int>>(skin_value(path, names::offset, std::string()));
 }
 
 Pax::Color Skin::skin_color(const std::string& path) const
 {
     int32_t numbers[5] = {0, 0, 0, 255, 0};
-    const int count = read_int_list(skin_value(path, "color", std::string()), 5, numbers);
+    const int count = read_int_list(skin_value(path, names::color, std::string()), 5, numbers);
     if (count < 3)
         return Pax::Color(0, 0, 0, 255);
     return Pax::Color(numbers[0], numbers[1], numbers[2], count >= 4 ? numbers[3] : 255);
@@ -285,40 +286,40 @@ Pax::Color Skin::skin_color(const std::string& path) const
 math::Point2<int> Skin::position(const std::string& path)
 {
     SkinHolder holder(path, common_);
-    if (Property* found = holder.find("position"))
+    if (Property* found = holder.find(names::position))
         return parse<math::Point2<int>>(found->value());
     const math::Point2<int> value = skin_position(path);
-    holder.get_position("position", value);
+    holder.get_position(names::position, value);
     return value;
 }
 
 math::Dimensions2<int> Skin::dimensions(const std::string& path)
 {
     SkinHolder holder(path, common_);
-    if (Property* found = holder.find("dimensions"))
+    if (Property* found = holder.find(names::dimensions))
         return parse<math::Dimensions2<int>>(found->value());
     const math::Dimensions2<int> value = skin_dimensions(path);
-    holder.get_dimensions("dimensions", value);
+    holder.get_dimensions(names::dimensions, value);
     return value;
 }
 
 math::Vector2<int> Skin::offset(const std::string& path)
 {
     SkinHolder holder(path, common_);
-    if (Property* found = holder.find("offset"))
+    if (Property* found = holder.find(names::offset))
         return parse<math::Vector2<int>>(found->value());
     const math::Vector2<int> value = skin_offset(path);
-    holder.get_offset("offset", value);
+    holder.get_offset(names::offset, value);
     return value;
 }
 
 Pax::Color Skin::color(const std::string& path)
 {
     SkinHolder holder(path, common_);
-    if (Property* found = holder.find("color"))
+    if (Property* found = holder.find(names::color))
         return parse<Pax::Color>(found->value());
     const Pax::Color value = skin_color(path);
-    holder.get_color("color", value);
+    holder.get_color(names::color, value);
     return value;
 }
 

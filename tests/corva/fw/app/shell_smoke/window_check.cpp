@@ -10,30 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/X11Windows.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-Window find_window(Display* d, Window w, const char* title) {
-  char* name = nullptr;
-  if (XFetchName(d, w, &name) && name) {
-    const bool same = std::strcmp(name, title) == 0;
-    XFree(name);
-    XWindowAttributes a;
-    if (same && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
-  }
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) found = find_window(d, children[i], title);
-  if (children) XFree(children);
-  return found;
-}
+using corva_test::find_window;
+using corva_test::ignore_x_error;
 
 struct Area {
   int x, y, width, height;
