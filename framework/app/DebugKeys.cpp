@@ -14,6 +14,7 @@
 #include "framework/app/PaxAppBase.h"
 #include "framework/d3d/D3DInterface.h"
 #include "framework/d3d/D3dImages.h"
+#include "framework/fonts/SysFont.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageLib.h"
@@ -136,9 +137,19 @@ void PaxAppBase::UpdateFrameStats(int triangles, int state_changes, int vp8_time
   mMaxDrawCalls = std::max(mMaxDrawCalls, draw_calls);
 }
 
+// The overlays' font when the application gave none: Tahoma 8 (through the
+// font matcher), made by the first overlay that needs it.
+static Font* debug_font(Font*& font, std::unique_ptr<Font>& own) {
+  if (!font) {
+    if (!own) own.reset(new SysFont("Tahoma", 8, false, false, false));
+    font = own.get();
+  }
+  return font;
+}
+
 void PaxAppBase::DrawDebugOverlay() {
   ++mOverlayFrames;
-  const int font_height = mDebugFont ? mDebugFont->GetHeight() : 0;
+  const int font_height = debug_font(mDebugFont, mOwnDebugFont)->GetHeight();
   if (!mStatsImage) {
     mStatsImage.reset(new MemoryImage());
     mStatsImage->Create(150, 8 * font_height + 32);
@@ -171,7 +182,7 @@ void PaxAppBase::DrawDebugOverlay() {
 
 void PaxAppBase::DrawMousePosOverlay(int x, int y) {
   if (!mWidgetManager) return;
-  const int font_height = mDebugFont ? mDebugFont->GetHeight() : 0;
+  const int font_height = debug_font(mDebugFont, mOwnDebugFont)->GetHeight();
   if (!mMouseImage) {
     mMouseImage.reset(new MemoryImage());
     mMouseImage->Create(50, font_height + 4);

@@ -1,4 +1,5 @@
 #include "framework/app/PaxAppBase.h"
+#include "framework/graphics/Font.h"
 
 #include "framework/app/CrashHandler.h"
 #include "framework/diag/ErrorBox.h"

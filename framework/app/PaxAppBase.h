@@ -362,9 +362,10 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   bool mShowFPS = false;
   int mShowFPSMode = 0;  // 0 statistics, 1 mouse position
   bool mDebugDraw = false;
-  // The overlays' font: whatever font the application gives (not owned);
-  // without one the overlays are filled but carry no text.
+  // The overlays' font: one the application gives (not owned), else Tahoma 8
+  // made by the first overlay that draws and kept in mOwnDebugFont.
   Font* mDebugFont = nullptr;
+  std::unique_ptr<Font> mOwnDebugFont;
   int mMaxTriangles = 0, mMaxStateChanges = 0, mMaxVP8Time = 0, mMaxDrawCalls = 0;
   int mStatsCountdown = 0;
   int mFrameVP8Time = 0;

@@ -115,6 +115,21 @@ TEST_F(DebugKeys, MousePositionOverlay) {
   app->mDebugFont = nullptr;
 }
 
+TEST_F(DebugKeys, OverlayWithoutAFontMakesTheDebugFont) {
+  // No font given: the first overlay makes Tahoma 8 and sizes its image by it.
+  app->mDebugFont = nullptr;
+  app->DrawMousePosOverlay(1, 2);
+  ASSERT_NE(app->mDebugFont, nullptr);
+  EXPECT_EQ(app->mDebugFont, app->mOwnDebugFont.get());
+  ASSERT_TRUE(app->mMouseImage);
+  EXPECT_GT(app->mDebugFont->GetHeight(), 0);
+  EXPECT_EQ(app->mMouseImage->mHeight, app->mDebugFont->GetHeight() + 4);
+  Pax::Font* made = app->mDebugFont;
+  app->DrawDebugOverlay();
+  EXPECT_EQ(app->mDebugFont, made);
+  app->mDebugFont = nullptr;
+}
+
 TEST_F(DebugKeys, F10SlowsAndStepsAndOtherKeys) {
   struct Case {
     bool ctrl, shift;
