@@ -29,7 +29,7 @@ class ReportWindow {
   ReportWindow& operator=(const ReportWindow&) = delete;
 
   const WindowSpec& Spec() const;
-  // Draws the whole client area (the spec's size) into the image.
+  // Draws the whole client area (the window description's size) into the image.
   void Draw(MemoryImage& image);
   // Input in client coordinates; click 1 is the left button.
   void MouseMove(int x, int y);
