@@ -40,6 +40,11 @@ function(corva_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  if(CORVA_SANITIZE)
+    # Test sources compile at -O0: their long test bodies take twice as long
+    # to optimise as to run; the code under test keeps -O1.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_compile_definitions(${name} PRIVATE
     CORVA_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     CORVA_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -422,7 +422,8 @@ CORVA_G_AVX2 int32_t copy_to_16(const Block& b, uint32_t key) {
     for (int32_t x = 0; x < n; x += 16) {
       const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
       const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x + 32));
-      __m256i out = _mm256_permute4x64_epi64(pack_16<T, S>(to_16_sums<T, S>(s0), to_16_sums<T, S>(s1)), 0xD8);
+      const __m256i packed = pack_16<T, S>(to_16_sums<T, S>(s0), to_16_sums<T, S>(s1));
+      __m256i out = _mm256_permute4x64_epi64(packed, 0xD8);
       if constexpr (T::a_bits != 0 && S::a_bits == 0) out = _mm256_or_si256(out, a_bits);
       uint8_t* tp = t + 2 * x;
       if constexpr (Keyed || T::x_mask != 0) {
