@@ -192,29 +192,29 @@ public:
         }
     }
 
+    // Runs `step` on the shown screens, top down to the first one that is not a popup; false as
+    // soon as a step has queued a command.
+    template <class Step>
+    bool for_each_shown(const std::vector<ScreenPtr>& screens, Step step)
+    {
+        for (std::size_t i = screens.size(); i-- > 0;) {
+            step(*screens[i]);
+            if (!commands.empty())
+                return false;
+            if (!screens[i]->is_popup())
+                break;
+        }
+        return commands.empty();
+    }
+
     // Start, show and activate what the stack now shows; stops as soon as a command is queued.
     void update_visibility()
     {
         if (!commands.empty())
             return;
-        std::vector<ScreenPtr> copy = stack;
-        for (std::size_t i = copy.size(); i-- > 0;) {
-            copy[i]->start();
-            if (!commands.empty())
-                return;
-            if (!copy[i]->is_popup())
-                break;
-        }
-        if (!commands.empty())
-            return;
-        for (std::size_t i = copy.size(); i-- > 0;) {
-            copy[i]->set_visible(true);
-            if (!commands.empty())
-                return;
-            if (!copy[i]->is_popup())
-                break;
-        }
-        if (!commands.empty())
+        const std::vector<ScreenPtr> copy = stack;
+        if (!for_each_shown(copy, [](Screen& s) { s.start(); }) ||
+            !for_each_shown(copy, [](Screen& s) { s.set_visible(true); }))
             return;
         if (!stack.empty()) {
             ScreenPtr top = stack.back();
