@@ -3,6 +3,7 @@
 #include "corva/File.h"
 #include "corva/Profiler.h"
 #include "corva/fw/gui/Skin.h"
+#include "corva/fw/UserPath.h"
 
 #include <cctype>
 
@@ -52,19 +53,6 @@ std::string localized_file_name(const std::string& name, const std::string& lang
     return name.substr(0, dot) + "_" + language + name.substr(dot);
 }
 
-bool is_plain_language_id(const std::string& language)
-{
-    if (language.empty() || language.size() > 32)
-        return false;
-    for (char c : language) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 std::string resource_local_path(const std::string& path, const std::string& language,
                                 const std::string& process_path)
 {
@@ -79,7 +67,7 @@ std::string resource_local_path(const std::string& path, const std::string& lang
     }
     if (p == std::string::npos)
         return lowered;
-    const std::string id = is_plain_language_id(language) ? language : std::string();
+    const std::string id = is_plain_id(language) ? language : std::string();
     return "data/" + id + lowered.substr(p + 4);
 }
 

@@ -25,8 +25,5 @@ std::string resource_local_path(const std::string& path);
 std::string resource_local_path(const std::string& path, const std::string& language,
                                 const std::string& process_path);
 
-// Whether the text is a plain language id as above.
-bool is_plain_language_id(const std::string& language);
-
 } // namespace fw
 } // namespace corva
