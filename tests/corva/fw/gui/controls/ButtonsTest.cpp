@@ -429,6 +429,74 @@ TEST_F(ButtonSkin, StringButtonDrawsItsLabelInTheColourOfTheLook)
     }
 }
 
+// Labels from the localized texts: the skin path's "@label", a text path that takes over, the
+// style named in the skin, and the edit caret taken out of the text when the button goes.
+TEST_F(ButtonSkin, LabelsComeFromTheLocalizedTexts)
+{
+    write_file(folder + "/en.xml",
+               "<root><texts ok=\"O|K\"/><buttons><ok label=\"Fine\"/><go label=\"Go\"/></buttons></root>");
+    make_skin("<root><buttons><menu_ok button_style=\"root/button_styles/menu\"/></buttons></root>");
+    {
+        StringButton styled(nullptr, "root/buttons/ok", "root/button_styles/normal", nullptr);
+        EXPECT_EQ(L"Fine", styled.text());
+        loaders->fonts[controls_test::push_style_path + "/font"].reset(new controls_test::BlockFont(8, 10, 14));
+        StringPushButton push(nullptr, "root/buttons/go", controls_test::push_style_path, "root/buttons/go");
+        EXPECT_EQ(Dimensions2<int>(16, 14), push.dimensions());  // "Go" in blocks of 8 by 14
+    }
+    StringButton* by_path = new StringButton(nullptr, "root/buttons/menu_ok", L"root/texts/@ok");
+    EXPECT_EQ(L"O|K", by_path->text());
+    EXPECT_EQ("root/button_styles/menu",
+              by_path->rectangle_holder().properties()->property("button_style")->value());
+    by_path->set_edit_caret_index(1);
+    by_path->set_edit_caret(true);
+    delete by_path;
+    EXPECT_EQ(L"OK", skin()->text("root/texts/@ok"));
+}
+
+// A label of ten blocks filling an 80 by 20 button at (100, 100), drawn held down or turned:
+// through the label image scaled about its centre (by 0.5: x 20..60, y 5..15 of the button),
+// directly at scale 1, and turned half a turn, which the image's transform does about the
+// label's top-left corner (x -80..0, y -20..0 of the button). Points are relative to the button.
+TEST_F(ButtonSkin, StringButtonScalesAndTurnsItsLabel)
+{
+    struct Case {
+        const char* name;
+        int look;
+        float scale;
+        const char* angle;
+        std::vector<std::pair<Point2<int>, bool>> painted;
+    };
+    const Case cases[] = {
+        {"normal", 0, 0.5f, "0", {{{2, 2}, true}, {{77, 17}, true}}},
+        {"held, scale 0.5", 2, 0.5f, "0",
+         {{{2, 10}, false}, {{18, 10}, false}, {{22, 10}, true}, {{57, 10}, true}, {{62, 10}, false},
+          {{40, 3}, false}, {{40, 7}, true}, {{40, 12}, true}, {{40, 17}, false}}},
+        {"held, scale 1", 2, 1.0f, "0", {{{2, 2}, true}, {{77, 17}, true}}},
+        {"turned half a turn", 0, 1.0f, "3.1415927",
+         {{{5, 5}, false}, {{40, 10}, false}, {{-50, -10}, true}, {{-75, -17}, true}, {{-5, -3}, true},
+          {{-50, -25}, false}, {{-85, -10}, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringButton b(nullptr, std::string("root/buttons/turn_") + c.name, "root/button_styles/normal", nullptr);
+        b.rectangle_holder().properties()->property("dimensions")->set_value("80,20");
+        b.rectangle_holder().properties()->property("angle")->set_value(c.angle);
+        b.set_select_scale(c.scale);
+        b.set_normal_font(boost::shared_ptr<Pax::Font>(new controls_test::BlockFont(8, 14, 20)));
+        b.set_active_color(Pax::Color(0, 255, 0));
+        b.set_text(L"abcdefghij");
+        controls_test::show_look(b, c.look, input);
+        b.set_position(Point2<int>(100, 100));
+        Pax::MemoryImage dest;
+        dest.Create(200, 200);
+        Pax::Graphics g(&dest);
+        controls_test::draw_control(b, g);
+        for (const auto& p : c.painted)
+            EXPECT_EQ(p.second, (dest.GetBits()[(p.first.y + 100) * 200 + p.first.x + 100] >> 24) != 0)
+                << p.first.x << "," << p.first.y;
+    }
+}
+
 TEST_F(ButtonSkin, StringButtonWithoutFontDrawsOnlyItsBackImage)
 {
     loaders->images["back"] = {20, 10, 0xFF0000FFu};
