@@ -86,8 +86,7 @@ bool HeadlessWindowSystem::peek_message(Message& out) {
       mHover.motion(out.window, point_x(out.lparam), point_y(out.lparam), mTime);
     else if (out.msg == Msg::mouse_leave)
       mHover.leave(out.window);
-    if (out.msg != Msg::close && out.msg != Msg::key_down) return true;
-    // The hook may call back into the window system.
+    // The hooks may call back into the window system.
     mLock.unlock();
     const bool pass = pass_event(out);
     mLock.lock();

@@ -326,6 +326,10 @@ bool SdlWindowSystem::peek_message(Message& out) {
   while (!mImpl->queue.empty()) {
     out = mImpl->queue.front();
     mImpl->queue.pop_front();
+    // Posted moves (a script, a demo) restart the hover wait like the real
+    // ones, at their own point.
+    if (out.msg == Msg::mouse_move)
+      mImpl->hover.motion(out.window, point_x(out.lparam), point_y(out.lparam), time_ms());
     if (pass_event(out)) return true;
   }
   return false;

@@ -56,6 +56,8 @@ enum class Msg : uint32_t {
   mouse_hover,        // lparam: pack_point(x, y), the resting point in client coordinates
   mouse_leave,        // the cursor left the window's client area
   notify,             // the single-instance notice: wparam type, lparam parameter
+  nc_mouse_move,      // the cursor moved over the window's frame; lparam: pack_point(x, y) in
+                      // client coordinates. No backend here makes it: X11 reports no moves there.
 };
 
 inline bool is_mouse_range(Msg m) { return m >= Msg::mouse_move && m <= Msg::middle_up; }
@@ -132,6 +134,9 @@ struct WindowEvent {
 // Answers false to refuse a close request (the message is dropped); the
 // answer to a key press is not used.
 using WindowEventHook = std::function<bool(const WindowEvent&)>;
+// Sees every message a backend hands out (after the event hook let it pass),
+// before the program handles it.
+using MessageHook = std::function<void(const Message&)>;
 
 // Files dragged onto a window: an enter with the names, then moves, and a
 // drop or a leave; the point is in client coordinates.
@@ -226,6 +231,8 @@ class WindowSystem {
 
   // The hook that sees close requests and key presses (empty: none).
   void set_event_hook(WindowEventHook hook) { event_hook_ = std::move(hook); }
+  // The hook that sees every message handed out (empty: none).
+  void set_message_hook(MessageHook hook) { message_hook_ = std::move(hook); }
   // The hook that takes dropped files; windows accept drops only while one
   // is set.
   void set_drop_hook(DropHook hook) {
@@ -243,8 +250,14 @@ class WindowSystem {
   virtual bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) = 0;
 
  protected:
-  // Shows a message to the event hook; false when the hook refuses it.
+  // Shows a message to the event hook, then to the message hook; false when
+  // the event hook refuses it (the message hook then does not see it).
   bool pass_event(const Message& message) {
+    if (!pass_to_event_hook(message)) return false;
+    if (message_hook_) message_hook_(message);
+    return true;
+  }
+  bool pass_to_event_hook(const Message& message) {
     if (!event_hook_) return true;
     if (message.msg == Msg::close) {
       WindowEvent e;
@@ -272,6 +285,7 @@ class WindowSystem {
  private:
   std::string clipboard_;
   WindowEventHook event_hook_;
+  MessageHook message_hook_;
   DropHook drop_hook_;
 };
 

@@ -17,6 +17,10 @@
 //                  frame through the device's untransformed (mesh) path
 //   --gui          an 800x600 window showing a screen of the GUI screen system
 //                  with overlapping controls; with --script a click on them
+//   --controls     an 800x600 window showing a screen with a string button that
+//                  has a tooltip and an edit box; with --script a click on the
+//                  edit box and typing, then a click on the button, where the
+//                  cursor rests (its tooltip shows)
 
 #include <memory>
 #include <vector>
@@ -34,7 +38,13 @@
 #include "Scene.h"
 #include "WidgetScreen.h"
 #include "animation/a3d/Animation.h"
+#include "WidgetTestSupport.h"
 #include "corva/fw/gui/BasicScreen.h"
+#include "corva/fw/gui/EditBox.h"
+#include "corva/fw/gui/StaticText.h"
+#include "corva/fw/gui/StringButton.h"
+#include "corva/fw/gui/Tooltip.h"
+#include "framework/graphics/MemoryImage.h"
 #include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/gui/ScreenSystem.h"
 #include "framework/app/PaxAppBase.h"
@@ -165,11 +175,87 @@ class GuiScreen : public corva::fw::BasicScreen {
   GuiBox back, lower, top;
 };
 
+// A filled control: the backdrop of the controls screen.
+class Backdrop : public corva::fw::Control {
+ public:
+  explicit Backdrop(corva::fw::Control* parent) : Control(parent, "", corva::fw::lang_property_manager_id) {
+    set_dimensions(corva::math::Dimensions2<int>(800, 600));
+  }
+  void on_draw(Pax::Graphics* g) override {
+    g->SetColor(Pax::Color(0xFF203040u));
+    g->FillRect(0, 0, dimensions().width, dimensions().height);
+  }
+};
+
+// A string button with a text tooltip framed by a generated image, and an edit
+// box, drawn with a fixed-advance box font.
+class ControlsScreen : public corva::fw::BasicScreen {
+ public:
+  static constexpr int kButtonX = 300, kButtonY = 300, kEditX = 300, kEditY = 120;
+
+  ControlsScreen() : font(new widget_test::BoxFont), back(control()) {
+    control()->set_dimensions(corva::math::Dimensions2<int>(800, 600));
+    button.reset(new corva::fw::StringButton(control(), "controls/button", "controls/button_style",
+                                             boost::shared_ptr<corva::fw::StringButtonFontLoader>()));
+    button->set_normal_font(font);
+    button->set_active_font(font);
+    button->set_disabled_font(font);
+    button->set_normal_color(Pax::Color(255, 255, 255));
+    button->set_active_color(Pax::Color(255, 220, 0));
+    button->set_disabled_color(Pax::Color(128, 128, 128));
+    button->set_align("center");
+    button->set_text(L"Hover me");
+    button->set_position(corva::math::Point2<int>(kButtonX - 80, kButtonY - 20));
+    button->set_dimensions(corva::math::Dimensions2<int>(160, 40));
+    button->set_pressed_handler([] {
+      std::printf("button pressed\n");
+      std::fflush(stdout);
+    });
+    // A frame image of nine coloured regions, shown stretched.
+    frame_pixels.resize(30 * 30);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 30; ++x)
+        frame_pixels[size_t(y * 30 + x)] = 0xFF000000u | uint32_t(x / 10 * 0x60 + 0x30) << 16 |
+                                           uint32_t(y / 10 * 0x50 + 0x40) << 8 | 0x90u;
+    // Made with the application: a texture of the device must leave it when it goes.
+    frame_image.reset(new Pax::MemoryImage(Pax::GetApp()));
+    frame_image->SetBits(frame_pixels.data(), 30, 30, true);
+    tooltip = corva::fw::make_text_tooltip_with_font("controls/tooltip", font, L"A tooltip over the button");
+    tooltip->set_border_image(frame_image);
+    tooltip->static_text()->set_color(Pax::Color(0xFFFFFFFFu));
+    button->set_tooltip(tooltip);
+    edit.reset(new corva::fw::EditBox(control()->widget()));
+    edit->Resize(kEditX - 100, kEditY - 15, 200, 30);
+    edit->set_font(font);
+    edit->set_background_color(Pax::Color(0xFF000000u));
+    edit->set_text_color(Pax::Color(0xFFFFFFFFu));
+    // The cursor stays as it is when the box gets the focus: the picture settles.
+    edit->mBlinkDelay = 1 << 30;
+  }
+  ~ControlsScreen() override {
+    button->set_tooltip(boost::shared_ptr<corva::fw::Tooltip>());
+    edit.reset();
+  }
+
+  boost::shared_ptr<Pax::Font> font;
+  Backdrop back;
+  std::unique_ptr<corva::fw::StringButton> button;
+  std::vector<uint32_t> frame_pixels;
+  boost::shared_ptr<Pax::MemoryImage> frame_image;
+  boost::shared_ptr<corva::fw::TextTooltip> tooltip;
+  std::unique_ptr<corva::fw::EditBox> edit;
+};
+
 class SmokeApp : public Pax::PaxAppBase {
  public:
   void UpdateFrames() override {
     if (mScript && !IsPlaying()) PostScript(mUpdateCount);
     if (mScreens) mScreens->calculate();
+    if (mScreens && mControlsScript && !mTooltipSeen && mScreens->shown_tooltip()) {
+      mTooltipSeen = true;
+      std::printf("tooltip shown\n");
+      std::fflush(stdout);
+    }
     PaxAppBase::UpdateFrames();
     const auto elapsed = std::chrono::steady_clock::now() - mStarted;
     if ((mFrameLimit > 0 && mDrawCount.load() >= mFrameLimit) || elapsed > mTimeLimit || mNotified ||
@@ -180,6 +266,25 @@ class SmokeApp : public Pax::PaxAppBase {
   void PostScript(int update) {
     const platform::WindowId w = mMainWindow.load();
     auto post = [&](platform::Msg m, uint64_t wp, int64_t lp) { platform::window_system().post_message({w, m, wp, lp}); };
+    if (mControlsScript) {
+      // Typing into the edit box, then a click on the button; the cursor
+      // rests there and the button's tooltip shows after the hover time.
+      const int ex = ControlsScreen::kEditX, ey = ControlsScreen::kEditY;
+      const int bx = ControlsScreen::kButtonX, by = ControlsScreen::kButtonY;
+      switch (update) {
+        case 5: post(platform::Msg::mouse_move, 0, platform::pack_point(ex, ey)); break;
+        case 8: post(platform::Msg::left_down, 0, platform::pack_point(ex, ey)); break;
+        case 10: post(platform::Msg::left_up, 0, platform::pack_point(ex, ey)); break;
+        case 14: post(platform::Msg::character, 'T', 0); break;
+        case 16: post(platform::Msg::character, 'i', 0); break;
+        case 18: post(platform::Msg::character, 'p', 0); break;
+        case 24: post(platform::Msg::mouse_move, 0, platform::pack_point(bx, by)); break;
+        case 27: post(platform::Msg::left_down, 0, platform::pack_point(bx, by)); break;
+        case 29: post(platform::Msg::left_up, 0, platform::pack_point(bx, by)); break;
+        default: break;
+      }
+      return;
+    }
     if (mGuiScript) {
       // Inside both boxes: the topmost one takes the click.
       switch (update) {
@@ -231,6 +336,8 @@ class SmokeApp : public Pax::PaxAppBase {
   bool mScript = false;
   bool mWidgetsScript = false;
   bool mGuiScript = false;
+  bool mControlsScript = false;
+  bool mTooltipSeen = false;
   corva::fw::ScreenSystem* mScreens = nullptr;
   int mUpdateLimit = 0;
   std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
@@ -258,6 +365,7 @@ int main(int argc, char** argv) {
   bool widgets = false;
   bool show_animation = false;
   bool gui = false;
+  bool controls = false;
   std::string product = "PaxSmoke";
   bool scene = false, script = false, headless = false;
   int freeze = 1 << 30, updates = 0;
@@ -274,6 +382,7 @@ int main(int argc, char** argv) {
     else if (arg == "--widgets") widgets = true;
     else if (arg == "--animation") show_animation = true;
     else if (arg == "--gui") gui = true;
+    else if (arg == "--controls") controls = true;
     else if (arg == "--product" && i + 1 < argc) product = argv[++i];
     else if (arg == "--scene") scene = true;
     else if (arg == "--script") script = true;
@@ -309,9 +418,10 @@ int main(int argc, char** argv) {
     app.mScript = script;
     app.mWidgetsScript = widgets;
     app.mGuiScript = gui;
+    app.mControlsScript = controls;
     app.mUpdateLimit = updates;
     app.mTimeLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-    if (widgets || gui) {
+    if (widgets || gui || controls) {
       app.mWidth = widget_screen::kWidth;
       app.mHeight = widget_screen::kHeight;
     } else if (show_scene) {
@@ -321,6 +431,20 @@ int main(int argc, char** argv) {
     app.Init();
     if (!app.mInitialized) {
       code = 1;
+    } else if (controls) {
+      corva::fw::ScreenSystem screens(app.mWidgetManager, nullptr);
+      boost::shared_ptr<ControlsScreen> screen = boost::make_shared<ControlsScreen>();
+      screens.push_screen(screen);
+      app.mScreens = &screens;
+      std::printf("ready\n");
+      std::fflush(stdout);
+      app.Start();
+      app.mScreens = nullptr;
+      std::printf("updates %d\n", app.mUpdateCount);
+      std::printf("edit text %ls\n", screen->edit->text().c_str());
+      screens.close_tooltip();
+      screens.clear();
+      if (!save_last.empty() && !write_png(save_last, headless_system.last_frame())) code = 1;
     } else if (gui) {
       corva::fw::ScreenSystem screens(app.mWidgetManager, nullptr);
       screens.push_screen(boost::make_shared<GuiScreen>());

@@ -148,6 +148,7 @@ App::~App() {
   PropertyWnd::destroy_instance();
   if (m_->window_hooked) {
     ws().set_event_hook(nullptr);
+    ws().set_message_hook(nullptr);
     m_->window_hooked = false;
   }
   // Dialogs are deleted by the framework from its dialog list: out of the
@@ -219,7 +220,15 @@ void App::CreateMainWindow() {
   keys.slower = [this] { mUpdateMultiplier /= 2.0; };
   install_window_hook(ws(), window, [this] { return can_close(); }, [] { return config_developer_tools(); },
                       keys);
+  // Every message of the main window also goes to the screen system.
+  ws().set_message_hook([this, window](const platform::Message& m) {
+    if (m.window != window || !m_) return;
+    if (auto* gui = dynamic_cast<ScreenSystem*>(m_->screen_system))
+      gui->on_window_message(static_cast<uint32_t>(m.msg), m.wparam, static_cast<uint64_t>(m.lparam));
+  });
   m_->window_hooked = true;
+  // Hover and leave notices of the main window, at the system's own hover time.
+  ws().track_hover(window, -1);
   if (mIsWindowed) {
     if (config_save_window_pos() && PropertyWnd::instance().is_open())
       load_window_position(window, IsWideAspect());

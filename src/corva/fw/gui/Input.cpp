@@ -77,7 +77,8 @@ void PaxInputProcessor::MouseMove(int x, int y)
     const int dx = static_cast<int>(static_cast<uint32_t>(x) - static_cast<uint32_t>(old_x));
     const int dy = static_cast<int>(static_cast<uint32_t>(y) - static_cast<uint32_t>(old_y));
     impl_->dispatch(PositionEvent(&impl_->input, math::Vector2<int>(dx, dy)));
-    // Hover tracking starts here once tooltips exist.
+    if (impl_->system)
+        ScreenSystem::track_hover_through(impl_->system, x, y);
 }
 
 void PaxInputProcessor::MouseDown(int, int, int click)
@@ -119,9 +120,18 @@ void PaxInputProcessor::MouseWheel(int amount)
     impl_->dispatch(WheelEvent(&impl_->input, delta));
 }
 
-// Hover handling and its re-arming belong to the tooltip tracking; no tooltip is shown yet.
-void PaxInputProcessor::MouseHover(int, int) {}
-void PaxInputProcessor::MouseLeave() {}
+// The hover handling makes its own overlay test; leaving the window arms the tracking again.
+void PaxInputProcessor::MouseHover(int x, int y)
+{
+    if (impl_->system)
+        ScreenSystem::hover_through(impl_->system, x, y);
+}
+
+void PaxInputProcessor::MouseLeave()
+{
+    if (impl_->system)
+        ScreenSystem::arm_hover_through(impl_->system);
+}
 
 void PaxInputProcessor::KeyUp(int key)
 {

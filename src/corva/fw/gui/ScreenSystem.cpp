@@ -7,6 +7,11 @@
 #include "corva/fw/gui/Events.h"
 #include "corva/fw/gui/Input.h"
 #include "corva/fw/gui/ScreenControl.h"
+#include "corva/fw/gui/Tooltip.h"
+#include "corva/fw/gui/VisualHoldersManager.h"
+#include "corva/fw/ConfigValues.h"
+
+#include "platform/window/Window.h"
 
 #include "framework/app/PaxAppBase.h"
 #include "framework/widgets/WidgetManager.h"
@@ -36,6 +41,7 @@ public:
     {
         info_channel.line() << "fw::~ScreenSystem_Impl_" << std::endl;
         change_screen_effect.reset();
+        tooltip.reset();
         receivers.clear();
         // The widget manager may still hold the processor: it must not call back into us.
         processor.reset();
@@ -82,6 +88,17 @@ public:
         current_event = nullptr;
     }
 
+    // Tooltip hover tracking.
+    boost::shared_ptr<Control> live_tooltip() const { return tooltip.lock(); }
+    void arm_hover();
+    void track_hover(int x, int y);
+    void on_hover(int x, int y);
+    void forget_tooltip(bool hide);
+    void close_tooltip_outside(const math::Point2<int>& p);
+    boost::shared_ptr<Control> find_tooltip(const math::Point2<int>& p) const;
+    static boost::shared_ptr<Control> tooltip_at(Control* c, const math::Point2<int>& p);
+    int application_width() const;
+
     Pax::WidgetManager* widget_manager;
     ResourceManager* resource_manager;
     std::shared_ptr<PaxInputProcessor> processor;
@@ -95,7 +112,106 @@ public:
 
 namespace {
 Pax::PaxAppBase* application() { return Pax::GetApp(); }
+
+// The tooltip's own placement offset; a control of another kind has none.
+math::Vector2<int> tooltip_offset(Control* c)
+{
+    Tooltip* t = dynamic_cast<Tooltip*>(c);
+    return t ? t->offset() : math::Vector2<int>();
+}
 } // namespace
+
+// Asks the window layer for one hover message of the main window after the configured rest.
+void ScreenSystem_Impl_::arm_hover()
+{
+    Pax::PaxAppBase* app = application();
+    const platform::WindowId window = app ? app->mMainWindow.load() : 0;
+    if (window)
+        platform::window_system().track_hover(window, config_mouse_hover_time());
+}
+
+void ScreenSystem_Impl_::track_hover(int x, int y)
+{
+    close_tooltip_outside(math::Point2<int>(x, y));
+    arm_hover();
+}
+
+void ScreenSystem_Impl_::forget_tooltip(bool hide)
+{
+    boost::shared_ptr<Control> shown = live_tooltip();
+    if (hide && shown)
+        if (Tooltip* t = dynamic_cast<Tooltip*>(shown.get()))
+            t->on_hide();
+    tooltip.reset();
+    if (widget_manager)
+        widget_manager->RemovePopupWidget();
+}
+
+void ScreenSystem_Impl_::close_tooltip_outside(const math::Point2<int>& p)
+{
+    boost::shared_ptr<Control> shown = live_tooltip();
+    if (shown && !shown->hit_test(p))
+        forget_tooltip(true);
+}
+
+boost::shared_ptr<Control> ScreenSystem_Impl_::tooltip_at(Control* c, const math::Point2<int>& p)
+{
+    if (!c->is_enabled() || !c->is_visible() || !c->hit_test(p))
+        return boost::shared_ptr<Control>();
+    const std::list<Pax::Widget*>& children = c->widget()->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (Control* child = Control::from_widget(*it))
+            if (boost::shared_ptr<Control> found = tooltip_at(child, p))
+                return found;
+    return c->tooltip();
+}
+
+// The deepest control under the point that has a tooltip, topmost first; the search ends at the
+// root control of the topmost screen.
+boost::shared_ptr<Control> ScreenSystem_Impl_::find_tooltip(const math::Point2<int>& p) const
+{
+    if (!widget_manager)
+        return boost::shared_ptr<Control>();
+    const std::list<Pax::Widget*>& top = widget_manager->GetChildren();
+    for (auto it = top.rbegin(); it != top.rend(); ++it) {
+        Control* c = Control::from_widget(*it);
+        if (!c)
+            continue;
+        if (boost::shared_ptr<Control> found = tooltip_at(c, p))
+            return found;
+        if (dynamic_cast<ScreenControl*>(c))
+            break;
+    }
+    return boost::shared_ptr<Control>();
+}
+
+void ScreenSystem_Impl_::on_hover(int x, int y)
+{
+    if (FwVisualHoldersManager::is_enabled())
+        return;
+    const math::Point2<int> p(x, y);
+    boost::shared_ptr<Control> shown = live_tooltip();
+    // Something else took the popup place away: the tooltip is no longer shown.
+    if (shown && widget_manager && !widget_manager->mPopupWidget) {
+        tooltip.reset();
+        shown.reset();
+    }
+    if (shown && shown->hit_test(p))
+        return;
+    if (boost::shared_ptr<Control> found = find_tooltip(p)) {
+        owner->show_tooltip(found, x, y);
+        return;
+    }
+    forget_tooltip(true);
+}
+
+int ScreenSystem_Impl_::application_width() const
+{
+    if (widget_manager && widget_manager->GetHost())
+        return widget_manager->GetHost()->GetAppWidth();
+    Pax::PaxAppBase* app = application();
+    return app ? app->GetAppWidth() : 0;
+}
 
 ScreenSystem::ScreenSystem(Pax::WidgetManager* widget_manager, ResourceManager* resource_manager)
     : impl_(new ScreenSystem_Impl_(this, widget_manager, resource_manager))
@@ -164,13 +280,61 @@ void ScreenSystem::set_change_screen_effect(const boost::shared_ptr<ChangeScreen
     impl_->change_screen_effect = effect;
 }
 
+void ScreenSystem::set_tooltip(const boost::weak_ptr<Control>& tooltip)
+{
+    impl_->tooltip = tooltip;
+    if (!impl_->widget_manager)
+        return;
+    impl_->widget_manager->RemovePopupWidget();
+    if (boost::shared_ptr<Control> t = tooltip.lock())
+        impl_->widget_manager->SetPopupWidget(t->widget());
+}
+
+void ScreenSystem::show_tooltip(const boost::weak_ptr<Control>& tooltip, int x, int y)
+{
+    set_tooltip(tooltip);
+    boost::shared_ptr<Control> t = tooltip.lock();
+    if (!t)
+        return;
+    const math::Dimensions2<int> d = t->dimensions();
+    const int width = impl_->application_width();
+    int left = x - d.width / 2;
+    if (left < 0)
+        left = 0;
+    if (left + d.width > width)
+        left = width - d.width;
+    int top = y - d.height + 2;
+    if (top < 0)
+        top = 0;
+    const math::Vector2<int> offset = tooltip_offset(t.get());
+    t->set_position(math::Point2<int>(left - offset.x, top - offset.y));
+}
+
+void ScreenSystem::close_tooltip()
+{
+    if (impl_->live_tooltip())
+        impl_->forget_tooltip(true);
+}
+
+boost::shared_ptr<Control> ScreenSystem::shown_tooltip() const { return impl_->live_tooltip(); }
+
 void ScreenSystem::on_window_message(uint32_t message, uint64_t wparam, uint64_t lparam)
 {
     if (!impl_)
         return;
-    // Tooltip handling of the window's messages comes with the tooltips.
+    if (message == static_cast<uint32_t>(platform::Msg::nc_mouse_move) && no_pending_commands()) {
+        int x = platform::point_x(static_cast<int64_t>(lparam));
+        int y = platform::point_y(static_cast<int64_t>(lparam));
+        if (impl_->widget_manager)
+            impl_->widget_manager->PhysicalToVirtual(x, y);
+        impl_->close_tooltip_outside(math::Point2<int>(x, y));
+    }
     on_window_message_hook(message, wparam, lparam);
 }
+
+void ScreenSystem::track_hover_through(ScreenSystem_Impl_* system, int x, int y) { system->track_hover(x, y); }
+void ScreenSystem::hover_through(ScreenSystem_Impl_* system, int x, int y) { system->on_hover(x, y); }
+void ScreenSystem::arm_hover_through(ScreenSystem_Impl_* system) { system->arm_hover(); }
 
 void ScreenSystem::dispatch_event(const events::Event& e) { impl_->dispatch(e); }
 

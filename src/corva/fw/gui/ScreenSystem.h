@@ -6,6 +6,7 @@
 #include "corva/fw/gui/ScreenStack.h"
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <cstdint>
 
@@ -44,6 +45,16 @@ public:
     const boost::shared_ptr<ChangeScreenEffect>& change_screen_effect() const;
     void set_change_screen_effect(const boost::shared_ptr<ChangeScreenEffect>& effect);
 
+    // Remembers the tooltip and makes its widget the widget manager's popup widget.
+    void set_tooltip(const boost::weak_ptr<Control>& tooltip);
+    // The same, then places the tooltip centred above (x, y), inside the application's area.
+    void show_tooltip(const boost::weak_ptr<Control>& tooltip, int x, int y);
+    // Calls the shown tooltip's `on_hide`, forgets it and removes the popup widget.
+    void close_tooltip();
+    // The tooltip shown now (empty when none or when its owner dropped it).
+    boost::shared_ptr<Control> shown_tooltip() const;
+
+    // The window's messages: a move outside the client area closes a tooltip it left.
     void on_window_message(uint32_t message, uint64_t wparam, uint64_t lparam);
     // Lays the stacked basic screens out again, bottom up (after the window is made or resized).
     virtual void place_screens();
@@ -52,6 +63,10 @@ public:
     void dispatch_event(const events::Event& e);
     // The input processor's way in, through the system's private record.
     static void dispatch_through(ScreenSystem_Impl_* system, const events::Event& e);
+    // The input processor's hover calls: after a move, on a hover, and when the cursor left.
+    static void track_hover_through(ScreenSystem_Impl_* system, int x, int y);
+    static void hover_through(ScreenSystem_Impl_* system, int x, int y);
+    static void arm_hover_through(ScreenSystem_Impl_* system);
 
 protected:
     void on_commands_processed() override;
