@@ -260,6 +260,12 @@ void BasicScreen::on_push()
 
 void BasicScreen::on_pop()
 {
+    // Popped before its pop effect ended: the effect control must not stay in the tree, where it
+    // would take every event of the screens left.
+    if (ScreenEffect* effect = impl_->pop_effect) {
+        impl_->end(effect);
+        impl_->pop_effect = nullptr;
+    }
     if (impl_->resource_group.empty())
         return;
     if (resources::GroupResourceManager* groups = group_manager())

@@ -268,6 +268,35 @@ TEST_F(BasicScreens, CloseWithAndWithoutPopEffect)
     }
 }
 
+TEST_F(BasicScreens, ScreenPoppedDuringItsPopEffectLeavesNoEffectControlBehind)
+{
+    make_skins("<root/>", "<root/>");
+    start_system();
+    Trace trace;
+    auto below = boost::make_shared<TraceScreen>("below", trace);
+    auto screen = boost::make_shared<TraceScreen>("a", trace);
+    CountingEffect effect(screen.get(), trace, -1);
+    screen->pop_effect = &effect;
+    system->push_screen(below);
+    system->push_screen(screen);
+    frame();
+    screen->close(false);
+    frame();
+    ASSERT_TRUE(screen->effect_attached());
+    system->pop_screen(nullptr);
+    frame();
+    EXPECT_EQ(below, system->top_screen());
+    EXPECT_FALSE(in_tree(screen->effect_control()));
+    EXPECT_FALSE(effect.is_running());
+    EXPECT_EQ(1, std::count(trace.begin(), trace.end(), "effect.on_finish"));
+    EXPECT_FALSE(has(trace, "a.on_pop_effect_finished"));
+    // The screen left takes input again.
+    below->control()->set_dimensions(Dimensions2<int>(800, 600));
+    SelectPressEvent press(&system->input());
+    system->dispatch_event(press);
+    EXPECT_EQ(below->control(), press.receiver());
+}
+
 TEST_F(BasicScreens, PopupIsCentredAndFullScreenSitsAtTheNegatedOffset)
 {
     make_skins("<root/>", "<root/>");
