@@ -6,6 +6,7 @@
 // below the active one, and makes the screen's inactive-screen drawer once.
 
 #include "corva/fw/gui/Control.h"
+#include "corva/fw/properties/PropertyManagerSelecter.h"
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>

@@ -2,6 +2,7 @@
 // click hooks, input kept from screens below, the modal fader, heatmaps and the debug fill.
 
 #include "ScreensSupport.h"
+#include "tests/corva/fw/gui/widgets/WidgetsSupport.h"
 
 #include "animation/a3d/AnimationRender.h"
 #include "corva/fw/gui/ScreenControl.h"
@@ -309,5 +310,53 @@ TEST_F(ScreenControls, DebugDrawFillsTheScreenGrey)
         EXPECT_EQ(debug ? grey : 0xFF000000u, bits[29 * 64 + 39]);
         EXPECT_EQ(0xFF000000u, bits[29 * 64 + 40]);
         EXPECT_EQ(0xFF000000u, bits[30 * 64 + 39]);
+    }
+}
+
+namespace {
+
+// Draws one white pixel at its corner over whatever the background left.
+class MarkingScreen : public TraceScreen {
+public:
+    using TraceScreen::TraceScreen;
+    void on_draw(Pax::Graphics* g) override
+    {
+        g->SetColor(Pax::Color(255, 255, 255, 255));
+        g->FillRect(0, 0, 1, 1);
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenControls, BackgroundFillsTheControlAndTheScreenDrawsOverIt)
+{
+    make_skins("<root/>", "<root/>");
+    struct Case {
+        int image_w, image_h;
+    } cases[] = {{40, 30}, {4, 3}, {80, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.image_w) + "x" + std::to_string(c.image_h));
+        Trace trace;
+        MarkingScreen screen("a", trace);
+        screen.control()->set_dimensions(Dimensions2<int>(40, 30));
+        std::vector<uint32_t> red(c.image_w * c.image_h, 0xFFFF0000u);
+        boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage(nullptr));
+        image->SetBits(red.data(), c.image_w, c.image_h, true);
+        screen.control()->set_background_image(image);
+        Pax::MemoryImage dest(nullptr);
+        std::vector<uint32_t> black(64 * 48, 0xFF000000u);
+        dest.SetBits(black.data(), 64, 48, true);
+        Pax::Graphics g(&dest);
+        screen.control()->draw(&g);
+        const uint32_t* bits = dest.GetBits();
+        // Stretched drawing may lose one step of a channel.
+        auto red_at = [&](int i) {
+            return widgets_test::near(Pax::Color(255, 0, 0, 255), Pax::Color(bits[i]));
+        };
+        EXPECT_EQ(0xFFFFFFFFu, bits[0]);
+        EXPECT_TRUE(red_at(1));
+        EXPECT_TRUE(red_at(29 * 64 + 39));
+        EXPECT_EQ(0xFF000000u, bits[29 * 64 + 40]);
+        EXPECT_EQ(0xFF000000u, bits[30 * 64 + 0]);
     }
 }
