@@ -37,6 +37,7 @@
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/gui/ScreenSystem.h"
+#include "corva/fw/properties/PropertyManagerSelecter.h"
 #include "framework/app/PaxAppBase.h"
 #include "framework/util/Utils.h"
 #include "platform/window/Headless.h"

@@ -2,7 +2,7 @@
 // cover and faded in by 255 per fade time, dropped when the screen is on top again, the skin switch
 // that decides whether a screen has a drawer at all, and the screen picture itself.
 
-#include "tests/corva/fw/gui/screens/GuiTestSupport.h"
+#include "tests/corva/fw/gui/basic_screens/ScreensSupport.h"
 
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/InactiveScreenDrawer.h"
@@ -195,12 +195,59 @@ TEST_F(Covered, ScreenImageOfAHiddenControl)
 
 TEST(ScreenImage, ScreenWithoutControlThrows)
 {
-    BasicScreen bare(static_cast<ScreenControl*>(nullptr));
+    BasicScreen bare("", static_cast<ScreenControl*>(nullptr));
     try {
         create_screen_image(&bare);
         FAIL() << "no exception";
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "There is no control installed.");
+    }
+}
+
+struct SkinDrawer : screens_test::ScreensFixture {};
+
+TEST_F(SkinDrawer, MadeOnlyWhenTheCommonSkinEnablesIt)
+{
+    const std::string on = "<InactiveScreenDrawer><BlackAndWhite enabled=\"true\"/></InactiveScreenDrawer>";
+    struct Case {
+        const char* name;
+        std::string main_section, common_section;
+        bool made;
+        float fade;
+    } cases[] = {
+        {"no attribute", "", "", false, 0},
+        {"switched off", "", "<InactiveScreenDrawer><BlackAndWhite enabled=\"false\"/></InactiveScreenDrawer>",
+         false, 0},
+        {"only the main skin switches it on", on, "", false, 0},
+        {"switched on, default fade", "", on, true, 1.0f},
+        {"switched on with a fade time", "",
+         "<InactiveScreenDrawer><BlackAndWhite enabled=\"true\" alpha_inc_time=\"0.5\"/></InactiveScreenDrawer>",
+         true, 0.5f},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A section of its own per case: a value read once is kept as a property of its path.
+        const std::string s = "s" + std::to_string(index++);
+        corva::fw::Skin::destroy();
+        corva::fw::Skin::destroy_common();
+        make_skins("<root><" + s + ">" + c.main_section + "</" + s + "></root>",
+                   "<root><" + s + ">" + c.common_section + "</" + s + "></root>");
+        gui_test::Trace trace;
+        screens_test::TraceScreen screen("s", trace, "root/" + s);
+        screen.control()->set_position(Point2<int>(-7, 3));
+        screen.control()->set_dimensions(Dimensions2<int>(320, 240));
+        boost::shared_ptr<InactiveScreenDrawer> drawer = create_inactive_screen_drawer(&screen);
+        ASSERT_EQ(bool(drawer), c.made);
+        if (!drawer)
+            continue;
+        EXPECT_EQ(drawer->position().x, -7);
+        EXPECT_EQ(drawer->position().y, 3);
+        EXPECT_EQ(drawer->dimensions().width, 320);
+        EXPECT_EQ(drawer->dimensions().height, 240);
+        auto* bw = dynamic_cast<InactiveScreenDrawer_BlackAndWhite*>(drawer.get());
+        ASSERT_NE(bw, nullptr);
+        EXPECT_EQ(bw->alpha_inc_time(), c.fade);
     }
 }
 
