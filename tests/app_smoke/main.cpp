@@ -47,6 +47,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/gui/ScreenSystem.h"
+#include "corva/fw/properties/PropertyManagerSelecter.h"
 #include "framework/app/PaxAppBase.h"
 #include "framework/util/Utils.h"
 #include "platform/window/Headless.h"

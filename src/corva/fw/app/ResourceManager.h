@@ -8,25 +8,27 @@
 #include <memory>
 #include <string>
 
+#include "corva/fw/gui/ManifestGroupLoading.h"
 #include "framework/resource/ResourceManager.h"
 
 namespace corva {
 namespace fw {
 
-class ResourceManager : public Pax::ResourceManager {
+class ResourceManager : public Pax::ResourceManager, public ManifestGroupLoading {
  public:
   explicit ResourceManager(Pax::AppHost* app);
 
   // Starts loading the group; total_count becomes the number of its items
   // that are not loaded yet.
-  void start_loading(const std::string& group);
+  void start_loading(const std::string& group) override;
   // Loads one item; true while loading goes on, false once the group is
   // recorded as loaded. A failed item throws std::runtime_error "Can't load
   // resources" + the manager's error text.
-  bool load_next();
+  bool load_next() override;
 
-  std::int32_t loaded_count() const { return loaded_count_; }
-  std::int32_t total_count() const { return total_count_; }
+  std::int32_t loaded_count() const override { return loaded_count_; }
+  std::int32_t total_count() const override { return total_count_; }
+  std::string error_text() const override { return GetErrorText(); }
 
   bool DoLoadImage(ImageRes* res) override;
   bool DoLoadFont(FontRes* res) override;
