@@ -44,6 +44,10 @@ public:
     const boost::shared_ptr<ChangeScreenEffect>& change_screen_effect() const;
     void set_change_screen_effect(const boost::shared_ptr<ChangeScreenEffect>& effect);
 
+    // The stack's step, then one step of the change-screen effect: every frame, also while the
+    // effect keeps the stack suspended.
+    void calculate() override;
+
     void on_window_message(uint32_t message, uint64_t wparam, uint64_t lparam);
     // Lays the stacked basic screens out again, bottom up (after the window is made or resized).
     virtual void place_screens();
@@ -58,7 +62,6 @@ protected:
     void on_screen_pushed(const screens::ScreenPtr& screen) override;
     void on_popup_pushed(const screens::ScreenPtr& screen) override;
     void on_screen_popped() override;
-    void on_calculated() override;
     bool can_apply_commands() override;
     virtual void on_window_message_hook(uint32_t, uint64_t, uint64_t) {}
 
