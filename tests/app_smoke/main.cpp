@@ -379,6 +379,7 @@ int main(int argc, char** argv) {
         if (finished) return;
         finished = true;
         std::printf("logos finished at update %d\n", app.mUpdateCount);
+        std::fflush(stdout);
         screens.pop_current_screen();
         screens.push_screen(boost::make_shared<GuiScreen>());
       });
