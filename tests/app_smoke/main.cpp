@@ -21,6 +21,10 @@
 //                  has a tooltip and an edit box; with --script a click on the
 //                  edit box and typing, then a click on the button, where the
 //                  cursor rests (its tooltip shows)
+//   --logo         an 800x600 window showing a 400x300 logo picture through the
+//                  logo screen (stretched to the window, fading in and out),
+//                  then the screen of --gui once the logos are finished
+//   --logo-hold    the same logo held fully shown once it has faded in
 
 #include <memory>
 #include <vector>
@@ -45,6 +49,7 @@
 #include "corva/fw/gui/StringButton.h"
 #include "corva/fw/gui/Tooltip.h"
 #include "framework/graphics/MemoryImage.h"
+#include "corva/fw/gui/LogoScreen.h"
 #include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/gui/ScreenSystem.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
@@ -52,6 +57,7 @@
 #include "framework/util/Utils.h"
 #include "platform/window/Headless.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
 #include "platform/window/Sdl.h"
 
@@ -246,6 +252,29 @@ class ControlsScreen : public corva::fw::BasicScreen {
   boost::shared_ptr<corva::fw::TextTooltip> tooltip;
   std::unique_ptr<corva::fw::EditBox> edit;
 };
+// The logo of --logo: a 400x300 picture of bands and a frame, with short fades; held for good
+// once shown with --logo-hold.
+class SmokeLogo : public corva::fw::ImageLogoFaderObject {
+ public:
+  SmokeLogo(const std::shared_ptr<Pax::Image>& image, bool hold) : ImageLogoFaderObject(image), hold_(hold) {}
+  float duration() override { return hold_ ? 1.0e6f : -1.0f; }
+
+ private:
+  bool hold_;
+};
+
+std::shared_ptr<Pax::Image> logo_picture() {
+  const int w = 400, h = 300;
+  std::vector<uint32_t> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool frame = x < 8 || y < 8 || x >= w - 8 || y >= h - 8;
+      px[size_t(y) * w + x] = frame ? 0xFFF0E060u : 0xFF000000u | uint32_t(x * 255 / w) << 16 | uint32_t((y / 30) * 25) << 8 | 0x80u;
+    }
+  auto image = std::make_shared<Pax::MemoryImage>();
+  image->SetBits(px.data(), w, h, true);
+  return image;
+}
 
 class SmokeApp : public Pax::PaxAppBase {
  public:
@@ -367,6 +396,7 @@ int main(int argc, char** argv) {
   bool show_animation = false;
   bool gui = false;
   bool controls = false;
+  bool logo = false, logo_hold = false;
   std::string product = "PaxSmoke";
   bool scene = false, script = false, headless = false;
   int freeze = 1 << 30, updates = 0;
@@ -384,6 +414,8 @@ int main(int argc, char** argv) {
     else if (arg == "--animation") show_animation = true;
     else if (arg == "--gui") gui = true;
     else if (arg == "--controls") controls = true;
+    else if (arg == "--logo") logo = true;
+    else if (arg == "--logo-hold") logo = logo_hold = true;
     else if (arg == "--product" && i + 1 < argc) product = argv[++i];
     else if (arg == "--scene") scene = true;
     else if (arg == "--script") script = true;
@@ -422,7 +454,7 @@ int main(int argc, char** argv) {
     app.mControlsScript = controls;
     app.mUpdateLimit = updates;
     app.mTimeLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-    if (widgets || gui || controls) {
+    if (widgets || gui || controls || logo) {
       app.mWidth = widget_screen::kWidth;
       app.mHeight = widget_screen::kHeight;
     } else if (show_scene) {
@@ -449,6 +481,33 @@ int main(int argc, char** argv) {
     } else if (gui) {
       corva::fw::ScreenSystem screens(app.mWidgetManager, nullptr);
       screens.push_screen(boost::make_shared<GuiScreen>());
+      app.mScreens = &screens;
+      std::printf("ready\n");
+      std::fflush(stdout);
+      app.Start();
+      app.mScreens = nullptr;
+      screens.clear();
+      std::printf("updates %d\n", app.mUpdateCount);
+      if (!save_last.empty() && !write_png(save_last, headless_system.last_frame())) code = 1;
+    } else if (logo) {
+      corva::fw::ScreenSystem screens(app.mWidgetManager, nullptr);
+      auto logos = boost::make_shared<corva::fw::LogoFaderScreen>();
+      // Five 10 ms frames for each fade and for the time shown.
+      logos->set_fade_time(0.05f);
+      logos->set_display_time(0.05f);
+      logos->add_logo(boost::make_shared<SmokeLogo>(logo_picture(), logo_hold));
+      bool finished = false;
+      // Called every frame while the logo screen stays on the stack: the first call replaces it.
+      logos->set_finished_callback([&] {
+        if (finished) return;
+        finished = true;
+        std::printf("logos finished at update %d\n", app.mUpdateCount);
+        std::fflush(stdout);
+        screens.pop_current_screen();
+        screens.push_screen(boost::make_shared<GuiScreen>());
+      });
+      screens.push_screen(logos);
+      logos.reset();
       app.mScreens = &screens;
       std::printf("ready\n");
       std::fflush(stdout);

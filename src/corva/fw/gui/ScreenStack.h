@@ -79,7 +79,8 @@ public:
     void pop_current_screen();
     void pop_all_screens();
 
-    void calculate();
+    // The per-frame step; a derived system may add its own per-frame work around it.
+    virtual void calculate();
     void clear();
     void suspend();
     void resume();

@@ -376,10 +376,12 @@ void ScreenSystem::on_screen_popped()
     basic->on_detached();
 }
 
-void ScreenSystem::on_calculated()
+void ScreenSystem::calculate()
 {
-    if (impl_->change_screen_effect)
-        impl_->change_screen_effect->update(step_seconds());
+    screens::ScreenSystem::calculate();
+    // Held by a local pointer: the step may replace the installed effect.
+    if (boost::shared_ptr<ChangeScreenEffect> effect = impl_->change_screen_effect)
+        effect->update(step_seconds());
 }
 
 bool ScreenSystem::can_apply_commands()

@@ -45,6 +45,10 @@ public:
     const boost::shared_ptr<ChangeScreenEffect>& change_screen_effect() const;
     void set_change_screen_effect(const boost::shared_ptr<ChangeScreenEffect>& effect);
 
+    // The stack's step, then one step of the change-screen effect: every frame, also while the
+    // effect keeps the stack suspended.
+    void calculate() override;
+
     // Remembers the tooltip and makes its widget the widget manager's popup widget.
     void set_tooltip(const boost::weak_ptr<Control>& tooltip);
     // The same, then places the tooltip centred above (x, y), inside the application's area.
@@ -73,7 +77,6 @@ protected:
     void on_screen_pushed(const screens::ScreenPtr& screen) override;
     void on_popup_pushed(const screens::ScreenPtr& screen) override;
     void on_screen_popped() override;
-    void on_calculated() override;
     bool can_apply_commands() override;
     virtual void on_window_message_hook(uint32_t, uint64_t, uint64_t) {}
 
