@@ -82,6 +82,24 @@ TEST(Smoke, FirstRunMakesTheUserFolderAndASecondRunReadsIt) {
   EXPECT_EQ(folders, 1);
 }
 
+// Every message of the main window reaches the screen system, after the
+// window asked for hover and leave notices when it was made.
+TEST(Smoke, MainWindowMessagesReachTheScreenSystem) {
+  const std::string folder = fresh_folder("messages");
+  const std::string exe = make_tree(folder);
+  const HostRun r = run(exe, folder + "share", "--headless --messages --frames 5");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "hover asked 1\n")) << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "screen system message mouse_hover 0 12,34\n"
+                  "screen system message nc_mouse_move 0 -5,7\n"
+                  "screen system message key_up 66 0,0\n"
+                  "screen system message mouse_leave 0 0,0\n"))
+      << r.out;
+  // Another window's messages are not the screen system's.
+  EXPECT_FALSE(has(r.out, "key_up 65")) << r.out;
+}
+
 TEST(Timing, FrameStepFromTheSetting) {
   const std::string folder = fresh_folder("timing");
   const std::string exe = make_tree(folder);

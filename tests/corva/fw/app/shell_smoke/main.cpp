@@ -28,10 +28,34 @@
 
 namespace {
 
+// With --messages: prints the window messages the application hands to the
+// screen system that it knows from the script below.
+class MessageScreenSystem : public corva::fw::ScreenSystem {
+ public:
+  using ScreenSystem::ScreenSystem;
+
+ protected:
+  void on_window_message_hook(uint32_t message, uint64_t wparam, uint64_t lparam) override {
+    using platform::Msg;
+    const char* name = nullptr;
+    switch (static_cast<Msg>(message)) {
+      case Msg::mouse_hover: name = "mouse_hover"; break;
+      case Msg::mouse_leave: name = "mouse_leave"; break;
+      case Msg::nc_mouse_move: name = "nc_mouse_move"; break;
+      case Msg::key_up: name = "key_up"; break;
+      default: return;
+    }
+    std::printf("screen system message %s %llu %d,%d\n", name, static_cast<unsigned long long>(wparam),
+                platform::point_x(static_cast<int64_t>(lparam)), platform::point_y(static_cast<int64_t>(lparam)));
+    std::fflush(stdout);
+  }
+};
+
 class ShellApp : public corva::fw::App {
  public:
   bool quit_requested() override {
     ++frames;
+    if (messages && frames == 1) post_messages();
     if (throw_from > 0 && frames >= throw_from) throw std::runtime_error("Can't load resources: group \"shell\"");
     if (hold_close) {
       if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) {
@@ -44,7 +68,18 @@ class ShellApp : public corva::fw::App {
   }
   // The game's screen system, with no screen pushed.
   corva::screens::ScreenSystem* create_screen_system() override {
+    if (messages) return new MessageScreenSystem(mWidgetManager, fw_resource_manager());
     return new corva::fw::ScreenSystem(mWidgetManager, fw_resource_manager());
+  }
+  // With --messages: a few messages to the main window and one to no window.
+  void post_messages() {
+    using platform::Msg;
+    const platform::WindowId w = mMainWindow.load();
+    platform::window_system().post_message({w, Msg::mouse_hover, 0, platform::pack_point(12, 34)});
+    platform::window_system().post_message({w, Msg::nc_mouse_move, 0, platform::pack_point(-5, 7)});
+    platform::window_system().post_message({w + 1000, Msg::key_up, 'A', 0});
+    platform::window_system().post_message({w, Msg::key_up, 'B', 0});
+    platform::window_system().post_message({w, Msg::mouse_leave, 0, 0});
   }
   bool can_close() override {
     if (!hold_close) return true;
@@ -61,6 +96,7 @@ class ShellApp : public corva::fw::App {
   int refused = 0;
   int refused_at = 0;
   bool timed_out = false;
+  bool messages = false;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
@@ -74,13 +110,14 @@ std::string narrow(const std::u16string& text) {
 
 int main(int argc, char** argv) {
   int frames = 5, throw_from = 0;
-  bool headless = false, hold_close = false;
+  bool headless = false, hold_close = false, messages = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
     else if (arg == "--throw-from" && i + 1 < argc) throw_from = std::atoi(argv[++i]);
     else if (arg == "--headless") headless = true;
     else if (arg == "--hold-close") hold_close = true;
+    else if (arg == "--messages") messages = true;
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
@@ -113,6 +150,7 @@ int main(int argc, char** argv) {
     app.frame_limit = frames;
     app.throw_from = throw_from;
     app.hold_close = hold_close;
+    app.messages = messages;
     corva::fw::set_default_dt(0.01f);
     app.Init();
     if (!app.mInitialized) {
@@ -124,6 +162,7 @@ int main(int argc, char** argv) {
       const int runs = user.get_int("shell_smoke/@runs", 0) + 1;
       user.set_int("shell_smoke/@runs", runs);
       std::printf("runs %d\n", runs);
+      if (headless && messages) std::printf("hover asked %d\n", headless_system.hover_armed() ? 1 : 0);
       std::fflush(stdout);
       app.Start();
       std::printf("frames %d\n", app.frames);
