@@ -327,13 +327,14 @@ void PropertyWnd::Impl::load() {
   load_tried_ = true;
   const std::string path = platform::beside_executable(library_file_name);
   if (path.empty() || !library_.open(path)) return;
-  // At exit the library's own objects end before the handlers registered
-  // ahead of its loading run: the bridge lets go of it before that.
-  std::atexit(destroy_at_exit);
   interface_function_ =
       reinterpret_cast<prop_wnd::PropertyWndInterfaceFunction>(library_.symbol(interface_export));
   if (!interface_function_) return;
   prop_wnd::PropertyWndInterface* window = interface_function_();
+  // At exit the library's own objects (made while it loaded, or by this
+  // first call) end before the exit handlers registered ahead of them: the
+  // bridge registers again now, so it lets go of the library first.
+  std::atexit(destroy_at_exit);
   if (window) window->set_callback(this);
   set_window_interface(window);
   properties::ValueSelecterIndex* index = properties::ValueSelecterIndex::instance();

@@ -161,6 +161,17 @@ TEST_F(Bridge, ShowRefreshesThenShowsTheWindow) {
   EXPECT_EQ(stub()->callback, nullptr);
 }
 
+TEST_F(Bridge, ABridgeLeftAtExitLetsGoOfTheLibraryFirst) {
+  // The process ends with the window shown: the bridge hands the window a
+  // null callback while the library's objects still exist.
+  EXPECT_EXIT(
+      {
+        PropertyWnd::instance().show();
+        std::exit(PropertyWnd::instance().is_open() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "stub window released, still alive");
+}
+
 TEST_F(Bridge, SelectingASetSendsItsTwinOfTheOtherScope) {
   selecter->register_property_manager("third", temp.path() + "/third.xml");
   PropertyManager* third = corva::fw::property_manager("third");

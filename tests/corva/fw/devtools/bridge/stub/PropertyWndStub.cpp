@@ -3,6 +3,7 @@
 
 #include "tests/corva/fw/devtools/bridge/stub/StubControl.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -31,7 +32,11 @@ std::vector<const void*> pointers_of(const PropertiesList& sets) {
 
 class Window : public corva::prop_wnd::PropertyWndInterface {
  public:
+  ~Window() override { alive_ = false; }
   void set_callback(PropertyWndCallback* callback) override {
+    // Said on the error stream too, so a test can see the release of a
+    // process that exits.
+    if (!callback) std::fprintf(stderr, "stub window released, %s\n", alive_ ? "still alive" : "already ended");
     control().callback = callback;
     record(1, {callback});
   }
@@ -61,6 +66,9 @@ class Window : public corva::prop_wnd::PropertyWndInterface {
   void add_manager(corva::properties::PropertyManager* manager) override { record(17, {manager}); }
   void remove_manager(corva::properties::PropertyManager* manager) override { record(18, {manager}); }
   void on_value_selecter_changed(const std::string& name) override { record(19, {}, {}, name); }
+
+ private:
+  bool alive_ = true;
 };
 
 }  // namespace
