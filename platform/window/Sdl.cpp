@@ -1,4 +1,5 @@
 #include "platform/window/Sdl.h"
+#include "platform/window/CursorState.h"
 
 #include <SDL.h>
 #include <time.h>
@@ -462,6 +463,7 @@ void SdlWindowSystem::set_cursor(Cursor cursor) {
   if (!mImpl->ok) return;
   if (cursor == Cursor::none) {
     SDL_ShowCursor(SDL_DISABLE);
+    note_cursor_shown(false);
     return;
   }
   const int index = static_cast<int>(cursor);
@@ -484,10 +486,13 @@ void SdlWindowSystem::set_cursor(Cursor cursor) {
   }
   if (c) SDL_SetCursor(c);
   SDL_ShowCursor(SDL_ENABLE);
+  note_cursor_shown(true);
 }
 
 void SdlWindowSystem::show_cursor(bool show) {
-  if (mImpl->ok) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  if (!mImpl->ok) return;
+  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  note_cursor_shown(show);
 }
 
 void SdlWindowSystem::define_cursor(Cursor which, const uint8_t* image, const uint8_t* mask, int hot_x, int hot_y) {
