@@ -201,6 +201,11 @@ void SdlWindowSystem::Impl::translate(const SDL_Event& e) {
       // Keys whose characters never arrive as text input.
       if (down && !alt && (vk == key::enter || vk == key::back || vk == key::escape || vk == key::tab))
         push(w, Msg::character, vk);
+      // Ctrl with C, V, X or Z types the control character of the letter (3, 22, 24, 26), which
+      // the edit and undo commands of the widgets read; text input never carries it.
+      if (down && !alt && (e.key.keysym.mod & KMOD_CTRL) &&
+          (vk == 'C' || vk == 'V' || vk == 'X' || vk == 'Z'))
+        push(w, Msg::character, vk - 'A' + 1);
       break;
     }
     case SDL_DROPBEGIN:

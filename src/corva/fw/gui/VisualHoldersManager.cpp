@@ -92,11 +92,15 @@ public:
     std::list<MoveRecord> redo;
     std::unique_ptr<MoveRecord> current;
     HolderSelection* selection_source = nullptr;
+    // The handle's pointer to this widget, cleared when a widget manager deletes it.
+    Impl** slot = nullptr;
 
     Impl() { mHasAlpha = true; }
 
     ~Impl() override
     {
+        if (slot && *slot == this)
+            *slot = nullptr;
         if (mParent)
             mParent->RemoveWidget(this);
     }
@@ -519,19 +523,37 @@ bool FwVisualHoldersManager::is_enabled()
     return overlay && overlay->is_on();
 }
 
-FwVisualHoldersManager::FwVisualHoldersManager() : impl_(new Impl) {}
+FwVisualHoldersManager::FwVisualHoldersManager() {}
 
 FwVisualHoldersManager::~FwVisualHoldersManager()
 {
     FwVisualHoldersManager* self = this;
     published.compare_exchange_strong(self, nullptr);
+    delete impl_;
 }
 
-bool FwVisualHoldersManager::is_on() const { return impl_->on; }
+FwVisualHoldersManager::Impl& FwVisualHoldersManager::impl() const
+{
+    if (!impl_) {
+        impl_ = new Impl;
+        impl_->slot = &impl_;
+    }
+    return *impl_;
+}
+
+bool FwVisualHoldersManager::is_on() const { return impl_ && impl().on; }
+
+void FwVisualHoldersManager::release_if_disabled()
+{
+    if (impl_ && !impl().on) {
+        delete impl_;
+        impl_ = nullptr;
+    }
+}
 
 void FwVisualHoldersManager::show()
 {
-    Impl& m = *impl_;
+    Impl& m = impl();
     if (m.on)
         return;
     Pax::PaxAppBase* app = Pax::GetApp();
@@ -558,7 +580,7 @@ void FwVisualHoldersManager::show()
 
 void FwVisualHoldersManager::hide()
 {
-    Impl& m = *impl_;
+    Impl& m = impl();
     if (!m.on)
         return;
     if (m.mParent)
@@ -579,12 +601,12 @@ void FwVisualHoldersManager::hide()
 void FwVisualHoldersManager::register_holder(RectanglePropertyHolderBase* holder)
 {
     unregister_holder(holder);
-    impl_->holders.push_back(holder);
+    impl().holders.push_back(holder);
 }
 
 void FwVisualHoldersManager::unregister_holder(RectanglePropertyHolderBase* holder)
 {
-    Impl& m = *impl_;
+    Impl& m = impl();
     auto it = std::find(m.holders.begin(), m.holders.end(), holder);
     if (it == m.holders.end())
         return;
@@ -614,36 +636,36 @@ void FwVisualHoldersManager::unregister_holder(RectanglePropertyHolderBase* hold
 void FwVisualHoldersManager::add_listener(RectanglePropertyHolderBase* holder,
                                           FwVisualHoldersEventListener* listener)
 {
-    listener->set_ctrl_down(impl_->ctrl_held);
-    impl_->listeners[holder].push_back(listener);
+    listener->set_ctrl_down(impl().ctrl_held);
+    impl().listeners[holder].push_back(listener);
 }
 
 RectanglePropertyHolderBase* FwVisualHoldersManager::find_holder_at(int x, int y) const
 {
-    return impl_->find_at(x, y);
+    return impl().find_at(x, y);
 }
 
 void FwVisualHoldersManager::set_selection(HolderSelection* selection)
 {
-    impl_->selection_source = selection;
+    impl().selection_source = selection;
 }
 
 std::vector<RectanglePropertyHolderBase*> FwVisualHoldersManager::selected_holders() const
 {
-    return impl_->selected();
+    return impl().selected();
 }
 
 const std::list<RectanglePropertyHolderBase*>& FwVisualHoldersManager::holders() const
 {
-    return impl_->holders;
+    return impl().holders;
 }
 
-RectanglePropertyHolderBase* FwVisualHoldersManager::hovered() const { return impl_->hovered; }
-RectanglePropertyHolderBase* FwVisualHoldersManager::grabbed() const { return impl_->grabbed; }
-const std::list<MoveRecord>& FwVisualHoldersManager::undo_list() const { return impl_->undo; }
-const std::list<MoveRecord>& FwVisualHoldersManager::redo_list() const { return impl_->redo; }
-const MoveRecord* FwVisualHoldersManager::current_move() const { return impl_->current.get(); }
-Pax::Widget* FwVisualHoldersManager::widget() { return impl_.get(); }
+RectanglePropertyHolderBase* FwVisualHoldersManager::hovered() const { return impl().hovered; }
+RectanglePropertyHolderBase* FwVisualHoldersManager::grabbed() const { return impl().grabbed; }
+const std::list<MoveRecord>& FwVisualHoldersManager::undo_list() const { return impl().undo; }
+const std::list<MoveRecord>& FwVisualHoldersManager::redo_list() const { return impl().redo; }
+const MoveRecord* FwVisualHoldersManager::current_move() const { return impl().current.get(); }
+Pax::Widget* FwVisualHoldersManager::widget() { return &impl(); }
 
 } // namespace fw
 } // namespace corva

@@ -76,12 +76,15 @@ public:
     // An overlay is published and on.
     static bool is_enabled();
 
-    // Takes the widget out of the widget manager when it is still shown there.
+    // Deletes the widget, taking it out of the widget manager when it is still shown there.
     ~FwVisualHoldersManager();
     FwVisualHoldersManager(const FwVisualHoldersManager&) = delete;
     FwVisualHoldersManager& operator=(const FwVisualHoldersManager&) = delete;
 
     bool is_on() const;
+    // Deletes the widget unless it is shown (a widget manager that deletes its widgets then
+    // deletes it); the handle then stays as a hidden overlay without holders.
+    void release_if_disabled();
     // Lays the overlay over the application's window, takes the focus and shows the arrow
     // cursor; nothing when it is on already.
     void show();
@@ -112,7 +115,10 @@ public:
 
 private:
     FwVisualHoldersManager();
-    std::unique_ptr<Impl> impl_;
+    // The widget; a widget manager may delete it while it is shown, and then a new hidden one
+    // takes its place at the next use.
+    Impl& impl() const;
+    mutable Impl* impl_ = nullptr;
 };
 
 } // namespace fw

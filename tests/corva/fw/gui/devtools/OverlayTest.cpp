@@ -499,6 +499,34 @@ TEST_F(Overlay, ShowingTakesTheCursorAndHidingGivesItBack)
     ws.show_cursor(true);
 }
 
+TEST_F(Overlay, AWidgetManagerThatDeletesItsWidgetsMayDeleteTheShownOverlay)
+{
+    std::unique_ptr<TestHolder> a(new TestHolder("root/a", 100, 100, 50, 40));
+    overlay->show();
+    move(110, 110);
+    ASSERT_EQ(a.get(), overlay->hovered());
+    // What the application does with its widgets at shut-down.
+    wm().RemoveAllWidgets(true, true);
+    EXPECT_FALSE(overlay->is_on());
+    EXPECT_EQ(nullptr, overlay->hovered());
+    a.reset();  // a holder going away later finds nothing to forget
+    overlay->release_if_disabled();
+    EXPECT_TRUE(overlay->holders().empty());
+}
+
+TEST_F(Overlay, ReleasingKeepsAShownOverlay)
+{
+    TestHolder a("root/a", 100, 100, 50, 40);
+    overlay->show();
+    overlay->release_if_disabled();
+    EXPECT_TRUE(overlay->is_on());
+    EXPECT_EQ(1u, overlay->holders().size());
+    overlay->hide();
+    overlay->release_if_disabled();
+    EXPECT_FALSE(overlay->is_on());
+    EXPECT_TRUE(overlay->holders().empty());
+}
+
 // The frame image is white; pixels are 0xAARRGGBB.
 struct Drawn {
     explicit Drawn(Pax::Widget* w)
