@@ -251,6 +251,7 @@ void App::RegisterResourceLoaders() {
 }
 
 void App::Init() {
+  PropertyWnd::instance().set_wide_aspect_query([this] { return IsWideAspect(); });
   PropertyManagerSelecter::set_instance(create_property_manager_selecter());
   AppConfig& config = m_->config;
   config.company = mCompanyName;

@@ -41,15 +41,23 @@ constexpr int kLabelPoints = 8;
 
 std::atomic<FwVisualHoldersManager*> published{nullptr};
 
-// The property window's selection. This build's property window has no selection of its own
-// to offer, so nothing is ever selected through it.
+// The property window's selection; without the window's library it is always empty.
 class PropertyWndSelection : public HolderSelection {
 public:
-    bool get_selection(std::vector<properties::Properties*>&) override { return false; }
-    void select(properties::Properties*) override {}
-    void add_to_selection(properties::Properties*) override {}
-    void popup(properties::Properties*, int, int) override {}
-    void clear_selection() override {}
+    bool get_selection(std::vector<properties::Properties*>& out) override
+    {
+        return PropertyWnd::instance().get_selection(out);
+    }
+    void select(properties::Properties* set) override { PropertyWnd::instance().select(set); }
+    void add_to_selection(properties::Properties* set) override
+    {
+        PropertyWnd::instance().add_to_selection(set);
+    }
+    void popup(properties::Properties* set, int x, int y) override
+    {
+        PropertyWnd::instance().popup(set, x, y);
+    }
+    void clear_selection() override { PropertyWnd::instance().clear_selection(); }
 };
 
 PropertyWndSelection& property_window_selection()

@@ -1,7 +1,9 @@
 #pragma once
-// The developer's property window as the application sees them. This build
-// has no property-window library: the window never opens. The property-holder
+// The developer's windows as the application sees them: the property window
+// bridge (PropertyWnd.h) and the cache of system fonts. The property-holder
 // overlay is corva/fw/gui/VisualHoldersManager.h.
+
+#include "corva/fw/properties/PropertyWnd.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -14,21 +16,6 @@ class SysFont;
 
 namespace corva {
 namespace fw {
-
-class PropertyWnd {
- public:
-  static PropertyWnd& instance();
-  static void destroy_instance();
-  bool is_open() const { return false; }
-  void show() {}
-  void hide() {}
-};
-
-class PropertyWndInfoHolder {
- public:
-  static PropertyWndInfoHolder* instance();
-  static void destroy_instance();
-};
 
 // The process-wide cache of system fonts, emptied at shut-down.
 class SysFontCache {

@@ -3,6 +3,7 @@
 #include "corva/fw/properties/FwPropertyManager.h"
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyEditors.h"
+#include "corva/fw/properties/PropertyWnd.h"
 #include "corva/Profiler.h"
 
 #include <algorithm>
@@ -54,6 +55,7 @@ void PropertyManagerSelecter::register_property_manager(const std::string& id,
     if (replaced) {
         // The manager registered before under this id goes now (saving when dirty) instead
         // of staying alive and saving until the selecter ends.
+        PropertyWnd::instance().remove_manager(replaced.get());
         auto it = std::find(managers_.begin(), managers_.end(), replaced);
         if (it != managers_.end())
             managers_.erase(it);
@@ -66,6 +68,7 @@ void PropertyManagerSelecter::register_property_manager(const std::string& id,
     }
     file_ids_[file_name] = id;
     managers_.push_back(manager);
+    PropertyWnd::instance().add_manager(manager.get());
 }
 
 void PropertyManagerSelecter::unregister_property_manager(const std::string& id)
@@ -76,6 +79,7 @@ void PropertyManagerSelecter::unregister_property_manager(const std::string& id)
         entry->second.holders.clear();
         ManagerPtr manager = entry->second.manager;
         if (manager) {
+            PropertyWnd::instance().remove_manager(manager.get());
             auto it = std::find(managers_.begin(), managers_.end(), manager);
             if (it != managers_.end())
                 managers_.erase(it);
@@ -118,7 +122,12 @@ void PropertyManagerSelecter::set_read_only()
 
 void PropertyManagerSelecter::managers(std::list<ManagerPtr>& out) const
 {
-    out = managers_;
+    // In ascending id order.
+    out.clear();
+    for (const auto& entry : entries_) {
+        if (entry.second.manager)
+            out.push_back(entry.second.manager);
+    }
 }
 
 boost::shared_ptr<PropertyManagerSelecter> PropertyManagerSelecter::instance()

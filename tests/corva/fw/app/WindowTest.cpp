@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corva/fw/ConfigStore.h"
 #include "corva/fw/app/WindowShell.h"
 #include "corva/fw/gui/VisualHoldersManager.h"
 #include "corva/fw/properties/DeveloperWindows.h"
@@ -196,28 +197,39 @@ TEST_F(WindowShell, DeveloperKeysTable) {
 }
 
 TEST_F(WindowShell, PropertyWindowKey) {
-  // Without the property-window library the window stays closed: F9 takes
-  // the opening branch, leaving full screen first.
-  std::string done;
-  PropertyWindowToggle t;
-  t.window = window;
-  t.windowed = false;
-  t.switch_to_windowed = [&] { done += "windowed "; };
-  t.save_property_files = [&] { done += "saved "; };
-  toggle_property_window(t);
-  EXPECT_EQ(done, "windowed ");
-  EXPECT_FALSE(PropertyWnd::instance().is_open());
-  // With the position kept, the stored one comes back.
-  store("150; 60");
-  ws.set_window_rect(window, 0, 0, 800, 600);
-  t.windowed = true;
-  t.save_window_pos = true;
-  done.clear();
-  toggle_property_window(t);
-  EXPECT_EQ(done, "");
-  EXPECT_EQ(rect().left, 150);
-  EXPECT_EQ(rect().top, 60);
-  PropertyWnd::destroy_instance();
+  // No property-window library lies beside this program: with the developer
+  // setting off nothing is loaded, and with it on the load finds nothing.
+  // Either way the window stays closed and F9 keeps only its window steps:
+  // leaving full screen and restoring the stored position.
+  for (bool developer : {false, true}) {
+    SCOPED_TRACE(developer ? "developer setting on" : "developer setting off");
+    ConfigStore& settings = ConfigStore::application();
+    settings.set_bool("debug/@developer_tools", developer);
+    settings.sync_values();
+    std::string done;
+    PropertyWindowToggle t;
+    t.window = window;
+    t.windowed = false;
+    t.switch_to_windowed = [&] { done += "windowed "; };
+    t.save_property_files = [&] { done += "saved "; };
+    toggle_property_window(t);
+    EXPECT_EQ(done, "windowed ");
+    EXPECT_FALSE(PropertyWnd::instance().is_open());
+    // With the position kept, the stored one comes back.
+    store("150; 60");
+    ws.set_window_rect(window, 0, 0, 800, 600);
+    t.windowed = true;
+    t.save_window_pos = true;
+    done.clear();
+    toggle_property_window(t);
+    EXPECT_EQ(done, "");
+    EXPECT_EQ(rect().left, 150);
+    EXPECT_EQ(rect().top, 60);
+    EXPECT_FALSE(PropertyWnd::instance().is_open());
+    PropertyWnd::destroy_instance();
+    settings.set_bool("debug/@developer_tools", false);
+    settings.sync_values();
+  }
 }
 
 TEST(VisualHolders, CtrlHSwitchesAnExistingOverlay) {

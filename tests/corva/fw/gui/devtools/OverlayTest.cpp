@@ -307,6 +307,28 @@ TEST_F(Overlay, WithoutASelectionArrowsMoveNothing)
     EXPECT_TRUE(overlay->selected_holders().empty());
 }
 
+TEST_F(Overlay, WithoutThePropertyWindowLibraryOnlyHoverDragAndUndoWork)
+{
+    overlay->set_selection(nullptr);  // the property window itself, with no library loaded
+    TestHolder a("root/a", 100, 100, 50, 40);
+    overlay->show();
+    right_click(110, 110);
+    EXPECT_TRUE(overlay->selected_holders().empty());
+    key_down(kShift);
+    key_down(kRight);
+    key_up(kRight);
+    key_up(kShift);
+    EXPECT_EQ(Point2<int>(100, 100), a.position());
+    move(110, 110);
+    EXPECT_EQ(&a, overlay->hovered());
+    press(110, 110);
+    move(113, 114);
+    release(113, 114);
+    EXPECT_EQ(Point2<int>(103, 104), a.position());
+    chr(26);
+    EXPECT_EQ(Point2<int>(100, 100), a.position());
+}
+
 TEST_F(Overlay, CtrlArrowsAlignTheSelectionWithItsFirstHolder)
 {
     struct Case {
