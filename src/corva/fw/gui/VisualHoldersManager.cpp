@@ -604,6 +604,9 @@ void FwVisualHoldersManager::hide()
     });
     m.undo.clear();
     m.redo.clear();
+    // A drag cut short by hiding must not hold the next one back.
+    m.grabbed = nullptr;
+    m.current.reset();
 }
 
 void FwVisualHoldersManager::register_holder(RectanglePropertyHolderBase* holder)

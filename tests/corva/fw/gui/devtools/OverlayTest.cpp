@@ -254,6 +254,28 @@ TEST_F(Overlay, DragsAreUndoneAndRedone)
     }
 }
 
+TEST_F(Overlay, HidingInTheMiddleOfADragLeavesNothingBehind)
+{
+    TestHolder h("root/h", 100, 100, 50, 40);
+    overlay->show();
+    move(110, 110);
+    press(110, 110);
+    move(115, 110);
+    overlay->hide();
+    wm().HandleMouseUp(115, 110, 1);
+    overlay->show();
+    EXPECT_EQ(nullptr, overlay->grabbed());
+    EXPECT_EQ(nullptr, overlay->current_move());
+    // The next drag works as usual.
+    move(115, 110);
+    press(115, 110);
+    move(125, 115);
+    release(125, 115);
+    EXPECT_EQ(Point2<int>(115, 105), h.position());
+    ASSERT_EQ(1u, overlay->undo_list().size());
+    EXPECT_EQ(10, overlay->undo_list().back().dx);
+}
+
 TEST_F(Overlay, ShiftArrowsNudgeTheSelectionAsOneUndoStep)
 {
     struct Case {
