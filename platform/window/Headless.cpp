@@ -1,4 +1,5 @@
 #include "platform/window/Headless.h"
+#include "platform/window/CursorState.h"
 
 #include <algorithm>
 #include <atomic>
@@ -215,7 +216,7 @@ void HeadlessWindowSystem::set_cursor(Cursor cursor) {
   mCursorKind = cursor;
 }
 
-void HeadlessWindowSystem::show_cursor(bool) {}
+void HeadlessWindowSystem::show_cursor(bool show) { note_cursor_shown(show); }
 
 void HeadlessWindowSystem::define_cursor(Cursor, const uint8_t*, const uint8_t*, int, int) {}
 

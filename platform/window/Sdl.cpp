@@ -1,4 +1,5 @@
 #include "platform/window/Sdl.h"
+#include "platform/window/CursorState.h"
 
 #include <SDL.h>
 #include <time.h>
@@ -200,6 +201,11 @@ void SdlWindowSystem::Impl::translate(const SDL_Event& e) {
       // Keys whose characters never arrive as text input.
       if (down && !alt && (vk == key::enter || vk == key::back || vk == key::escape || vk == key::tab))
         push(w, Msg::character, vk);
+      // Ctrl with C, V, X or Z types the control character of the letter (3, 22, 24, 26), which
+      // the edit and undo commands of the widgets read; text input never carries it.
+      if (down && !alt && (e.key.keysym.mod & KMOD_CTRL) &&
+          (vk == 'C' || vk == 'V' || vk == 'X' || vk == 'Z'))
+        push(w, Msg::character, vk - 'A' + 1);
       break;
     }
     case SDL_DROPBEGIN:
@@ -466,6 +472,7 @@ void SdlWindowSystem::set_cursor(Cursor cursor) {
   if (!mImpl->ok) return;
   if (cursor == Cursor::none) {
     SDL_ShowCursor(SDL_DISABLE);
+    note_cursor_shown(false);
     return;
   }
   const int index = static_cast<int>(cursor);
@@ -488,10 +495,13 @@ void SdlWindowSystem::set_cursor(Cursor cursor) {
   }
   if (c) SDL_SetCursor(c);
   SDL_ShowCursor(SDL_ENABLE);
+  note_cursor_shown(true);
 }
 
 void SdlWindowSystem::show_cursor(bool show) {
-  if (mImpl->ok) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  if (!mImpl->ok) return;
+  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  note_cursor_shown(show);
 }
 
 void SdlWindowSystem::define_cursor(Cursor which, const uint8_t* image, const uint8_t* mask, int hot_x, int hot_y) {
