@@ -15,7 +15,9 @@
 #include "corva/fw/app/AppImpl.h"
 #include "corva/fw/app/ResourceManager.h"
 #include "corva/fw/app/WindowShell.h"
+#include "corva/fw/app/WebStatistics.h"
 #include "corva/fw/gui/DropTarget.h"
+#include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/gui/ScreenStack.h"
 #include "corva/fw/gui/ScreenSystem.h"
 #include "corva/fw/gui/Skin.h"
@@ -64,6 +66,7 @@ App_Impl_::~App_Impl_() {
   }
   PropertyManagerSelecter::set_instance(boost::shared_ptr<PropertyManagerSelecter>());
   FwVisualHoldersManager::set_instance(nullptr);
+  set_heatmap_recorder(HeatmapRecorder());
   delete dummy_widget;
   dummy_widget = nullptr;
   visual_holders.reset();
@@ -286,6 +289,10 @@ void App::Init() {
     m_->screen_system = made;
   }
   FwVisualHoldersManager::set_instance(config_use_visual_property_holders() ? m_->visual_holders.get() : nullptr);
+  // Left presses on screens that ask for heatmaps go to the usage statistics.
+  set_heatmap_recorder([](const std::string& group, const std::string& location, int x, int y) {
+    WebStatistics::instance().on_heatmap(group, location, x, y);
+  });
   if (boost::shared_ptr<PropertyManagerSelecter> selecter = PropertyManagerSelecter::instance()) {
     selecter->register_property_manager(common_property_manager_id, m_->common_properties_file);
     selecter->register_property_manager(lang_property_manager_id, m_->lang_properties_file);

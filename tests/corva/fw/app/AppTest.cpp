@@ -100,6 +100,16 @@ TEST(Smoke, MainWindowMessagesReachTheScreenSystem) {
   EXPECT_FALSE(has(r.out, "key_up 65")) << r.out;
 }
 
+// A left press on a screen that asks for heatmaps reaches the usage statistics
+// with its window position.
+TEST(Smoke, HeatmapPressesReachTheStatistics) {
+  const std::string folder = fresh_folder("heatmap");
+  const std::string exe = make_tree(folder);
+  const HostRun r = run(exe, folder + "share", "--headless --heatmap --frames 8");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "value=#heatmap&group=menu&location=main&x=30&y=40\n")) << r.out;
+}
+
 TEST(Timing, FrameStepFromTheSetting) {
   const std::string folder = fresh_folder("timing");
   const std::string exe = make_tree(folder);

@@ -7,6 +7,8 @@
 //                  loading screen that cannot load its resources does
 //   --hold-close   refuses close requests; quits N steps after the first
 //                  refused one (or fails after 60 seconds without one)
+//   --heatmap      pushes a screen that asks for heatmaps and clicks it at
+//                  (30, 40); prints the heatmap events the statistics queued
 // Prints the frame step, the run count kept in the user settings, the steps
 // run and, headless, the message boxes shown. Exits 0, 1 on a failure, 3
 // when an exception ended the run.
@@ -22,6 +24,11 @@
 #include "corva/fw/ConfigStore.h"
 #include "corva/fw/ConfigValues.h"
 #include "corva/fw/app/App.h"
+#include "corva/fw/app/WebStatistics.h"
+#include <boost/make_shared.hpp>
+
+#include "corva/fw/gui/BasicScreen.h"
+#include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/gui/ScreenSystem.h"
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
@@ -56,6 +63,19 @@ class ShellApp : public corva::fw::App {
   bool quit_requested() override {
     ++frames;
     if (messages && frames == 1) post_messages();
+    if (heatmap && frames == 1) {
+      boost::shared_ptr<corva::fw::BasicScreen> screen = boost::make_shared<corva::fw::BasicScreen>();
+      screen->control()->set_dimensions(corva::math::Dimensions2<int>(800, 600));
+      screen->control()->set_heatmap("menu", "main");
+      screen_system()->push_screen(screen);
+    }
+    if (heatmap && frames == 3) {
+      using platform::Msg;
+      const platform::WindowId w = mMainWindow.load();
+      platform::window_system().post_message({w, Msg::mouse_move, 0, platform::pack_point(30, 40)});
+      platform::window_system().post_message({w, Msg::left_down, 1, platform::pack_point(30, 40)});
+      platform::window_system().post_message({w, Msg::left_up, 0, platform::pack_point(30, 40)});
+    }
     if (throw_from > 0 && frames >= throw_from) throw std::runtime_error("Can't load resources: group \"shell\"");
     if (hold_close) {
       if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) {
@@ -97,6 +117,7 @@ class ShellApp : public corva::fw::App {
   int refused_at = 0;
   bool timed_out = false;
   bool messages = false;
+  bool heatmap = false;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
@@ -110,7 +131,7 @@ std::string narrow(const std::u16string& text) {
 
 int main(int argc, char** argv) {
   int frames = 5, throw_from = 0;
-  bool headless = false, hold_close = false, messages = false;
+  bool headless = false, hold_close = false, messages = false, heatmap = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
@@ -118,6 +139,7 @@ int main(int argc, char** argv) {
     else if (arg == "--headless") headless = true;
     else if (arg == "--hold-close") hold_close = true;
     else if (arg == "--messages") messages = true;
+    else if (arg == "--heatmap") heatmap = true;
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
@@ -151,6 +173,7 @@ int main(int argc, char** argv) {
     app.throw_from = throw_from;
     app.hold_close = hold_close;
     app.messages = messages;
+    app.heatmap = heatmap;
     corva::fw::set_default_dt(0.01f);
     app.Init();
     if (!app.mInitialized) {
@@ -166,6 +189,9 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       app.Start();
       std::printf("frames %d\n", app.frames);
+      if (heatmap)
+        for (const std::string& event : corva::fw::WebStatistics::instance().queued())
+          if (event.find("#heatmap") != std::string::npos) std::printf("statistics %s\n", event.c_str());
       if (app.timed_out) code = 1;
       if (app.ended_by_error()) code = 3;
     }
