@@ -1,6 +1,7 @@
-// The image logo's stretch to the window: an 800x600 logo drawn half faded in with fast stretching
-// over the whole window, at 800x600 and at 1920x1080, against pixman compositing the same picture
-// through a scale transform with nearest filtering and a half-alpha mask.
+// The image logo's stretch to the window: an 800x600 logo drawn fully shown with fast stretching
+// over the whole window, at 800x600 and at 1920x1080, against pixman compositing the same opaque
+// picture through a scale transform with nearest filtering. (While it fades, a memory image draws
+// no fast-stretched picture at all, so the shown state is the one that does the work.)
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -57,8 +58,13 @@ void BM_LogoStretch(benchmark::State& state)
     dest.FillRect(Pax::Rect(0, 0, w, h), Pax::Color(0, 0, 0, 255), 0);
     Pax::Graphics g(&dest);
     corva::fw::ImageLogoFaderObject object(logo);
+    object.draw(&g, 1.0f);
+    if (dest.GetBits()[size_t(h / 2) * w + w / 2] == 0xFF000000u) {
+        state.SkipWithError("the logo was not drawn");
+        return;
+    }
     for (auto _ : state) {
-        object.draw(&g, 0.5f);
+        object.draw(&g, 1.0f);
         benchmark::DoNotOptimize(dest.GetBits());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(w) * h);
@@ -72,18 +78,15 @@ void BM_Pixman_LogoStretch(benchmark::State& state)
     std::vector<uint32_t> dst(size_t(w) * h, 0xFF000000u);
     pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, LW, LH, src.data(), LW * 4);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, dst.data(), w * 4);
-    const pixman_color_t half = {0, 0, 0, 0x8080};
-    pixman_image_t* mask = pixman_image_create_solid_fill(&half);
     pixman_transform_t t;
     pixman_transform_init_scale(&t, pixman_double_to_fixed(double(LW) / w), pixman_double_to_fixed(double(LH) / h));
     pixman_image_set_transform(s, &t);
     pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s, mask, d, 0, 0, 0, 0, 0, 0, w, h);
+        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, w, h);
         benchmark::DoNotOptimize(dst.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(w) * h);
-    pixman_image_unref(mask);
     pixman_image_unref(d);
     pixman_image_unref(s);
 }

@@ -28,8 +28,10 @@ inline uint32_t Over(uint32_t d, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     if (a == 0)
         return d;
     const uint32_t da = A(d);
-    const uint32_t n = da + (255 - da) * a / 255;
-    const uint32_t w = a * 255 / n;
+    // Over an opaque destination the result stays opaque and the weight is the source's alpha
+    // (the general formulas give the same values without the two divisions).
+    const uint32_t n = da == 255 ? 255 : da + (255 - da) * a / 255;
+    const uint32_t w = da == 255 ? a : a * 255 / n;
     return Pack(n, (R(d) * (256 - w) + r * w) >> 8, (G(d) * (256 - w) + g * w) >> 8, (B(d) * (256 - w) + b * w) >> 8);
 }
 
@@ -539,13 +541,24 @@ void MemoryImage::BltScaled(Image* source, const Rect& destRect, const Rect& src
     SourceReader reader(src);
     const int xlo = s.mX, xhi = s.mX + s.mWidth - 1, ylo = s.mY, yhi = s.mY + s.mHeight - 1;
     if (fastStretch) {
+        // The source column of each destination column is the same on every row.
+        std::vector<int> cols(size_t(cd.mWidth));
+        for (int j = 0; j < cd.mWidth; ++j)
+            cols[size_t(j)] = std::max(xlo, std::min(xhi, int(sx + j * sw / cd.mWidth)));
         for (int i = 0; i < cd.mHeight; ++i) {
             const int row = std::max(ylo, std::min(yhi, int(sy + i * sh / cd.mHeight)));
             uint32_t* out = bits + size_t(cd.mY + i) * size_t(mWidth) + size_t(cd.mX);
-            for (int j = 0; j < cd.mWidth; ++j) {
-                const int col = std::max(xlo, std::min(xhi, int(sx + j * sw / cd.mWidth)));
-                const uint32_t p = reader.At(col, row);
-                out[j] = Over(out[j], R(p), G(p), B(p), A(p));
+            if (reader.bits) {
+                const uint32_t* in = reader.bits + size_t(row) * size_t(reader.width);
+                for (int j = 0; j < cd.mWidth; ++j) {
+                    const uint32_t p = in[cols[size_t(j)]];
+                    out[j] = Over(out[j], R(p), G(p), B(p), A(p));
+                }
+            } else {
+                for (int j = 0; j < cd.mWidth; ++j) {
+                    const uint32_t p = reader.At(cols[size_t(j)], row);
+                    out[j] = Over(out[j], R(p), G(p), B(p), A(p));
+                }
             }
         }
         OnBitsChanged();
