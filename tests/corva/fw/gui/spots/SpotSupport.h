@@ -19,27 +19,8 @@ const uint32_t kBackground = 0xFF202020u;
 // visible character is painted as a box 9 wide, from the ascent line to the baseline.
 class TenFont : public statics_test::FixedFont {
 public:
-    int StringWidth(const std::wstring& s) override { return 10 * int(s.size()); }
-    int CharWidth(wchar_t) override { return 10; }
+    TenFont() : FixedFont(10) {}
     Pax::Font* Clone() override { return new TenFont(*this); }
-    void DrawString(Pax::Graphics* g, int x, int y, const std::wstring& s, const Pax::Color& color,
-                    const Pax::Rect& clip) override
-    {
-        drawn.push_back(statics_test::DrawnString{x, y, s, color, clip});
-        Pax::Image* dest = g ? g->GetDestImage() : nullptr;
-        if (!dest || dest->GetWidth() <= 1)
-            return;
-        int pen = x + int(g->mTransX);
-        const int top = y + int(g->mTransY) - mAscent;
-        for (wchar_t c : s) {
-            if (c != L' ') {
-                const Pax::Rect r = Pax::Rect(pen, top, 9, mAscent).Intersection(clip);
-                if (r.mWidth > 0 && r.mHeight > 0)
-                    dest->FillRect(r, color, 0);
-            }
-            pen += 10;
-        }
-    }
 };
 
 // An 800 by 600 picture filled with the background colour.

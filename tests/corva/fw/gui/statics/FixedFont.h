@@ -20,15 +20,16 @@ struct DrawnString {
 
 class FixedFont : public Pax::Font {
 public:
-    FixedFont()
+    // Each character advances this many pixels.
+    explicit FixedFont(int advance_ = 8) : advance(advance_)
     {
         mAscent = 10;
         mHeight = 14;
         mLineSpacingOffset = 2;
     }
     Pax::Font* Clone() override { return new FixedFont(*this); }
-    int StringWidth(const std::wstring& s) override { return 8 * int(s.size()); }
-    int CharWidth(wchar_t) override { return 8; }
+    int StringWidth(const std::wstring& s) override { return advance * int(s.size()); }
+    int CharWidth(wchar_t) override { return advance; }
     void DrawString(Pax::Graphics* g, int x, int y, const std::wstring& s, const Pax::Color& color,
                     const Pax::Rect& clip) override
     {
@@ -40,13 +41,14 @@ public:
         const int top = y + int(g->mTransY) - mAscent;
         for (wchar_t c : s) {
             if (c != L' ') {
-                const Pax::Rect r = Pax::Rect(pen, top, 7, mAscent).Intersection(clip);
+                const Pax::Rect r = Pax::Rect(pen, top, advance - 1, mAscent).Intersection(clip);
                 if (r.mWidth > 0 && r.mHeight > 0)
                     dest->FillRect(r, color, 0);
             }
-            pen += 8;
+            pen += advance;
         }
     }
+    int advance;
     std::vector<DrawnString> drawn;
 };
 
