@@ -146,6 +146,18 @@ TEST_F(Covered, PictureFadesInOncePerCover)
     EXPECT_EQ(drawer.picture()->GetBits()[7 * 40 + 15], argb(255, 20, 20, 20));
 }
 
+// A skin's fade time of 0 or below shows the picture at once instead of dividing by it.
+TEST_F(Covered, NoFadeTimeShowsThePictureAtOnce)
+{
+    cover();
+    for (float fade : {0.0f, -1.0f}) {
+        InactiveScreenDrawer_BlackAndWhite drawer(a.get(), fade);
+        drawer.on_calculate(0.02f);
+        ASSERT_TRUE(drawer.picture()) << fade;
+        EXPECT_EQ(drawer.alpha(), 255.0f) << fade;
+    }
+}
+
 TEST_F(Covered, NoPictureUnderAFullScreen)
 {
     InactiveScreenDrawer_BlackAndWhite drawer(a.get(), 1.0f);
