@@ -1,0 +1,24 @@
+#pragma once
+// Points floating over the board: a plus sign and the number, in white, in
+// the skin's float-points font.
+
+#include <boost/shared_ptr.hpp>
+
+namespace Pax {
+class Font;
+class MemoryImage;
+}  // namespace Pax
+
+namespace corva {
+namespace lumbrel {
+
+// The font "root/float_points/font" of the skin.
+boost::shared_ptr<Pax::Font> float_points_font();
+
+// A new image as wide as the text and as high as the font, transparent but
+// for the text.
+boost::shared_ptr<Pax::MemoryImage> make_float_points_image(
+    const boost::shared_ptr<Pax::Font>& font, int points);
+
+}  // namespace lumbrel
+}  // namespace corva

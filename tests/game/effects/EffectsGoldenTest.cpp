@@ -1,0 +1,208 @@
+// The effects in one 800 x 600 picture: cell views in every row of the draw
+// table, with covers and a local-bonus icon, drawn the way the board control
+// draws them (moved to the board's origin). Each part is first checked
+// against colours worked out here, then the whole picture against the
+// checked-in one.
+//
+// To add an effect: give it a layer (draw it after the others, check it in
+// its own region), run the test, look at effects-golden.png in the test's
+// run folder and, when it is right, copy it over the checked-in picture (or
+// run with CORVA_WRITE_GOLDEN=1, which writes it in place and fails once).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/d3d/D3dImages.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageLib.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/board/Cell.h"
+#include "game/board/CellSkin.h"
+#include "game/board/CellView.h"
+#include "tests/framework/fonts/FontsTestSupport.h"
+#include "tests/game/board/CellSkinFixture.h"
+
+using namespace corva::lumbrel;
+using corva::math::Dimensions2;
+using corva::math::Point2;
+
+namespace {
+
+const int kW = 800, kH = 600;
+const uint32_t kBackground = 0xFF202020u;
+const int origin_x = 40, origin_y = 30;  // the board's origin: the context is moved there
+
+int channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
+
+// Source over destination with the source's alpha times an extra factor
+// (0..255), per channel; the destination is opaque.
+uint32_t over(uint32_t dst, uint32_t src, int extra = 255) {
+  const int a = channel(src, 24) * extra / 255;
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int v = (channel(src, shift) * a + channel(dst, shift) * (255 - a) + 127) / 255;
+    out |= uint32_t(v) << shift;
+  }
+  return out;
+}
+
+bool near(uint32_t want, uint32_t got, int tolerance) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if (std::abs(channel(want, shift) - channel(got, shift)) > tolerance) return false;
+  return true;
+}
+
+std::string hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", v);
+  return text;
+}
+
+struct Box {
+  int left = kW, top = kH, right = -1, bottom = -1;  // inclusive
+};
+
+struct EffectsGolden : board_test::CellSkinScopes {
+  void SetUp() override {
+    board_test::CellSkinScopes::SetUp();
+    Pax::RegisterSoftwareTriangles();
+    add(lang(), "root/bonuses/bomb", "icon_offset", "2,2");
+    skin.reset(new CellSkin(board_test::flowers_set, board_test::size_set,
+                            Point2<int>(origin_x, origin_y), Dimensions2<int>(720, 540)));
+    picture.SetBits(std::vector<uint32_t>(size_t(kW) * kH, kBackground).data(), kW, kH, true);
+  }
+  void TearDown() override {
+    views.clear();
+    skin.reset();
+    board_test::CellSkinScopes::TearDown();
+  }
+  uint32_t at(int x, int y) { return picture.GetBits()[y * kW + x]; }
+  // The box of the pixels that differ from the background inside a region.
+  Box changed(int left, int top, int right, int bottom) {
+    Box b;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (at(x, y) != kBackground) {
+          b.left = std::min(b.left, x);
+          b.top = std::min(b.top, y);
+          b.right = std::max(b.right, x);
+          b.bottom = std::max(b.bottom, y);
+        }
+    return b;
+  }
+
+  // One view per row of the draw table, each in a 160 x 120 slot.
+  struct ViewCase {
+    const char* name;
+    bool float_position;
+    float alpha, scale;
+    CellType type;
+    CellState state;
+    int32_t cover;
+    const char* bonus;
+  };
+  static const ViewCase view_cases[8];
+  static int slot_x(int i) { return 40 + 160 * (i % 4); }  // board coordinates
+  static int slot_y(int i) { return 60 + 160 * (i / 4); }
+
+  void draw_views(Pax::Graphics& g) {
+    for (int i = 0; i < 8; ++i) {
+      const ViewCase& c = view_cases[i];
+      cells.push_back(std::unique_ptr<Cell>(new Cell(c.type, c.state)));
+      Cell& cell = *cells.back();
+      cell.set_cover(c.cover);
+      cell.set_local_bonus(c.bonus);
+      views.push_back(std::unique_ptr<CellView>(new CellView(&cell, skin.get())));
+      CellView& view = *views.back();
+      if (c.float_position)
+        view.set_position_f(slot_x(i) + 0.5f, slot_y(i) + 0.25f);
+      else
+        view.set_position(slot_x(i), slot_y(i));
+      view.set_alpha(c.alpha);
+      view.set_scale(c.scale);
+      view.draw(g);
+    }
+  }
+
+  // The box of each view and the colour near its picture's centre, at
+  // (21.5, 13.5) scaled, where neither web lines nor weed reach: the flower
+  // over the background, then a flat cover over that, both at the view's
+  // alpha.
+  void check_views() {
+    for (int i = 0; i < 8; ++i) {
+      const ViewCase& c = view_cases[i];
+      const float s = c.scale;
+      const int w = int(board_test::cell_w * s + 0.5f), h = int(board_test::cell_h * s + 0.5f);
+      const double x = origin_x + slot_x(i) + (c.float_position ? 0.5 : 0.0) + (40 - w) / 2.0;
+      const double y = origin_y + slot_y(i) + (c.float_position ? 0.25 : 0.0) + (30 - h) / 2.0;
+      const Box b = changed(origin_x + slot_x(i) - 30, origin_y + slot_y(i) - 30,
+                            origin_x + slot_x(i) + 100, origin_y + slot_y(i) + 80);
+      EXPECT_NEAR(x, b.left, 1.0) << c.name;
+      EXPECT_NEAR(y, b.top, 1.0) << c.name;
+      EXPECT_NEAR(x + w - 1, b.right, 1.0) << c.name;
+      EXPECT_NEAR(y + h - 1, b.bottom, 1.0) << c.name;
+
+      const int alpha = int(c.alpha * 255 + 0.5f);
+      uint32_t want = over(kBackground, board_test::cell_colour(c.type, c.state), alpha);
+      if (c.cover == cover_ice) want = over(want, board_test::ice_colour, alpha);
+      if (c.cover == cover_born_ice) want = over(want, board_test::born_ice_colour, alpha);
+      const int cx = int(x + 21.5 * s), cy = int(y + 13.5 * s);
+      EXPECT_TRUE(near(want, at(cx, cy), 3)) << c.name << ": want " << hex(want) << ", got "
+                                             << hex(at(cx, cy));
+    }
+    // The icon's first frame at the view's position plus its offset (2, 2):
+    // its square from (4, 4) to (15, 15) of the cell.
+    const int ix = origin_x + slot_x(4), iy = origin_y + slot_y(4);
+    EXPECT_EQ(board_test::bomb_colour, at(ix + 8, iy + 8));
+    EXPECT_EQ(board_test::bomb_colour, at(ix + 15, iy + 15));
+    EXPECT_NE(board_test::bomb_colour, at(ix + 16, iy + 16));
+  }
+
+  Pax::MemoryImage picture{nullptr};
+  std::unique_ptr<CellSkin> skin;
+  std::vector<std::unique_ptr<Cell>> cells;
+  std::vector<std::unique_ptr<CellView>> views;
+};
+
+const EffectsGolden::ViewCase EffectsGolden::view_cases[8] = {
+    {"float a1 s1", true, 1.0f, 1.0f, CellType(0), state_normal, cover_web, ""},
+    {"float a1 s1.5", true, 1.0f, 1.5f, CellType(1), state_normal, cover_weed, ""},
+    {"float a.5 s1", true, 0.5f, 1.0f, CellType(2), state_normal, cover_ice, ""},
+    {"float a.5 s1.5", true, 0.5f, 1.5f, CellType(3), state_ill, cover_born_ice, ""},
+    {"int a1 s1", false, 1.0f, 1.0f, CellType(4), state_normal, cover_butterfly, "bomb"},
+    {"int a1 s.5", false, 1.0f, 0.5f, CellType(5), state_dead, cover_web, ""},
+    {"int a.5 s1", false, 0.5f, 1.0f, CellType(6), state_ill, cover_none, ""},
+    {"int a.5 s.5", false, 0.5f, 0.5f, CellType(7), state_normal, cover_ice, ""},
+};
+
+TEST_F(EffectsGolden, ViewsMatchThePicture) {
+  {
+    Pax::Graphics g(&picture);
+    g.Translate(origin_x, origin_y);
+    draw_views(g);
+  }
+  const uint32_t* bits = picture.GetBits();
+  ASSERT_TRUE(fontstest::write_png("effects-golden.png", bits, kW, kH));
+  check_views();
+
+  const std::string golden_path = std::string(CORVA_TEST_DATA_DIR) + "/effects/effects-golden.png";
+  const char* write = std::getenv("CORVA_WRITE_GOLDEN");
+  if (write && *write == '1') {
+    ASSERT_TRUE(fontstest::write_png(golden_path, bits, kW, kH));
+    FAIL() << "wrote " << golden_path << "; run again without CORVA_WRITE_GOLDEN";
+  }
+  std::unique_ptr<ImageLib::Image> golden(ImageLib::ReadPNGFile(golden_path));
+  ASSERT_TRUE(golden) << "no checked-in picture; this run's is effects-golden.png in the run folder";
+  ASSERT_EQ(kW, golden->mWidth);
+  ASSERT_EQ(kH, golden->mHeight);
+  int differing = 0;
+  for (int i = 0; i < kW * kH; ++i) differing += bits[i] != golden->mBits[i];
+  EXPECT_EQ(0, differing) << "see effects-golden.png in the test's run folder";
+}
+
+}  // namespace
