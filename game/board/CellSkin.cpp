@@ -1,10 +1,11 @@
 #include "game/board/CellSkin.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <stdexcept>
 
 #include "corva/fw/gui/Skin.h"
-#include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/Cell.h"
 
@@ -135,16 +136,22 @@ CellSkin::ImagePtr CellSkin::status_overlay(const Cell& cell) const {
   ImagePtr picture = cell_image(cell);
   if (!picture) return ImagePtr();
 
+  const int w = picture->GetWidth();
+  const int h = picture->GetHeight();
   boost::shared_ptr<Pax::MemoryImage> overlay(new Pax::MemoryImage);
-  overlay->Create(picture->GetWidth(), picture->GetHeight());
-  {
-    // Replace mode: the overlay starts as an exact copy of the picture.
-    Pax::Graphics g(overlay.get());
-    g.SetDrawMode(3);
-    g.DrawImage(picture.get(), 0, 0);
-  }
+  overlay->Create(w, h);
   uint32_t* bits = overlay->GetBits();
-  const size_t count = size_t(overlay->GetWidth()) * size_t(overlay->GetHeight());
+  {
+    // The picture's own pixels, whatever kind of image holds them.
+    Pax::Image::Lock lock(picture.get(), Pax::Rect(0, 0, w, h), 1);
+    if (lock.mFirstPixel)
+      for (int y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(
+            reinterpret_cast<const uint8_t*>(lock.mFirstPixel) + ptrdiff_t(y) * lock.mPitch);
+        std::copy(row, row + w, bits + ptrdiff_t(y) * w);
+      }
+  }
+  const size_t count = size_t(w) * size_t(h);
   const bool ill = cell.state() == state_ill;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t p = bits[i];

@@ -170,6 +170,7 @@ struct CellSkinScopes : skin_test::SkinScopes {
   }
   void TearDown() override {
     corva::fw::set_skin_loaders(nullptr);
+    loaders.reset();  // the pictures go while an application a test made is still there
     skin_test::SkinScopes::TearDown();
   }
   corva::properties::PropertyManager* lang() {

@@ -147,7 +147,10 @@ struct EffectsGolden : board_test::CellSkinScopes {
       EXPECT_NEAR(x + w - 1, b.right, 1.0) << c.name;
       EXPECT_NEAR(y + h - 1, b.bottom, 1.0) << c.name;
 
-      const int alpha = int(c.alpha * 255 + 0.5f);
+      // A memory image's stretched blit takes no colour (the framework's
+      // software path): there the scaled, faded rows show at full opacity.
+      const bool stretched_blit = c.alpha != 1.0f && c.scale != 1.0f;
+      const int alpha = stretched_blit ? 255 : int(c.alpha * 255 + 0.5f);
       uint32_t want = over(kBackground, board_test::cell_colour(c.type, c.state), alpha);
       if (c.cover == cover_ice) want = over(want, board_test::ice_colour, alpha);
       if (c.cover == cover_born_ice) want = over(want, board_test::born_ice_colour, alpha);
