@@ -14,6 +14,7 @@
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManager.h"
 #include "framework/fonts/ImageFont.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/Cell.h"
 #include "game/board/CellGenerator.h"
@@ -25,6 +26,7 @@
 #include "game/effects/ShootRainOwner.h"
 #include "tests/framework/fonts/FontsTestSupport.h"
 #include "tests/game/board/CellSkinFixture.h"
+#include "tests/game/board/RecordingImage.h"
 
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
@@ -334,6 +336,47 @@ TEST_F(ShootRain, HitTestingFindsTheLargestFlowerUnderThePoint) {
   // A finished flower is no longer hit.
   large.controller->finish();
   EXPECT_EQ(&small, rain.flower_at(Point2<int>(107, 110)));
+}
+
+// Falling flowers draw their views in list order; a shot one draws its
+// number stretched by its scale about its centre; a faded one draws nothing.
+TEST_F(ShootRain, DrawsFallingFlowersAndFloatingNumbers) {
+  set("start_from", "0");
+  set("arrive_at_once", "3");
+  ArriveCellForShootController rain(*owner);
+  rain.update(0.125f);
+  rain.stop_arrivals();
+  auto it = rain.flowers().begin();
+  ArriveCellForShootController::FallingFlower& first = *it++;
+  ArriveCellForShootController::FallingFlower& shot = *it++;
+  ArriveCellForShootController::FallingFlower& faded = *it;
+  for (auto& f : rain.flowers()) {
+    f.view->set_alpha(1.0f);
+    f.view->set_scale(1.0f);
+  }
+  first.view->set_position(100, 200);
+  shot.view->set_position(300, 200);
+  shot.view->set_scale(0.5f);
+  shot.controller->finish();
+  rain.shoot(shot);
+  faded.controller->finish();
+
+  board_test::RecordingImage dest;
+  {
+    Pax::Graphics g(&dest);
+    rain.draw(&g);
+  }
+  ASSERT_EQ(2u, dest.blits.size());
+  EXPECT_EQ("blt", dest.blits[0].kind);
+  EXPECT_EQ(first.view->image().get(), dest.blits[0].source);
+  EXPECT_FLOAT_EQ(100.0f, dest.blits[0].x);
+  EXPECT_FLOAT_EQ(200.0f, dest.blits[0].y);
+  // "+5" at half size, centred on the shot view's centre (320, 215).
+  const ArriveCellForShootController::FloatPoints& p = *shot.points;
+  const int sw = int(p.image->GetWidth() * 0.5f + 0.5f), sh = int(p.image->GetHeight() * 0.5f + 0.5f);
+  EXPECT_EQ("scaled", dest.blits[1].kind);
+  EXPECT_EQ(p.image.get(), dest.blits[1].source);
+  EXPECT_EQ(Pax::Rect(320 - sw / 2, 215 - sh / 2, sw, sh), dest.blits[1].dest);
 }
 
 // The screen opens with "start_from" seconds of rain in steps of the
