@@ -126,6 +126,13 @@ bool rename_no_replace(const char* from, const char* to) {
 
 bool rename_replace(const char* from, const char* to) { return ::rename(from, to) == 0; }
 
+std::string keep_aside(const std::string& path) {
+  struct stat st{};
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::string();
+  const std::string aside = path + ".bad";
+  return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+}
+
 uint64_t write_time(const char* path) {
   struct stat st{};
   if (::stat(path, &st) != 0) return 0;

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "corva/File.h"
+#include "corva/Log.h"
 #include "corva/Rand.h"
 #include "corva/fw/DemoValues.h"
 #include "corva/io/FStream.h"
@@ -31,6 +32,9 @@ namespace {
 constexpr uint32_t kDemoMagic = 0x42BEEF78;
 constexpr uint32_t kDemoVersion = 3;
 constexpr uint32_t kLongCountMark = 0xFFFFFFFE;
+// The smallest record: a timing block, the form bit and a 5-bit command, or
+// the form bit, the kind bit and a 4-bit button payload.
+constexpr int64_t kSmallestRecordBits = 10;
 
 platform::WindowSystem& ws() { return platform::window_system(); }
 
@@ -64,6 +68,7 @@ bool PaxAppBase::ReadDemoTimingBlock(bool) {
     mPendingShortForm = mDemoBuffer.ReadBits(1, false) != 0;
     mPendingCommand = mDemoBuffer.ReadBits(mPendingShortForm ? 1 : 5, false);
     mHeaderNeeded = false;
+    mDemoUpdateRecordRead = false;
   }
   return mUpdateCount == mLastRecordUpdate;
 }
@@ -81,18 +86,29 @@ void PaxAppBase::ReadDemoScreenMode() {
   mCenterArea = mDemoBuffer.ReadBoolean();
 }
 
+bool PaxAppBase::DemoStreamDone() const {
+  if (!mHeaderNeeded) return false;  // a record read ahead waits for its update
+  const int64_t left = int64_t(mDemoBuffer.GetDataLen()) * 8 - mDemoBuffer.mReadBitPos;
+  return left < kSmallestRecordBits;
+}
+
+void PaxAppBase::EndDemoPlayback() {
+  mPlayingDemo.store(false);
+  corva::fw::demo_values().playing = false;
+}
+
 void PaxAppBase::PlayDemoCommands() {
   if (!IsPlaying()) return;
-  if (mDemoBuffer.AtEnd()) {
-    mPlayingDemo.store(false);
-    corva::fw::demo_values().playing = false;
+  if (DemoStreamDone()) {
+    EndDemoPlayback();
     return;
   }
   if (mShutdown.load()) return;
   WidgetManager* wm = mWidgetManager;
-  while (mUpdateCount == mLastRecordUpdate && !mDemoBuffer.AtEnd()) {
+  while (mUpdateCount == mLastRecordUpdate && !DemoStreamDone()) {
     if (!ReadDemoTimingBlock()) break;
     mHeaderNeeded = true;
+    mDemoUpdateRecordRead = !mPendingShortForm && mPendingCommand == 9;
     if (mPendingShortForm) {
       if (mPendingCommand == 0) {
         const int dx = mDemoBuffer.ReadBits(6, true);
@@ -209,15 +225,16 @@ void PaxAppBase::WriteDemoScreenMode() {
 
 void PaxAppBase::WriteDemoFile() {
   if (!mRecordingDemo) return;
-  // The recording holds typed keys and pasted text: it is kept private.
-  if (platform::path_exists(mDemoFileName.c_str())) {
-    const std::string prev = prev_name(mDemoFileName);
-    corva::delete_file(prev);
-    corva::move_file(mDemoFileName.c_str(), prev.c_str());
+  // The new recording is written whole beside the old one first; only then
+  // is the old one kept as "prev_" and the new one put in its place, so a
+  // write that fails midway (a full disk) leaves both older recordings.
+  if (!corva::create_directories(mDemoFileName)) {
+    corva::error_channel.line() << "The folder of the demo file '" << mDemoFileName << "' cannot be made"
+                                << std::endl;
+    return;
   }
-  const size_t slash = mDemoFileName.rfind('/');
-  if (slash != std::string::npos && slash > 0) corva::create_directories(mDemoFileName.substr(0, slash));
-  corva::io::OFStream out(mDemoFileName.c_str());
+  const std::string fresh = mDemoFileName + ".new";
+  corva::io::OFStream out(fresh.c_str());
   if (!out.is_open()) return;
   auto put_string = [&](const std::string& s) {
     out.write_4(static_cast<uint32_t>(s.size()));
@@ -247,7 +264,18 @@ void PaxAppBase::WriteDemoFile() {
   const int32_t length = mDemoBuffer.GetDataLen();
   out.write_4(length);
   if (length > 0) out.write(mDemoBuffer.GetDataPtr(), static_cast<size_t>(length));
-  if (out.close()) ::chmod(mDemoFileName.c_str(), 0600);
+  if (!out.close()) {
+    platform::remove_file(fresh.c_str());
+    return;
+  }
+  // The recording holds typed keys and pasted text: it is kept private.
+  ::chmod(fresh.c_str(), 0600);
+  if (platform::path_exists(mDemoFileName.c_str())) {
+    const std::string prev = prev_name(mDemoFileName);
+    corva::delete_file(prev);
+    corva::move_file(mDemoFileName.c_str(), prev.c_str());
+  }
+  platform::rename_replace(fresh.c_str(), mDemoFileName.c_str());
 }
 
 bool PaxAppBase::ReadDemoFile(std::string& error) {

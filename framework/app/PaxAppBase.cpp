@@ -562,7 +562,15 @@ bool PaxAppBase::ProcessUnfixed(bool allow_sleep) {
 
 bool PaxAppBase::DoUpdateFrames() {
   if (IsPlaying()) {
-    if (mUpdateCount == mLastRecordUpdate) return false;
+    if (mUpdateCount == mLastRecordUpdate) {
+      // A record of this update is still due, unless the stream has ended
+      // with this update's own record: the recording's last update then
+      // runs, with its recorded delta, and the playback is over.
+      if (!(mDemoUpdateRecordRead && DemoStreamDone())) return false;
+      UpdateFrames();
+      EndDemoPlayback();
+      return true;
+    }
     UpdateFrames();
     return true;
   }

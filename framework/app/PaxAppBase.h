@@ -235,6 +235,11 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   void WriteDemoCommand(int command);
   bool ReadDemoTimingBlock(bool unused = false);
   void PlayDemoCommands();
+  // Playback: every record has been read. The zero bits that pad the
+  // stream's last byte are fewer than the smallest record and are no record.
+  bool DemoStreamDone() const;
+  // Playback: turns playing off; the run goes on with live input.
+  void EndDemoPlayback();
   // Reads the screen-mode record (command 20) from the demo stream.
   void ReadDemoScreenMode();
   // Whether the cursor lies in the main window's client area; gives the cursor
@@ -393,6 +398,9 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   int mLastRecordUpdate = 0;
   Buffer mDemoBuffer;
   bool mHeaderNeeded = true;
+  // Playback: the last record applied was the update record of the current
+  // update (it lets the stream's last update run when nothing follows it).
+  bool mDemoUpdateRecordRead = false;
   bool mPendingShortForm = false;
   int mPendingCommand = 0;
   int mDemoLength = 0;

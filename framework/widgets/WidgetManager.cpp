@@ -45,8 +45,18 @@ bool WidgetManager::UpdateFrameSmooth(float fraction) {
   return mDirty;
 }
 
+void WidgetManager::MarkDirty() {
+  WidgetContainer::MarkDirty();
+  mDrawWanted = true;
+}
+
 bool WidgetManager::DrawScreen() {
-  if (!mImage) return true;
+  if (!mImage) return false;
+  if (!mDrawWanted && mImage == mDrawnImage) return false;
+  // Cleared first: a widget that marks itself while it is drawn is drawn
+  // again next time.
+  mDrawWanted = false;
+  mDrawnImage = mImage;
   Graphics g(mImage);
   g.SetFastScaling(false);
   g.SetSmoothFiltering(true);

@@ -51,8 +51,14 @@ class WidgetManager : public WidgetContainer {
   // One update; returns the manager's dirty flag.
   bool UpdateFrame();
   bool UpdateFrameSmooth(float fraction);
-  // Draws every visible widget into the screen image.
+  // Draws every visible widget into the screen image when anything in the
+  // tree was marked dirty since the last such draw (or the screen image is
+  // new); true when it drew, false when nothing changed.
   bool DrawScreen();
+  // Every dirty marking of the tree reaches the manager's own: it also asks
+  // DrawScreen for the next draw.
+  using WidgetContainer::MarkDirty;
+  void MarkDirty() override;
   void DrawWidgetsTo(Graphics* g);
 
   // Input, in virtual-screen coordinates. Click codes: 1 left, 2 left double,
@@ -100,6 +106,10 @@ class WidgetManager : public WidgetContainer {
   Graphics* mCurG = nullptr;
   WidgetHost* mApp;
   Image* mImage = nullptr;  // the screen image DrawScreen draws into
+  // Something was marked dirty since DrawScreen last drew, and the image it
+  // drew into.
+  bool mDrawWanted = true;
+  Image* mDrawnImage = nullptr;
   Widget* mPopupWidget = nullptr;
   bool mHasFocus = true;
   Widget* mFocusWidget = nullptr;

@@ -71,7 +71,7 @@ bool load(const std::string& file, std::vector<Value>& values) {
   if (!read_whole(file, bytes)) return false;
   if (!decode_key(bytes, values)) {
     values.clear();
-    rename_replace(file.c_str(), (file + ".bad").c_str());
+    keep_aside(file);
   }
   return true;
 }

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "AppTestSupport.h"
 
 using namespace apptest;
@@ -129,4 +131,54 @@ TEST_F(Loop, DrawPresentsTheScreenToTheSink) {
   EXPECT_EQ(frame.pixels[0], 0xFF000000u) << "a cleared frame";
   EXPECT_EQ(app.mPresentCount, 1);
   EXPECT_EQ(app.mDrawCount.load(), 1);
+}
+
+// A draw with nothing marked dirty draws and presents nothing and sets the
+// skipped flag; a change draws and presents at once; with nothing changed
+// the screen is still presented once a second, and when the cursor changed.
+TEST_F(Loop, UnchangedScreenIsPresentedOnlyOnceASecond) {
+  struct Counted : Pax::Widget {
+    void Draw(Pax::Graphics*) override { ++draws; }
+    int draws = 0;
+  } widget, other;
+  TestApp app;
+  app.Init();
+  ASSERT_TRUE(app.mInitialized);
+  widget.Resize(10, 10, 50, 50);
+  other.Resize(300, 300, 20, 20);
+  app.mWidgetManager->AddWidget(&widget);
+  app.mWidgetManager->AddWidget(&other);
+  EXPECT_TRUE(app.PaxAppBase::DrawDirtyStuff());  // the new window and widgets
+  EXPECT_EQ(widget.draws, 1);
+  const struct {
+    const char* what;
+    std::function<void()> before;
+    bool presented;
+    bool skipped;
+    int draws;
+  } steps[] = {
+      {"nothing changed", [] {}, false, true, 1},
+      {"still nothing, 999 ms on", [&] { ws.advance(999); }, false, true, 1},
+      {"a widget marked dirty", [&] { widget.MarkDirty(); }, true, false, 2},
+      {"nothing changed again", [] {}, false, true, 2},
+      {"a second since the last present", [&] { ws.advance(1000); }, true, false, 2},
+      {"the cursor changed", [&] { app.mCursorChanged = true; }, true, false, 2},
+      {"a widget moved", [&] { widget.Move(20, 10); }, true, false, 3},
+      {"another widget taken away", [&] { app.mWidgetManager->RemoveWidget(&other); }, true, false, 4},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    const int presents = app.mPresentCount;
+    const int drawn = app.mDrawCount.load();
+    app.mUpdatedSinceDraw = true;
+    s.before();
+    EXPECT_EQ(app.PaxAppBase::DrawDirtyStuff(), s.presented);
+    EXPECT_EQ(app.mPresentCount - presents, s.presented ? 1 : 0);
+    EXPECT_EQ(app.mDrawCount.load() - drawn, s.presented ? 1 : 0);
+    EXPECT_EQ(app.mLastDrawSkipped, s.skipped);
+    EXPECT_FALSE(app.mUpdatedSinceDraw);
+    EXPECT_EQ(widget.draws, s.draws);
+  }
+  app.mWidgetManager->RemoveWidget(&widget);
+  app.Shutdown();
 }

@@ -1,4 +1,10 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "SettingsSupport.h"
 #include "corva/Rand.h"
@@ -426,4 +432,109 @@ TEST_F(Demo, MarkerListShowsMarkersAheadAndJumpsToOne) {
   EXPECT_EQ(app.ShowMarkerListDialog(), 1);
   EXPECT_EQ(app.mDemoJumpTarget, 4000);
   EXPECT_EQ(app.GetDialogCount(), 0);
+}
+
+// A write that fails midway (the file size limit of a full disk) leaves the
+// recording there was and its "prev_" copy as they were. The write runs in a
+// child process with a small size limit, which holds for root too.
+TEST_F(Demo, FailedWriteKeepsTheRecordingsThereWere) {
+  const std::string file = data + "paxapp.dmo";
+  write_file(file, "the last recording");
+  write_file(data + "prev_paxapp.dmo", "the one before");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    apptest::TestApp app;
+    for (int i = 0; i < 4096; ++i) app.mDemoBuffer.WriteLong(i);
+    const struct rlimit limit = {1024, 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+    write_demo(app, file);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(file), "the last recording");
+  EXPECT_EQ(read_file(data + "prev_paxapp.dmo"), "the one before");
+  // Nothing half written is left beside them.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(data)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"paxapp.dmo", "prev_paxapp.dmo"}));
+}
+
+// The file's own folder is made with its parents, and the file reads back.
+TEST_F(Demo, FileInFoldersThatDoNotExistIsWritten) {
+  for (const char* name : {"new/x.dmo", "two/deeper/x.dmo", "x.dmo"}) {
+    apptest::TestApp writer;
+    writer.mRandomSeed = 99;
+    write_demo(writer, data + name);
+    apptest::TestApp app;
+    app.mDemoFileName = data + name;
+    std::string error;
+    EXPECT_TRUE(app.ReadDemoFile(error)) << name << ": " << error;
+    EXPECT_EQ(app.mRandomSeed, 99u) << name;
+  }
+}
+
+// Playback applies the recorded updates to the last, each with its recorded
+// delta, reads no record from the zero bits that pad the stream's last byte,
+// and then goes on live.
+TEST_F(Demo, PlaybackRunsEveryRecordedUpdateAndNoPadding) {
+  struct Log : Pax::Widget {
+    void Update() override {
+      Pax::PaxAppBase* app = Pax::GetApp();
+      out.push_back("u" + std::to_string(app->mUpdateCount) + " d" + std::to_string(app->mUpdateDelta));
+    }
+    void MouseMove(int x, int y) override { out.push_back("M" + std::to_string(x) + "," + std::to_string(y)); }
+    void KeyDown(int k) override { out.push_back("K" + std::to_string(k)); }
+    std::vector<std::string> out;
+  };
+  // Updates recorded, and whether a key press follows the last of them.
+  const struct {
+    int updates;
+    bool key_after;
+  } cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {3, true}, {4, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.updates) + (c.key_after ? " and a key" : ""));
+    apptest::TestApp app;
+    app.Init();
+    ASSERT_TRUE(app.mInitialized);
+    Log log;
+    log.Resize(0, 0, 640, 480);
+    app.mWidgetManager->AddWidget(&log);
+    app.mWidgetManager->SetFocus(&log);
+    // Each update: its frame delta (20 + n), then its update record.
+    Pax::Buffer& b = app.mDemoBuffer;
+    b.Clear();
+    std::vector<std::string> want;
+    for (int n = 0; n < c.updates; ++n) {
+      b.WriteBits(n == 0 ? 0 : 1, 4), b.WriteBits(0, 1), b.WriteBits(23, 5), b.WriteLong(20 + n);
+      b.WriteBits(0, 4), b.WriteBits(0, 1), b.WriteBits(9, 5);
+      want.push_back("u" + std::to_string(n + 1) + " d" + std::to_string(20 + n));
+    }
+    if (c.key_after) {
+      b.WriteBits(1, 4), b.WriteBits(0, 1), b.WriteBits(3, 5), b.WriteBits(65, 8);
+      want.push_back("K65");
+    }
+    b.ResetRead();
+    app.mRecordingDemo = false;
+    app.mPlayingDemo.store(true);
+    app.mHeaderNeeded = true;
+    app.mUpdateCount = app.mLastRecordUpdate = 0;
+    for (int step = 0; step < 400 && app.mUpdateCount < c.updates + 3; ++step) {
+      ws.advance(13);
+      app.UpdateAppStep();
+    }
+    EXPECT_FALSE(app.mPlayingDemo.load());
+    ASSERT_GE(log.out.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(log.out.begin(), log.out.begin() + want.size()), want);
+    // After the recording the run goes on live: updates, and no mouse move
+    // made up from the padding.
+    for (size_t i = want.size(); i < log.out.size(); ++i) EXPECT_EQ(log.out[i][0], 'u') << log.out[i];
+    app.mWidgetManager->RemoveWidget(&log);
+    app.Shutdown();
+  }
 }

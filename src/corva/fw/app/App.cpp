@@ -162,7 +162,8 @@ App::~App() {
     if (dialog && dialog->mParent) dialog->mParent->RemoveWidget(dialog);
   }
   mWidgetManager->RemoveAllWidgets(true, true);
-  if (m_->config.config_loaded) ConfigStore::user().save(m_->config.user_config_path());
+  if (m_->config.config_loaded && m_->config.user_config_savable)
+    ConfigStore::user().save(m_->config.user_config_path());
   a3d::clear_texture_cache();
   if (resources::GroupResourceManager* groups = get_resource_manager()) {
     groups->report();
@@ -270,18 +271,27 @@ void App::Init() {
   config.product = mProductName;
   config.language = Skin::language();
   config.start_web_statistics = [this] { start_web_statistics(); };
+  config.tell_player = [this](const std::string& text) {
+    ShowMessageBox(text, mProductName, platform::box::icon_warning);
+  };
   config.load_config();
   if (Skin::language().empty()) Skin::set_language(config.language.c_str());
 
-  // A zero or negative "app/@dt" would stop or reverse time: at least 1 ms.
+  mRegKey = mCompanyName + "\\" + mProductName;
+
+  PaxAppBase::Init();
+
+  // The step is read once the framework has started its demo: a recording
+  // stores "app/@dt" and "app/@dt_fixed", and a playback runs with the
+  // stored ones. A zero or negative "app/@dt" would stop or reverse time: at
+  // least 1 ms.
   m_->step_ms = frame_step_ms(config_dt());
   m_->dt_fixed = config_dt_fixed();
   mAllowSleep = config_allow_sleep();
   mFrameTime = static_cast<int>(m_->step_ms < INT_MAX ? m_->step_ms : INT_MAX);
   mUnfixedStep = !m_->dt_fixed;
-  mRegKey = mCompanyName + "\\" + mProductName;
-
-  PaxAppBase::Init();
+  // The window's timer ticks once a frame.
+  if (const platform::WindowId window = mMainWindow.load()) ws().set_timer(window, 100, static_cast<uint32_t>(mFrameTime));
 
   screens::ScreenSystem* made = create_screen_system();
   if (made != m_->screen_system) {

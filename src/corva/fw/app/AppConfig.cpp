@@ -114,6 +114,20 @@ void AppConfig::read_publisher_file() {
   if (loaded) document.save(file);
 }
 
+void AppConfig::keep_damaged_user_file(const std::string& file) {
+  const std::string aside = platform::keep_aside(file);
+  std::string text = "Your settings could not be read from '" + file + "'";
+  if (aside.empty()) {
+    // What cannot be kept aside is not written over either.
+    user_config_savable = false;
+    text += "; the default settings are used for this run and not saved.";
+  } else {
+    text += "; the file is kept as '" + aside + "' and the default settings are used.";
+  }
+  log_text(error_channel, text.c_str()) << std::endl;
+  if (tell_player) tell_player(text);
+}
+
 void AppConfig::load_config() {
   read_publisher_file();
   set_user_postfix(company + "/" + product + "/" + publisher);
@@ -127,11 +141,19 @@ void AppConfig::load_config() {
     app.save(app_config_path());
   }
   ConfigStore& user = ConfigStore::user();
-  if (!user.load(user_config_path()) && !user.load(app_user_config_path()))
-    log_text(info_channel, "Cannot load user configuration file") << std::endl;
+  const std::string user_file = user_config_path();
+  if (!user.load(user_file)) {
+    // A file that is there but cannot be read holds the player's settings:
+    // it is kept aside before the defaults are written under its name.
+    if (platform::path_exists(user_file.c_str())) keep_damaged_user_file(user_file);
+    if (!user.load(app_user_config_path()))
+      log_text(info_channel, "Cannot load user configuration file") << std::endl;
+  }
   user.sync_values();
-  corva::create_directories(user_config_path());
-  user.save(user_config_path());
+  if (user_config_savable) {
+    corva::create_directories(user_file);
+    user.save(user_file);
+  }
   if (start_web_statistics) start_web_statistics();
 }
 

@@ -55,6 +55,11 @@ class AppConfig {
   std::string work_folder = "./";
   // Called last by load_config.
   std::function<void()> start_web_statistics;
+  // Shows the player a text (a damaged settings file was kept aside).
+  std::function<void(const std::string&)> tell_player;
+  // False when a damaged user settings file could not be kept aside: the
+  // store is then never written over it.
+  bool user_config_savable = true;
 
   // The whole start-up step: publisher file, user-data folder, settings.
   void load_config();
@@ -66,6 +71,7 @@ class AppConfig {
 
  private:
   std::string beside_program(const std::string& postfix);
+  void keep_damaged_user_file(const std::string& file);
   std::string app_config_, app_user_config_, user_config_;
 };
 

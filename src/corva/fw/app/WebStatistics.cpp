@@ -352,8 +352,7 @@ void WebStatistics::load() {
   }
   if (!whole) {
     // The damaged file is kept aside; the statistics go on with a new id.
-    const std::string aside = state_path_ + ".bad";
-    platform::rename_replace(state_path_.c_str(), aside.c_str());
+    platform::keep_aside(state_path_);
     renew_user_id();
     save();
   }

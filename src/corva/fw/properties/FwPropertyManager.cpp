@@ -5,6 +5,7 @@
 #include "corva/fw/FileIO.h"
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/xml/PugiXmlNodeReader.h"
+#include "platform/Files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -157,11 +158,8 @@ std::string unwritable_name(Properties& set, const std::string& path)
 // under its name can take the user's data with it.
 void keep_aside(const std::string& file_name)
 {
-    struct stat st;
-    if (::stat(file_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    const std::string aside = file_name + ".bad";
-    if (std::rename(file_name.c_str(), aside.c_str()) == 0)
+    const std::string aside = platform::keep_aside(file_name);
+    if (!aside.empty())
         error_channel.line() << "'" << file_name << "' could not be loaded; it is kept as '" << aside << "'"
                              << std::endl;
 }

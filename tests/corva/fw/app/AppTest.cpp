@@ -132,6 +132,37 @@ TEST(Timing, FrameStepFromTheSetting) {
   }
 }
 
+// The step a run took is part of its recording: played back under other
+// settings, a fixed-step run keeps its own step.
+TEST(Timing, PlaybackRunsWithTheRecordedStep) {
+  const std::string folder = fresh_folder("replay-step");
+  const std::string exe = make_tree(folder);
+  const std::string share = folder + "share";
+  const std::string demo = folder + "run.dmo";
+  ASSERT_EQ(run(exe, share, "--headless --frames 1").code, 0);
+  const std::string settings = folder + "tree/config/config.cfg.xml";
+  const std::string written = read_file(settings);
+  const std::regex dt("dt=\"[^\"]*\""), fixed("dt_fixed=\"[^\"]*\"");
+  ASSERT_TRUE(std::regex_search(written, fixed)) << written;
+  auto set_timing = [&](const char* step, const char* fixed_step) {
+    std::string text = std::regex_replace(written, fixed, std::string("dt_fixed=\"") + fixed_step + "\"");
+    write_file(settings, std::regex_replace(text, dt, std::string("dt=\"") + step + "\""));
+  };
+  set_timing("0.02", "true");
+  const HostRun recorded = run(exe, share, "--headless --frames 3 --record " + demo);
+  ASSERT_EQ(recorded.code, 0) << recorded.out;
+  EXPECT_TRUE(has(recorded.out, "step_ms 20\nfixed 1\n")) << recorded.out;
+  ASSERT_TRUE(fs::exists(demo));
+
+  set_timing("0.05", "false");
+  const HostRun played = run(exe, share, "--headless --frames 3 --play " + demo);
+  ASSERT_EQ(played.code, 0) << played.out;
+  EXPECT_TRUE(has(played.out, "step_ms 20\nfixed 1\n")) << played.out;
+  // Without the demo the new settings hold.
+  const HostRun live = run(exe, share, "--headless --frames 1");
+  EXPECT_TRUE(has(live.out, "step_ms 50\nfixed 0\n")) << live.out;
+}
+
 TEST(Smoke, ExceptionInTheUpdateStepEndsThroughTeardown) {
   const std::string folder = fresh_folder("throw");
   const std::string exe = make_tree(folder);

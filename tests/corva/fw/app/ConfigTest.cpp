@@ -1,11 +1,15 @@
 // The configuration files: the frame step, the publisher file with its
-// damage, and the first and second start of a program tree.
+// damage, the first and second start of a program tree, and a damaged user
+// settings file.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "ShellSupport.h"
+#include "corva/File.h"
 #include "corva/fw/ConfigStore.h"
 #include "corva/fw/ConfigValues.h"
 #include "corva/fw/app/AppConfig.h"
@@ -154,6 +158,62 @@ TEST(ConfigStart, FirstAndSecondRunUseOneFolder) {
     c.load_config();
     EXPECT_EQ(c.user_config_path(), user_file);
     EXPECT_EQ(corva::fw::ConfigStore::user().get_int("options/sound/@volume", -1), 7);
+  }
+  corva::fw::reset_user_paths();
+  if (old_home) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+}
+
+// A user settings file that is there but cannot be read is the player's: it
+// is kept aside as ".bad", the player is told, and the run starts from the
+// defaults beside the program. A file that reads is neither moved nor told.
+TEST(ConfigStart, DamagedUserFileIsKeptAsideAndThePlayerTold) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool damaged;
+  } cases[] = {
+      // The fuzzing round's reproducer: a file cut inside its last tag.
+      {"cut", "<root><options music_volume=\"50\"/></root", true},
+      {"cut in a value", "<root><options music_volume=\"5", true},
+      {"not xml", "not xml at all <<<", true},
+      {"binary", std::string("\x00\xff\xfe<\x01", 5), true},
+      {"two roots", "<a/><b/>", true},
+      {"whole", "<root><options music_volume=\"50\"/></root>", false},
+  };
+  const char* old_home = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old_home ? old_home : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tree = fresh_folder("damaged-user");
+    const std::string share = tree + "share";
+    platform::make_directory((tree + "config").c_str());
+    write_file(tree + "config/config_user.cfg.xml", "<options><sound volume=\"42\"/></options>\n");
+    setenv("XDG_DATA_HOME", share.c_str(), 1);
+    corva::fw::reset_user_paths();
+    AppConfig config;
+    config.product = "Lumbrel2";
+    config.program_folder = tree;
+    config.work_folder = tree;
+    const std::string user_file = config.user_config_path();
+    ASSERT_TRUE(corva::create_directories(user_file));
+    write_file(user_file, c.bytes);
+    std::vector<std::string> told;
+    config.tell_player = [&](const std::string& text) { told.push_back(text); };
+    config.load_config();
+    const corva::fw::ConfigStore& user = corva::fw::ConfigStore::user();
+    if (c.damaged) {
+      EXPECT_EQ(read_file(user_file + ".bad"), c.bytes);
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_NE(told[0].find(user_file + ".bad"), std::string::npos) << told[0];
+      // The defaults, read and written under the user's name.
+      EXPECT_EQ(user.get_int("options/sound/@volume", -1), 42);
+      EXPECT_NE(read_file(user_file).find("volume=\"42\""), std::string::npos) << read_file(user_file);
+    } else {
+      EXPECT_FALSE(platform::path_exists((user_file + ".bad").c_str()));
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(user.get_int("options/sound/@volume", -1), -1);
+    }
   }
   corva::fw::reset_user_paths();
   if (old_home) setenv("XDG_DATA_HOME", saved.c_str(), 1);

@@ -9,7 +9,9 @@
 //                  refused one (or fails after 60 seconds without one)
 //   --heatmap      pushes a screen that asks for heatmaps and clicks it at
 //                  (30, 40); prints the heatmap events the statistics queued
-// Prints the frame step, the run count kept in the user settings, the steps
+//   --record FILE  records the run's demo into FILE
+//   --play FILE    plays the demo FILE back
+// Prints the frame step (and whether it is fixed), the run count kept in the user settings, the steps
 // run and, headless, the message boxes shown. Exits 0, 1 on a failure, 3
 // when an exception ended the run.
 
@@ -132,6 +134,7 @@ std::string narrow(const std::u16string& text) {
 int main(int argc, char** argv) {
   int frames = 5, throw_from = 0;
   bool headless = false, hold_close = false, messages = false, heatmap = false;
+  std::string demo_options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
@@ -140,14 +143,20 @@ int main(int argc, char** argv) {
     else if (arg == "--hold-close") hold_close = true;
     else if (arg == "--messages") messages = true;
     else if (arg == "--heatmap") heatmap = true;
+    else if (arg == "--record" && i + 1 < argc) demo_options = " -demofile=" + std::string(argv[++i]);
+    else if (arg == "--play" && i + 1 < argc) demo_options = " -play -demofile=" + std::string(argv[++i]);
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
     }
   }
   // The host's own options are not the application's.
-  const char* app_args[] = {argv[0]};
-  Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
+  if (demo_options.empty()) {
+    const char* app_args[] = {argv[0]};
+    Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
+  } else {
+    Pax::PaxAppBase::SetCommandLineText(std::string("shell_smoke") + demo_options);
+  }
 
   platform::HeadlessWindowSystem headless_system;
   std::unique_ptr<platform::SdlWindowSystem> sdl;
@@ -180,6 +189,7 @@ int main(int argc, char** argv) {
       code = 1;
     } else {
       std::printf("step_ms %lld\n", static_cast<long long>(app.step_ms()));
+      std::printf("fixed %d\n", app.mUnfixedStep ? 0 : 1);
       std::printf("publisher %s\n", app.publisher().c_str());
       corva::fw::ConfigStore& user = corva::fw::ConfigStore::user();
       const int runs = user.get_int("shell_smoke/@runs", 0) + 1;
