@@ -222,7 +222,7 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   bool IsWideAspect() const;
   // Settings kept between runs.
   bool RegistryWrite(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length);
-  bool RegistryWriteString(const std::string& name, const std::string& text);
+  bool RegistryWriteString(const std::string& name, const std::string& text) override;
   // length: in, the capacity of data; out, the value's length.
   bool RegistryRead(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* length);
   // The process arguments as one text (arguments holding spaces quoted);

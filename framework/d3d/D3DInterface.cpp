@@ -45,6 +45,8 @@ void SetTextureLimitsFromCaps(const sd::Caps& caps) {
 bool CheckDXError(int32_t result, const char* context) {
   if (result >= 0) return false;
   const std::string text = std::string(context ? context : "") + ": " + GetDirectXErrorText(result);
+  // The last failure is kept in the settings for the next run to find.
+  if (AppHost* app = GetAppHost()) app->RegistryWriteString("Test3D\\RuntimeError", text);
   corva::error_channel.subline_default("CheckDXError") << text;
   return true;
 }

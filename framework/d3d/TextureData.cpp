@@ -226,7 +226,8 @@ bool D3DInterface::PrepareImageTexture(MemoryImage* image) {
   bool made = false, purged = false;
   if (!image->mTextureData) {
     image->mTextureData = new TextureData();
-    purged = image->mPurgeBits && !image->mBits;
+    // An image that may give up its bits does so once its first textures exist.
+    purged = image->mPurgeBits != 0;
     made = true;
     std::lock_guard<CriticalSection> l(mCritSect);
     mTextureImages.insert(image);

@@ -40,6 +40,14 @@ class AppHost {
   virtual std::shared_ptr<MemoryImage> GetImage(const std::string& path, bool flag = true) = 0;
   // Shows a fatal error text in a message box titled "FATAL ERROR".
   virtual void ShowErrorPopup(const std::string& text) = 0;
+  // Writes a text value of the application's registry settings ("Key\Value"
+  // names a value of a subkey); false when nothing was written. A host without
+  // settings writes nothing.
+  virtual bool RegistryWriteString(const std::string& name, const std::string& text) {
+    (void)name;
+    (void)text;
+    return false;
+  }
   // The design size of the game area.
   virtual int GetWidth() const = 0;
   virtual int GetHeight() const = 0;

@@ -14,6 +14,7 @@
 
 extern "C" {
 #include <jpeglib.h>
+#include <jerror.h>
 }
 
 #include "framework/pak/PakInterface.h"
@@ -54,6 +55,58 @@ Image* NewImage(int w, int h)
         return nullptr;
     }
 }
+
+// The pixel rows of an image being decoded, allocated as the decoder reaches
+// them: a file that claims a large image but ends early costs no more than
+// the rows it filled (the capacity at most doubles the rows reached).
+class RowBuffer {
+public:
+    RowBuffer(int width, int height) : mWidth(size_t(width)), mHeight(height) {}
+    ~RowBuffer() { delete[] mBits; }
+    RowBuffer(const RowBuffer&) = delete;
+    RowBuffer& operator=(const RowBuffer&) = delete;
+
+    // Row y, with every row above it; new rows are zero. Null when memory runs out.
+    uint32_t* Row(int y)
+    {
+        if (y >= mRows) {
+            // Start with about 64 KiB, then double, never past the image.
+            const int first = int(std::max<size_t>(1, (size_t(1) << 14) / mWidth));
+            const int rows = std::min(mHeight, std::max({y + 1, first, mRows * 2}));
+            uint32_t* bits = new (std::nothrow) uint32_t[size_t(rows) * mWidth];
+            if (!bits)
+                return nullptr;
+            if (mRows > 0)
+                std::memcpy(bits, mBits, size_t(mRows) * mWidth * 4);
+            std::fill(bits + size_t(mRows) * mWidth, bits + size_t(rows) * mWidth, 0u);
+            delete[] mBits;
+            mBits = bits;
+            mRows = rows;
+        }
+        return mBits + size_t(y) * mWidth;
+    }
+    // The image of the rows, once the last row has been reached; null before.
+    Image* Finish()
+    {
+        if (mRows < mHeight)
+            return nullptr;
+        Image* img = new (std::nothrow) Image();
+        if (!img)
+            return nullptr;
+        img->mWidth = int32_t(mWidth);
+        img->mHeight = mHeight;
+        img->mBits = mBits;
+        mBits = nullptr;
+        mRows = 0;
+        return img;
+    }
+
+private:
+    size_t mWidth;
+    int mHeight;
+    int mRows = 0;
+    uint32_t* mBits = nullptr;
+};
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
@@ -182,14 +235,16 @@ Image* DecodeGIF(const uint8_t* d, size_t size)
         const int minCode = d[pos++];
         if (minCode < 1 || minCode > 11)
             return nullptr;
-        std::unique_ptr<Image> img(NewImage(w, h));
-        if (!img)
-            return nullptr;
+        // Rows are allocated as the data reaches them.
+        RowBuffer rows(w, h);
         const bool interlaced = (flags & 0x40) != 0;
         // Output position.
         int row = 0, col = 0, pass = 0;
         static const int passStart[4] = {0, 4, 2, 1}, passStep[4] = {8, 8, 4, 2};
         bool full = false, bad = false;
+        uint32_t* out = rows.Row(0);
+        if (!out)
+            return nullptr;
         auto emit = [&](int index) {
             if (full)
                 return;
@@ -197,23 +252,25 @@ Image* DecodeGIF(const uint8_t* d, size_t size)
                 bad = true;
                 return;
             }
-            img->mBits[size_t(row) * size_t(w) + size_t(col)] = index == transparent ? 0u : palette[index];
+            out[col] = index == transparent ? 0u : palette[index];
             if (++col < w)
                 return;
             col = 0;
             if (!interlaced) {
                 if (++row >= h)
                     full = true;
-                return;
-            }
-            row += passStep[pass];
-            while (row >= h) {
-                if (++pass >= 4) {
-                    full = true;
-                    return;
+            } else {
+                row += passStep[pass];
+                while (row >= h) {
+                    if (++pass >= 4) {
+                        full = true;
+                        return;
+                    }
+                    row = passStart[pass];
                 }
-                row = passStart[pass];
             }
+            if (!full && !(out = rows.Row(row)))
+                bad = true;
         };
         // LZW over the data sub-blocks.
         const int clear = 1 << minCode, endCode = clear + 1;
@@ -295,9 +352,10 @@ Image* DecodeGIF(const uint8_t* d, size_t size)
                 ++width;
             prev = code;
         }
-        if (bad)
+        // An image whose data stops before its last pixel is refused.
+        if (bad || !full)
             return nullptr;
-        return img.release();
+        return rows.Finish();
     }
 }
 
@@ -336,9 +394,9 @@ Image* DecodePNG(const uint8_t* data, size_t size)
         return nullptr;
     }
     MemReader reader{data, size, 0};
-    Image* volatile img = nullptr;
+    RowBuffer* volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
-        delete img;
+        delete rows;
         png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
@@ -359,13 +417,25 @@ Image* DecodePNG(const uint8_t* data, size_t size)
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(w) * 4)
         png_longjmp(png, 1);
-    img = NewImage(int(w), int(h));
-    if (!img)
+    // Rows are allocated as the data reaches them; an interlaced image's pass
+    // reaches only its own rows.
+    rows = new (std::nothrow) RowBuffer(int(w), int(h));
+    if (!rows)
         png_longjmp(png, 1);
-    for (int p = 0; p < passes; ++p)
-        for (png_uint_32 y = 0; y < h; ++y)
-            png_read_row(png, reinterpret_cast<png_bytep>(img->mBits + size_t(y) * w), nullptr);
-    png_read_end(png, nullptr);
+    for (int p = 0; p < passes; ++p) {
+        for (png_uint_32 y = 0; y < h; ++y) {
+            uint32_t* row = nullptr;
+            if (interlace == PNG_INTERLACE_NONE || PNG_ROW_IN_INTERLACE_PASS(y, p)) {
+                row = rows->Row(int(y));
+                if (!row)
+                    png_longjmp(png, 1);
+            }
+            png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+        }
+    }
+    // Nothing after the image data is read: a file cut after it still loads.
+    Image* img = rows->Finish();
+    delete rows;
     png_destroy_read_struct(&png, &info, nullptr);
     return img;
 }
@@ -420,6 +490,45 @@ void JpegExit(j_common_ptr cinfo)
 void JpegQuiet(j_common_ptr) {}
 }  // namespace
 
+namespace {
+// The bytes of a JPEG file as the library's data source. When they run out
+// the library warns of the early end and is given an end-of-image marker, so
+// that decoding finishes; the reader is told through `ranOut`.
+struct JpegSource {
+    jpeg_source_mgr mgr;
+    bool ranOut;
+};
+
+void JpegInit(j_decompress_ptr) {}
+void JpegTerm(j_decompress_ptr) {}
+
+boolean JpegFill(j_decompress_ptr cinfo)
+{
+    static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+    JpegSource* src = reinterpret_cast<JpegSource*>(cinfo->src);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->ranOut = true;
+    src->mgr.next_input_byte = kEnd;
+    src->mgr.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void JpegSkip(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    while (count > 0) {
+        if (size_t(count) <= src->bytes_in_buffer) {
+            src->next_input_byte += count;
+            src->bytes_in_buffer -= size_t(count);
+            return;
+        }
+        count -= long(src->bytes_in_buffer);
+        src->bytes_in_buffer = 0;
+        (void)src->fill_input_buffer(cinfo);
+    }
+}
+}  // namespace
+
 Image* DecodeJPEG(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > kMaxFileBytes)
@@ -429,33 +538,64 @@ Image* DecodeJPEG(const uint8_t* data, size_t size)
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = JpegExit;
     err.mgr.output_message = JpegQuiet;
+    RowBuffer* volatile rows = nullptr;
     Image* volatile img = nullptr;
     if (setjmp(err.jump)) {
+        delete rows;
         delete img;
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    JpegSource source;
+    source.mgr.init_source = JpegInit;
+    source.mgr.fill_input_buffer = JpegFill;
+    source.mgr.skip_input_data = JpegSkip;
+    source.mgr.resync_to_restart = jpeg_resync_to_restart;
+    source.mgr.term_source = JpegTerm;
+    source.mgr.next_input_byte = data;
+    source.mgr.bytes_in_buffer = size;
+    source.ranOut = false;
+    cinfo.src = &source.mgr;
     jpeg_read_header(&cinfo, TRUE);
     // Four-component (CMYK) files are refused.
     if (cinfo.num_components != 1 && cinfo.num_components != 3)
         JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
     if (!SizeOk(cinfo.image_width, cinfo.image_height))
         JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
+    // With Huffman coding every 8 by 8 block of a component costs at least
+    // one bit, so a file cannot hold more blocks than eight times its bytes;
+    // a header that claims more is refused before anything is allocated.
+    if (!cinfo.arith_code) {
+        uint64_t blocks = 0;
+        for (int c = 0; c < cinfo.num_components; ++c)
+            blocks = std::max(blocks, uint64_t(cinfo.comp_info[c].width_in_blocks) *
+                                          uint64_t(cinfo.comp_info[c].height_in_blocks));
+        if (blocks > uint64_t(size) * 8)
+            JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
+    }
     jpeg_start_decompress(&cinfo);
     const int w = int(cinfo.output_width), h = int(cinfo.output_height), n = cinfo.output_components;
     if ((n != 1 && n != 3) || !SizeOk(w, h))
         JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
-    img = NewImage(w, h);
-    if (!img)
+    // A file of one scan is decoded row by row as its data arrives: when the
+    // data ends with more than the rows of two block rows still to come, the
+    // rest would be filler, and the file is refused.
+    const bool oneScan = !jpeg_has_multiple_scans(&cinfo);
+    const int blockRows = 2 * cinfo.max_v_samp_factor * DCTSIZE;
+    rows = new (std::nothrow) RowBuffer(w, h);
+    if (!rows)
         JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                 JDIMENSION(w * n), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
         jpeg_read_scanlines(&cinfo, row, 1);
-        uint32_t* out = img->mBits + size_t(y) * size_t(w);
+        if (oneScan && source.ranOut && int64_t(cinfo.output_scanline) + blockRows < int64_t(h))
+            JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
+        uint32_t* out = rows->Row(y);
+        if (!out)
+            JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
         const JSAMPLE* s = row[0];
         for (int x = 0; x < w; ++x) {
             if (n == 1)
@@ -464,6 +604,9 @@ Image* DecodeJPEG(const uint8_t* data, size_t size)
                 out[x] = 0xFF000000u | (uint32_t(s[3 * x]) << 16) | (uint32_t(s[3 * x + 1]) << 8) | s[3 * x + 2];
         }
     }
+    img = rows->Finish();
+    delete rows;
+    rows = nullptr;
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return img;
@@ -515,17 +658,31 @@ bool WriteJPEGImage(const std::string& path, const Image* image, int quality)
 
 Image* DecodeWebP(const uint8_t* data, size_t size)
 {
-    int w = 0, h = 0;
-    if (!WebPGetInfo(data, size, &w, &h) || !SizeOk(w, h))
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK)
         return nullptr;
-    Image* img = NewImage(w, h);
-    if (!img)
+    const int w = config.input.width, h = config.input.height;
+    if (!SizeOk(w, h))
         return nullptr;
-    const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (!WebPDecodeBGRAInto(data, size, reinterpret_cast<uint8_t*>(img->mBits), bytes, w * 4)) {
-        delete img;
-        return nullptr;
+    // The library decodes into an output of its own, whose pages are only
+    // touched by the rows it decodes; the image is made once every row has
+    // decoded, so a file that ends early costs no image.
+    config.output.colorspace = MODE_BGRA;
+    Image* img = nullptr;
+    if (WebPDecode(data, size, &config) == VP8_STATUS_OK && config.output.width == w && config.output.height == h) {
+        RowBuffer rows(w, h);
+        const WebPRGBABuffer& out = config.output.u.RGBA;
+        bool ok = true;
+        for (int y = 0; y < h && ok; ++y) {
+            uint32_t* row = rows.Row(y);
+            ok = row != nullptr;
+            if (ok)
+                std::memcpy(row, out.rgba + size_t(y) * size_t(out.stride), size_t(w) * 4);
+        }
+        if (ok)
+            img = rows.Finish();
     }
+    WebPFreeDecBuffer(&config.output);
     return img;
 }
 

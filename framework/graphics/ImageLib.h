@@ -47,6 +47,12 @@ Image* DecodePNG(const uint8_t* data, size_t size);
 Image* DecodeWebP(const uint8_t* data, size_t size);
 Image* DecodeJ2K(const uint8_t* data, size_t size);
 
+// Whether the main header of a JPEG 2000 file (code stream or JP2) declares
+// no more than its bytes can hold: a size within the readers' limit, and no
+// more tiles than there is room for tile parts. The JPEG 2000 reader refuses
+// the file before decoding anything otherwise.
+bool J2KHeaderFits(const uint8_t* data, size_t size);
+
 bool WritePNGImage(const std::string& path, const Image* image);
 bool WriteJPEGImage(const std::string& path, const Image* image, int quality);
 

@@ -66,13 +66,73 @@ int Sample(const opj_image_comp_t& c, size_t i)
         v <<= (8 - c.prec);
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+const uint8_t kJp2Sig[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+
+// The code stream of a file: the file itself, or the content of the first
+// code-stream box of a JP2 file. False when a JP2 file has none.
+bool FindCodeStream(const uint8_t*& data, size_t& size)
+{
+    if (size < 12 || std::memcmp(data, kJp2Sig, 12) != 0)
+        return true;
+    size_t pos = 0;
+    while (size - pos >= 8) {
+        uint64_t length = Be32(data + pos);
+        size_t header = 8;
+        if (length == 1) {
+            if (size - pos < 16)
+                return false;
+            length = uint64_t(Be32(data + pos + 8)) << 32 | Be32(data + pos + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = size - pos;
+        }
+        if (length < header || length > size - pos)
+            return false;
+        if (std::memcmp(data + pos + 4, "jp2c", 4) == 0) {
+            data += pos + header;
+            size = size_t(length) - header;
+            return true;
+        }
+        pos += size_t(length);
+    }
+    return false;
+}
 }  // namespace
+
+bool J2KHeaderFits(const uint8_t* data, size_t size)
+{
+    if (!data || !FindCodeStream(data, size))
+        return false;
+    // Start of code stream, then the image and tile size segment.
+    if (size < 4 + 38 || Be16(data) != 0xFF4F || Be16(data + 2) != 0xFF51)
+        return false;
+    const uint8_t* siz = data + 4;
+    const size_t length = Be16(siz);
+    const uint32_t components = Be16(siz + 36);
+    if (components == 0 || length != 38 + 3 * size_t(components) || length > size - 4)
+        return false;
+    const uint64_t x1 = Be32(siz + 4), y1 = Be32(siz + 8), x0 = Be32(siz + 12), y0 = Be32(siz + 16);
+    const uint64_t tw = Be32(siz + 20), th = Be32(siz + 24), tx0 = Be32(siz + 28), ty0 = Be32(siz + 32);
+    if (x1 <= x0 || y1 <= y0 || x1 - x0 > uint64_t(kMaxSide) || y1 - y0 > uint64_t(kMaxSide))
+        return false;
+    if (tw == 0 || th == 0 || tx0 > x0 || ty0 > y0 || tx0 + tw <= x0 || ty0 + th <= y0)
+        return false;
+    // Every tile has at least one tile part: a 12-byte tile header and the
+    // 2-byte start of its data. At most 65535 tiles can be numbered.
+    const uint64_t tiles = ((x1 - tx0 + tw - 1) / tw) * ((y1 - ty0 + th - 1) / th);
+    const uint64_t rest = size - 4 - length;
+    return tiles <= 65535 && tiles * 14 <= rest;
+}
 
 Image* DecodeJ2K(const uint8_t* data, size_t size)
 {
-    if (size < 12)
+    // What the header declares is checked before the library reads it: the
+    // library walks every declared tile while reading the header.
+    if (size < 12 || !J2KHeaderFits(data, size))
         return nullptr;
-    static const uint8_t kJp2Sig[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     const OPJ_CODEC_FORMAT format = std::memcmp(data, kJp2Sig, 12) == 0 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K;
     J2KSource src{data, size, 0};
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);

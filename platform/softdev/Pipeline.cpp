@@ -556,8 +556,8 @@ inline int floor_int(double v) {
   return double(i) > v ? i - 1 : i;
 }
 
-// One span of the span path: texel coordinates step along the row, the
-// colour is constant, and the blend is written out for its two cases.
+// One span of the span path: the colour is constant, and the blend is
+// written out for its two cases.
 void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, const Argb& colour) {
   if (lo > hi) return;
   const Sampler& t = s.tex[0];
@@ -576,20 +576,37 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     s.pixels += hi - lo + 1;
     return;
   }
-  double tu = (plane[4][0] + plane[4][1] * lo + plane[4][2] * y) * t.width;
-  double tv = (plane[5][0] + plane[5][1] * lo + plane[5][2] * y) * t.height;
-  const double du = plane[4][1] * t.width, dv = plane[5][1] * t.height;
+  // Texel coordinates are taken as the general stages take them: each
+  // pixel's value of the planes, over the plane of 1/w, rounded to float; so
+  // both paths sample the same texels. The plane of 1/w is most often level
+  // along the row, and then divides once a span.
+  const double* pw = plane[attribute_count];
+  const double* pu = plane[4 + 2 * s.coord_set[0]];
+  const double* pv = plane[5 + 2 * s.coord_set[0]];
+  const double wy = pw[2] * y, uy = pu[2] * y, vy = pv[2] * y;
+  const bool level_w = pw[1] == 0;
+  double inv = 0;
+  if (level_w) {
+    const double wq = pw[0] + pw[1] * lo + wy;
+    inv = wq != 0 ? 1.0 / wq : 0.0;
+  }
   constexpr int chunk = 64;
   uint32_t texels[chunk];
   for (int x = lo; x <= hi;) {
     const int n = std::min(chunk, hi - x + 1);
-    for (int i = 0; i < n; ++i, tu += du, tv += dv) {
-      const double fu = Sampler::tame(tu), fv = Sampler::tame(tv);
+    for (int i = 0; i < n; ++i) {
+      const int px = x + i;
+      if (!level_w) {
+        const double wq = pw[0] + pw[1] * px + wy;
+        inv = wq != 0 ? 1.0 / wq : 0.0;
+      }
+      const float u = float((pu[0] + pu[1] * px + uy) * inv), v = float((pv[0] + pv[1] * px + vy) * inv);
       // A coordinate that is not a number reads the first texel, as in shade().
-      if (!(fu == fu) || !(fv == fv)) {
+      if (!(u == u) || !(v == v)) {
         texels[i] = t.texel(0, 0);
         continue;
       }
+      const double fu = Sampler::tame(double(u) * t.width), fv = Sampler::tame(double(v) * t.height);
       const int ix = floor_int(fu), iy = floor_int(fv);
       // Inside the texture every address mode keeps the index as it is.
       if (unsigned(ix) < unsigned(t.width) && unsigned(iy) < unsigned(t.height)) {

@@ -195,6 +195,32 @@ TEST_F(Render, ChangedBitsReuploadEveryPiece) {
   Stop();
 }
 
+// An image that may give up its bits does so once its first textures are
+// made, and gets them back unchanged when asked; without the flag the bits
+// stay. Drawn again unchanged, it uploads nothing and stays purged.
+TEST_F(Render, PurgeFlagGivesUpTheBitsAfterTheFirstUpload) {
+  Start();
+  for (bool purge : {true, false}) {
+    SCOPED_TRACE(purge ? "purge flag set" : "purge flag clear");
+    // Bands of one colour, which compress well.
+    auto image = MakeImage(host, 64, 32, [](int x, int y) { return 0xFF000000u | uint32_t(x / 16 * 60) << 16 | uint32_t(y / 8 * 50); });
+    image->mPurgeBits = purge ? 1 : 0;
+    const std::vector<uint32_t> before(image->GetBits(), image->GetBits() + 64 * 32);
+    ASSERT_TRUE(iface->PrepareImageTexture(image.get()));
+    EXPECT_EQ(image->mBits == nullptr, purge);
+    EXPECT_EQ(image->mCompressedBits != nullptr, purge);
+    const int made = sd::counters().create_texture;
+    ASSERT_TRUE(iface->PrepareImageTexture(image.get()));
+    EXPECT_EQ(sd::counters().create_texture, made);
+    EXPECT_EQ(image->mBits == nullptr, purge);
+    const uint32_t* bits = image->GetBits();
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(bits, bits + 64 * 32), before);
+    image.reset();
+  }
+  Stop();
+}
+
 // ---------------------------------------------------------------- draws
 
 TEST_F(Render, FillRectCorners) {
@@ -535,6 +561,69 @@ TEST_F(Render, FullScreenStretchMeetsCorners) {
   EXPECT_EQ(px(0, 767), g565(0xFF00FF40u));
   EXPECT_EQ(px(1023, 767), g565(0xFFFFFF40u));
   gradient.reset();
+  Stop();
+}
+
+// A point-sampled stretch gives the same bytes through the device's span
+// path as through its general stages: both take each pixel's texel
+// coordinates by one rule.
+TEST_F(Render, PointSampledStretchesMatchOnBothDevicePaths) {
+  Start();
+  auto image = MakeImage(host, 37, 23, [](int x, int y) {
+    return uint32_t(0x80 + (x + y) % 0x80) << 24 | uint32_t(x * 7) << 16 | uint32_t(y * 11) << 8 | uint32_t(x * y & 0xFF);
+  });
+  image->mDeviceFlags = 8;  // kept in 32 bits
+  struct Case {
+    Pax::Rect dest, src;
+    bool mirror;
+  } cases[] = {
+      {Pax::Rect(5, 7, 74, 46), Pax::Rect(0, 0, 37, 23), false},      // twice
+      {Pax::Rect(3, 2, 111, 69), Pax::Rect(0, 0, 37, 23), false},     // three times
+      {Pax::Rect(10, 10, 50, 31), Pax::Rect(0, 0, 37, 23), false},    // a little larger
+      {Pax::Rect(0, 0, 20, 12), Pax::Rect(0, 0, 37, 23), false},      // smaller
+      {Pax::Rect(7, 9, 100, 23), Pax::Rect(0, 0, 37, 23), false},     // wider only
+      {Pax::Rect(1, 1, 37, 80), Pax::Rect(0, 0, 37, 23), false},      // taller only
+      {Pax::Rect(4, 4, 123, 77), Pax::Rect(3, 2, 29, 17), false},     // part of the image
+      {Pax::Rect(300, 200, 333, 211), Pax::Rect(0, 0, 37, 23), false},
+      {Pax::Rect(6, 3, 91, 57), Pax::Rect(0, 0, 37, 23), true},       // mirrored
+      {Pax::Rect(-13, -9, 150, 100), Pax::Rect(0, 0, 37, 23), false}, // past the corner
+      {Pax::Rect(20, 30, 18, 11), Pax::Rect(0, 0, 36, 22), false},     // half: centres on texel edges
+      {Pax::Rect(21, 31, 9, 5), Pax::Rect(1, 3, 36, 20), false},       // a quarter
+      {Pax::Rect(0, 0, 800, 600), Pax::Rect(0, 0, 37, 23), false},     // the whole screen
+      {Pax::Rect(2, 5, 777, 483), Pax::Rect(0, 0, 37, 23), false},     // 21 times, long spans
+      {Pax::Rect(0, 0, 740, 460), Pax::Rect(0, 0, 37, 23), true},      // 20 times, mirrored
+      {Pax::Rect(33, 17, 333, 207), Pax::Rect(5, 4, 27, 13), false},
+  };
+  auto draw = [&](const Case& c) {
+    {
+      Pax::Graphics g(iface->GetScreenImage());
+      g.SetFastScaling(true);
+      if (c.mirror)
+        g.DrawImageFlipped(image.get(), c.dest, c.src, true);
+      else
+        g.DrawImage(image.get(), c.dest, c.src);
+      g.EndDraw();
+    }
+    iface->Flush();
+    return iface->GetLastFrame();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dest.mX << "," << c.dest.mY << " " << c.dest.mWidth << "x" << c.dest.mHeight
+                                    << (c.mirror ? " mirrored" : ""));
+    sd::test_config().general_path_only = true;
+    const std::vector<uint32_t> general = draw(c);
+    sd::test_config().general_path_only = false;
+    const std::vector<uint32_t> span = draw(c);
+    ASSERT_EQ(general.size(), span.size());
+    size_t differ = 0, drawn = 0;
+    for (size_t i = 0; i < general.size(); ++i) {
+      differ += general[i] != span[i];
+      drawn += general[i] != 0xFF000000u;
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(drawn, 0u);
+  }
+  image.reset();
   Stop();
 }
 

@@ -257,10 +257,12 @@ TEST_F(Codec, DamagedFilesGiveNothing)
             for (Decoder d : decoders) {
                 std::unique_ptr<Image> img(d(f.second.data(), cut));
                 if (img) {
-                    // Only a GIF (pixels it never reaches stay 0) and a JPEG (the
-                    // decoder ends a cut file with an end marker) may stop short.
+                    // Only a GIF cut after its image data, a JPEG (the decoder
+                    // ends a cut file with an end marker) and a PNG cut inside
+                    // its closing IEND chunk may load.
                     const std::string kind = f.first;
-                    EXPECT_TRUE(kind == "gif" || kind == "j.jpg") << kind << " cut at " << cut;
+                    const bool inEnd = kind == "p.png" && cut + 12 >= f.second.size();
+                    EXPECT_TRUE(kind == "gif" || kind == "j.jpg" || inEnd) << kind << " cut at " << cut;
                     EXPECT_LE(size_t(img->mWidth) * img->mHeight, 64u);
                 }
             }

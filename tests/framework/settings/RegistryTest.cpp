@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "SettingsSupport.h"
+#include "framework/d3d/D3DInterface.h"
 
 using namespace settingstest;
 namespace reg = platform::registry;
@@ -117,6 +118,34 @@ TEST_F(Registry, ValueOfAnotherTypeIsIgnoredAndScreenSaverLeavesInProgress) {
   std::vector<uint8_t> got;
   ASSERT_TRUE(reg::get_value(kKey, "InProgress", type, got));
   EXPECT_EQ(dword(got), 0u);
+}
+
+// A reported 3D failure is kept as the text "<context>: <error name>" in the
+// value "RuntimeError" of the subkey "Test3D"; the latest one wins. Success
+// codes write nothing.
+TEST_F(Registry, DirectXFailureIsKeptAsTheRuntimeError) {
+  apptest::TestApp app;
+  app.mRegKey = "Corvanta71\\Lumbrel2";
+  const std::string key = std::string(kKey) + "\\Test3D";
+  EXPECT_FALSE(Pax::CheckDXError(0, "Lock Texture"));
+  EXPECT_FALSE(reg::key_exists(key));
+  struct Case {
+    int32_t result;
+    const char* context;
+    const char* text;
+  } cases[] = {
+      {int32_t(0x8876086Cu), "Lock Texture", "Lock Texture: D3DERR_INVALIDCALL"},
+      {int32_t(0x8007000Eu), "", ": E_OUTOFMEMORY"},
+      {int32_t(0x88760868u), "Texture Unlock", "Texture Unlock: D3DERR_DEVICELOST"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Pax::CheckDXError(c.result, c.context)) << c.text;
+    uint32_t type = 0;
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(reg::get_value(key, "RuntimeError", type, got)) << c.text;
+    EXPECT_EQ(type, reg::type_text);
+    EXPECT_EQ(std::string(got.begin(), got.end()), c.text);
+  }
 }
 
 TEST_F(Registry, WriteThatCannotBeDoneFailsAndIsRecordedAsFailure) {

@@ -618,4 +618,39 @@ TEST_F(SpanPath, OneColourSpansMatchTheGeneralPath) {
   }
 }
 
+// Point-sampled spans of many texels write what the general stages write,
+// byte for byte: both take each pixel's texel coordinates by one rule, where
+// the texels step by less than a pixel and by more.
+TEST_F(SpanPath, ManyTexelSpansMatchTheGeneralPath) {
+  for (const Setup& c : Setups()) {
+    if (c.texture != 2 || c.linear) continue;
+    SCOPED_TRACE(Name(c));
+    sd::Surface* level = Apply(c);
+    const std::vector<V> scene = Scene(c.colour, false);
+    sd::test_config().general_path_only = true;
+    const auto general = Draw(level, scene, c.colour);
+    sd::test_config().general_path_only = false;
+    const auto span = Draw(level, scene, c.colour);
+    ASSERT_EQ(span.first, general.first);
+    EXPECT_EQ(span.second, general.second);
+    device->set_render_target(0, target);
+  }
+  // Stage 0 reading the second coordinate set: both paths read that set.
+  const Setup c{sd::fmt::x8r8g8b8, 1, 1, 2, false, false, false, 0xFFFFFFFFu};
+  sd::Surface* level = Apply(c);
+  device->set_texture_stage_state(0, 11, 1);
+  std::vector<V> scene = Scene(c.colour, false);
+  for (V& v : scene) {
+    v.u2 = v.u1 * 0.5f + 0.25f;
+    v.v2 = 1.5f - v.v1;
+  }
+  sd::test_config().general_path_only = true;
+  const auto general = Draw(level, scene, c.colour);
+  sd::test_config().general_path_only = false;
+  const auto span = Draw(level, scene, c.colour);
+  EXPECT_EQ(span.first, general.first);
+  device->set_texture_stage_state(0, 11, 0);
+  device->set_render_target(0, target);
+}
+
 }  // namespace
