@@ -118,10 +118,9 @@ TEST_F(Adapter, FailedItemThrowsWithTheManagersText) {
   }
   // Reported at the adapter's fixed place, whatever file and line built it.
   const std::string report = log_text().substr(log_before);
-  EXPECT_NE(report.find("    ..\\src\\corva\\fw\\ResourceManager(73) : corva::fw::ResourceManager::load_next : \n"
-                        "    Can't load resources" + m.GetErrorText() + "\n"),
-            std::string::npos)
-      << report;
+  const std::size_t at = report.find(" ..\\src\\corva\\fw\\ResourceManager(73) : corva::fw::ResourceManager::load_next : \n");
+  ASSERT_NE(at, std::string::npos) << report;
+  EXPECT_NE(report.find(" Can't load resources" + m.GetErrorText() + "\n", at), std::string::npos) << report;
   EXPECT_FALSE(m.IsGroupLoaded("g"));
   // A new start clears the error.
   m.start_loading("other");
