@@ -243,8 +243,10 @@ bool ResourceManager::ParseImageResource(XMLElement& element) {
   if (const std::wstring* v = attribute(element, L"alphacolor")) read_hex(*v, res->mAlphaColor);
   if (const std::wstring* v = attribute(element, L"variant")) res->mVariant = narrow(*v);
   if (const std::wstring* v = attribute(element, L"alphagrid")) res->mAlphaGridImage = mDefaultPath + narrow(*v);
-  if (const std::wstring* v = attribute(element, L"rows")) res->mRows = decimal(*v);
-  if (const std::wstring* v = attribute(element, L"cols")) res->mCols = decimal(*v);
+  // No image has more rows or columns of cels than pixels on a side, animated or not: the
+  // counts cut the image into frames.
+  if (const std::wstring* v = attribute(element, L"rows")) res->mRows = std::min(decimal(*v), kMaxCels);
+  if (const std::wstring* v = attribute(element, L"cols")) res->mCols = std::min(decimal(*v), kMaxCels);
   ImageAnimInfo& anim = res->mAnimInfo;
   anim.mAnimType = 0;
   if (const std::wstring* v = attribute(element, L"anim")) {

@@ -438,7 +438,8 @@ void GroupResourceManager::clean() {
             removed = true;
           }
         }
-        if (removed && (!above(level) || total == in_use)) break;
+        // The level's dropping goes on until the total is below its threshold.
+        if (removed && (total < static_cast<std::uint64_t>(clean_thresholds[level]) || total == in_use)) break;
       }
     }
     if (total == in_use) return;

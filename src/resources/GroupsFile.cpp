@@ -23,19 +23,13 @@ bool acceptable_path(const std::string& path) {
   return path.find("..") == std::string::npos;
 }
 
-// Reads a count of records that each take at least `least` bytes; a count
-// the remaining bytes cannot hold fails the stream.
-bool read_bounded_count(io::IStream& in, std::uint32_t& count, std::uint64_t least) {
-  if (!in.read_4(count)) return false;
-  return in.check_remaining(std::uint64_t(count) * least);
-}
-
 // Reads a table of text keys and signed 64-bit milliseconds; a failed read
-// ends the table and keeps what came before.
+// ends the table and keeps what came before. Nothing is made ahead for the
+// count: a count larger than the bytes left just runs into the end of the data.
 bool read_time_table(io::IStream& in, std::map<std::string, std::int64_t>& table,
                      const std::function<void(const std::string&, std::int64_t)>& store) {
   std::uint32_t count = 0;
-  if (!read_bounded_count(in, count, 12)) return false;
+  if (!in.read_4(count)) return false;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string key;
     std::int64_t ms = 0;
@@ -77,8 +71,10 @@ void GroupResourceManager::read_groups_file(const std::string& path) {
     }
 
     groups_.clear();
+    // Groups are stored one by one as they complete: a file cut inside a group
+    // keeps those before it.
     std::uint32_t count = 0;
-    if (!read_bounded_count(in, count, 16)) return;
+    if (!in.read_4(count)) return;
     for (std::uint32_t i = 0; i < count; ++i) {
       std::string map_name;
       if (!io::read_string(in, map_name)) return;
@@ -89,7 +85,7 @@ void GroupResourceManager::read_groups_file(const std::string& path) {
       if (!io::read_string(in, name)) return;
       GroupPtr made = std::make_shared<Group>(name);
       std::uint32_t descriptors = 0;
-      if (!read_bounded_count(in, descriptors, 16)) return;
+      if (!in.read_4(descriptors)) return;
       for (std::uint32_t d = 0; d < descriptors; ++d) {
         std::uint32_t desc_version = 0;
         if (!in.read_4(desc_version)) return;

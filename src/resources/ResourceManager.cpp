@@ -51,6 +51,9 @@ std::shared_ptr<Resource> ResourceManager::do_load(const std::string& type, cons
   std::shared_ptr<Resource> made = loader->load(local, options);
   // The localised copy is missing: the given path is tried once more.
   if (made && made->is_empty() && local != path) made = loader->load(path, options);
+  // Callers and the group manager use what they get: a loader that makes
+  // nothing fails the load as if it had thrown.
+  if (!made) throw std::runtime_error("the loader for type " + type + " made nothing for " + path);
   return made;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,7 @@ using corva::resources::LoadingInfo;
 using corva::resources::MemoryTotals;
 using corva::resources::Resource;
 using corva::resources::ResourceDesc;
+using corva::resources::ResourceLoader;
 using resources_test::FakeLoader;
 using resources_test::LogMark;
 using resources_test::SizedResource;
@@ -217,6 +219,39 @@ TEST(GroupManager, ThrowingLoaderLeavesNoKeyBehind) {
   EXPECT_NE(log.find("failed to load t, data/text: plain text"), std::string::npos) << log;
 }
 
+// A loader that makes nothing is refused like one that throws: nothing null
+// is stored for the totals, the clean pass or the shutdown report to use.
+TEST(GroupManager, LoaderThatMakesNothingIsRefused) {
+  class NullLoader : public ResourceLoader {
+   public:
+    std::shared_ptr<Resource> load(const std::string&, const std::string&) override { return nullptr; }
+  };
+  LogMark mark;
+  {
+    GroupResourceManager manager;
+    manager.register_loader("n", std::make_shared<NullLoader>());
+    const std::string key = ResourceDesc::make_key("n", "data/none", "");
+    EXPECT_THROW(manager.load_resource(ResourceDesc("n", "data/none", "")), std::exception);
+    EXPECT_FALSE(manager.is_loaded(key));
+    EXPECT_FALSE(manager.is_being_loaded(key));
+    EXPECT_EQ(manager.thread_context(), "");
+
+    manager.group("g")->add("n", "data/none", "");
+    manager.wait_group("g");
+    manager.begin_loading(nullptr);
+    EXPECT_TRUE(manager.do_job());
+    ASSERT_NE(manager.find_loaded(key), nullptr);
+    EXPECT_TRUE(manager.find_loaded(key)->is_empty());
+    MemoryTotals totals;
+    manager.memory_totals(totals);
+    EXPECT_EQ(totals.total, 0u);
+    manager.clean();
+    manager.report();
+    manager.shutdown();
+  }
+  EXPECT_NE(mark.text().find("failed to load n, data/none: "), std::string::npos) << mark.text();
+}
+
 // The clean pass against a model of its thresholds.
 TEST(GroupManager, CleanDropsOnlyUnheldResourcesAboveTheLevelThreshold) {
   struct Item {
@@ -242,6 +277,10 @@ TEST(GroupManager, CleanDropsOnlyUnheldResourcesAboveTheLevelThreshold) {
        {{"data/a", 80 * MiB, 0, false, false}, {"data/b", 80 * MiB, 0, false, false},
         {"data/c", 80 * MiB, 0, false, false}},
        {"data/b", "data/c"}},
+      {"a drop that reaches the threshold exactly goes on",
+       {{"data/a", 1, 0, false, false}, {"data/b", 100 * MiB, 0, false, false},
+        {"data/c", 100 * MiB, 0, false, false}},
+       {"data/c"}},
       {"level 3 kept up to 600 MiB",
        {{"data/a", 300 * MiB, 3, false, false}, {"data/b", 300 * MiB, 3, false, false}},
        {"data/a", "data/b"}},

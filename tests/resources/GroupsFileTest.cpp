@@ -4,8 +4,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -351,18 +355,91 @@ TEST(GroupsFile, DamageTable) {
   }
 }
 
+// A file cut anywhere keeps exactly the load times and the groups that were
+// complete before the cut: the model is where each entry and group ends.
+TEST(GroupsFile, CutFileKeepsWhatWasCompleteBeforeTheCut) {
+  TempFolder folder;
+  Bytes b;
+  b.data = header_bytes(folder);
+  b.u32(1);
+  b.u32(0);
+  std::vector<std::pair<std::size_t, std::string>> time_ends;  // end offset, key
+  b.u32(3);
+  for (const char* path : {"data/t1.png", "data/t2.png", "data/t3.png"}) {
+    const std::string key = "t_f?_" + std::string(path) + "_o?_";
+    b.text(key);
+    b.i64(40);
+    time_ends.push_back({b.data.size(), key});
+  }
+  std::vector<std::pair<std::size_t, std::string>> group_ends;  // end offset, name
+  const char* names[] = {"g1", "g2", "g3", "g4"};
+  b.u32(4);
+  for (const char* name : names) {
+    b.text(name);
+    b.u32(1);
+    b.text(name);
+    b.u32(2);
+    for (const char* file : {"/a.png", "/b.png"}) {
+      b.u32(0);
+      b.text("t");
+      b.text(std::string("data/") + name + file);
+      b.text("");
+    }
+    b.u32(1);
+    b.text(std::string("t_f?_data/") + name + "/a.png_o?_");
+    b.i64(5);
+    group_ends.push_back({b.data.size(), name});
+  }
+  ASSERT_EQ(group_ends.back().first, b.data.size());
+
+  for (std::size_t cut = 21; cut <= b.data.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    folder.write("cut.dat", b.data.substr(0, cut));
+    GroupResourceManager manager;
+    manager.set_worker_count(0);
+    manager.read_groups_file(folder.file("cut.dat"));
+    std::vector<std::string> expected_times, expected_groups, times, groups;
+    for (const auto& end : time_ends)
+      if (end.first <= cut) expected_times.push_back(end.second);
+    for (const auto& end : group_ends)
+      if (end.first <= cut) expected_groups.push_back(end.second);
+    for (const auto& entry : manager.load_times()) times.push_back(entry.first);
+    for (const auto& named : manager.groups()) {
+      groups.push_back(named.first);
+      EXPECT_EQ(named.second->size(), 2u) << named.first;
+      EXPECT_EQ(named.second->delays().size(), 1u) << named.first;
+    }
+    EXPECT_EQ(times, expected_times);
+    EXPECT_EQ(groups, expected_groups);
+  }
+}
+
 TEST(GroupsFile, FailedSaveKeepsTheOldFile) {
   TempFolder folder;
   const std::string path = folder.file("user/grm.dat");
   folder.write("user/grm.dat", "old contents");
-  Reader r(path, 0);
-  // The folder refuses new files: the save cannot complete.
-  ASSERT_EQ(chmod(folder.file("user").c_str(), 0500), 0);
-  r.manager.save_groups_file();
-  chmod(folder.file("user").c_str(), 0700);
-  if (geteuid() != 0) {
-    EXPECT_EQ(folder.read("user/grm.dat"), "old contents");
+  // The save runs in a child whose files may not grow past 30 bytes, so its
+  // writes fail whoever runs the test (permissions do not stop root).
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{30, 30};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    GroupResourceManager manager;
+    manager.set_worker_count(0);
+    manager.start(path, "", 0);
+    manager.save_groups_file();
+    _exit(0);
   }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(folder.read("user/grm.dat"), "old contents");
+  for (const auto& entry : std::filesystem::directory_iterator(folder.file("user")))
+    EXPECT_EQ(entry.path().filename(), "grm.dat");
+
+  Reader r(path, 0);
   r.manager.save_groups_file();
   EXPECT_EQ(folder.read("user/grm.dat").substr(0, 17), "corva::io::Stream");
   // No temporary file stays beside it.

@@ -185,3 +185,34 @@ TEST(Damage, ManifestHugeNumbersAndOddUtf16) {
     }
   }
 }
+
+// Row and column counts an image could never be cut into (a cel has at least a pixel on each side,
+// and no image is larger than the largest side a reader accepts) are kept to that side, animated
+// or not, so whatever cuts the image into frames is never handed more.
+TEST(Damage, ManifestCelCountsStayWithinTheLargestSide) {
+  struct Case {
+    const char* rows;
+    const char* cols;
+    int32_t want_rows, want_cols;
+  } cases[] = {
+      {"65536", "65536", 16384, 16384},
+      {"2147483647", "2147483647", 16384, 16384},
+      {"16384", "3", 16384, 3},
+      {"-5", "0", -5, 0},
+  };
+  TestHost host;
+  TempFolder dir;
+  for (const Case& c : cases) {
+    for (const char* anim : {"", " anim=\"loop\""}) {
+      SCOPED_TRACE(std::string(c.rows) + "x" + c.cols + anim);
+      Pax::ResourceManager m(&host);
+      dir.write("r.xml", std::string("<ResourceManifest><Resources id=\"G\"><Image path=\"pic\" rows=\"") + c.rows +
+                             "\" cols=\"" + c.cols + "\"" + anim + "/></Resources></ResourceManifest>");
+      ASSERT_TRUE(m.ParseResourcesFile(dir.file("r.xml"))) << m.GetErrorText();
+      ASSERT_EQ(m.mImageMap.size(), 1u);
+      const auto* res = static_cast<const Pax::ResourceManager::ImageRes*>(m.mImageMap.begin()->second);
+      EXPECT_EQ(res->mRows, c.want_rows);
+      EXPECT_EQ(res->mCols, c.want_cols);
+    }
+  }
+}

@@ -17,6 +17,7 @@
 
 #include "platform/Threads.h"
 #include "resources/GroupResourceManager.h"
+#include "tests/support/RunFolder.h"
 
 using corva::resources::GroupResourceManager;
 using corva::resources::LoadingInfo;

@@ -51,7 +51,8 @@ bool ResourceManager::load_next() {
     return true;
   }
   if (HadError())
-    throw_runtime_error(CORVA_LOCATION("corva::fw::ResourceManager::load_next"),
+    throw_runtime_error(SourceLocation{"..\\src\\corva\\fw\\ResourceManager", 73,
+                                       "corva::fw::ResourceManager::load_next"},
                         "Can't load resources" + GetErrorText());
   MarkGroupLoaded(mCurResGroup);
   return false;

@@ -2,10 +2,12 @@
 
 #include "corva/io/FStream.h"
 #include "framework/graphics/Image.h"
+#include "framework/graphics/ImageLib.h"
 #include "framework/pak/PakIFStream.h"
 #include "framework/pak/PakInterface.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace corva {
 namespace fw {
@@ -15,6 +17,19 @@ namespace {
 constexpr uint64_t frame_bytes = 1 + 6 * 4;
 // The frame width and height at the end of the file.
 constexpr uint64_t tail_bytes = 2 * 4;
+
+bool within(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+
+// A frame of a file is an area of an image (no image is larger than the largest side a reader
+// accepts) drawn at most that far from the frame's origin. A file with anything else is
+// damaged: its values would overflow the drawing's arithmetic.
+bool sound_frame(const AnimationFrame& f)
+{
+    const int32_t side = ::ImageLib::kMaxSide;
+    return within(f.left, 0, side) && within(f.right, f.left, side) && within(f.top, 0, side) &&
+           within(f.bottom, f.top, side) && within(f.offset_x, -side, side) &&
+           within(f.offset_y, -side, side);
+}
 } // namespace
 
 AnimationData::~AnimationData() {}
@@ -44,22 +59,31 @@ AnimationRegularData::AnimationRegularData(const Size& size, const Size& grid)
 void AnimationRegularData::build(int32_t width, int32_t height, int32_t columns, int32_t rows)
 {
     // A grid needs at least one column and one row.
-    columns = std::max<int32_t>(columns, 1);
-    rows = std::max<int32_t>(rows, 1);
-    const int32_t w = width / columns;
-    const int32_t h = height / rows;
-    size_ = Size(w, h);
+    columns_ = std::max<int32_t>(columns, 1);
+    rows_ = std::max<int32_t>(rows, 1);
+    size_ = Size(width / columns_, height / rows_);
     frames_.clear();
-    frames_.reserve(size_t(columns) * size_t(rows));
-    for (int32_t x = 0; x < columns; ++x)
-        for (int32_t y = 0; y < rows; ++y) {
-            AnimationFrame f;
-            f.left = x * w;
-            f.top = y * h;
-            f.right = (x + 1) * w;
-            f.bottom = (y + 1) * h;
-            frames_.push_back(f);
-        }
+}
+
+int32_t AnimationRegularData::frame_count() const
+{
+    return int32_t(std::min<int64_t>(int64_t(columns_) * rows_, std::numeric_limits<int32_t>::max()));
+}
+
+const AnimationFrame& AnimationRegularData::frame(int32_t index) const
+{
+    if (uint32_t(index) >= uint32_t(frame_count()))
+        return AnimationData::frame(index);
+    // Frames run down each column: index = column * rows + row. Within the grid
+    // (column + 1) * w never passes the width, so nothing overflows.
+    const int32_t x = index / rows_, y = index % rows_;
+    const int32_t w = size_.first, h = size_.second;
+    current_ = AnimationFrame();
+    current_.left = x * w;
+    current_.top = y * h;
+    current_.right = (x + 1) * w;
+    current_.bottom = (y + 1) * h;
+    return current_;
 }
 
 AnimationOptimizedData::AnimationOptimizedData() {}
@@ -85,6 +109,7 @@ bool AnimationOptimizedData::read(const std::string& file_name)
         return false;
     }
     frames_.assign(count, AnimationFrame());
+    bool sound = true;
     for (AnimationFrame& f : frames_) {
         in.read_1(lead);
         in.read_4(f.left);
@@ -93,11 +118,13 @@ bool AnimationOptimizedData::read(const std::string& file_name)
         in.read_4(f.bottom);
         in.read_4(f.offset_x);
         in.read_4(f.offset_y);
+        sound = sound && sound_frame(f);
     }
     int32_t width = 0, height = 0;
     in.read_4(width);
     in.read_4(height);
-    if (!in.good()) {
+    if (!in.good() || !sound || !within(width, 0, ::ImageLib::kMaxSide) ||
+        !within(height, 0, ::ImageLib::kMaxSide)) {
         frames_.clear();
         return false;
     }

@@ -54,16 +54,27 @@ public:
     // The grid of a size (width, height) in (columns, rows); counts below 1 count as 1.
     AnimationRegularData(const Size& size, const Size& grid);
 
+    // Columns times rows (at most the largest 32-bit count).
+    int32_t frame_count() const override;
+    // A grid's frames follow from its size, so none is stored: any grid costs nothing to make.
+    // The record returned is valid until the next call.
+    const AnimationFrame& frame(int32_t index) const override;
+
 private:
     void build(int32_t width, int32_t height, int32_t columns, int32_t rows);
+
+    int32_t columns_ = 1;
+    int32_t rows_ = 1;
+    mutable AnimationFrame current_;
 };
 
 class AnimationOptimizedData : public AnimationData {
 public:
     AnimationOptimizedData();
     // Reads a frame file through the pak layer. False when the file is missing, cannot be
-    // opened, or is damaged (a count larger than the bytes it holds, or cut short); the table
-    // is then left empty.
+    // opened, or is damaged (a count larger than the bytes it holds, cut short, or a frame or
+    // frame size outside any image: a negative or inverted area, a side or offset beyond the
+    // largest image side); the table is then left empty.
     bool read(const std::string& file_name);
     // Writes the frame file; false when it could not be written.
     bool save(const std::string& file_name) const;

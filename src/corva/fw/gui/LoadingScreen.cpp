@@ -76,13 +76,27 @@ void LoadingScreen::on_calculate()
             control()->mark_dirty();
             break;
         }
+        // What failed: the manager's text for a failed item, otherwise the message of whatever
+        // the item's loader threw.
+        std::string failure;
+        bool failed = false;
         try {
             resource_manager_->load_next();
-        } catch (const std::exception&) {
-            const std::string text = resource_manager_->error_text();
-            log_text(error_channel, text);
-            throw_runtime_error(SourceLocation{__FILE__, 80, "corva::fw::LoadingScreen::on_calculate"},
-                                "Can't load resources" + text);
+        } catch (const std::exception& error) {
+            failed = true;
+            failure = resource_manager_->error_text();
+            if (failure.empty())
+                failure = error.what();
+        } catch (...) {
+            failed = true;
+            failure = resource_manager_->error_text();
+            if (failure.empty())
+                failure = "unknown error";
+        }
+        if (failed) {
+            log_text(error_channel, failure);
+            throw_runtime_error(SourceLocation{"fw\\gui\\LoadingScreen", 80, "corva::fw::LoadingScreen::on_calculate"},
+                                "Can't load resources: " + failure);
         }
     } while (watch.elapsed_ms() < budget_ms_);
     control()->mark_dirty();

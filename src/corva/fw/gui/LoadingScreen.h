@@ -43,7 +43,8 @@ protected:
     void on_activate() override;
     // Calls `finished` once the group is loaded (every frame until the screen is popped); before
     // that loads items until the budget is spent. A failing item throws std::runtime_error
-    // "Can't load resources" followed by the manager's error text.
+    // "Can't load resources: " followed by the manager's error text, or by the message of what
+    // the item's loader threw when the manager has none.
     void on_calculate() override;
     // The progress is loaded / total; 1 while the total is 0 (nothing to load, or not started).
     void on_draw(Pax::Graphics* g) override;

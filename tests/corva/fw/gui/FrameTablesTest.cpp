@@ -79,6 +79,25 @@ TEST(FrameTables, RegularGridRunsDownEachColumn)
     for (int bad : {8, -1, 1 << 30})
         EXPECT_EQ(AnimationFrame(), data.frame(bad)) << bad;
 
+    // Grids of any count: frame i still lies in column i / rows, row i % rows, and the count is
+    // columns times rows up to the largest 32-bit count.
+    struct Huge {
+        int width, height, columns, rows, count, index;
+        AnimationFrame frame;
+    } huge[] = {
+        {100, 10, 2147483647, 2147483647, 2147483647, 2147483646, {0, 0, 0, 0, 0, 0}},
+        {100, 10, 65536, 65536, 2147483647, 65537, {0, 0, 0, 0, 0, 0}},
+        {65536, 65536, 65536, 1, 65536, 65535, {0, 0, 65535, 0, 65536, 65536}},
+        {1 << 30, 1 << 30, 2, 40000, 80000, 40001, {0, 0, 1 << 29, 26843, 1 << 30, 53686}},
+    };
+    for (const Huge& c : huge) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        AnimationRegularData grid(AnimationData::Size(c.width, c.height), AnimationData::Size(c.columns, c.rows));
+        EXPECT_EQ(c.count, grid.frame_count());
+        EXPECT_EQ(c.frame, grid.frame(c.index));
+        EXPECT_EQ(AnimationFrame(), grid.frame(c.count));
+    }
+
     // Counts below 1 count as 1.
     struct Case {
         int columns, rows, frames, width, height;
@@ -139,6 +158,56 @@ TEST(FrameTables, DamagedFrameFilesFailWithoutAllocating)
             EXPECT_FALSE(data.read(path)) << count << " " << escaped;
         }
     }
+    // Frames and frame sizes no image can have: a negative or inverted area, sides and offsets
+    // beyond the largest image side (right - left, position + offset and a spot of that size
+    // moved would overflow).
+    struct Unsound {
+        const char* name;
+        AnimationFrame frame;
+        int32_t width, height;
+    } unsound[] = {
+        {"left -2, right 2^31-1", {0, 0, -2, 0, 2147483647, 10}, 10, 10},
+        {"offset 2^31-1", {2147483647, 0, 0, 0, 10, 10}, 10, 10},
+        {"frame height 2^31-1", {0, 0, 0, 0, 10, 10}, 10, 2147483647},
+        {"offset -2^31", {0, -2147483647 - 1, 0, 0, 10, 10}, 10, 10},
+        {"right before left", {0, 0, 10, 0, 5, 10}, 10, 10},
+        {"bottom before top", {0, 0, 0, 10, 10, 5}, 10, 10},
+        {"negative top", {0, 0, 0, -1, 10, 10}, 10, 10},
+        {"right past the largest side", {0, 0, 0, 0, 16385, 10}, 10, 10},
+        {"negative frame width", {0, 0, 0, 0, 10, 10}, -1, 10},
+    };
+    for (const Unsound& c : unsound) {
+        std::string body(1, '\0');
+        put_u32(body, 2);
+        for (const AnimationFrame& f : {AnimationFrame{0, 0, 0, 0, 10, 10}, c.frame}) {
+            body.push_back('\0');
+            for (int32_t v : {f.left, f.top, f.right, f.bottom, f.offset_x, f.offset_y})
+                put_u32(body, uint32_t(v));
+        }
+        put_u32(body, uint32_t(c.width));
+        put_u32(body, uint32_t(c.height));
+        write_file(path, header + body);
+        AnimationOptimizedData data;
+        EXPECT_FALSE(data.read(path)) << c.name;
+        EXPECT_EQ(0, data.frame_count()) << c.name;
+        EXPECT_EQ(AnimationData::Size(0, 0), data.frame_size()) << c.name;
+    }
+    // The largest sound values still read.
+    {
+        std::string body(1, '\0');
+        put_u32(body, 1);
+        body.push_back('\0');
+        for (int32_t v : {0, 16384, 16384, 16384, -16384, 16384})
+            put_u32(body, uint32_t(v));
+        put_u32(body, 16384);
+        put_u32(body, 0);
+        write_file(path, header + body);
+        AnimationOptimizedData data;
+        ASSERT_TRUE(data.read(path));
+        EXPECT_EQ((AnimationFrame{-16384, 16384, 0, 16384, 16384, 16384}), data.frame(0));
+        EXPECT_EQ(AnimationData::Size(16384, 0), data.frame_size());
+    }
+
     // The skin falls back to the regular grid for such a file.
     write_file(temp.path() + "/bad_anim.dat", header + frame_body(three, false, 0xFFFFFFFDu));
     EXPECT_EQ(nullptr, Skin::load_animation_data(temp.path() + "/bad.png"));

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "corva/Log.h"
 #include "corva/fw/app/ResourceManager.h"
 #include "corva/fw/gui/Skin.h"
 #include "tests/support/TempFolder.h"
@@ -44,6 +47,13 @@ class CountingManager : public fw::ResourceManager {
   int loads = 0;
   std::vector<std::unique_ptr<BaseRes>> owned;
 };
+
+// The whole process log so far.
+std::string log_text() {
+  corva::log_stream().flush();
+  std::ifstream in(corva::log_file_name(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class Adapter : public ::testing::Test {
  protected:
@@ -98,6 +108,7 @@ TEST_F(Adapter, FailedItemThrowsWithTheManagersText) {
   m.mResGroupMap["g"].push_back(image);
   m.start_loading("g");
   EXPECT_EQ(m.total_count(), 1);
+  const std::size_t log_before = log_text().size();
   try {
     m.load_next();
     FAIL() << "no error thrown";
@@ -105,6 +116,11 @@ TEST_F(Adapter, FailedItemThrowsWithTheManagersText) {
     ASSERT_FALSE(m.GetErrorText().empty());
     EXPECT_EQ(std::string(e.what()), "Can't load resources" + m.GetErrorText());
   }
+  // Reported at the adapter's fixed place, whatever file and line built it.
+  const std::string report = log_text().substr(log_before);
+  const std::size_t at = report.find(" ..\\src\\corva\\fw\\ResourceManager(73) : corva::fw::ResourceManager::load_next : \n");
+  ASSERT_NE(at, std::string::npos) << report;
+  EXPECT_NE(report.find(" Can't load resources" + m.GetErrorText() + "\n", at), std::string::npos) << report;
   EXPECT_FALSE(m.IsGroupLoaded("g"));
   // A new start clears the error.
   m.start_loading("other");

@@ -6,6 +6,7 @@
 
 #include "tests/framework/app/AppTestSupport.h"
 #include "tests/framework/widgets/WidgetTestSupport.h"
+#include "FrameHost.h"
 
 #include "corva/fw/app/ResourceManager.h"
 #include "corva/fw/gui/LoadingScreen.h"
@@ -47,6 +48,10 @@ public:
         ++loads;
         if (res->mPath == "bad")
             return Fail("Failed to load image: bad");
+        if (res->mPath == "throws")
+            throw std::runtime_error("decoder stopped at row 3");
+        if (res->mPath == "throws-int")
+            throw 7;
         return true;
     }
     void add(const std::string& group, const std::string& path = "x")
@@ -144,22 +149,42 @@ TEST_F(ManifestFixture, ProgressHandedToTheDrawer)
     EXPECT_EQ(drawn[2], 1.0f);
 }
 
+// A failing item ends the frame with "Can't load resources: " and what failed: the manager's
+// text for an item it could not load, or the message of what the item's loader threw (also
+// when that is no std::exception). The same text goes to the log.
 TEST_F(ManifestFixture, FailingItemRaisesTheLocatedError)
 {
-    items.add("g");
-    items.add("g", "bad");
-    boost::shared_ptr<LoadingScreen> s = make("g", 100000);
-    system.push_screen(s);
-    try {
+    struct Case {
+        const char* path;
+        const char* failure;
+    } cases[] = {
+        {"bad", "Failed to load image: bad"},
+        {"throws", "decoder stopped at row 3"},
+        {"throws-int", "unknown error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string group = std::string("g-") + c.path;
+        items.add(group);
+        items.add(group, c.path);
+        finished = 0;
+        boost::shared_ptr<LoadingScreen> s = make(group, 100000);
+        system.push_screen(s);
+        frame_host::LogMark mark;
+        try {
+            system.calculate();
+            FAIL() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Can't load resources: ") + c.failure);
+        } catch (...) {
+            FAIL() << "not a std::runtime_error";
+        }
+        EXPECT_NE(mark.text().find(c.failure), std::string::npos) << mark.text();
+        EXPECT_FALSE(s->done());
+        EXPECT_EQ(finished, 0);
+        system.pop_all_screens();
         system.calculate();
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        const std::string text = e.what();
-        EXPECT_EQ(text.rfind("Can't load resources", 0), 0u) << text;
-        EXPECT_NE(text.find("Failed to load image: bad"), std::string::npos) << text;
     }
-    EXPECT_FALSE(s->done());
-    EXPECT_EQ(finished, 0);
 }
 
 // --- the group loading screen

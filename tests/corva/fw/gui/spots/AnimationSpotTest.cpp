@@ -431,4 +431,80 @@ TEST_F(EmptyFramesTest, NoFramesGiveTheDefaultDuration)
     EXPECT_TRUE(spots_test::changed_box(p).empty());
 }
 
+// Frame files no image can have, given to a spot that is played, drawn mirrored and moved: the
+// damaged file gives way to the sheet's own grid, and nothing overflows on the way.
+TEST_F(EmptyFramesTest, DamagedFrameFilesGiveWayToTheSheetsGrid)
+{
+    make_skin("<root/>");
+    struct Case {
+        const char* name;
+        AnimationFrame frame;
+        int32_t width, height;
+    } cases[] = {
+        {"frame width overflow", {0, 0, -2, 0, 2147483647, 10}, 10, 10},
+        {"frame offset overflow", {2147483647, 0, 0, 0, 10, 10}, 10, 10},
+        {"frame size move overflow", {0, 0, 0, 0, 10, 10}, 10, 2147483647},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = folder + "/sheet" + std::to_string(n++);
+        AnimationOptimizedData file;
+        file.add_frame(c.frame);
+        file.set_frame_size(c.width, c.height);
+        ASSERT_TRUE(file.save(name + "_anim.dat"));
+        boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage(nullptr));
+        std::vector<uint32_t> px;
+        spots_test::fill_pattern(*image, px, 100, 10);
+        image->mNumCols = 10;
+        image->mFilePath = name + ".png";
+
+        AnimationSpot s;
+        s.set_animation(image);
+        EXPECT_EQ(s.frame_count(), 10);
+        EXPECT_EQ(s.dimensions(), Dimensions2<int>(10, 10));
+        s.set_play_time(1.0f);
+        s.play();
+        s.calculate(0.35f);
+        for (bool mirrored : {false, true}) {
+            s.set_mirrored(mirrored);
+            s.set_position(Point2<int>(mirrored ? 300 : 200, 100));
+            Picture p;
+            Pax::Graphics g(&p.image);
+            s.draw(&g);
+            const Box b = spots_test::changed_box(p);
+            EXPECT_EQ(b.left, mirrored ? 300 : 200);
+            EXPECT_EQ(b.top, 100);
+            EXPECT_EQ(b.width(), 10);
+            EXPECT_EQ(b.height(), 10);
+        }
+    }
+}
+
+// A sheet cut into more cels than any table could hold: the spot plays it without making a
+// frame table (frames of no area show nothing).
+TEST_F(EmptyFramesTest, HugeGridsNeedNoTable)
+{
+    for (int32_t count : {2147483647, 65536}) {
+        SCOPED_TRACE(count);
+        boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage(nullptr));
+        std::vector<uint32_t> px;
+        spots_test::fill_pattern(*image, px, 100, 10);
+        image->mNumCols = count;
+        image->mNumRows = count;
+        AnimationSpot s;
+        s.set_animation(image);
+        EXPECT_EQ(s.frame_count(), 2147483647);
+        EXPECT_EQ(s.dimensions(), Dimensions2<int>(0, 0));
+        s.set_play_time(10.0f);
+        s.play();
+        s.calculate(0.5f);
+        s.set_position(Point2<int>(200, 100));
+        Picture p;
+        Pax::Graphics g(&p.image);
+        s.draw(&g);
+        EXPECT_TRUE(spots_test::changed_box(p).empty());
+    }
+}
+
 } // namespace
