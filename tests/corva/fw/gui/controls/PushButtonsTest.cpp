@@ -38,6 +38,16 @@ struct PictureButtons : skin_test::SkinScopes {
     Input input;
 };
 
+// Whether a state event reached the handler: its bare name, or a sound path naming it ("deselected"
+// is not "selected").
+bool names_event(const std::string& text, const std::string& event)
+{
+    for (std::string::size_type at = text.find(event); at != std::string::npos; at = text.find(event, at + 1))
+        if (at == 0 || !std::isalpha(static_cast<unsigned char>(text[at - 1])))
+            return true;
+    return false;
+}
+
 uint32_t pixel(Pax::MemoryImage* image, int x, int y) { return image->GetBits()[y * image->GetWidth() + x]; }
 
 // A label of 25 blocks 8 wide and 40 high makes looks of 200 by 40, fully covered. Scaled by s
@@ -362,7 +372,10 @@ TEST_F(PictureButtons, HandlersMayDestroyTheirButtonOrItsPanel)
         case on_enter: b->set_activation_handler([destroy](bool in) { if (in) destroy(); }); break;
         case on_leave: b->set_activation_handler([destroy](bool in) { if (!in) destroy(); }); break;
         case on_state:
-            b->set_state_event_handler([destroy, event](const std::string& e) { if (e == event) destroy(); });
+            b->set_state_event_handler([destroy, event](const std::string& e) {
+                if (names_event(e, event))
+                    destroy();
+            });
             break;
         case on_check: static_cast<ImageCheckButton*>(b)->set_check_handler([destroy](bool) { destroy(); }); break;
         }
