@@ -22,6 +22,11 @@ function(corva_library name)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(CORVA_SANITIZE)
+      # Float-to-int conversions out of range are undefined; the sanitized build stops on them.
+      target_compile_options(${name} PRIVATE -fsanitize=float-cast-overflow
+                             -fno-sanitize-recover=float-cast-overflow)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})

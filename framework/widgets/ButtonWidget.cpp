@@ -61,20 +61,27 @@ void ButtonWidget::MouseMove(int x, int y) {
   if (mButtonListener) mButtonListener->OnButtonMouseMove(mId, x, y);
 }
 
+// A listener may delete the button (a dialog closed by its own button): it is not touched after.
 void ButtonWidget::MouseDown(int, int, int, int count) {
+  const std::shared_ptr<const bool> alive = GetAliveFlag();
   if (mButtonListener) mButtonListener->OnButtonPress(mId, count);
-  MarkDirty();
+  if (*alive) MarkDirty();
 }
 
 void ButtonWidget::MouseUp(int, int, int, int) {
+  const std::shared_ptr<const bool> alive = GetAliveFlag();
   if (mIsOver && mWidgetManager && mWidgetManager->mHasFocus && mButtonListener)
     mButtonListener->OnButtonDepress(mId);
-  MarkDirty();
+  if (*alive) MarkDirty();
 }
 
 void ButtonWidget::Update() {
   Widget::Update();
-  if (mIsDown && mIsOver && mButtonListener) mButtonListener->OnButtonDownTick(mId);
+  if (mIsDown && mIsOver && mButtonListener) {
+    const std::shared_ptr<const bool> alive = GetAliveFlag();
+    mButtonListener->OnButtonDownTick(mId);
+    if (!*alive) return;
+  }
   if (!mIsDown && !mIsOver && mOverAlpha > 0) {
     mOverAlpha = mOverAlphaSpeed > 0 ? std::max(0.0, mOverAlpha - mOverAlphaSpeed) : 0.0;
     MarkDirty();

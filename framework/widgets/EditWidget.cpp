@@ -256,7 +256,12 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
   } else if (key == 35) {
     mCursorPos = length;
   } else if (key == 13) {
-    if (mEditListener) mEditListener->TextEntered(mId, mString);
+    if (mEditListener) {
+      // Entering the text may close what holds the widget and delete it.
+      const std::shared_ptr<const bool> alive = GetAliveFlag();
+      mEditListener->TextEntered(mId, mString);
+      if (!*alive) return;
+    }
   } else if (c != 0) {
     const bool narrow = mFont && mFont->CharWidth(c) < 1;
     if (narrow || (mEditListener && !mEditListener->AcceptChar(mId, c))) {

@@ -43,7 +43,12 @@ void FlashWidget::Update() {
   }
   if (mState == STATE_PLAYING && !IsPlayerPlaying()) {
     mState = STATE_FINISHED;
-    if (mFlashListener && mPauseCount == 0) mFlashListener->MovieEnded(mId);
+    if (mFlashListener && mPauseCount == 0) {
+      // The listener may delete the widget (the next screen replaces the movie).
+      const std::shared_ptr<const bool> alive = GetAliveFlag();
+      mFlashListener->MovieEnded(mId);
+      if (!*alive) return;
+    }
   }
   if (mFlashDirty) MarkDirty();
 }

@@ -100,25 +100,31 @@ void ListWidget::MouseMove(int, int y) {
     index = static_cast<int>((y - 4) / item + mPosition);
     if (index < 0 || index >= count) index = -1;
   }
-  if (index != mHiliteIdx) {
-    for (ListWidget* l = FirstColumn(); l; l = l->mChildList) {
-      const int old = l->mHiliteIdx;
-      l->mHiliteIdx = index;
-      if (l->mListListener && old != index) l->mListListener->HiliteChanged(l->mId, old, index);
-      l->MarkDirty();
-    }
-  }
+  if (index != mHiliteIdx && !SetHilite(index)) return;
   SetAppCursor(this, mHiliteIdx != -1 && mDoFingerWhenHilited ? 1 : 0);
 }
 
 void ListWidget::MouseLeave() {
+  if (!SetHilite(-1)) return;
+  SetAppCursor(this, 0);
+}
+
+// Every column takes the hilite and tells its listener of a change; a listener may delete this
+// list or a column, which ends the walk. False when this list is gone.
+bool ListWidget::SetHilite(int index) {
+  const std::shared_ptr<const bool> alive = GetAliveFlag();
   for (ListWidget* l = FirstColumn(); l; l = l->mChildList) {
     const int old = l->mHiliteIdx;
-    l->mHiliteIdx = -1;
-    if (l->mListListener && old != -1) l->mListListener->HiliteChanged(l->mId, old, -1);
+    l->mHiliteIdx = index;
+    if (l->mListListener && old != index) {
+      const std::shared_ptr<const bool> column_alive = l->GetAliveFlag();
+      l->mListListener->HiliteChanged(l->mId, old, index);
+      if (!*alive) return false;
+      if (!*column_alive) return true;
+    }
     l->MarkDirty();
   }
-  SetAppCursor(this, 0);
+  return true;
 }
 
 void ListWidget::MouseDown(int, int, int, int count) {
@@ -298,23 +304,28 @@ void ScrollbarWidget::SetHideWhenNoScroll(bool hide) {
   }
 }
 
+// The scroll listener may delete the bar: after each report the bar goes on only while it lives.
 void ScrollbarWidget::SetMaxValue(double value) {
+  const std::shared_ptr<const bool> alive = GetAliveFlag();
   mMaxValue = value;
   ClampValue();
-  MarkDirty();
+  if (*alive) MarkDirty();
 }
 
 void ScrollbarWidget::SetPageSize(double size) {
+  const std::shared_ptr<const bool> alive = GetAliveFlag();
   mPageSize = size;
   ClampValue();
-  MarkDirty();
+  if (*alive) MarkDirty();
 }
 
 void ScrollbarWidget::SetValue(double value) {
+  const std::shared_ptr<const bool> alive = GetAliveFlag();
   mValue = value;
   ClampValue();
+  if (!*alive) return;
   if (mScrollListener) mScrollListener->ScrollPosition(mId, mValue);
-  MarkDirty();
+  if (*alive) MarkDirty();
 }
 
 void ScrollbarWidget::SetHorizontal(bool horizontal) {
@@ -388,10 +399,12 @@ void ScrollbarWidget::ClampValue() {
 }
 
 void ScrollbarWidget::MouseDown(int x, int y, int, int) {
+  const std::shared_ptr<const bool> alive = GetAliveFlag();
   if (!mDisabled) {
     const int c = CompareToThumb(x, y);
     if (c < 0) {
       SetValue(mValue - mPageSize);
+      if (!*alive) return;
       mUpdateMode = 1;
       mUpdateAcc = 0;
     } else if (c == 0) {
@@ -401,6 +414,7 @@ void ScrollbarWidget::MouseDown(int x, int y, int, int) {
       mMouseDownY = y;
     } else {
       SetValue(mValue + mPageSize);
+      if (!*alive) return;
       mUpdateMode = 2;
       mUpdateAcc = 0;
     }
@@ -410,8 +424,11 @@ void ScrollbarWidget::MouseDown(int x, int y, int, int) {
 }
 
 void ScrollbarWidget::MouseDrag(int x, int y) {
-  if (mPressedOnThumb)
+  if (mPressedOnThumb) {
+    const std::shared_ptr<const bool> alive = GetAliveFlag();
     SetThumbPosition(mMouseDownThumbPos + (mHorizontal ? x - mMouseDownX : y - mMouseDownY));
+    if (!*alive) return;
+  }
   mLastMouseX = x;
   mLastMouseY = y;
 }
@@ -428,7 +445,9 @@ void ScrollbarWidget::Update() {
   const int want = mUpdateMode == 1 ? -1 : 1;
   if (CompareToThumb(mLastMouseX, mLastMouseY) == want) {
     if (++mUpdateAcc >= 25) {
+      const std::shared_ptr<const bool> alive = GetAliveFlag();
       SetValue(mValue + want * mPageSize);
+      if (!*alive) return;
       mUpdateAcc = 20;
     }
   } else {
@@ -444,7 +463,9 @@ void ScrollbarWidget::OnButtonPress(int id) {
 
 void ScrollbarWidget::OnButtonDownTick(int id) {
   if (++mButtonAcc >= 25) {
+    const std::shared_ptr<const bool> alive = GetAliveFlag();
     SetValue(mValue + (id == 1 ? 1 : -1));
+    if (!*alive) return;
     mButtonAcc = 24;
   }
 }
@@ -571,8 +592,10 @@ void Slider::MouseDrag(int x, int y) {
   const double v = mHorizontal ? static_cast<double>(x - mRelX) / room : static_cast<double>(y - mRelY) / room;
   mVal = std::clamp(v, 0.0, 1.0);
   if (mVal != old) {
+    // The listener may delete the slider.
+    const std::shared_ptr<const bool> alive = GetAliveFlag();
     if (mListener) mListener->SliderValueChanged(mId, mVal);
-    MarkDirtyOverlapping();
+    if (*alive) MarkDirtyOverlapping();
   }
 }
 

@@ -97,6 +97,9 @@ class ListWidget : public Widget, public ScrollListener {
   int32_t mItemHeight;
   bool mDrawSelectWhenHilited = false;
   bool mDoFingerWhenHilited = true;
+
+ private:
+  bool SetHilite(int index);
 };
 
 class ScrollbuttonWidget : public ButtonWidget {

@@ -36,7 +36,14 @@ struct FlagsRestorer {
 // ---------------------------------------------------------------------------
 // Container.
 
-WidgetContainer::~WidgetContainer() = default;
+WidgetContainer::~WidgetContainer() {
+  if (mAlive) *mAlive = false;
+}
+
+std::shared_ptr<const bool> WidgetContainer::GetAliveFlag() {
+  if (!mAlive) mAlive = std::make_shared<bool>(true);
+  return mAlive;
+}
 
 Rect WidgetContainer::GetRect() { return Rect(mX, mY, mWidth, mHeight); }
 
@@ -243,9 +250,13 @@ void WidgetContainer::UpdateAll(ModalFlags* flags) {
   FlagsRestorer restore(flags, mWidgetFlagsMod);
   if (flags->GetFlags() & WidgetFlags::MARK_DIRTY) MarkDirty();
   if (!mWidgetManager) return;
+  // An update may report to a listener that deletes this node or takes it out of the tree (a
+  // panel closed from a handler): the walk ends there.
+  const std::shared_ptr<const bool> alive = GetAliveFlag();
   if ((flags->GetFlags() & WidgetFlags::UPDATE) && mLastWMUpdateCount != mWidgetManager->mUpdateCnt) {
     mLastWMUpdateCount = mWidgetManager->mUpdateCnt;
     Update();
+    if (!*alive || !mWidgetManager) return;
   }
   mUpdateIterator = mWidgets.begin();
   while (mUpdateIterator != mWidgets.end()) {
@@ -253,6 +264,7 @@ void WidgetContainer::UpdateAll(ModalFlags* flags) {
     Widget* w = *mUpdateIterator;
     if (w == mWidgetManager->mBaseModalWidget) flags->mIsOver = true;
     w->UpdateAll(flags);
+    if (!*alive || !mWidgetManager) return;
     if (!mUpdateIteratorModified) ++mUpdateIterator;
   }
   mUpdateIteratorModified = true;
@@ -491,7 +503,10 @@ void Widget::MouseDown(int x, int y, int click) {
 }
 
 void Widget::MouseUp(int x, int y, int click) {
+  const std::shared_ptr<const bool> alive = GetAliveFlag();
   MouseUp(x, y);
+  // The first form may have reported to a listener that deleted the widget.
+  if (!*alive) return;
   int button, count;
   MapClick(click, button, count);
   MouseUp(x, y, button, count);

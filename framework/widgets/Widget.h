@@ -103,6 +103,10 @@ class WidgetContainer {
   // when a widget took the point even if it let it fall through.
   Widget* FindWidgetAt(int x, int y, int32_t flags, bool* found, int* local_x, int* local_y);
   const std::list<Widget*>& GetChildren() const { return mWidgets; }
+  // A flag that reads false once this node is destroyed. Code that calls out to a listener or an
+  // update, which may delete the node (closing a dialog, rebuilding a list), holds it across the
+  // call and touches the node afterwards only while it reads true.
+  std::shared_ptr<const bool> GetAliveFlag();
 
   std::list<Widget*> mWidgets;  // bottom first; not owned
   WidgetManager* mWidgetManager = nullptr;
@@ -122,6 +126,7 @@ class WidgetContainer {
  private:
   // Walks in pre-order; 1 when a is met first, -1 for b, 0 for neither.
   int FindFirst(Widget* a, Widget* b);
+  std::shared_ptr<bool> mAlive;  // made by the first GetAliveFlag
   void MoveTo(Widget* widget, bool before_reference, Widget* reference, int where);
 };
 

@@ -83,16 +83,19 @@ void WidgetManager::DrawWidgetsTo(Graphics* g) {
 // ---------------------------------------------------------------------------
 // Mouse-over tracking.
 
+// A widget's mouse calls may reach a listener that deletes it: it is not touched afterwards.
 void WidgetManager::EnterWidget(Widget* widget) {
+  const std::shared_ptr<const bool> alive = widget->GetAliveFlag();
   widget->mIsOver = true;
   widget->MouseEnter();
-  if (widget->mDoFinger) widget->ShowHandCursor(true);
+  if (*alive && widget->mDoFinger) widget->ShowHandCursor(true);
 }
 
 void WidgetManager::LeaveWidget(Widget* widget) {
+  const std::shared_ptr<const bool> alive = widget->GetAliveFlag();
   widget->mIsOver = false;
   widget->MouseLeave();
-  if (widget->mDoFinger) widget->ShowHandCursor(false);
+  if (*alive && widget->mDoFinger) widget->ShowHandCursor(false);
 }
 
 Widget* WidgetManager::GetWidgetAt(int x, int y, int* local_x, int* local_y) {
@@ -114,8 +117,9 @@ void WidgetManager::MousePosition(int x, int y) {
     if (old) LeaveWidget(old);
     mOverWidget = w;
     if (w) {
+      const std::shared_ptr<const bool> alive = w->GetAliveFlag();
       EnterWidget(w);
-      w->MouseMove(lx, ly);
+      if (*alive) w->MouseMove(lx, ly);
     }
   } else if (w && (x != old_x || y != old_y)) {
     w->MouseMove(lx, ly);

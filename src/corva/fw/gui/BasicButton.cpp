@@ -124,8 +124,10 @@ void BasicButton::set_selected(bool selected)
         return;
     impl_->selected = selected;
     if (selected) {
+        VitalityInformer::Reference alive(this);
         on_selected();
-        on_pressed();
+        if (alive.alive())
+            on_pressed();
     } else {
         on_deselected();
     }
@@ -193,9 +195,12 @@ EventWanted BasicButton::test_event(const events::Event& e)
     return dynamic_cast<const events::CursorEvent*>(&e) != nullptr;
 }
 
+// Every hook may end in a handler that destroys the button (or the panel owning it): after each
+// one the button goes on only while it is still alive.
 EventHandled BasicButton::process_event(const events::Event& e)
 {
     BasicButton_Impl_& d = *impl_;
+    VitalityInformer::Reference alive(this);
     const bool free_event = e.receiver() == nullptr;
     if (const PositionEvent* pe = dynamic_cast<const PositionEvent*>(&e)) {
         const bool inside = hit_test(pe->position());
@@ -210,6 +215,8 @@ EventHandled BasicButton::process_event(const events::Event& e)
             d.highlighted = d.hovered = false;
             on_deactivated();
         }
+        if (!alive.alive())
+            return result;
         if (d.own_hand_cursor) {
             if (inside && free_event) {
                 if (!d.cursor_set || app_cursor_kind() != 1) {
@@ -246,9 +253,12 @@ EventHandled BasicButton::process_event(const events::Event& e)
                 on_pressed();
             result = true;
         }
+        if (!alive.alive())
+            return result;
         // The hook still sees the button selected.
         on_deselected();
-        impl_->selected = false;
+        if (alive.alive())
+            d.selected = false;
         return result;
     }
     if (const OpenEventA* oe = dynamic_cast<const OpenEventA*>(&e)) {
@@ -282,8 +292,11 @@ void BasicButton::on_enabled_changed()
         return;
     BasicButton_Impl_& d = *impl_;
     if (d.hovered) {
+        VitalityInformer::Reference alive(this);
         d.highlighted = d.hovered = false;
         on_deactivated();
+        if (!alive.alive())
+            return;
     }
     if (d.own_hand_cursor && d.cursor_set) {
         set_cursor_kind(0);
@@ -294,47 +307,61 @@ void BasicButton::on_enabled_changed()
 void BasicButton::on_selected() { notify("selected"); }
 void BasicButton::on_deselected() { notify("deselected"); }
 
+// The handlers run from copies: one that destroys the button destroys the stored function too.
 void BasicButton::on_activated()
 {
+    VitalityInformer::Reference alive(this);
     notify("activated");
-    if (impl_->activation_handler)
-        impl_->activation_handler(true);
+    if (alive.alive() && impl_->activation_handler) {
+        const boost::function<void(bool)> handler = impl_->activation_handler;
+        handler(true);
+    }
 }
 
 void BasicButton::on_deactivated()
 {
+    VitalityInformer::Reference alive(this);
     notify("deactivated");
-    if (impl_->activation_handler)
-        impl_->activation_handler(false);
+    if (alive.alive() && impl_->activation_handler) {
+        const boost::function<void(bool)> handler = impl_->activation_handler;
+        handler(false);
+    }
 }
 
 void BasicButton::on_pressed()
 {
-    if (impl_->pressed_handler)
-        impl_->pressed_handler();
+    if (impl_->pressed_handler) {
+        const boost::function<void()> handler = impl_->pressed_handler;
+        handler();
+    }
 }
 
 void BasicButton::on_opened()
 {
-    if (impl_->opened_handler)
-        impl_->opened_handler();
+    if (impl_->opened_handler) {
+        const boost::function<void()> handler = impl_->opened_handler;
+        handler();
+    }
 }
 
 void BasicButton::notify(const std::string& event_name)
 {
     BasicButton_Impl_& d = *impl_;
     if (d.sound_path.empty()) {
-        if (d.state_event_handler)
-            d.state_event_handler(event_name);
+        if (d.state_event_handler) {
+            const boost::function<void(const std::string&)> handler = d.state_event_handler;
+            handler(event_name);
+        }
         return;
     }
     Substitutions substitutions;
     substitutions.set("%state%", event_name);
     std::string path = d.sound_path;
     substitutions.apply(path);
-    if (d.state_event_handler)
-        d.state_event_handler(path);
-    else
+    if (d.state_event_handler) {
+        const boost::function<void(const std::string&)> handler = d.state_event_handler;
+        handler(path);
+    } else
         play_sound(path, false, true);
 }
 

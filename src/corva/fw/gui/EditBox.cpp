@@ -136,18 +136,28 @@ void EditBox::set_char_filter(const boost::function<bool(wchar_t)>& filter)
     impl_->char_filter = filter;
 }
 
+// The handlers run from copies, the text too: a handler may destroy the box (a dialog closed when
+// its name is entered).
 void EditBox::on_text_entered()
 {
-    if (impl_->text_entered_handler)
-        impl_->text_entered_handler(mString);
+    if (impl_->text_entered_handler) {
+        const boost::function<void(const std::wstring&)> handler = impl_->text_entered_handler;
+        const std::wstring text = mString;
+        handler(text);
+    }
 }
 
 void EditBox::Update()
 {
     Pax::EditWidget::Update();
     if (mString != impl_->last_text) {
-        if (impl_->text_changed_handler)
-            impl_->text_changed_handler();
+        if (impl_->text_changed_handler) {
+            const std::shared_ptr<const bool> alive = GetAliveFlag();
+            const boost::function<void()> handler = impl_->text_changed_handler;
+            handler();
+            if (!*alive)
+                return;
+        }
         impl_->last_text = mString;
     }
 }

@@ -66,28 +66,41 @@ void ImagePushButton::on_draw(Pax::Graphics* g)
 
 void ImagePushButton::on_selected()
 {
+    // The base hook's handlers may destroy the button: it goes on only while it lives.
+    VitalityInformer::Reference alive(this);
     BasicButton::on_selected();
+    if (!alive.alive())
+        return;
     images_->current = images_->selected;
     mark_dirty();
 }
 
 void ImagePushButton::on_deselected()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_deselected();
+    if (!alive.alive())
+        return;
     images_->current = is_hovered() ? images_->active : images_->normal;
     mark_dirty();
 }
 
 void ImagePushButton::on_activated()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_activated();
+    if (!alive.alive())
+        return;
     images_->current = is_selected() ? images_->selected : images_->active;
     mark_dirty();
 }
 
 void ImagePushButton::on_deactivated()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_deactivated();
+    if (!alive.alive())
+        return;
     images_->current = images_->normal;
     mark_dirty();
 }
@@ -138,8 +151,10 @@ void ImageCheckButton::set_checked(bool checked)
         return;
     d.checked = checked;
     d.current = d.look(checked);
-    if (d.check_handler)
-        d.check_handler(checked);
+    if (d.check_handler) {
+        const boost::function<void(bool)> handler = d.check_handler;
+        handler(checked);
+    }
 }
 
 void ImageCheckButton::set_check_handler(const boost::function<void(bool)>& handler)
@@ -177,20 +192,29 @@ void ImageCheckButton::on_draw(Pax::Graphics* g)
 
 void ImageCheckButton::on_selected()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_selected();
+    if (!alive.alive())
+        return;
     impl_->current = impl_->checked ? impl_->checked_selected : impl_->selected;
 }
 
 void ImageCheckButton::on_deselected()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_deselected();
+    if (!alive.alive())
+        return;
     ImageCheckButton_Impl_& d = *impl_;
     if (is_hovered()) {
         // The release came over the button: a completed click flips the check state.
         d.checked = !d.checked;
         d.current = d.look(d.checked);
-        if (d.check_handler)
-            d.check_handler(d.checked);
+        if (d.check_handler) {
+            // Run from a copy: a handler that destroys the button destroys the stored one too.
+            const boost::function<void(bool)> handler = d.check_handler;
+            handler(d.checked);
+        }
     } else {
         d.current = d.checked ? d.checked_normal : d.normal;
     }
@@ -198,7 +222,10 @@ void ImageCheckButton::on_deselected()
 
 void ImageCheckButton::on_activated()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_activated();
+    if (!alive.alive())
+        return;
     ImageCheckButton_Impl_& d = *impl_;
     if (d.checked)
         d.current = is_selected() ? d.checked_selected : d.checked_active;
@@ -208,7 +235,10 @@ void ImageCheckButton::on_activated()
 
 void ImageCheckButton::on_deactivated()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_deactivated();
+    if (!alive.alive())
+        return;
     impl_->current = impl_->checked ? impl_->checked_normal : impl_->normal;
 }
 

@@ -20,7 +20,12 @@ namespace fw {
 InactiveScreenDrawer::InactiveScreenDrawer(BasicScreen* screen)
     : Control("", lang_property_manager_id), screen_(screen)
 {
-    Pax::Widget* root = screen->control()->widget();
+    place_over_screen();
+}
+
+void InactiveScreenDrawer::place_over_screen()
+{
+    Pax::Widget* root = screen_->control()->widget();
     if (Pax::WidgetContainer* parent = root->mParent) {
         parent->AddWidget(widget());
         parent->PutInFront(widget(), root);

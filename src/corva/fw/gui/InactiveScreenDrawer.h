@@ -25,6 +25,9 @@ public:
     ~InactiveScreenDrawer() override;
 
     BasicScreen* screen() const { return screen_; }
+    // Puts the drawer's widget beside the screen's root widget, directly in front of it; the screen
+    // system calls it each time the screen enters the widget tree again.
+    void place_over_screen();
 
 private:
     BasicScreen* screen_;

@@ -182,8 +182,11 @@ void ListBox::Draw(Pax::Graphics* g)
 
 void ListBox::MouseLeave()
 {
+    // The hilite's report may delete the box.
+    const std::shared_ptr<const bool> alive = GetAliveFlag();
     Pax::ListWidget::MouseLeave();
-    MarkDirtyOverlapping();
+    if (*alive)
+        MarkDirtyOverlapping();
 }
 
 void ListBox::Sort(bool ascending) { Pax::ListWidget::Sort(ascending); }
@@ -198,14 +201,19 @@ void ListBox::select(int index)
 {
     MarkDirtyOverlapping();
     SetSelection(index);
-    if (impl_->select_handler)
-        impl_->select_handler(index);
+    // The handlers run from copies: they may destroy the box.
+    if (impl_->select_handler) {
+        const boost::function<void(int)> handler = impl_->select_handler;
+        handler(index);
+    }
 }
 
 void ListBox::on_line_double_clicked(int index)
 {
-    if (impl_->double_click_handler)
-        impl_->double_click_handler(index);
+    if (impl_->double_click_handler) {
+        const boost::function<void(int)> handler = impl_->double_click_handler;
+        handler(index);
+    }
 }
 
 void ListBox::on_hilite_changed(int, int) { MarkDirtyOverlapping(); }

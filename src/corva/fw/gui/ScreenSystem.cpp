@@ -5,6 +5,7 @@
 #include "corva/fw/gui/ChangeScreenEffect.h"
 #include "corva/fw/gui/Control.h"
 #include "corva/fw/gui/Events.h"
+#include "corva/fw/gui/InactiveScreenDrawer.h"
 #include "corva/fw/gui/Input.h"
 #include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/gui/Tooltip.h"
@@ -112,6 +113,12 @@ public:
 
 namespace {
 Pax::PaxAppBase* application() { return Pax::GetApp(); }
+
+// The drawer of a screen's covered look, once its root control has made one.
+InactiveScreenDrawer* drawer_of(BasicScreen* screen)
+{
+    return dynamic_cast<InactiveScreenDrawer*>(screen->control()->inactive_screen_drawer().get());
+}
 
 // The tooltip's own placement offset; a control of another kind has none.
 math::Vector2<int> tooltip_offset(Control* c)
@@ -355,8 +362,12 @@ void ScreenSystem::bind(const screens::ScreenPtr& screen)
     if (!basic)
         return;
     basic->on_attach();
-    if (impl_->widget_manager)
+    if (impl_->widget_manager) {
         impl_->widget_manager->AddWidget(basic->control()->widget());
+        // A screen pushed again takes its drawer back, just above its root.
+        if (InactiveScreenDrawer* drawer = drawer_of(basic))
+            drawer->place_over_screen();
+    }
     basic->on_attached();
 }
 
@@ -371,8 +382,12 @@ void ScreenSystem::on_screen_popped()
         return;
     if (impl_->change_screen_effect)
         impl_->change_screen_effect->on_screen_popped(basic);
-    if (impl_->widget_manager)
+    if (impl_->widget_manager) {
         impl_->widget_manager->RemoveWidget(basic->control()->widget());
+        // The drawer leaves with its screen.
+        if (InactiveScreenDrawer* drawer = drawer_of(basic))
+            drawer->remove_from_parent();
+    }
     basic->on_detached();
 }
 

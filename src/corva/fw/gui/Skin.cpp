@@ -13,6 +13,7 @@
 #include "corva/fw/properties/PropertyEditors.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
 #include "corva/fw/xml/XmlItems.h"
+#include "framework/fonts/FontData.h"
 #include "framework/graphics/Color.h"
 
 #include <boost/lexical_cast.hpp>
@@ -407,14 +408,15 @@ float Skin::get_float(const std::string& path, const std::string& name, float de
     return float_variator(path, name, default_value);
 }
 
+// Truncated toward zero; a text beyond the int range ("1e10", "inf") saturates and "nan" gives 0.
 int Skin::get_int(const std::string& path, const std::string& name)
 {
-    return static_cast<int>(float_variator(path, name, boost::none));
+    return Pax::trunc_int(float_variator(path, name, boost::none));
 }
 
 int Skin::get_int(const std::string& path, const std::string& name, int default_value)
 {
-    return static_cast<int>(float_variator(path, name, static_cast<float>(default_value)));
+    return Pax::trunc_int(float_variator(path, name, static_cast<float>(default_value)));
 }
 
 bool Skin::value_exist(const std::string& full_path)

@@ -45,8 +45,11 @@ public:
     // Calls the change handler with the value in whole percent.
     void on_change(double value)
     {
-        if (change_handler)
-            change_handler(static_cast<int>(value * 100));
+        if (change_handler) {
+            // From a copy: the handler may destroy the slider and this record with it.
+            const boost::function<void(int)> handler = change_handler;
+            handler(static_cast<int>(value * 100));
+        }
     }
 
     std::string skin_path;

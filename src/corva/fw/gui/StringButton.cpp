@@ -360,25 +360,38 @@ void StringButton::on_draw(Pax::Graphics* g)
 
 void StringButton::on_selected()
 {
+    // The base hook's handlers may destroy the button: it goes on only while it lives.
+    VitalityInformer::Reference alive(this);
     BasicButton::on_selected();
+    if (!alive.alive())
+        return;
     impl_->label_image.reset();
 }
 
 void StringButton::on_deselected()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_deselected();
+    if (!alive.alive())
+        return;
     impl_->label_image.reset();
 }
 
 void StringButton::on_activated()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_activated();
+    if (!alive.alive())
+        return;
     impl_->label_image.reset();
 }
 
 void StringButton::on_deactivated()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_deactivated();
+    if (!alive.alive())
+        return;
     impl_->label_image.reset();
 }
 

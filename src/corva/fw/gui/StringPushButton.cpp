@@ -262,28 +262,41 @@ void StringPushButton::on_draw(Pax::Graphics* g)
 
 void StringPushButton::on_selected()
 {
+    // The base hook's handlers may destroy the button: it goes on only while it lives.
+    VitalityInformer::Reference alive(this);
     BasicButton::on_selected();
+    if (!alive.alive())
+        return;
     impl_->current_image = impl_->selected_image;
     mark_dirty();
 }
 
 void StringPushButton::on_deselected()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_deselected();
+    if (!alive.alive())
+        return;
     impl_->current_image = is_hovered() ? impl_->active_image : impl_->normal_image;
     mark_dirty();
 }
 
 void StringPushButton::on_activated()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_activated();
+    if (!alive.alive())
+        return;
     impl_->current_image = is_selected() ? impl_->selected_image : impl_->active_image;
     mark_dirty();
 }
 
 void StringPushButton::on_deactivated()
 {
+    VitalityInformer::Reference alive(this);
     BasicButton::on_deactivated();
+    if (!alive.alive())
+        return;
     impl_->current_image = impl_->normal_image;
     mark_dirty();
 }

@@ -165,6 +165,35 @@ TEST_F(SkinLookup, FloatsReadBackAsTheyWereRegistered)
     }
 }
 
+// Numbers beyond the int range saturate at its ends and "nan" reads as 0, from the skin text, from
+// the property registered by the first look-up, and for a default that a float cannot hold.
+TEST_F(SkinLookup, IntsOutsideTheRangeSaturate)
+{
+    const int32_t top = 2147483647, bottom = -2147483647 - 1;
+    struct Case {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"1e10", top},         {"-1e10", bottom},  {"inf", top},       {"-inf", bottom},
+        {"nan", 0},            {"2147483648", top}, {"-2147483904", bottom},
+        {"2147483520", 2147483520}, {"-2147483648", bottom}, {"-0.5", 0},
+    };
+    std::string body = "<root><v";
+    int i = 0;
+    for (const Case& c : cases)
+        body += " n" + std::to_string(i++) + "=\"" + c.text + "\"";
+    Skin* s = make_skin(body + "/></root>");
+    i = 0;
+    for (const Case& c : cases) {
+        const std::string name = "n" + std::to_string(i++);
+        EXPECT_EQ(c.expected, s->get_int("root/v", name)) << c.text;
+        EXPECT_EQ(c.expected, s->get_int("root/v", name, 5)) << c.text;
+    }
+    EXPECT_EQ(top, s->get_int("root/v", "absent", top));
+    EXPECT_EQ(top, s->get_int("root/v", "absent", top));
+    EXPECT_EQ(bottom, s->get_int("root/v", "absent2", bottom));
+}
+
 TEST_F(SkinLookup, ValueExistRegistersOnlyWhatTheSkinHolds)
 {
     Skin* s = make_skin("<root><a b=\"x\"/></root>");

@@ -18,6 +18,7 @@
 #include <boost/make_shared.hpp>
 
 #include <cstdint>
+#include <list>
 #include <stdexcept>
 #include <vector>
 
@@ -260,6 +261,58 @@ TEST_F(SkinDrawer, MadeOnlyWhenTheCommonSkinEnablesIt)
         auto* bw = dynamic_cast<InactiveScreenDrawer_BlackAndWhite*>(drawer.get());
         ASSERT_NE(bw, nullptr);
         EXPECT_EQ(bw->alpha_inc_time(), c.fade);
+    }
+}
+
+// The drawer lies directly above its screen's root widget for as long as the screen is in the
+// widget tree, leaves with it, and comes back above it when the screen is pushed again, so a popup
+// over the screen still greys it.
+TEST_F(SkinDrawer, FollowsItsScreenOutOfTheTreeAndBack)
+{
+    make_skins("<root><s/></root>",
+               "<root><s><InactiveScreenDrawer><BlackAndWhite enabled=\"true\"/></InactiveScreenDrawer></s></root>");
+    start_system();
+    gui_test::Trace trace;
+    auto a = boost::make_shared<screens_test::TraceScreen>("a", trace, "root/s");
+    auto other = boost::make_shared<screens_test::TraceScreen>("other", trace);
+    auto popup = boost::make_shared<screens_test::TraceScreen>("popup", trace);
+    auto order = [this] {
+        const std::list<Pax::Widget*>& kids = manager->GetChildren();
+        return std::vector<Pax::Widget*>(kids.begin(), kids.end());
+    };
+    Pax::Widget* root = a->control()->widget();
+    system->push_screen(other);
+    frame();
+    system->push_screen(a);
+    frame();
+    frame();
+    const boost::shared_ptr<Control> drawer = a->control()->inactive_screen_drawer();
+    ASSERT_TRUE(drawer);
+    Pax::Widget* grey = drawer->widget();
+    EXPECT_EQ(order(), (std::vector<Pax::Widget*>{other->control()->widget(), root, grey}));
+
+    system->pop_screen(a.get());
+    frame();
+    EXPECT_FALSE(in_tree(a->control()));
+    EXPECT_FALSE(in_tree(drawer.get())) << "the drawer leaves with its screen";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        system->push_screen(a);
+        frame();
+        EXPECT_EQ(drawer, a->control()->inactive_screen_drawer()) << "made once";
+        EXPECT_EQ(order(), (std::vector<Pax::Widget*>{other->control()->widget(), root, grey}));
+        system->push_popup(popup);
+        frame();
+        EXPECT_EQ(order(), (std::vector<Pax::Widget*>{other->control()->widget(), root, grey,
+                                                      popup->control()->widget()}));
+        ASSERT_TRUE(a->is_visible());
+        ASSERT_FALSE(a->is_top());
+        system->pop_screen(popup.get());
+        frame();
+        system->pop_screen(a.get());
+        frame();
+        EXPECT_EQ(order(), (std::vector<Pax::Widget*>{other->control()->widget()}));
     }
 }
 

@@ -38,6 +38,16 @@ struct PictureButtons : skin_test::SkinScopes {
     Input input;
 };
 
+// Whether a state event reached the handler: its bare name, or a sound path naming it ("deselected"
+// is not "selected").
+bool names_event(const std::string& text, const std::string& event)
+{
+    for (std::string::size_type at = text.find(event); at != std::string::npos; at = text.find(event, at + 1))
+        if (at == 0 || !std::isalpha(static_cast<unsigned char>(text[at - 1])))
+            return true;
+    return false;
+}
+
 uint32_t pixel(Pax::MemoryImage* image, int x, int y) { return image->GetBits()[y * image->GetWidth() + x]; }
 
 // A label of 25 blocks 8 wide and 40 high makes looks of 200 by 40, fully covered. Scaled by s
@@ -287,6 +297,104 @@ TEST_F(PictureButtons, DisabledCheckButtonDrawsTheDisabledLookOfItsState)
         Pax::Graphics g(&dest);
         controls_test::draw_control(b, g);
         EXPECT_TRUE(controls_test::near_argb(checked ? 0xFF302020u : 0xFF404040u, pixel(&dest, 5, 5))) << checked;
+    }
+}
+
+// A handler may destroy its button, or the panel that owns it: the game rebuilds its button lists
+// and closes panels from handlers. The event then ends for the button and nothing of it is read
+// again (the sanitized build reports any such read).
+TEST_F(PictureButtons, HandlersMayDestroyTheirButtonOrItsPanel)
+{
+    enum Kind { string_button, push_button, image_button, check_button };
+    enum Handler { on_press, on_open, on_enter, on_leave, on_state, on_check };
+    struct Case {
+        const char* name;
+        Kind kind;
+        Handler handler;
+        const char* event; // for on_state, the state event that destroys
+        bool whole_panel;
+        // m move over, M move away, p press, r release over, R release away, o double-click press,
+        // s programmatic click, d disable
+        const char* steps;
+    } cases[] = {
+        {"string button pressed", string_button, on_press, "", false, "mpr"},
+        {"push button pressed", push_button, on_press, "", false, "mpr"},
+        {"image button pressed", image_button, on_press, "", false, "mpr"},
+        {"check button pressed", check_button, on_press, "", false, "mpr"},
+        {"push button pressed closes its panel", push_button, on_press, "", true, "mpr"},
+        {"check button pressed closes its panel", check_button, on_press, "", true, "mpr"},
+        {"check button flipped", check_button, on_check, "", false, "mpr"},
+        {"check button flipped closes its panel", check_button, on_check, "", true, "mpr"},
+        {"image button double click", image_button, on_open, "", false, "o"},
+        {"programmatic click", push_button, on_press, "", false, "s"},
+        {"push button hovered", push_button, on_enter, "", false, "m"},
+        {"string button left", string_button, on_leave, "", false, "mM"},
+        {"check button hovered", check_button, on_enter, "", false, "m"},
+        {"image button disabled while hovered", image_button, on_leave, "", false, "md"},
+        {"image button deselected sound", image_button, on_state, "deselected", false, "mpR"},
+        {"push button selected sound", push_button, on_state, "selected", false, "mp"},
+        {"check button activated sound", check_button, on_state, "activated", true, "m"},
+        {"string button deselected sound", string_button, on_state, "deselected", false, "mpr"},
+    };
+    boost::shared_ptr<Pax::Font> font(new controls_test::BlockFont(8, 10, 14));
+    struct Panel {
+        Control root;
+        std::unique_ptr<BasicButton> button;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Panel> panel(new Panel);
+        // Children hit only inside their parent.
+        panel->root.set_dimensions(Dimensions2<int>(800, 600));
+        controls_test::ButtonSet set = controls_test::make_buttons(&panel->root, *loaders, font, Point2<int>(10, 10));
+        switch (c.kind) {
+        case string_button: panel->button = std::move(set.string_button); break;
+        case push_button: panel->button = std::move(set.push_button); break;
+        case image_button: panel->button = std::move(set.image_button); break;
+        case check_button: panel->button = std::move(set.check_button); break;
+        }
+        set = controls_test::ButtonSet();
+        BasicButton* b = panel->button.get();
+        const Point2<int> over = controls_test::centre(*b), away(500, 500);
+        int calls = 0;
+        const bool whole_panel = c.whole_panel;
+        auto destroy = [&panel, &calls, whole_panel] {
+            ++calls;
+            if (whole_panel)
+                panel.reset();
+            else
+                panel->button.reset();
+        };
+        const std::string event = c.event;
+        switch (c.handler) {
+        case on_press: b->set_pressed_handler(destroy); break;
+        case on_open: b->set_opened_handler(destroy); break;
+        case on_enter: b->set_activation_handler([destroy](bool in) { if (in) destroy(); }); break;
+        case on_leave: b->set_activation_handler([destroy](bool in) { if (!in) destroy(); }); break;
+        case on_state:
+            b->set_state_event_handler([destroy, event](const std::string& e) {
+                if (names_event(e, event))
+                    destroy();
+            });
+            break;
+        case on_check: static_cast<ImageCheckButton*>(b)->set_check_handler([destroy](bool) { destroy(); }); break;
+        }
+        auto gone = [&] { return !panel || !panel->button; };
+        for (const char* s = c.steps; *s && !gone(); ++s) {
+            switch (*s) {
+            case 'm': move_to(*b, input, over); break;
+            case 'M': move_to(*b, input, away); break;
+            case 'p': offer<SelectPressEvent>(*b, input, over); break;
+            case 'r': offer<SelectReleaseEvent>(*b, input, over); break;
+            case 'R': offer<SelectReleaseEvent>(*b, input, away); break;
+            case 'o': offer<OpenEventA>(*b, input, over); break;
+            case 's': b->set_selected(true); break;
+            case 'd': b->disable(); break;
+            }
+        }
+        EXPECT_TRUE(gone());
+        EXPECT_EQ(1, calls);
+        EXPECT_EQ(whole_panel, panel == nullptr);
     }
 }
 

@@ -129,6 +129,41 @@ TEST_F(EditBoxInput, EnterCallsTheHandlerWithTheWholeText)
     EXPECT_EQ(std::vector<std::wstring>{L"player one"}, entered);
 }
 
+// A handler may destroy its box (a name dialog closed when the name is entered): the box is not
+// touched afterwards, and the entered text stays readable in the handler.
+TEST_F(EditBoxInput, HandlersMayDestroyTheBox)
+{
+    for (bool on_enter : {true, false}) {
+        SCOPED_TRACE(on_enter ? "entered" : "changed");
+        box.reset(new EditBox(&screen.wm));
+        screen.wm.SetFocus(box.get());
+        std::wstring seen;
+        int calls = 0;
+        if (on_enter) {
+            box->set_text_entered_handler([&](const std::wstring& text) {
+                box.reset();
+                seen = text;
+                ++calls;
+            });
+        } else {
+            box->set_text_changed_handler([&] {
+                seen = box->text();
+                box.reset();
+                ++calls;
+            });
+        }
+        type(L"name");
+        if (on_enter)
+            screen.wm.HandleKeyDown(13);
+        else
+            screen.wm.UpdateFrame();
+        EXPECT_FALSE(box);
+        EXPECT_EQ(1, calls);
+        EXPECT_EQ(L"name", seen);
+        EXPECT_TRUE(screen.wm.GetChildren().empty());
+    }
+}
+
 TEST_F(EditBoxInput, MaximumCharactersKeepsTheFirstOnes)
 {
     box->set_max_chars(8);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -196,4 +197,42 @@ TEST_F(ListBoxSkin, LooksComeFromTheSkin)
     EXPECT_EQ(clear, box->GetColor(0));
     EXPECT_EQ(clear, box->GetColor(1));
     EXPECT_EQ(Pax::Color(3, 3, 3), box->GetColor(2));
+}
+
+namespace {
+
+// A box of the game's kind that closes what holds it when the cursor leaves its lines.
+class ClosingListBox : public ListBox {
+public:
+    using ListBox::ListBox;
+    void on_hilite_changed(int old_index, int new_index) override
+    {
+        ListBox::on_hilite_changed(old_index, new_index);
+        if (new_index == -1 && close) {
+            const std::function<void()> run = close;  // the box and its function may go
+            run();
+        }
+    }
+    std::function<void()> close;
+};
+
+} // namespace
+
+TEST_F(ListBoxSkin, AHiliteReportMayDestroyTheBox)
+{
+    make_skin("<root><list position=\"5,6\" dimensions=\"200,100\"><scrollbar dimensions=\"16,100\"/></list></root>");
+    std::unique_ptr<ClosingListBox> box(new ClosingListBox(&screen.wm, "root/list"));
+    box->add_line(L"line");
+    int closed = 0;
+    box->close = [&] {
+        box.reset();
+        ++closed;
+    };
+    screen.wm.HandleMouseMove(20, 15);  // over line 0
+    ASSERT_TRUE(box);
+    EXPECT_EQ(0, box->mHiliteIdx);
+    screen.wm.HandleMouseMove(600, 500);
+    EXPECT_FALSE(box);
+    EXPECT_EQ(1, closed);
+    EXPECT_TRUE(screen.wm.GetChildren().empty());
 }

@@ -125,3 +125,33 @@ TEST_F(SlidebarSkin, TheConstructorWithImagesUsesThem)
     EXPECT_EQ(track.get(), slider.mTrackImage.get());
     EXPECT_EQ(thumb.get(), slider.mThumbImage.get());
 }
+
+// The change handler may destroy the slider (an options panel closed from it), while it is dragged
+// or at the release: the slider is not touched afterwards.
+TEST_F(SlidebarSkin, TheHandlerMayDestroyTheSlider)
+{
+    struct Case {
+        const char* name;
+        int press_x, move_x;  // window x; the slider starts at 30 with its thumb over 30 to 50
+        std::vector<int> reported;
+    } cases[] = {
+        {"dragged", 35, 65, {15}},  // (65 - 5 - 30) / 200
+        {"released", 229, 229, {90}}, // 199 / 220 on the release
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Slidebar> slider(new Slidebar(&screen.wm, "root/volume"));
+        std::vector<int> reported;
+        slider->set_change_handler([&](int percent) {
+            slider.reset();
+            reported.push_back(percent);
+        });
+        screen.wm.HandleMouseMove(c.press_x, 50);
+        screen.wm.HandleMouseDown(c.press_x, 50, 1);
+        screen.wm.HandleMouseMove(c.move_x, 50);
+        screen.wm.HandleMouseUp(c.move_x, 50, 1);
+        EXPECT_FALSE(slider);
+        EXPECT_EQ(c.reported, reported);
+        EXPECT_TRUE(screen.wm.GetChildren().empty());
+    }
+}
