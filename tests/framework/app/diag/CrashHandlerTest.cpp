@@ -184,7 +184,9 @@ class CrashHandler : public apptest::AppFixture {
         << first;
     for (const char* part : {"\r\nModule: ", "\r\nLogical Address: ", "\r\nLinux Ver: "})
       EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
-    if (with_app) EXPECT_NE(report.find("\r\nTime Loaded: "), std::string::npos) << report;
+    if (with_app) {
+      EXPECT_NE(report.find("\r\nTime Loaded: "), std::string::npos) << report;
+    }
     // Every line ends with one carriage return.
     EXPECT_EQ(report.find("\r\r"), std::string::npos);
     for (size_t at = report.find('\n'); at != std::string::npos; at = report.find('\n', at + 1))
