@@ -172,10 +172,13 @@ class CrashHandler : public apptest::AppFixture {
     ADD_FAILURE() << "the crashed process did not end";
     return status;
   }
-  // with_app: the application's crash information was had.
-  void check_crash_files(bool with_app = true) {
+  void check_crash_files() {
     const std::string log = read_file(corva::log_file_name());
     EXPECT_NE(log.find("CallStack:"), std::string::npos) << log;
+    check_report_file(true);
+  }
+  // with_app: the application's crash information was had.
+  void check_report_file(bool with_app) {
     const std::string report = read_file("crash.txt");
     const std::string first = report.substr(0, report.find('\n'));
     EXPECT_TRUE(std::regex_match(first, std::regex(
@@ -225,8 +228,16 @@ TEST_F(CrashHandler, CrashInsideTheAllocatorStillEnds) {
   corva::CrashDump dump;
   std::string error;
   EXPECT_TRUE(corva::read_crash_dump(corva::crash_dump_name(), dump, error)) << error;
-  check_crash_files(false);
-  EXPECT_NE(read_file(corva::log_file_name()).find("Crash report: [Fatal Error!] closed"), std::string::npos);
+  EXPECT_EQ(dump.signal, static_cast<uint32_t>(SIGSEGV));
+  check_report_file(false);
+  // The call stack (or, on a machine too busy to walk it in time, the line
+  // that says so) comes before the report process's line.
+  const std::string log = read_file(corva::log_file_name());
+  const size_t stack = log.find("\nCallStack");
+  const size_t report = log.find("Crash report: [Fatal Error!] closed");
+  EXPECT_NE(stack, std::string::npos) << log;
+  EXPECT_NE(report, std::string::npos) << log;
+  EXPECT_LT(stack, report) << log;
 }
 
 TEST_F(CrashHandler, NullDereferenceRecordsDemoAndPostsIt) {
