@@ -2,6 +2,7 @@
 // overlays, the texture memory report, the screenshot and the image list.
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +23,7 @@
 #include "framework/media/Sound.h"
 #include "framework/util/StringUtil.h"
 #include "framework/widgets/WidgetManager.h"
+#include "platform/Files.h"
 #include "platform/window/Window.h"
 
 namespace Pax {
@@ -264,7 +266,13 @@ void PaxAppBase::DumpImageList() {
   // The delete below must never reach a folder that is not ours.
   if (base.empty()) return;
   const std::string folder = RemoveTrailingSlash(base) + "/_dump";
-  DeleteFolderTree(folder);
+  // Anything under the name that is not a folder (a link planted there) is
+  // removed itself, never what it points to; a folder goes with its content.
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    platform::remove_file(folder.c_str());
+  else
+    DeleteFolderTree(folder);
   if (!Debug::CreateFolderRetrying(folder)) return;
 
   std::lock_guard<CriticalSection> l(mD3DInterface->GetCriticalSection());

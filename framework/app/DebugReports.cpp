@@ -162,6 +162,10 @@ bool CreateFolderRetrying(const std::string& folder, int limit_ms) {
     if (mkdir(folder.c_str(), 0700) == 0) return true;
     // Anything but a folder still on its way out is final.
     if (errno != EEXIST && errno != ENOTEMPTY && errno != EBUSY) return false;
+    // Only a folder can still be on its way out: anything else in the way
+    // stays there.
+    struct stat st {};
+    if (errno == EEXIST && lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return false;
     if (waited >= limit_ms) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

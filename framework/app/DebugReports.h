@@ -54,7 +54,8 @@ std::vector<std::wstring> OverlayLines(const OverlayFigures& f);
 int FramesPerSecond(int frames, double elapsed_ms);
 
 // Creates the folder, retrying every 100 ms while an old one is still being
-// removed, for 5 s at most.
+// removed, for 5 s at most; something else than a folder in the way fails at
+// once.
 bool CreateFolderRetrying(const std::string& folder, int limit_ms = 5000);
 
 }  // namespace Debug

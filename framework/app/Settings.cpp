@@ -5,10 +5,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <system_error>
+#include <thread>
 
 #include "framework/app/PaxAppBase.h"
 #include "framework/app/CrashHandler.h"
@@ -427,15 +430,21 @@ void PaxAppBase::ShowErrorPopup(const std::string& text) {
 void PaxAppBase::LogScreenSaverError(const std::string& text) {
   const bool first = screen_saver_log_first;
   screen_saver_log_first = false;
-  FILE* f = std::fopen("ScrError.txt", first ? "w" : "a+");
-  if (!f) return;
+  // Emptied on the first write of the run, appended to after; never opened
+  // through a link planted under its name.
+  const int fd = platform::open_file("ScrError.txt", platform::Access::write,
+                                     first ? platform::Creation::create_always : platform::Creation::open_always);
+  if (fd < 0) return;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char clock[16];
   std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-  std::fprintf(f, "%s %s %u\n", text.c_str(), clock, static_cast<unsigned>(ws().time_ms()));
-  std::fclose(f);
+  char tick[16];
+  std::snprintf(tick, sizeof tick, "%u", static_cast<unsigned>(ws().time_ms()));
+  const std::string line = text.c_str() + std::string(" ") + clock + " " + tick + "\n";
+  if (platform::seek_file(fd, 0, 2) >= 0) platform::write_file(fd, line.data(), line.size());
+  platform::close_file(fd);
 }
 
 // ---------------------------------------------------------------------------
@@ -465,13 +474,21 @@ bool starts_with_nocase(const std::string& s, const char* prefix) {
 bool (*PaxAppBase::sLaunchUrl)(const std::string& url) = [](const std::string& url) {
   pid_t pid = 0;
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  // A missing opener fails here; what it does next is its own business.
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
     return false;
-  // The opener returns at once after handing the URL on; its exit code
-  // tells whether that worked.
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // The opener may keep running as long as the browser it started: it is
+  // never waited for here, but collected when it ends, by a thread that
+  // waits for it alone.
+  try {
+    std::thread([pid] {
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the opener is collected when the program ends.
+  }
+  return true;
 };
 
 bool PaxAppBase::OpenUrl(const std::string& url, bool shutdown_on_open) {

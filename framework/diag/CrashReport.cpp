@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gelf.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/ucontext.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -392,6 +393,12 @@ std::string BuildReport(const corva::CrashDump& dump, const std::string& crash_i
 bool WriteReportFile(const std::string& path, const std::string& report) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
+  // The mode given above is only for a new file: an earlier one is made
+  // private too.
+  if (fchmod(fd, 0600) != 0) {
+    close(fd);
+    return false;
+  }
   // The report's lines already end with "\r\n": the file gets them once.
   const std::string text = report + "\r\n";
   size_t done = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,7 +146,21 @@ bool decode_key(const std::string& bytes, std::vector<Value>& values) {
     pos += len;
     values.push_back(std::move(v));
   }
-  return pos == bytes.size();
+  if (pos != bytes.size()) return false;
+  // Names compare without ASCII case: a name held twice keeps its first
+  // value, the one every read has found, so that a write replaces what a read
+  // returns and a save keeps one entry for it.
+  std::set<std::string> seen;
+  size_t kept = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::string key = values[i].name;
+    for (char& c : key) c = lower(c);
+    if (!seen.insert(std::move(key)).second) continue;
+    if (kept != i) values[kept] = std::move(values[i]);
+    ++kept;
+  }
+  values.resize(kept);
+  return true;
 }
 
 bool key_exists(const std::string& key_path) {
@@ -171,7 +186,10 @@ bool set_value(const std::string& key_path, const std::string& name, uint32_t ty
   if (!load(file, values)) return false;
   Value* slot = nullptr;
   for (Value& v : values)
-    if (same_name(v.name, name)) slot = &v;
+    if (same_name(v.name, name)) {
+      slot = &v;
+      break;
+    }
   if (!slot) {
     values.push_back(Value{name, type, {}});
     slot = &values.back();

@@ -39,6 +39,7 @@ struct Value {
 };
 // Encoding of a key file, and its decoding; decoding fails on any damage
 // (bad signature, a count or length past the bytes left, trailing bytes).
+// A name held more than once (ASCII case ignored) keeps its first value.
 std::string encode_key(const std::vector<Value>& values);
 bool decode_key(const std::string& bytes, std::vector<Value>& values);
 

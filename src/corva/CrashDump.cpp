@@ -7,6 +7,7 @@
 #include <libunwind.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -172,7 +173,12 @@ void run_reporter() {
 void crash_handler(int sig, siginfo_t* info, void* context) {
   if (g_in_handler.fetch_add(1) == 0) {
     // Private, emptied, and never through a link planted under its name.
-    const int fd = open(g_dump_name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = open(g_dump_name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // An earlier dump kept its own mode through the open: make it private.
+    if (fd >= 0 && fchmod(fd, 0600) != 0) {
+      close(fd);
+      fd = -1;
+    }
     if (fd >= 0) {
       write_dump(fd, sig, info, static_cast<ucontext_t*>(context));
       close(fd);

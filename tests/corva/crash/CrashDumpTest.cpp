@@ -109,6 +109,20 @@ TEST_F(CrashDump, OtherSignalsEndTheSameWay) {
   }
 }
 
+TEST_F(CrashDump, EarlierDumpBecomesPrivate) {
+  for (const mode_t before : {0644, 0666, 0604}) {
+    std::ofstream(corva::crash_dump_name()) << "an earlier dump";
+    ASSERT_EQ(chmod(corva::crash_dump_name().c_str(), before), 0);
+    ASSERT_TRUE(WIFSIGNALED(crash_child(SIGSEGV)));
+    struct stat st {};
+    ASSERT_EQ(stat(corva::crash_dump_name().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << before;
+    corva::CrashDump dump;
+    std::string error;
+    EXPECT_TRUE(corva::read_crash_dump(corva::crash_dump_name(), dump, error)) << error;
+  }
+}
+
 TEST_F(CrashDump, DumpNeverFollowsALink) {
   const std::string target = "crash-link-target";
   std::ofstream(target) << "keep";

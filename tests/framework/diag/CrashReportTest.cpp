@@ -232,6 +232,20 @@ TEST(CrashReport, ReportOfADumpWithoutProcess) {
   EXPECT_EQ(with, without + "\r\nProduct: P\r\n");
 }
 
+TEST(CrashReport, ReportFileIsPrivateWhateverModeItHadBefore) {
+  for (const mode_t before : {0644, 0666, 0604, 0640, 0700}) {
+    unlink("crash-mode.txt");
+    std::ofstream("crash-mode.txt") << "an earlier report";
+    ASSERT_EQ(chmod("crash-mode.txt", before), 0);
+    ASSERT_TRUE(ch::WriteReportFile("crash-mode.txt", "a\r\n")) << std::oct << before;
+    struct stat st {};
+    ASSERT_EQ(stat("crash-mode.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << before;
+    EXPECT_EQ(read_file("crash-mode.txt"), "a\r\n\r\n");
+  }
+  unlink("crash-mode.txt");
+}
+
 TEST(CrashReport, ReportFileEndsLinesOnce) {
   unlink("crash-test.txt");
   ASSERT_TRUE(ch::WriteReportFile("crash-test.txt", "Exception: x\r\nModule: m\r\n"));

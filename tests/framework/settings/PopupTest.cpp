@@ -1,3 +1,9 @@
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+
 #include "SettingsSupport.h"
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/WidgetManager.h"
@@ -70,6 +76,63 @@ TEST_F(Popups, OpenedUrlShutsDownWhenAsked) {
   Pax::PaxAppBase::sLaunchUrl = saved;
 }
 
+namespace {
+bool wait_until(const std::function<bool()>& done) {
+  // A generous bound: the steps waited for take milliseconds.
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return true;
+    usleep(10000);
+  }
+  return done();
+}
+}  // namespace
+
+TEST_F(Popups, OpenerRunsOnWithoutHoldingTheGameAndIsCollected) {
+  // A stand-in opener that keeps running, as one that starts a browser in
+  // the foreground does, until it is released (or 20 s have passed).
+  const std::string bin = root + "/bin";
+  ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+  write_file(bin + "/xdg-open",
+             "#!/bin/sh\n"
+             "dir=$(dirname \"$0\")\n"
+             "printf '%s\\n' \"$#\" \"$@\" > \"$dir/args\"\n"
+             "echo $$ > \"$dir/pid.tmp\" && mv \"$dir/pid.tmp\" \"$dir/pid\"\n"
+             "i=0\n"
+             "while [ ! -e \"$dir/release\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+             "echo done > \"$dir/finished\"\n");
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0700), 0);
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+
+  UrlApp app;
+  const std::string url = "https://example.org/a b?c=1&d=$(touch x);e";
+  EXPECT_TRUE(app.OpenUrl(url, false));
+  EXPECT_TRUE(app.mUrlOpenPending);
+  EXPECT_TRUE(app.failed.empty());
+  // The open came back while the opener still runs.
+  EXPECT_FALSE(platform::path_exists((bin + "/finished").c_str()));
+  ASSERT_TRUE(wait_until([&] { return platform::path_exists((bin + "/pid").c_str()); }));
+  // One argument, exactly the address: no shell took it apart.
+  EXPECT_EQ(read_file(bin + "/args"), "1\n" + url + "\n");
+  const pid_t pid = static_cast<pid_t>(std::atoi(read_file(bin + "/pid").c_str()));
+  ASSERT_GT(pid, 0);
+  // Once it ends it is collected: no process of that id remains, not even
+  // one waiting to be reaped.
+  write_file(bin + "/release", "");
+  EXPECT_TRUE(wait_until([pid] { return kill(pid, 0) != 0 && errno == ESRCH; }));
+  EXPECT_TRUE(platform::path_exists((bin + "/finished").c_str()));
+
+  // Without an opener to start the open fails at once.
+  const std::string empty = root + "/empty";
+  ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+  setenv("PATH", empty.c_str(), 1);
+  UrlApp other;
+  EXPECT_FALSE(other.OpenUrl("https://example.org/b", false));
+  EXPECT_EQ(other.failed.size(), 1u);
+  EXPECT_FALSE(other.mUrlOpenPending);
+  setenv("PATH", old_path.c_str(), 1);
+}
+
 TEST_F(Popups, ClipboardIsRecordedAndReplayed) {
   Pax::Buffer recorded;
   {
@@ -129,6 +192,28 @@ TEST_F(Popups, ScreenSaverModeLogsToAFile) {
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"first", "second"}));
   std::remove("ScrError.txt");
+}
+
+TEST_F(Popups, ScreenSaverLogNeverWritesThroughALink) {
+  // A link planted under the log's name: neither the first write of the run
+  // (which empties the log) nor a later one (which appends) reaches its
+  // target.
+  // The log lies in the current folder: this test's own.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(root.c_str()), 0);
+  const std::string target = data + "elsewhere.txt";
+  write_file(target, "keep\n");
+  ASSERT_EQ(symlink(target.c_str(), "ScrError.txt"), 0);
+  apptest::TestApp app;
+  app.mScreenSaverMode = true;
+  app.ShowErrorPopup(std::string("first"));
+  app.ShowErrorPopup(std::string("second"));
+  EXPECT_EQ(read_file(target), "keep\n");
+  struct stat st {};
+  ASSERT_EQ(lstat("ScrError.txt", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(chdir(cwd), 0);
 }
 
 namespace {

@@ -1,3 +1,6 @@
+#include <strings.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "SettingsSupport.h"
@@ -247,6 +250,52 @@ TEST_F(Registry, StoreFilesCutOrInflatedLoadAsEmptyKeys) {
   std::vector<uint8_t> got;
   EXPECT_FALSE(reg::get_value(kKey, "Name", type, got));
   EXPECT_EQ(read_file(reg::key_file(kKey) + ".bad"), good.substr(0, good.size() - 1));
+}
+
+TEST_F(Registry, KeyFileHoldingANameTwiceReadsAndWritesOneValue) {
+  // The fuzzing reproducer: two values, both with the empty name, no data.
+  const std::string reproducer = std::string("CRG1\x02\0\0\0", 8) + std::string(24, '\0');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string name;            // the name written and read
+    std::vector<uint8_t> first;  // what a read finds before the write
+    bool other = false;          // "N" = 9 is held too and must stay
+  } cases[] = {
+      {"fuzzed file", reproducer, "", {}},
+      {"same name in two cases",
+       reg::encode_key({{"Volume", reg::type_number, le(1)}, {"N", reg::type_number, le(9)}, {"VOLUME", reg::type_number, le(2)}}),
+       "volume", le(1), true},
+      {"three copies",
+       reg::encode_key({{"a", reg::type_text, {'x'}}, {"A", reg::type_text, {'y'}}, {"a", reg::type_text, {'z'}}}), "A",
+       {'x'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(reg::create_key(kKey));
+    write_file(reg::key_file(kKey), c.bytes);
+    uint32_t type = 0;
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(reg::get_value(kKey, c.name, type, got));
+    EXPECT_EQ(got, c.first);
+    // The value written is the value read back, and the saved file holds the
+    // name once.
+    ASSERT_TRUE(reg::set_value(kKey, c.name, reg::type_number, le(42).data(), 4));
+    ASSERT_TRUE(reg::get_value(kKey, c.name, type, got));
+    EXPECT_EQ(type, reg::type_number);
+    EXPECT_EQ(got, le(42));
+    std::vector<reg::Value> saved;
+    ASSERT_TRUE(reg::decode_key(read_file(reg::key_file(kKey)), saved));
+    size_t held = 0;
+    for (const reg::Value& v : saved) held += strcasecmp(v.name.c_str(), c.name.c_str()) == 0;
+    EXPECT_EQ(held, 1u);
+    // Other values stay.
+    if (c.other) {
+      ASSERT_TRUE(reg::get_value(kKey, "N", type, got));
+      EXPECT_EQ(got, le(9));
+    }
+    std::remove(reg::key_file(kKey).c_str());
+  }
 }
 
 TEST_F(Registry, KeyFilesStayInsideTheStore) {

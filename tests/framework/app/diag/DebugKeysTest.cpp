@@ -16,6 +16,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/util/StringUtil.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -294,6 +295,39 @@ TEST_F(DebugKeys, MemoryReportAndImageList) {
   unlink("_dump/mine");
   rmdir("_dump");
   Pax::SetAppDataFolder(saved);
+}
+
+TEST_F(DebugKeys, ImageListReplacesALinkedDumpFolder) {
+  // A data folder of this test's own, whose "_dump" is a link to a folder
+  // elsewhere.
+  const std::string saved = Pax::GetAppDataFolder();
+  const std::string base = std::string(CORVA_TEST_BINARY_DIR) + "/test-home/linked-dump-" + std::to_string(getpid());
+  const std::string elsewhere = base + "-elsewhere";
+  Pax::MakeDirectories(base);
+  Pax::MakeDirectories(elsewhere);
+  std::ofstream(elsewhere + "/imagelist.html") << "keep";
+  const std::string dump = base + "/_dump";
+  ASSERT_EQ(symlink(elsewhere.c_str(), dump.c_str()), 0);
+  Pax::SetAppDataFolder(base);
+  Pax::MemoryImage image(app.get());
+  image.Create(4, 4);
+  image.GetBits();
+
+  hold(0x10, true);
+  EXPECT_TRUE(app->HandleDebugKey(0x7A));
+  hold(0x10, false);
+  // The link itself went; what it pointed to is untouched; the list was
+  // written into a new folder of its own.
+  EXPECT_EQ(read_file(elsewhere + "/imagelist.html"), "keep");
+  struct stat st {};
+  ASSERT_EQ(lstat(dump.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(read_file(dump + "/imagelist.html").rfind("<HTML><BODY BGCOLOR=EEEEFF>", 0), 0u);
+  EXPECT_EQ(stat((dump + "/img0000.png").c_str(), &st), 0);
+
+  Pax::SetAppDataFolder(saved);
+  platform::remove_tree(base.c_str());
+  platform::remove_tree(elsewhere.c_str());
 }
 
 TEST(DebugReports, ScreenshotNumbers) {
