@@ -189,14 +189,13 @@ std::string list(std::uint32_t version, bool escaped = false) {
 // animation itself for every n): the search ends with no variant.
 TEST(Damage, NulByteInASoundNameFindsNoVariant) {
   TestHost::get();
-  const std::string list("corva::io::Stream\x02\0\0\0\x03\0\0\0\x01\0\0\0\x03\0\0\0\0\x06\0\0\0a.a3d\0"
-                         "\0\0\0\0\0\0\0\0\0\0\0",
-                         54);
+  const std::string list = read_bytes(std::string(CORVA_TEST_DATA_DIR) + "/a3d/nul-in-name.snd");
   write_bytes("nulsnd/a.a3d", Sample().bytes(7));
   write_bytes("nulsnd/a.snd", list);
   FakeLoader loader;
   a3d::AnimationPtr animation = a3d::create_animation("nulsnd/a.a3d", 2, loader);
   ASSERT_TRUE(animation);
+  ASSERT_EQ(animation->sounds.size(), 1u);
   for (const auto& sound : animation->sounds) {
     ASSERT_TRUE(sound);
     EXPECT_NE(sound->name.find('\0'), std::string::npos);
