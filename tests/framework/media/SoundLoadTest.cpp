@@ -228,7 +228,7 @@ TEST_F(SoundLoadTest, UnplayableFormatsAreRefused) {
   // Vorbis identification header: the rate is at byte 12 of its packet.
   std::string ogg_rate = PatchFirstOggPage(ogg, 12, Le32Bytes(9000000));
   Case cases[] = {
-      // A Sun audio file of one byte at 16,330,385 Hz.
+      // A Sun audio file of one byte at 16,264,849 Hz (found by fuzzing).
       {"au rate 16 MHz", "snd/s.au", std::string("\x2e\x73\x6e\x64\0\0\0\x18\0\0\0\x01\0\0\0\x02\0\xf8\x2e\x91\0\0\0\x01\x80", 25),
        false},
       {"au rate 200001 Hz", "snd/s.au", AuBytes(2, 2, "\x10\x20").replace(16, 4, "\x00\x03\x0d\x41", 4), false},
