@@ -60,7 +60,7 @@ function(corva_tests name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/run-${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT
-      "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
   corva_subdirs()
 endfunction()
 

@@ -278,6 +278,10 @@ bool Animation::read_sounds(io::IStream& stream) {
   return stream.good();
 }
 
+namespace {
+constexpr std::uint32_t max_sound_variants = 512;
+}  // namespace
+
 void Animation::resolve_sounds(const std::string& folder) {
   static const char* const extensions[] = {".wav", ".ogg", ".mp3", ".au"};
   for (const auto& info : sounds) {
@@ -288,7 +292,8 @@ void Animation::resolve_sounds(const std::string& folder) {
                 << '\n';
       continue;
     }
-    for (std::uint32_t n = 0;; ++n) {
+    // No more variants than the sound manager has ids: more could never load.
+    for (std::uint32_t n = 0; n < max_sound_variants; ++n) {
       const std::string base = join(folder, info->name + "_" + std::to_string(n));
       bool found = false;
       for (const char* extension : extensions)

@@ -141,8 +141,13 @@ bool chunk_state(const Material* material, float chunk_alpha, int r, int gr, int
   if (filter != -1 && material->draw_mode != filter) return false;
   const int alpha = static_cast<int>(float(a) * (chunk_alpha * 255.0f) / 255.0f);
   if (alpha <= 0 || !material->diffuse_map.current_image) return false;
+  // Material channels are whole 32-bit values of the file: the product is
+  // taken in 64 bits and kept to a channel's range.
   const Pax::Color& m = material->color;
-  out.color = Pax::Color(m.mRed * r / 255, m.mGreen * gr / 255, m.mBlue * b / 255, alpha);
+  auto tint = [](std::int32_t channel, int by) {
+    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t(channel) * by / 255, 0, 255));
+  };
+  out.color = Pax::Color(tint(m.mRed, r), tint(m.mGreen, gr), tint(m.mBlue, b), alpha);
   out.draw_mode = override_mode != -1 ? override_mode : material->draw_mode;
   out.two_sided = material->two_sided;
   out.wrap[0] = material->diffuse_map.wrap_u, out.wrap[1] = material->diffuse_map.wrap_v;

@@ -28,6 +28,7 @@
 #include "framework/fonts/FontResources.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/media/Sound.h"
+#include "framework/media/VideoTextures.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/util/Buffer.h"
 #include "framework/resource/ResourceManager.h"
@@ -105,6 +106,7 @@ PaxAppBase::PaxAppBase() {
   the_app.store(this);
   SetAppHost(this);
   ImageLib::LoadJ2KCodec();
+  InstallVideoTextures();  // animation maps play their videos
   const std::string exe = platform::executable_path();
   mProductVersion = GetProductVersion(exe);
   mProgramFolder = GetFileDirectory(exe);

@@ -53,9 +53,8 @@ class WavDecoder : public PcmDecoder {
         mFormat.bits = u16(body + 14);
       } else if (std::memcmp(&file[at], "data", 4) == 0) {
         if (size > left) return false;
-        if (mFormat.BlockAlign() == 0 || mFormat.rate == 0 || (mFormat.bits != 8 && mFormat.bits != 16))
-          return false;
-        mData = &file[body];
+        if (!mFormat.Playable()) return false;
+        mData = file.data() + body;
         mSize = size - size % mFormat.BlockAlign();
         return true;
       }
@@ -67,6 +66,7 @@ class WavDecoder : public PcmDecoder {
   platform::audio::PcmFormat Format() const override { return mFormat; }
   size_t Decode(uint8_t* out, size_t size) override {
     size_t n = std::min(size, mSize - mPos);
+    if (n == 0) return 0;  // an empty "data" chunk has nothing to copy from
     std::memcpy(out, mData + mPos, n);
     mPos += n;
     return n;
@@ -94,7 +94,9 @@ class OggDecoder : public PcmDecoder {
     if (ov_open_callbacks(this, &mFile, nullptr, 0, callbacks) != 0) return false;
     mOpen = true;
     vorbis_info* info = ov_info(&mFile, -1);
-    if (!info || info->channels <= 0 || info->channels > 8 || info->rate <= 0) return false;
+    if (!info || info->channels <= 0 || info->channels > platform::audio::max_source_channels ||
+        info->rate <= 0 || info->rate > static_cast<long>(platform::audio::max_sample_rate))
+      return false;
     mFormat.channels = static_cast<uint16_t>(info->channels);
     mFormat.rate = static_cast<uint32_t>(info->rate);
     mFormat.bits = 16;
@@ -121,6 +123,8 @@ class OggDecoder : public PcmDecoder {
     auto* d = static_cast<OggDecoder*>(self);
     if (size == 0) return 0;
     size_t n = std::min(count, (d->mBytes->size() - d->mPos) / size);
+    // An empty file's vector has no storage to copy from.
+    if (n == 0) return 0;
     std::memcpy(out, d->mBytes->data() + d->mPos, n * size);
     d->mPos += n * size;
     return n;
@@ -252,7 +256,7 @@ bool BassMusicInterface::LoadMusic(int song_id, const std::string& file_name) {
       ok = paklib::PakRead(song->mBytes.data(), 1, song->mBytes.size(), f) == song->mBytes.size();
     }
     paklib::PakClose(f);
-    if (!ok) return false;
+    if (!ok || song->mBytes.empty()) return false;  // an empty file holds no song
   }
   if (ext == "wav" || ext == "ogg") {
     if (ext == "wav") {

@@ -195,7 +195,7 @@ bool DSoundManager::ReadWaveFile(int sound_id, const std::string& file_name) {
     } else if (std::memcmp(tag, "data", 4) == 0) {
       // The data must lie inside the file.
       if (size < 0 || static_cast<int64_t>(chunk_size) > size - start) return false;
-      if (format.BlockAlign() == 0 || format.rate == 0 || (format.bits != 8 && format.bits != 16)) return false;
+      if (!format.Playable()) return false;
       auto buffer = std::make_shared<platform::audio::PcmBuffer>();
       buffer->format = format;
       buffer->bytes.resize(chunk_size);
@@ -227,7 +227,9 @@ bool DSoundManager::DecodeOggFile(int sound_id, const std::string& file_name) {
     ~Clear() { ov_clear(vf); }
   } clear{&vf};
   vorbis_info* info = ov_info(&vf, -1);
-  if (!info || info->channels <= 0 || info->channels > 8 || info->rate <= 0) return false;
+  if (!info || info->channels <= 0 || info->channels > platform::audio::max_source_channels || info->rate <= 0 ||
+      info->rate > static_cast<long>(platform::audio::max_sample_rate))
+    return false;
   platform::audio::PcmFormat format;
   format.channels = static_cast<uint16_t>(info->channels);
   format.rate = static_cast<uint32_t>(info->rate);
@@ -266,7 +268,11 @@ bool DSoundManager::ReadAuFile(int sound_id, const std::string& file_name) {
       !ReadU32BE(f.get(), rate) || !ReadU32BE(f.get(), channels))
     return false;
   if (encoding != 1 && encoding != 2) return false;
-  if (channels == 0 || channels > 8 || rate == 0) return false;
+  platform::audio::PcmFormat format;
+  format.channels = static_cast<uint16_t>(std::min<uint32_t>(channels, UINT16_MAX));
+  format.rate = rate;
+  format.bits = encoding == 1 ? 16 : 8;
+  if (channels > platform::audio::max_source_channels || !format.Playable()) return false;
   // The data must lie inside the file (0xFFFFFFFF, "unknown", never does).
   if (size < 0 || offset > size || static_cast<int64_t>(data_size) > size - static_cast<int64_t>(offset)) return false;
   if (paklib::PakSeek(f.get(), static_cast<int32_t>(offset), SEEK_SET) != 0) return false;
@@ -276,14 +282,11 @@ bool DSoundManager::ReadAuFile(int sound_id, const std::string& file_name) {
   if (!ReadBytes(f.get(), raw.data(), data_size)) return false;
   f.reset();
   auto buffer = std::make_shared<platform::audio::PcmBuffer>();
-  buffer->format.channels = static_cast<uint16_t>(channels);
-  buffer->format.rate = rate;
+  buffer->format = format;
   if (encoding == 2) {
     // The 8-bit samples are kept as stored.
-    buffer->format.bits = 8;
     buffer->bytes = std::move(raw);
   } else {
-    buffer->format.bits = 16;
     buffer->bytes.resize(static_cast<size_t>(length));
     for (size_t i = 0; i < raw.size(); ++i) {
       uint16_t s = static_cast<uint16_t>(MuLawToLinear(raw[i]));

@@ -129,7 +129,7 @@ void TheoraVideoImage::OnTimeChanged(float) {
   if (platform::theora::VideoFrame* frame = mClip->getNextFrame()) {
     size_t bytes = size_t(GetWidth()) * size_t(GetHeight()) * 4;
     uint32_t* bits = GetBits();
-    if (bits != nullptr && frame->pixels.size() >= bytes) std::memcpy(bits, frame->pixels.data(), bytes);
+    if (bits != nullptr && bytes > 0 && frame->pixels.size() >= bytes) std::memcpy(bits, frame->pixels.data(), bytes);
     mClip->popFrame();
   }
 }

@@ -207,6 +207,8 @@ bool VP8Stream::CopyFrame(MemoryImage* image) {
   mIterator = nullptr;
   vpx_image_t* frame = vpx_codec_get_frame(&mDecoder, &mIterator);
   if (frame == nullptr) return false;
+  // A real picture: now the image is worth its size.
+  if (auto* video = dynamic_cast<VP8VideoImage*>(image)) video->MakeImage();
   if (mAlpha)
     VP8VideoImage::copy_to_texture_alpha_mode(image, frame);
   else
@@ -258,9 +260,21 @@ void VP8VideoImage::Open(const std::string& file_name) {
   mDuration = main->GetDuration();
   mFrameDuration = main->GetFrameDuration();
   if (mAlphaStream) mAlphaStream->mAlpha = 1;
+  // The picture is made when the first frame is decoded (MakeImage): the
+  // header alone claims up to 16383 x 16383 pixels, however few bytes follow.
+  // A reopen of the same size keeps the picture shown so far.
+  if (mImageMade && (GetWidth() != mWidth || GetHeight() != mHeight)) {
+    Create(0, 0);
+    mImageMade = false;
+  }
+  mLastCopied = -1;
+}
+
+void VP8VideoImage::MakeImage() {
+  if (mImageMade) return;
   Create(mWidth, mHeight);
   FillRect(Rect(0, 0, mWidth, mHeight), Color(255, 255, 255, 255), 0);
-  mLastCopied = -1;
+  mImageMade = true;
 }
 
 void VP8VideoImage::Close() {

@@ -122,6 +122,9 @@ class VP8VideoImage : public VideoImage {
 
   int GetFramesDecoded() const { return mFramesDecoded; }
   float GetPosition() const { return mPosition; }
+  // Creates the image at the header's size, opaque white, once a stream has
+  // a decoded picture to copy into it; until then the image is empty.
+  void MakeImage();
 
  private:
   void do_update();
@@ -138,6 +141,7 @@ class VP8VideoImage : public VideoImage {
   float mDuration = 0.0f;
   int32_t mLastCopied = -1;
   std::string mFileName;
+  bool mImageMade = false;
 };
 
 // A Theora data source over the pak layer. Throws std::runtime_error

@@ -59,6 +59,9 @@ bool is_sep(char c) { return c == '/' || c == '\\'; }
 // Turns "\" into "/" and, where a component does not exist with the exact
 // letter case, takes the first one in its folder that differs only in case.
 std::string resolve_disk_path(const std::string& name) {
+  // The system would cut a name at a NUL byte and find another file: such a
+  // name finds nothing (the empty path opens and exists nowhere).
+  if (name.find('\0') != std::string::npos) return std::string();
   std::string p = corva::slash_path(name);
   struct stat st;
   if (p.empty() || lstat(p.c_str(), &st) == 0) return p;
@@ -220,6 +223,7 @@ bool disk_next(PakFind* find, PakFindData* data) {
 }
 
 bool disk_first(PakFind* find, const std::string& pattern, PakFindData* data) {
+  if (pattern.find('\0') != std::string::npos) return false;
   std::string p = corva::slash_path(pattern);
   size_t slash = p.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash);
@@ -269,6 +273,7 @@ std::string strip_extension(const std::string& name) {
 
 bool normalize_pak_name(const std::string& name, std::string& out) {
   out.clear();
+  if (name.find('\0') != std::string::npos) return false;  // names no entry
   size_t start = 0;
   if (!name.empty() && is_sep(name[0])) {
     // An absolute name inside the working folder becomes relative to it.

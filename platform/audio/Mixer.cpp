@@ -52,8 +52,7 @@ Mixer::Voice* Mixer::Get(int voice) {
 }
 
 int Mixer::AddVoice(std::shared_ptr<const PcmBuffer> buffer) {
-  if (!buffer || buffer->format.BlockAlign() == 0 || buffer->format.rate == 0) return -1;
-  if (buffer->format.bits != 8 && buffer->format.bits != 16) return -1;
+  if (!buffer || !buffer->format.Playable()) return -1;
   std::lock_guard<std::recursive_mutex> l(mLock);
   for (int i = 0; i < max_voices; ++i) {
     if (mVoices[static_cast<size_t>(i)]) continue;
@@ -116,7 +115,9 @@ uint32_t Mixer::GetPosition(int voice) {
 void Mixer::SetFrequency(int voice, uint32_t hz) {
   std::lock_guard<std::recursive_mutex> l(mLock);
   Voice* v = Get(voice);
-  if (!v || hz == 0 || hz == v->frequency) return;
+  if (!v || hz == 0) return;
+  hz = std::min(hz, max_sample_rate);
+  if (hz == v->frequency) return;
   v->frequency = hz;
   v->Reset();
 }

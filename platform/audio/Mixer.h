@@ -23,12 +23,24 @@ constexpr int max_voices = 32;
 // Volumes and pans in hundredths of a decibel; this level and below is silence.
 constexpr int32_t silence_millibels = -10000;
 
+// Sample rates above this are refused: no sound file has them, and SDL's
+// resampler overflows its buffers on rates of several megahertz.
+constexpr uint32_t max_sample_rate = 200000;
+// SDL converts up to eight channels.
+constexpr uint16_t max_source_channels = 8;
+
 struct PcmFormat {
   uint16_t channels = 1;
   uint32_t rate = 22050;
   uint16_t bits = 16;
-  uint16_t BlockAlign() const { return static_cast<uint16_t>(channels * bits / 8); }
+  // In 32 bits: both fields may come unchecked from a file.
+  uint16_t BlockAlign() const { return static_cast<uint16_t>(uint32_t(channels) * bits / 8); }
   uint32_t BytesPerSecond() const { return rate * BlockAlign(); }
+  // 8 or 16 bits, 1 to max_source_channels channels, 1 Hz to max_sample_rate.
+  bool Playable() const {
+    return (bits == 8 || bits == 16) && channels >= 1 && channels <= max_source_channels && rate >= 1 &&
+           rate <= max_sample_rate;
+  }
 };
 
 // Samples as stored: 8-bit unsigned or 16-bit signed little-endian.

@@ -60,7 +60,7 @@ TheoraVideoClip::TheoraVideoClip(std::unique_ptr<TheoraDataSource> source, int o
     : mSource(std::move(source)), mOutputMode(output_mode), mPrecache(std::max(2, precache)) {
   if (!mSource || !openStream()) throw std::runtime_error("not a Theora video");
   int64_t last = findLastFrame();
-  mDuration = static_cast<float>((last + 1) * mFrameDuration);
+  mDuration = static_cast<float>((static_cast<double>(last) + 1.0) * mFrameDuration);
   openStream();
 }
 
@@ -224,6 +224,11 @@ bool TheoraVideoClip::decodeNextFrame() {
       if (mAutoRestart && mFrameNumber > 0 && openStream()) {
         ++mPass;
         mFrameNumber = 0;
+        // A seek target this pass never reached (the pages told no length,
+        // or a wrong one) is dropped: the next pass shows from its start
+        // instead of skipping every frame of every pass.
+        seek_target = -1.0;
+        mSeekTarget = -1.0;
         continue;
       }
       mEnded = true;
@@ -287,11 +292,14 @@ void TheoraVideoClip::seek(float seconds) {
   mEnded = !openStream();
   mFrameNumber = 0;
   mPass = 0;
+  mTime = target;
   if (mAutoRestart && mDuration > 0.0f) {
-    mPass = static_cast<int>(target / double(mDuration));
-    target -= mPass * double(mDuration);
+    // In doubles: a huge frame rate makes the duration tiny and the pass
+    // count far larger than an int.
+    const double passes = std::floor(target / double(mDuration));
+    mPass = passes < double(max_passes) ? static_cast<int64_t>(passes) : max_passes;
+    target = std::fmod(target, double(mDuration));
   }
-  mTime = mPass * double(mDuration) + target;
   mSeekTarget = target;  // compared with the time within the pass
   if (mSeekTarget <= 0.0) mSeekTarget = -1.0;
 }

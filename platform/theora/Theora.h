@@ -106,7 +106,8 @@ class TheoraVideoClip {
   double mTime = 0.0;          // play time
   double mSeekTarget = -1.0;   // frames before it are decoded and dropped
   int64_t mFrameNumber = 0;    // frames decoded in the current pass
-  int mPass = 0;               // passes through the stream (auto-restart)
+  int64_t mPass = 0;           // passes through the stream (auto-restart)
+  static constexpr int64_t max_passes = int64_t(1) << 53;
   bool mEnded = false;
   uint64_t mGeneration = 0;    // bumped on every reopen; stale decodes are dropped
 };

@@ -183,6 +183,53 @@ std::string list(std::uint32_t version, bool escaped = false) {
   return written([&](corva::io::OStream& s) { write_sound_list(s, version, entries, true, escaped); });
 }
 
+// The sound list found by fuzzing: one entry named "a.a3d" followed by a NUL
+// byte, beside the animation a.a3d. The variant files "<name>_<n>" it names
+// exist nowhere (the system would cut the name at the NUL and find the
+// animation itself for every n): the search ends with no variant.
+TEST(Damage, NulByteInASoundNameFindsNoVariant) {
+  TestHost::get();
+  const std::string list = read_bytes(std::string(CORVA_TEST_DATA_DIR) + "/a3d/nul-in-name.snd");
+  write_bytes("nulsnd/a.a3d", Sample().bytes(7));
+  write_bytes("nulsnd/a.snd", list);
+  FakeLoader loader;
+  a3d::AnimationPtr animation = a3d::create_animation("nulsnd/a.a3d", 2, loader);
+  ASSERT_TRUE(animation);
+  ASSERT_EQ(animation->sounds.size(), 1u);
+  for (const auto& sound : animation->sounds) {
+    ASSERT_TRUE(sound);
+    EXPECT_NE(sound->name.find('\0'), std::string::npos);
+    EXPECT_TRUE(sound->variants.empty());
+  }
+}
+
+// The animation found by fuzzing: a material whose colour channels are whole
+// 32-bit values far outside 0..255 (its meshes are empty, so the chunks made
+// draw nothing). Drawn with any tint, every channel handed to the context
+// stays within 0..255; the tinting itself must not overflow.
+TEST(Damage, MaterialColoursOutsideAChannelDrawWithinIt) {
+  TestHost::get();
+  write_bytes("colour/a.a3d", read_bytes(std::string(CORVA_TEST_DATA_DIR) + "/a3d/material-colour-overflow.a3d"));
+  FakeLoader loader;
+  a3d::AnimationPtr animation = a3d::create_animation("colour/a.a3d", 2, loader);
+  ASSERT_TRUE(animation);
+  SpyImage spy(800, 600);
+  for (float time : {0.0f, 0.5f, 1.0f, 2.0f}) {
+    for (int tint : {255, 128, 1}) {
+      spy.calls.clear();
+      Pax::Graphics g(&spy);
+      animation->render(g, Matrix(), time, tint, tint, tint, 255, -1, -1);
+      for (const SpyImage::Call& call : spy.calls) {
+        for (int channel : {call.color.mRed, call.color.mGreen, call.color.mBlue}) {
+          EXPECT_GE(channel, 0);
+          EXPECT_LE(channel, 255);
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(animation->render_chunks.empty());  // the tint was taken for each chunk
+}
+
 TEST(Damage, EveryCutOfASoundListFails) {
   const std::size_t header = written([](corva::io::OStream&) {}).size();
   for (std::uint32_t version : {0u, 1u, 2u, 3u}) {

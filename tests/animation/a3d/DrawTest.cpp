@@ -103,6 +103,35 @@ TEST_F(Drawing, ColourIsTintTimesMaterialWithChunkAlpha) {
   }
 }
 
+// Material channels come from the file as whole 32-bit values: the product
+// with the tint is kept to a channel's range, never overflowing.
+TEST_F(Drawing, MaterialChannelsOutsideTheRangeAreClampedAfterTheTint) {
+  Animation animation;
+  auto object = square_object(10, 10, 20, solid_image(64, 64, 0xFFFFFFFF));
+  object->material.alpha = 1.0f;
+  animation.objects.push_back(object);
+  struct Case {
+    Pax::Color material;
+    int tint;
+    int r, g, b;
+  } cases[] = {
+      {Pax::Color(2147483647, -2147483647 - 1, 300, 255), 255, 255, 0, 255},
+      {Pax::Color(2147483647, -2147483647 - 1, 300, 255), 1, 255, 0, 1},
+      {Pax::Color(-1, 256, 510, 255), 128, 0, 128, 255},
+      {Pax::Color(1000000, 7, 255, 255), 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    object->material.color = c.material;
+    animation.reset_render_cache();
+    spy.calls.clear();
+    draw(animation, 0.0f, -1, -1, Pax::Color(c.tint, c.tint, c.tint, 255));
+    ASSERT_EQ(spy.calls.size(), 1u);
+    EXPECT_EQ(spy.calls[0].color.mRed, c.r) << c.tint;
+    EXPECT_EQ(spy.calls[0].color.mGreen, c.g) << c.tint;
+    EXPECT_EQ(spy.calls[0].color.mBlue, c.b) << c.tint;
+  }
+}
+
 TEST_F(Drawing, FilterAndOverrideOfTheDrawMode) {
   Animation animation;
   auto image = solid_image(64, 64, 0xFFFFFFFF);

@@ -81,6 +81,55 @@ TEST_F(MusicTest, OtherExtensionsPlayAsModules) {
   EXPECT_GT(peak, 1000);
 }
 
+// Empty, cut and garbage songs either fail their load or play no more than
+// the whole song, without touching memory they do not own.
+TEST_F(MusicTest, DamagedSongsFailOrPlayTheirWholePart) {
+  const std::string wav = WavBytes(Sine(500, 22050, 2000, 10000), 1, 22050);
+  const std::string ogg = OggBytes(Sine(500, 22050, 2000, 10000), 22050);
+  const std::string module = ModBytes();
+  std::string garbage;
+  for (int i = 0; i < 3000; ++i) garbage.push_back(char((i * 7919) >> 3));
+  struct Case {
+    const char* file;
+    std::string bytes;
+    bool loads;
+  };
+  std::vector<Case> cases = {
+      {"e.ogg", "", false},          {"e.wav", "", false},           {"e.mod", "", false},
+      {"g.ogg", garbage, false},     {"g.wav", garbage, false},      {"g.mod", garbage, false},
+      {"h.ogg", "OggS", false},      {"h.wav", "RIFF", false},
+      // A stream libvorbisfile refuses (found by fuzzing).
+      {"r.ogg", ReadFile(std::string(CORVA_TEST_DATA_DIR) + "/sound/refused-ogg-leak.ogg"), false},
+      // A "data" chunk with no samples loads and ends at once.
+      {"z.wav", WavBytes(std::vector<int16_t>(), 1, 22050), true},
+  };
+  // Cuts of each kind; a cut song may load (what is whole plays) or fail.
+  for (size_t cut = 1; cut < ogg.size(); cut += 97) cases.push_back({"c.ogg", ogg.substr(0, cut), false});
+  for (size_t cut = 1; cut < wav.size(); cut += 61) cases.push_back({"c.wav", wav.substr(0, cut), false});
+  for (size_t cut = 1; cut < module.size(); cut += 211) cases.push_back({"c.mod", module.substr(0, cut), false});
+  platform::audio::MemorySink sink(mixer);
+  int id = 10;
+  for (const Case& c : cases) {
+    WriteFile(c.file, c.bytes);
+    const bool loaded = music->LoadMusic(id, c.file);
+    const bool cut = c.file[0] == 'c';
+    if (!cut) EXPECT_EQ(loaded, c.loads) << c.file;
+    if (loaded) {
+      music->PlayMusic(id, 0, true);
+      // Two seconds of output: the whole song lasts 2000 frames at 22050 Hz.
+      std::vector<int16_t> out = sink.Pull(88200);
+      size_t heard = 0;
+      for (size_t i = 0; i < out.size(); i += 2)
+        if (out[i] != 0) heard = i / 2 + 1;
+      if (c.file[2] != 'm') {
+        EXPECT_LE(heard, 2000u * 2 + 64) << c.file << " " << c.bytes.size();
+      }
+      music->UnloadMusic(id);
+    }
+    ++id;
+  }
+}
+
 TEST_F(MusicTest, ASecondLoadUnderAUsedIdKeepsTheFirstSong) {
   ASSERT_TRUE(music->LoadMusic(1, "song.WAV"));
   ASSERT_TRUE(music->LoadMusic(1, "other.wav"));

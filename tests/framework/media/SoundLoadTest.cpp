@@ -192,6 +192,87 @@ TEST_F(SoundLoadTest, SunAudioLoadsAndIsCached) {
   EXPECT_FALSE(manager->LoadSound(6, "snd/other"));
 }
 
+// Sets a byte range inside the first Ogg page and its checksum again, so that
+// only the header it holds is changed.
+std::string PatchFirstOggPage(std::string bytes, size_t body_offset, const std::string& patch) {
+  unsigned char* data = reinterpret_cast<unsigned char*>(&bytes[0]);
+  ogg_page page;
+  page.header = data;
+  page.header_len = 27 + data[26];
+  page.body = data + page.header_len;
+  page.body_len = 0;
+  for (int i = 0; i < data[26]; ++i) page.body_len += data[27 + i];
+  std::memcpy(page.body + body_offset, patch.data(), patch.size());
+  ogg_page_checksum_set(&page);
+  return bytes;
+}
+
+std::string Le32Bytes(uint32_t v) {
+  std::string s;
+  put32(s, v);
+  return s;
+}
+
+// Headers that would reach the mixer with formats it cannot convert: each is
+// refused by its loader, and a refused id stays free.
+TEST_F(SoundLoadTest, UnplayableFormatsAreRefused) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string bytes;
+    bool loads;
+  };
+  std::string wav = WavBytes(Sine(300, 8000, 100, 5000), 1, 8000);
+  auto wav_with = [&](size_t at, const std::string& patch) { return std::string(wav).replace(at, patch.size(), patch); };
+  const std::string ogg = OggBytes(Sine(440, 8000, 1000, 9000), 8000);
+  // Vorbis identification header: the rate is at byte 12 of its packet.
+  std::string ogg_rate = PatchFirstOggPage(ogg, 12, Le32Bytes(9000000));
+  Case cases[] = {
+      // A Sun audio file of one byte at 16,264,849 Hz (found by fuzzing).
+      {"au rate 16 MHz", "snd/s.au", std::string("\x2e\x73\x6e\x64\0\0\0\x18\0\0\0\x01\0\0\0\x02\0\xf8\x2e\x91\0\0\0\x01\x80", 25),
+       false},
+      {"au rate 200001 Hz", "snd/s.au", AuBytes(2, 2, "\x10\x20").replace(16, 4, "\x00\x03\x0d\x41", 4), false},
+      {"au rate 200000 Hz", "snd/s.au", AuBytes(2, 2, "\x10\x20").replace(16, 4, "\x00\x03\x0d\x40", 4), true},
+      {"au 9 channels", "snd/s.au", AuBytes(2, 2, "\x10\x20").replace(20, 4, "\x00\x00\x00\x09", 4), false},
+      // 65535 channels of 65535 bits, and an empty "data" chunk.
+      {"wav block align overflow", "snd/s.wav",
+       std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\xff\xff\x40\x1f\0\0\x40\x1f\0\0\x01\0\xff\xff"
+                   "data\0\0\0\0",
+                   44),
+       false},
+      {"wav rate 9 MHz", "snd/s.wav", wav_with(24, Le32Bytes(9000000)), false},
+      {"wav 9 channels", "snd/s.wav", wav_with(22, "\x09\x00"), false},
+      {"wav 24 bits", "snd/s.wav", wav_with(34, "\x18\x00"), false},
+      {"wav rate 44100 Hz", "snd/s.wav", wav_with(24, Le32Bytes(44100)), true},
+      {"ogg rate 9 MHz", "snd/s.ogg", ogg_rate, false},
+  };
+  for (const Case& c : cases) {
+    WriteFile(c.file, c.bytes);
+    const bool loaded = manager->LoadSound(9, "snd/s");
+    EXPECT_EQ(loaded, c.loads) << c.what;
+    if (loaded) {
+      // What loads also plays.
+      Pax::DSoundInstance* instance = manager->GetSoundInstance(9);
+      ASSERT_NE(instance, nullptr) << c.what;
+      EXPECT_TRUE(instance->Play(false, true)) << c.what;
+      platform::audio::MemorySink(mixer).Pull(256);
+      instance->Release();
+    } else {
+      EXPECT_EQ(manager->GetSoundDataLength(9), 0u) << c.what;
+    }
+    std::remove(c.file);
+    Pax::DeleteFolderTree("cache");
+  }
+}
+
+// libvorbisfile refuses this stream (found by fuzzing); the refusal leaks
+// nothing of ours.
+TEST_F(SoundLoadTest, RefusedOggStreamFailsTheLoad) {
+  WriteFile("snd/refused.ogg", ReadFile(std::string(CORVA_TEST_DATA_DIR) + "/sound/refused-ogg-leak.ogg"));
+  EXPECT_FALSE(manager->LoadSound(4, "snd/refused"));
+  EXPECT_EQ(manager->GetSoundDataLength(4), 0u);
+}
+
 // Every prefix of a file, and its huge size fields, fail the load cleanly.
 TEST_F(SoundLoadTest, DamagedFilesFailTheirLoad) {
   struct Kind {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "MediaTestSupport.h"
+#include "tests/support/AllocationWatch.h"
 #include "VideoTestSupport.h"
 #include "animation/TextureCache.h"
 #include "framework/media/VideoImage.h"
@@ -108,8 +109,8 @@ TEST(VideoTest, OneColourClipDecodesToItsColour) {
     WriteFile("c.ivf", FlatIvf(64, 48, {yuv, yuv, yuv}));
     Pax::VP8VideoImage image;
     image.Open("c.ivf");
-    ASSERT_EQ(image.GetWidth(), 64);
     image.SetTime(0.0f);
+    ASSERT_EQ(image.GetWidth(), 64);
     EXPECT_EQ(image.GetFramesDecoded(), 1);
     for (int y : {0, 23, 47})
       for (int x : {0, 31, 63}) {
@@ -206,8 +207,9 @@ TEST(VideoTest, FrameOfAnotherSizeWritesOnlyTheOverlap) {
     WriteFile("s.ivf", FlatIvf(64, 48, {colour}, 30, c.header_w, c.header_h));
     Pax::VP8VideoImage image;
     image.Open("s.ivf");
-    ASSERT_EQ(image.GetWidth(), c.header_w);
     image.SetTime(0.0f);
+    ASSERT_EQ(image.GetWidth(), c.header_w);
+    ASSERT_EQ(image.GetHeight(), c.header_h);
     for (int y = 0; y < c.header_h; ++y)
       for (int x = 0; x < c.header_w; ++x) {
         uint32_t p = Pixel(image, x, y);
@@ -260,6 +262,43 @@ TEST(VideoTest, DamagedIvfEndsCleanly) {
       EXPECT_EQ(frames, 0);
     }
   }
+}
+
+// A header claiming a picture of up to 16383 x 16383 pixels before frames
+// that decode to nothing (the fuzzing round's file had 200 such bytes): no
+// image is made for it, at the open nor at the reopens of a looping play.
+TEST(VideoTest, HugeHeaderSizeMakesNoImageWithoutAPicture) {
+  mediatest::EnterTestFolder();
+  std::string garbage;
+  for (int i = 0; i < 60; ++i) garbage.push_back(char(0x85 ^ (i * 29)));
+  struct Case {
+    int w, h;
+  } cases[] = {{16383, 16383}, {14416, 10288}, {16383, 1}};
+  for (const Case& c : cases) {
+    std::string bytes = IvfHeader(c.w, c.h, 1000, 1, 3);
+    for (int i = 0; i < 3; ++i) IvfFrame(bytes, garbage, uint64_t(i) * 30);
+    WriteFile("huge.ivf", bytes);
+    Pax::VP8VideoImage image;
+    image.SetPlayMode(3);
+    corva_test::largest_allocation = 0;
+    corva_test::allocation_tracking = true;
+    image.Open("huge.ivf");
+    for (float t : {0.05f, 0.5f, 0.0f, 0.2f, 0.1f}) image.SetTime(t);
+    corva_test::allocation_tracking = false;
+    EXPECT_LT(corva_test::largest_allocation.load(), size_t(1) << 20) << c.w << "x" << c.h;
+    EXPECT_EQ(image.GetWidth(), 0);
+    EXPECT_EQ(image.GetHeight(), 0);
+  }
+  // A real picture makes the image at the header's size.
+  WriteFile("real.ivf", FlatIvf(32, 16, {RgbToYuv(10, 200, 10)}, 30, 40, 20));
+  Pax::VP8VideoImage image;
+  image.Open("real.ivf");
+  EXPECT_EQ(image.GetWidth(), 0);
+  image.SetTime(0.0f);
+  ASSERT_EQ(image.GetWidth(), 40);
+  ASSERT_EQ(image.GetHeight(), 20);
+  ExpectColour(Pixel(image, 3, 3), 10, 200, 10, 2);
+  EXPECT_EQ(Pixel(image, 35, 18), 0xFFFFFFFFu);
 }
 
 // ---- Theora ----
@@ -432,6 +471,97 @@ TEST(TheoraVideoTest, DamagedOgvLoadsFailCleanly) {
     image.Open("huge.ogv");
     EXPECT_EQ(image.GetClip(), nullptr) << c.offset;
   }
+}
+
+namespace {
+
+// Every page of frames (its first packet byte has the high bit clear, unlike
+// the headers') loses its granule position: -1, "no packet ends here".
+std::string WithoutGranules(const std::string& bytes) {
+  std::string out;
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, long(bytes.size()));
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  ogg_sync_wrote(&sync, long(bytes.size()));
+  ogg_page page;
+  while (ogg_sync_pageout(&sync, &page) == 1) {
+    if (page.body_len > 0 && (page.body[0] & 0x80) == 0) {
+      for (int i = 0; i < 8; ++i) page.header[6 + i] = 0xFF;
+      ogg_page_checksum_set(&page);
+    }
+    out.append(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
+    out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
+  }
+  ogg_sync_clear(&sync);
+  return out;
+}
+
+}  // namespace
+
+// Frame rates from the identification header (numerator at 22, denominator
+// at 26, big-endian): a huge numerator makes a frame last 2.3e-10 s; seeking
+// a looping clip far on must not overflow the pass count.
+TEST(TheoraVideoTest, HugeFrameRatesSeekCleanly) {
+  mediatest::EnterTestFolder();
+  const std::string whole = FlatOgv(16, 16, std::vector<Yuv>(3, RgbToYuv(200, 40, 40)));
+  platform::theora::TheoraVideoManager manual(0);
+  struct Case {
+    std::vector<uint8_t> rate;  // numerator, denominator
+  } cases[] = {{{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1}}, {{0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 3}}};
+  for (const Case& c : cases) {
+    WriteFile("fast.ogv", PatchFirstPage(whole, 22, c.rate));
+    auto source = std::make_unique<Pax::PakTheoraFileDataSource>("fast.ogv");
+    platform::theora::TheoraVideoClip* clip = manual.createVideoClip(std::move(source), 5, 4);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_GT(clip->getDuration(), 0.0f);
+    EXPECT_LT(clip->getDuration(), 1e-8f);
+    clip->setAutoRestart(true);
+    for (float t : {100.0f, 3.0e9f, 1.0e30f}) {
+      clip->seek(t);
+      EXPECT_TRUE(manual.decodeAll()) << t;
+      EXPECT_GE(clip->getTimePosition(), 0.0f);
+      EXPECT_LT(clip->getTimePosition(), clip->getDuration());
+    }
+    // The image drives the same seeks through its time.
+    Pax::TheoraVideoImage image;
+    image.SetPlayMode(3);
+    image.Open("fast.ogv");
+    ASSERT_NE(image.GetClip(), nullptr);
+    for (int i = 0; i < 4; ++i) manual.decodeAll();
+    for (float t : {0.5f, 20.0f, 7.0e9f}) {
+      image.SetTime(t);
+      manual.decodeAll();
+    }
+    manual.destroyVideoClip(clip);
+  }
+}
+
+// Pages without a granule position give the clip no length. A looping clip
+// seeked past what one pass holds shows the next pass from its start; the
+// decoding call returns with a frame, it does not restart for ever.
+TEST(TheoraVideoTest, ClipWithoutGranulesDoesNotRestartForEver) {
+  mediatest::EnterTestFolder();
+  std::vector<Yuv> colours = {RgbToYuv(220, 30, 30), RgbToYuv(30, 220, 30), RgbToYuv(30, 30, 220)};
+  WriteFile("nog.ogv", WithoutGranules(FlatOgv(16, 16, colours)));
+  platform::theora::TheoraVideoManager manual(0);
+  auto source = std::make_unique<Pax::PakTheoraFileDataSource>("nog.ogv");
+  platform::theora::TheoraVideoClip* clip = manual.createVideoClip(std::move(source), 5, 4);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->getDuration(), 0.0f);
+  clip->setAutoRestart(true);
+  clip->seek(5.0f);  // one pass holds 0.12 s
+  ASSERT_TRUE(manual.decodeAll());
+  clip->update(1.0f);
+  platform::theora::VideoFrame* frame = clip->getNextFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NEAR(frame->pixels[2], 220, 3);  // red, BGRA order: the first frame of a pass
+  // Without restarts the stream ends after its three frames.
+  clip->setAutoRestart(false);
+  clip->seek(5.0f);
+  EXPECT_FALSE(manual.decodeAll());
+  EXPECT_TRUE(clip->isDone());
+  manual.destroyVideoClip(clip);
 }
 
 TEST(VideoTextureTest, AnimationOpensVideoImages) {

@@ -630,3 +630,34 @@ TEST(PakFileReads, DiskAndArchiveGiveTheSameBytesInTextMode) {
     }
   }
 }
+
+// A name holding a NUL byte would be cut there by the system and find the
+// file named by its first part: it opens, exists and finds nothing, on disk,
+// in an archive and through the process-wide wrappers.
+TEST(PakNames, NamesWithANulByteFindNothing) {
+  TempFolder dir;
+  dir.write("a.a3d", "disk");
+  dir.write("a.a3d_0.wav", "variant");
+  dir.write_bytes("n.pak", encode({entry("IN.TXT", "entry")}));
+  InFolder in(dir.path());
+  PakInterface pak;
+  ASSERT_TRUE(pak.AddPakFile("n.pak"));
+  const std::string nul(1, '\0');
+  const std::string names[] = {"a.a3d" + nul,          "a.a3d" + nul + "_0.wav", "a.a3d_0.wav" + nul + "x",
+                               "in.txt" + nul,         "IN.TXT" + nul + ".bak",  nul + "a.a3d",
+                               dir.path() + "/a.a3d" + nul};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    EXPECT_FALSE(pak.FileExists(name));
+    EXPECT_FALSE(pak.EntryExists(name));
+    EXPECT_EQ(read_all(pak, name), "<missing>");
+    EXPECT_EQ(read_all(pak, name, "r+b"), "<missing>");
+    PakFindData data;
+    PakFind* find = pak.FindFirstFile(name + "*", &data);
+    EXPECT_EQ(find, nullptr);
+    if (find) pak.FindClose(find);
+  }
+  // The same names without the NUL byte are found.
+  EXPECT_TRUE(pak.FileExists("a.a3d"));
+  EXPECT_EQ(read_all(pak, "in.txt"), "entry");
+}
