@@ -475,11 +475,17 @@ pugi::xml_node PugiXmlNodeReader::create_indexed_path(const std::string& path) {
       const long n = std::strtol(inside.c_str(), &end, 10);
       if (!inside.empty() && end && *end == '\0' && n > 0) allowed = n;
     }
-    pugi::xml_node found;
-    for (long added = 0;; ++added) {
+    pugi::xml_node found = document_.select_node(accumulated.c_str()).node();
+    if (!found) {
+      // Only `current` gains elements, so the position is reached once it
+      // holds that many children of the name: count them once and append the
+      // rest, rather than asking the query again after every element.
+      long missing = allowed;
+      if (bare != step)
+        for (pugi::xml_node c = current.child(bare.c_str()); c && missing > 0; c = c.next_sibling(bare.c_str()))
+          --missing;
+      for (; missing > 0; --missing) current.append_child(bare.c_str());
       found = document_.select_node(accumulated.c_str()).node();
-      if (found || added >= allowed) break;
-      current.append_child(bare.c_str());
     }
     if (!found) return pugi::xml_node();
     current = found;
