@@ -219,6 +219,8 @@ TEST(PugiXmlNodeReader, SavesInADeclaredCharsetLoadBackTheSame) {
        "windows-1252"},
       {"windows-1251 with cyrillic names",
        "<?xml version=\"1.0\" encoding=\"windows-1251\"?><\xE8\xEC\xFF \xE8=\"\xC6\">\xC6</\xE8\xEC\xFF>", "windows-1251"},
+      {"windows-1251 with text between elements",
+       "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r> \xC6 <b/>\xE8\n<c/> </r>", "windows-1251"},
       {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xE9\"/>", "ISO-8859-1"},
   };
   // Characters that none of the character sets above holds all of.

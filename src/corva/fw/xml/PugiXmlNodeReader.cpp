@@ -290,14 +290,21 @@ std::string in_charset(const pugi::xml_document& document, const std::string& ch
   std::string bytes;
   if (!encode_xml(text, charset, [&](size_t i) { return i >= declaration.size() && allowed[i]; }, bytes))
     return {};
-  // The bytes are kept only when loading them gives the same document.
-  pugi::xml_document again;
-  pugi::xml_encoding encoding = pugi::encoding_auto;
-  std::string read_charset, error;
-  if (!parse_bytes(bytes, again, encoding, read_charset, error) || read_charset != charset) return {};
-  StringWriter check;
-  again.save(check, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-  if (check.text != writer.text) return {};
+  // The bytes are kept only when loading them gives what loading the
+  // document's UTF-8 form gives.
+  std::string loaded[2];
+  const std::string forms[2] = {bytes, "\xEF\xBB\xBF" + text.substr(declaration.size())};
+  for (int k = 0; k < 2; ++k) {
+    pugi::xml_document again;
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    std::string read_charset, error;
+    if (!parse_bytes(forms[k], again, encoding, read_charset, error) || read_charset != (k == 0 ? charset : ""))
+      return {};
+    StringWriter check;
+    again.save(check, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    loaded[k] = check.text;
+  }
+  if (loaded[0] != loaded[1]) return {};
   return bytes;
 }
 
