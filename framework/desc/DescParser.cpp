@@ -37,22 +37,29 @@ bool convert_list(DescParserW& parser, const DataElement* element, std::vector<T
 }
 
 // Levels of lists in the element, itself included (0 for a single value),
-// found without recursing.
-int list_depth(const DataElement* element) {
-  if (!element->mIsList) return 0;
-  int deepest = 0;
+// and the number of elements in it, itself included; found without
+// recursing.
+struct Shape {
+  int depth = 0;
+  size_t elements = 1;
+};
+Shape shape_of(const DataElement* element) {
+  Shape shape;
+  if (!element->mIsList) return shape;
   std::vector<std::pair<const ListDataElement*, int>> pending{{static_cast<const ListDataElement*>(element), 1}};
   while (!pending.empty()) {
     auto [list, depth] = pending.back();
     pending.pop_back();
-    if (depth > deepest) deepest = depth;
+    if (depth > shape.depth) shape.depth = depth;
+    shape.elements += list->mElementVector.size();
     for (const DataElement* e : list->mElementVector)
       if (e->mIsList) pending.emplace_back(static_cast<const ListDataElement*>(e), depth + 1);
   }
-  return deepest;
+  return shape;
 }
 
 const wchar_t kTooDeep[] = L"List Nested Too Deeply";
+const wchar_t kTooLarge[] = L"Defines Expand Too Large";
 
 }  // namespace
 
@@ -98,6 +105,16 @@ bool DescParserW::Error(const std::wstring& message) {
 DataElement* DescParserW::LookUpDefine(const std::wstring& name) {
   auto it = mDefineMap.find(WStringToUpper(name));
   return it == mDefineMap.end() ? nullptr : it->second;
+}
+
+bool DescParserW::ChargeDefineUse(const DataElement* value) {
+  const size_t elements = shape_of(value).elements;
+  if (elements > kMaxExpandedElements - mExpandedElements) {
+    mExpandedElements = kMaxExpandedElements;
+    return Error(kTooLarge);
+  }
+  mExpandedElements += elements;
+  return true;
 }
 
 bool DescParserW::LoadDescriptorFile(const std::string& path) {
@@ -281,7 +298,8 @@ bool DescParserW::ExpandDefinesAt(const ListDataElement* list, ListDataElement* 
     } else {
       DataElement* value = LookUpDefine(text);
       if (!value) return Error(L"Unable to Dereference \"" + text + L"\"");
-      if (depth + list_depth(value) > kMaxListDepth) return Error(kTooDeep);
+      if (depth + shape_of(value).depth > kMaxListDepth) return Error(kTooDeep);
+      if (!ChargeDefineUse(value)) return false;
       out->mElementVector.push_back(value->Clone());
     }
   }
@@ -310,6 +328,7 @@ bool DescParserW::ValueToList(const DataElement* element, ListDataElement* out) 
   if (StartsLiteral(text)) return false;
   DataElement* value = LookUpDefine(text);
   if (!value || !value->mIsList) return false;
+  if (!ChargeDefineUse(value)) return false;
   *out = *static_cast<ListDataElement*>(value);
   return true;
 }
@@ -327,6 +346,7 @@ bool DescParserW::ValueToStringList(const DataElement* element, std::vector<std:
     DataElement* value = LookUpDefine(text);
     if (!value) return Error(L"Unable to Dereference \"" + text + L"\"");
     if (!value->mIsList) return false;
+    if (!ChargeDefineUse(value)) return false;
     list = static_cast<ListDataElement*>(value);
   }
   for (const DataElement* e : list->mElementVector) {

@@ -76,6 +76,17 @@ class DescParserW {
   // parser out of stack.
   static constexpr int kMaxListDepth = 256;
 
+  // Elements that reading and copying define values may make over a parser's
+  // life; one more is the error "Defines Expand Too Large". Each use of a
+  // define costs its size, so defines that double with every command fail
+  // after a few of them, and no file makes more work than its length and
+  // this bound allow.
+  static constexpr size_t kMaxExpandedElements = 1000000;
+  // Adds the elements of a define value about to be copied or read to the
+  // total; false with the error once the total passes the bound.
+  bool ChargeDefineUse(const DataElement* value);
+  size_t mExpandedElements = 0;
+
   std::wstring mError;
   // Line of the first character of the command being parsed; 0 otherwise.
   int mCurrentLineNum = 0;

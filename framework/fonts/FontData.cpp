@@ -226,6 +226,8 @@ bool FontData::ExecuteCommand(ListDataElement* params)
             }
             value = expanded;
         } else if (DataElement* named = StartsLiteral(text_of(p[2])) ? nullptr : LookUpDefine(text_of(p[2]))) {
+            if (!ChargeDefineUse(named))
+                return false;
             value = named->Clone();
         } else {
             value = p[2]->Clone();

@@ -202,8 +202,8 @@ bool XMLParser::NextElement(XMLElement* element) {
     bool self_closing = false;
 
     auto store_attribute = [&]() {
-      last_attr_name = DecodeXmlEntities(attr_name);
-      e.AddAttribute(last_attr_name, DecodeXmlEntities(attr_value));
+      last_attr_name = mDecodeEntities ? DecodeXmlEntities(attr_name) : attr_name;
+      e.AddAttribute(last_attr_name, mDecodeEntities ? DecodeXmlEntities(attr_value) : attr_value);
       attr_name.clear();
       attr_value.clear();
       value_mode = false;
@@ -361,7 +361,7 @@ bool XMLParser::NextElement(XMLElement* element) {
     }
 
     if (!attr_name.empty()) store_attribute();
-    e.mValue = DecodeXmlEntities(e.mValue);
+    if (mDecodeEntities) e.mValue = DecodeXmlEntities(e.mValue);
     if (e.mType == XMLElement::TYPE_COMMENT) continue;
     return true;
   }

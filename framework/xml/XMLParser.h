@@ -76,6 +76,11 @@ class XMLParser {
   // Readers that follow the open elements themselves switch it off, so that
   // reading a deep file does not copy the whole path for every item.
   void SetCopySections(bool copy) { mCopySections = copy; }
+  // Whether names, texts and attribute values come with their entity and
+  // character references decoded (the default). A reader that decodes the
+  // bytes of a file read byte by byte itself switches it off and decodes the
+  // references after the bytes.
+  void SetDecodeEntities(bool decode) { mDecodeEntities = decode; }
 
   // One character from the file by the detected encoding; false at the end
   // of the data, or with illegal set for malformed UTF-8.
@@ -103,6 +108,7 @@ class XMLParser {
   bool mByteSwap = false;
   int mDepth = 0;
   bool mCopySections = true;
+  bool mDecodeEntities = true;
 };
 
 }  // namespace Pax

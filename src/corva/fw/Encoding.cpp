@@ -161,6 +161,48 @@ std::string encode_utf8(const std::string& utf8, const std::string& charset) {
   return out;
 }
 
+bool encode_xml(const std::string& utf8, const std::string& charset, const std::function<bool(size_t)>& may_refer,
+                std::string& out) {
+  out.clear();
+  Converter to(charset, "UTF-8"), back("UTF-8", charset);
+  if (!to.ok() || !back.ok()) return false;
+  // The readers take every byte below 0x80 as the ASCII character it is.
+  for (int c = 1; c < 0x80; ++c) {
+    const char ascii = static_cast<char>(c);
+    std::string one;
+    if (!to.convert(&ascii, 1, one) || one != std::string(1, ascii)) return false;
+  }
+  out.reserve(utf8.size());
+  std::string bytes, again;
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t c = 0;
+    size_t n = decode_utf8(utf8, i, c);
+    if (n == 1) {
+      out += utf8[i++];
+      continue;
+    }
+    bytes.clear();
+    again.clear();
+    if (n == 0) {
+      // A malformed byte reads back as U+FFFD: it is written as that.
+      c = replacement_char;
+      n = 1;
+    } else if (to.convert(utf8.data() + i, n, bytes) && back.convert(bytes.data(), bytes.size(), again) &&
+               again.compare(0, std::string::npos, utf8, i, n) == 0) {
+      out += bytes;
+      i += n;
+      continue;
+    }
+    if (!may_refer(i)) {
+      out.clear();
+      return false;
+    }
+    out += "&#" + std::to_string(c) + ";";
+    i += n;
+  }
+  return true;
+}
+
 std::string encode_text(const std::wstring& text, const std::string& charset) {
   return encode_utf8(to_utf8(text), charset);
 }

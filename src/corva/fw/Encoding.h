@@ -3,6 +3,7 @@
 // file declares on disk. Conversions to and from named character sets go
 // through iconv.
 
+#include <functional>
 #include <string>
 
 namespace corva {
@@ -26,6 +27,15 @@ bool is_utf8_charset(const std::string& charset);
 std::string encode_text(const std::wstring& text, const std::string& charset);
 // UTF-8 text as bytes of the named character set, as encode_text.
 std::string encode_utf8(const std::string& utf8, const std::string& charset);
+
+// UTF-8 text as bytes of the named character set for an XML file: a
+// character the set cannot hold, or would read back as another, is written as
+// the character reference "&#N;" where `may_refer` allows one for the
+// character at that byte offset of the text. False (and `out` empty) when the
+// set is unknown, does not write ASCII byte for byte (UTF-7, UTF-16 ...), or
+// a character it lacks stands where no reference is allowed.
+bool encode_xml(const std::string& utf8, const std::string& charset, const std::function<bool(size_t)>& may_refer,
+                std::string& out);
 
 // Bytes of the named character set as wide text; undecodable bytes become
 // U+FFFD. Unknown character sets are read as UTF-8.

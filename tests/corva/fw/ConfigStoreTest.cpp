@@ -139,7 +139,7 @@ TEST(ConfigStore, NonAsciiValuesAreWrittenInWindows1251) {
   store.set_text("options/@name", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \"caf\xC3\xA9\"\n");  // Иван "café"
   EXPECT_EQ(store.to_bytes(),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n  <options\r\n"
-            "    name=\"\xC8\xE2\xE0\xED &quot;caf?&quot;&cr;\"/>\r\n</root>\r\n");
+            "    name=\"\xC8\xE2\xE0\xED &quot;caf&#233;&quot;&cr;\"/>\r\n</root>\r\n");
 }
 
 TEST(ConfigStore, SaveDoesNotCreateFolders) {

@@ -75,7 +75,7 @@ std::vector<WriterCase> writer_cases() {
        },
        decl0 + "<a\r\n  m=\"0\"\r\n  z=\"1\"\r\n  c=\"3\"\r\n  d=\"2\"\r\n/>"},
       {"cyrillic in windows-1251", 0, [](Document& d) { d.set_attribute("a", "n", L"\x0416\x0451 caf\x00E9"); },
-       decl0 + "<a\r\n  n=\"\xC6\xB8 caf?\"\r\n/>"},
+       decl0 + "<a\r\n  n=\"\xC6\xB8 caf&#233;\"\r\n/>"},
       {"cyrillic and accents in utf-8", 1, [](Document& d) { d.set_attribute("a", "n", L"\x0416\x0451 caf\x00E9"); },
        decl1 + "<a\r\n  n=\"\xD0\x96\xD1\x91 caf\xC3\xA9\"\r\n/>"},
   };
@@ -199,10 +199,7 @@ TEST(DocumentReader, WrittenDocumentsReadBackEqual) {
     Document back;
     EXPECT_TRUE(back.load(path)) << c.what;
     EXPECT_EQ(back.encoding(), c.encoding) << c.what;
-    // (The accented letter of the windows-1251 case reads back as "?".)
-    if (std::string(c.what) != "cyrillic in windows-1251") {
-      EXPECT_EQ(describe(back), describe(d)) << c.what;
-    }
+    EXPECT_EQ(describe(back), describe(d)) << c.what;
     // Loaded attributes are numbered in file order, so the bytes repeat.
     if (std::string(c.what).find("empty names") == std::string::npos) {
       EXPECT_EQ(back.to_bytes(), c.bytes) << c.what;
@@ -228,14 +225,20 @@ TEST(DocumentReader, NonAsciiTextRoundTrips) {
     EXPECT_EQ(read->find_attribute("name")->value(), cyrillic);
     EXPECT_EQ(read->text(), n->text());
   }
-  // Accented letters have no windows-1251 form: they become "?".
+  // Characters windows-1251 lacks are written as character references, in
+  // values and in text, and read back as they were.
   Document d;
-  d.set_attribute("root", "v", L"caf\x00E9");
+  Node::Ptr root = d.set_attribute("root", "v", L"caf\x00E9 \x4E2D \xFFFD \x0001F600");
+  root->set_text(L"\x00C5 &#233;");
   ASSERT_TRUE(d.save(folder.file("q.xml")));
+  EXPECT_NE(read_file(folder.file("q.xml")).find("v=\"caf&#233; &#20013; &#65533; &#128512;\""), std::string::npos);
+  EXPECT_NE(read_file(folder.file("q.xml")).find("&#197; &amp;#233;"), std::string::npos);
   Document back(folder.file("q.xml"));
   std::wstring v;
   EXPECT_TRUE(back.attribute("root", "v", v));
-  EXPECT_EQ(v, L"caf?");
+  EXPECT_EQ(v, L"caf\x00E9 \x4E2D \xFFFD \x0001F600");
+  ASSERT_TRUE(back.node("root"));
+  EXPECT_EQ(back.node("root")->text(), L"\x00C5 &#233;");
 }
 
 TEST(DocumentReader, LoadingFiles) {

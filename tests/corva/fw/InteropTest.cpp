@@ -67,10 +67,8 @@ TEST(XmlInterop, NodeTreeWrittenFilesReadByPugixml) {
     for (const auto& v : interop_values) {
       std::wstring read;
       ASSERT_TRUE(reader.attribute("root/e" + std::to_string(i++), "v", read));
-      // windows-1251 has no accented Latin letters.
-      const std::wstring expected =
-          encoding == 0 && i == 6 ? L"\x041F\x0440\x0438\x0432\x0435\x0442, caf? cr?me br?l?e" : v;
-      EXPECT_EQ(read, expected) << encoding << " #" << i;
+      // Accented Latin letters, which windows-1251 lacks, travel as character references.
+      EXPECT_EQ(read, v) << encoding << " #" << i;
     }
     EXPECT_EQ(from_utf8(reader.select("root").text().get()), L"\n  text\nover lines\n");  // line ends as XML reads them
   }

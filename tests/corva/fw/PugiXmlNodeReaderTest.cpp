@@ -1,9 +1,13 @@
 #include "corva/fw/xml/PugiXmlNodeReader.h"
 
+#include "corva/fw/Encoding.h"
+
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 using corva::fw::xml::PugiXmlNodeReader;
@@ -177,10 +181,79 @@ TEST(PugiXmlNodeReader, DeclaredWindows1251StaysWindows1251) {
   ASSERT_TRUE(reader.save(path));
   EXPECT_EQ(read_file(path),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-            "<root t=\"\xCF\xF0\xE8\xE2\xE5\xF2\">\n  <more u=\"\xC6 caf?\" />\n</root>\n");
+            "<root t=\"\xCF\xF0\xE8\xE2\xE5\xF2\">\n  <more u=\"\xC6 caf&#233;\" />\n</root>\n");
   PugiXmlNodeReader again(path);
   ASSERT_TRUE(again.attribute("root/more", "u", t));
-  EXPECT_EQ(t, L"\x0416 caf?");
+  EXPECT_EQ(t, L"\x0416 caf\x00E9");
+  EXPECT_EQ(again.charset(), "windows-1251");
+}
+
+// The document as pugixml writes it, for comparing two documents.
+std::string dump(const pugi::xml_document& document) {
+  std::ostringstream out;
+  document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out.str();
+}
+
+// A file in a declared character set, one attribute written, saved, loaded
+// again: the second load gives the document that was saved. Characters the
+// set lacks in values and text become references and the set stays; a name
+// it cannot hold, or a set that is unknown or does not keep ASCII, makes the
+// file UTF-8.
+TEST(PugiXmlNodeReader, SavesInADeclaredCharsetLoadBackTheSame) {
+  const std::string windows1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
+  const struct {
+    const char* what;
+    std::string file;
+    const char* saved_charset;  // "" when the save falls back to UTF-8
+  } cases[] = {
+      {"undefined byte in a name", windows1252 + "<a\x8D b=\"1\"/>", ""},
+      {"unknown charset", "<?xmlencoding=\"\xFF\"?><\xFF/>", ""},
+      {"utf-7", "<?xml encoding=\"utf-7\"?><a\xFF/>", ""},
+      {"utf-7, ascii only", "<?xml encoding=\"utf-7\"?><a b=\"x+y\"/>", ""},
+      {"stray markup and bytes windows-1252 lacks",
+       windows1252 + "<root>\r\n \xAF\xAFme=\"-1\"/>\xF5\r\n<\x8C\x8Cons music_volu\xFE\xD7me=\"50\" fu\x94\xA0\x8D\xA1n=\"true\"/>"
+                     "\r\n</root>\r\n",
+       ""},
+      {"windows-1252 names and text", windows1252 + "<r\xE9gle n\xE9=\"\x80\">\xC5 <![CDATA[\xE9]]></r\xE9gle>",
+       "windows-1252"},
+      {"windows-1251 with cyrillic names",
+       "<?xml version=\"1.0\" encoding=\"windows-1251\"?><\xE8\xEC\xFF \xE8=\"\xC6\">\xC6</\xE8\xEC\xFF>", "windows-1251"},
+      {"windows-1251 with text between elements",
+       "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r> \xC6 <b/>\xE8\n<c/> </r>", "windows-1251"},
+      {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xE9\"/>", "ISO-8859-1"},
+  };
+  // Characters that none of the character sets above holds all of.
+  const std::wstring value = L"\x4E2D caf\x00E9 \x0416 \xFFFD \x0001F600 &<\"";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string path = folder.file("doc.xml");
+    write_file(path, c.file);
+    PugiXmlNodeReader reader(path);
+    pugi::xml_node top = reader.document().document_element();
+    ASSERT_TRUE(top);
+    top.append_attribute("v").set_value(corva::fw::to_utf8(value).c_str());
+    ASSERT_TRUE(reader.save(path));
+
+    const std::string saved = read_file(path);
+    if (*c.saved_charset) {
+      EXPECT_EQ(saved.compare(0, 30, "<?xml version=\"1.0\" encoding=\""), 0) << saved;
+      EXPECT_NE(saved.find("&#20013;"), std::string::npos) << saved;
+    } else {
+      EXPECT_EQ(saved.compare(0, 3, bom), 0) << saved;
+    }
+    // Nothing became a question mark: the two are the declaration's.
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '?'), 2) << saved;
+
+    PugiXmlNodeReader again;
+    ASSERT_NO_THROW(again.load(path)) << saved;
+    EXPECT_EQ(again.charset(), c.saved_charset);
+    EXPECT_EQ(dump(again.document()), dump(reader.document()));
+    std::wstring read;
+    ASSERT_TRUE(again.attribute(top.name(), "v", read));
+    EXPECT_EQ(read, value);
+  }
 }
 
 TEST(PugiXmlNodeReader, Utf16FilesKeepTheirEncoding) {

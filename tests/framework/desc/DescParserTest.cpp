@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 using namespace Pax;
@@ -334,4 +335,58 @@ TEST(DescriptorParser, HandBuiltDeepListsNeitherRecurseNorCrash) {
   EXPECT_FALSE(parser.ExpandDefines(deep.get(), &out));
   EXPECT_EQ(WStringToString(parser.mError), "List Nested Too Deeply");
   deep.reset();  // freeing does not recurse either
+}
+
+TEST(DescriptorParser, DefinesThatDoubleStopAtTheElementBound) {
+  // D0 is (1); each further define holds the one before twice. Expanding D(k)
+  // copies D(k-1) twice, which holds 3 * 2^(k-1) - 1 elements; the command
+  // whose copies take the total past the bound is the one that fails.
+  std::string file = "Define D0 (1);\n";
+  for (int i = 1; i < 400; ++i)
+    file += "Define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + ", D" + std::to_string(i - 1) + ");\n";
+  size_t failing = 1, total = 0;
+  for (size_t previous = 2;; previous = 2 * previous + 1, ++failing) {
+    total += 2 * previous;
+    if (total > DescParserW::kMaxExpandedElements) break;
+  }
+  TempFolder dir;
+  dir.write("doubling.txt", file);
+  Recorder parser;
+  EXPECT_FALSE(parser.LoadDescriptorFile(dir.file("doubling.txt")));
+  EXPECT_EQ(join(parser.errors), "Defines Expand Too Large");
+  EXPECT_EQ(parser.commands.size(), failing);  // D0 to D(failing - 1)
+}
+
+TEST(DescriptorParser, ReadingALongDefineCountsAgainstTheBound) {
+  // A define of 1000 values holds 1001 elements; every read costs that many.
+  auto* values = new ListDataElement;
+  for (int i = 0; i < 1000; ++i) values->mElementVector.push_back(new SingleDataElementW(L"7"));
+  const size_t reads = DescParserW::kMaxExpandedElements / 1001;
+  struct Case {
+    const char* name;
+    std::function<bool(DescParserW&, const SingleDataElementW&)> read;
+  } cases[] = {
+      {"string list", [](DescParserW& p, const SingleDataElementW& n) {
+         std::vector<std::wstring> out;
+         return p.ValueToStringList(&n, out) && out.size() == 1000;
+       }},
+      {"int list", [](DescParserW& p, const SingleDataElementW& n) {
+         std::vector<int> out;
+         return p.ValueToIntList(&n, out) && out.size() == 1000;
+       }},
+      {"list", [](DescParserW& p, const SingleDataElementW& n) {
+         ListDataElement out;
+         return p.ValueToList(&n, &out) && out.mElementVector.size() == 1000;
+       }},
+  };
+  for (const Case& c : cases) {
+    Recorder parser;
+    parser.mDefineMap[L"W"] = values->Clone();
+    const SingleDataElementW name(L"w");
+    size_t done = 0;
+    while (done <= reads && c.read(parser, name)) ++done;
+    EXPECT_EQ(done, reads) << c.name;
+    EXPECT_EQ(join(parser.errors), "Defines Expand Too Large") << c.name;
+  }
+  delete values;
 }

@@ -20,7 +20,8 @@ const std::set<std::string> kDescriptorMessages = {
     "Unknown Command", "Invalid Number of Parameters", "Invalid Paramater Type", "List Size Mismatch",
     "Undefined Layer", "Layer Already Exists", "Failed to Load Image", "Layer image not set",
     "Image rectangle out of bounds", "Unexpected List End", "Unexpected List Start", "Unterminated Single Quotes",
-    "Unterminated Double Quotes", "Unterminated List", "Missing Command", "List Nested Too Deeply"};
+    "Unterminated Double Quotes", "Unterminated List", "Missing Command", "List Nested Too Deeply",
+    "Defines Expand Too Large"};
 
 // The message of a popup, "Unable to Dereference" texts shortened to their start.
 std::string message_of(const std::string& popup) {
@@ -89,6 +90,13 @@ TEST(Damage, DescriptorHugeNumbersAndLists) {
     many_widths += (i ? ", " : "") + std::to_string(i);
   }
   for (int i = 0; i < 400; ++i) deep += "(";
+  // Each define holds the one before twice, so it doubles with every line;
+  // then a define of 20000 values read again on every line.
+  std::string doubling = "Define D0 (1);\n";
+  for (int i = 1; i < 400; ++i)
+    doubling += "Define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + ", D" + std::to_string(i - 1) + ");\n";
+  std::string reread = layer + "Define C (" + many_chars + ");\nDefine W (" + many_widths + ");\n";
+  for (int i = 0; i < 400; ++i) reread += "LayerSetCharWidths L C W;\n";
   struct Case {
     const char* name;
     std::string body;
@@ -111,6 +119,12 @@ TEST(Damage, DescriptorHugeNumbersAndLists) {
       {"long paired lists", layer + "LayerSetCharWidths L (" + many_chars + ") (" + many_widths + ");", ""},
       {"long lists of two lengths", layer + "LayerSetCharOrders L (" + many_chars + ") (1, 2);", "List Size Mismatch"},
       {"lists nested too deep", deep + ";", "List Nested Too Deeply"},
+      {"defines that double with every line", doubling, "Defines Expand Too Large"},
+      {"a long define read on every line", reread, "Defines Expand Too Large"},
+      {"long defines read a few times", layer + "Define C (" + many_chars + ");\nDefine W (" + many_widths +
+                                            ");\nLayerSetCharWidths L C W;\nLayerSetCharOrders L C W;\n"
+                                            "Define C2 C;\nLayerSetCharWidths L C2 W;",
+       ""},
   };
   for (const Case& c : cases) {
     dir.write("d.txt", c.body);
@@ -120,7 +134,8 @@ TEST(Damage, DescriptorHugeNumbersAndLists) {
       EXPECT_TRUE(font.IsInitialized()) << c.name << ": " << (host.mPopups.empty() ? "" : host.mPopups[0]);
     } else {
       ASSERT_FALSE(host.mPopups.empty()) << c.name;
-      EXPECT_EQ(message_of(host.mPopups.back()), c.message) << c.name;
+      // The first message is the cause; a command may add its own after it.
+      EXPECT_EQ(message_of(host.mPopups.front()), c.message) << c.name;
     }
     Pax::MemoryImage canvas;
     canvas.Create(64, 16);

@@ -190,7 +190,11 @@ std::string escape_utf8(const std::string& text, int encoding) {
       default: out += c;
     }
   }
-  return encoding == 1 ? out : encode_utf8(out, single_byte_charset);
+  if (encoding == 1) return out;
+  // Characters windows-1251 lacks are written as character references.
+  std::string bytes;
+  if (!encode_xml(out, single_byte_charset, [](size_t) { return true; }, bytes)) return encode_utf8(out, single_byte_charset);
+  return bytes;
 }
 
 Document::Document(const std::string& file_name) {

@@ -140,7 +140,8 @@ class Document {
 };
 
 // Markup characters and line feeds escaped ("&amp;", "&quot;", "&lt;",
-// "&gt;", "&apos;", "&cr;"), in UTF-8 (encoding 1) or windows-1251 (0).
+// "&gt;", "&apos;", "&cr;"), in UTF-8 (encoding 1) or windows-1251 (0), where
+// a character windows-1251 lacks is written as a character reference "&#N;".
 std::string escape_text(const std::wstring& text, int encoding);
 // The same for UTF-8 text.
 std::string escape_utf8(const std::string& text, int encoding);

@@ -201,6 +201,113 @@ size_t signature_size(pugi::xml_encoding encoding) {
   }
 }
 
+// Parses the bytes of a file into `document`, converting a declared
+// character set pugixml does not know to UTF-8 first.
+pugi::xml_parse_result parse_bytes(std::string bytes, pugi::xml_document& document, pugi::xml_encoding& encoding,
+                                   std::string& charset, std::string& error) {
+  pugi::xml_parse_result result;
+  error.clear();
+  charset.clear();
+  pugi::xml_encoding detect = pugi::encoding_auto;
+  if (!has_unicode_signature(bytes)) {
+    const std::string declared = declaration_charset(bytes);
+    if (!declared.empty() && !is_utf8_charset(declared)) {
+      // A character set pugixml does not convert: give it UTF-8.
+      bytes = to_utf8(decode_bytes(bytes, declared));
+      charset = declared;
+      detect = pugi::encoding_utf8;
+    }
+  }
+  result = document.load_buffer(bytes.data(), bytes.size(), parse_options, detect);
+  if (result) {
+    DecodingWalker walker;
+    document.traverse(walker);
+    if (walker.too_deep) {
+      // Nothing of a file nested too deep is kept.
+      result.status = pugi::status_internal_error;
+      result.offset = walker.too_deep.offset_debug();
+      error = "Elements nested too deep";
+      document.reset();
+    } else {
+      encoding = charset.empty() ? result.encoding : pugi::encoding_utf8;
+    }
+  }
+  // Offsets are given in the file's own bytes, not in those of its UTF-8 form.
+  if (!result && !charset.empty()) result.offset = file_offset(bytes, result.offset, charset);
+  return result;
+}
+
+// Marks the bytes of written XML where a character reference may stand:
+// attribute values and character data, not names, CDATA sections, comments
+// or processing instructions.
+std::vector<bool> reference_places(const std::string& text) {
+  std::vector<bool> allowed(text.size(), false);
+  size_t i = 0;
+  const auto skip_to = [&](const char* end) {
+    const size_t stop = text.find(end, i);
+    i = stop == std::string::npos ? text.size() : stop + std::char_traits<char>::length(end);
+  };
+  while (i < text.size()) {
+    if (text[i] != '<') {
+      allowed[i++] = true;
+    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+      skip_to("]]>");
+    } else if (text.compare(i, 4, "<!--") == 0) {
+      skip_to("-->");
+    } else if (text.compare(i, 2, "<?") == 0) {
+      skip_to("?>");
+    } else {
+      // A tag: its quoted values take references, its names do not.
+      char quote = 0;
+      for (++i; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+          if (c == quote) quote = 0;
+          else allowed[i] = true;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          ++i;
+          break;
+        }
+      }
+    }
+  }
+  return allowed;
+}
+
+// The document as the bytes of a file declared in `charset`, characters the
+// charset lacks in values and text written as character references; empty
+// when the charset cannot hold the document so that it loads back the same
+// (a charset iconv does not know or that is not a superset of ASCII, or a
+// character it lacks in a name).
+std::string in_charset(const pugi::xml_document& document, const std::string& charset) {
+  StringWriter writer;
+  document.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"" + charset + "\"?>\n";
+  const std::string text = declaration + rewrite_control_references(writer.text);
+  const std::vector<bool> allowed = reference_places(text);
+  std::string bytes;
+  if (!encode_xml(text, charset, [&](size_t i) { return i >= declaration.size() && allowed[i]; }, bytes))
+    return {};
+  // The bytes are kept only when loading them gives what loading the
+  // document's UTF-8 form gives.
+  std::string loaded[2];
+  const std::string forms[2] = {bytes, "\xEF\xBB\xBF" + text.substr(declaration.size())};
+  for (int k = 0; k < 2; ++k) {
+    pugi::xml_document again;
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    std::string read_charset, error;
+    if (!parse_bytes(forms[k], again, encoding, read_charset, error) || read_charset != (k == 0 ? charset : ""))
+      return {};
+    StringWriter check;
+    again.save(check, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    loaded[k] = check.text;
+  }
+  if (loaded[0] != loaded[1]) return {};
+  return bytes;
+}
+
 void merge_attributes(pugi::xml_node element, pugi::xml_node overlay) {
   for (pugi::xml_attribute a = overlay.first_attribute(); a; a = a.next_attribute()) {
     pugi::xml_attribute target = element.attribute(a.name());
@@ -278,34 +385,7 @@ pugi::xml_parse_result PugiXmlNodeReader::parse_file(const std::string& file_nam
     result.status = pugi::status_io_error;
     return result;
   }
-  charset.clear();
-  pugi::xml_encoding detect = pugi::encoding_auto;
-  if (!has_unicode_signature(bytes)) {
-    const std::string declared = declaration_charset(bytes);
-    if (!declared.empty() && !is_utf8_charset(declared)) {
-      // A character set pugixml does not convert: give it UTF-8.
-      bytes = to_utf8(decode_bytes(bytes, declared));
-      charset = declared;
-      detect = pugi::encoding_utf8;
-    }
-  }
-  result = document.load_buffer(bytes.data(), bytes.size(), parse_options, detect);
-  if (result) {
-    DecodingWalker walker;
-    document.traverse(walker);
-    if (walker.too_deep) {
-      // Nothing of a file nested too deep is kept.
-      result.status = pugi::status_internal_error;
-      result.offset = walker.too_deep.offset_debug();
-      error = "Elements nested too deep";
-      document.reset();
-    } else {
-      encoding = charset.empty() ? result.encoding : pugi::encoding_utf8;
-    }
-  }
-  // Offsets are given in the file's own bytes, not in those of its UTF-8 form.
-  if (!result && !charset.empty()) result.offset = file_offset(bytes, result.offset, charset);
-  return result;
+  return parse_bytes(std::move(bytes), document, encoding, charset, error);
 }
 
 bool PugiXmlNodeReader::load(const std::string& file_name) {
@@ -369,21 +449,21 @@ void PugiXmlNodeReader::merge_overlay(const pugi::xml_document& overlay) {
 bool PugiXmlNodeReader::save(const std::string& file_name) const {
   std::string charset = charset_;
   if (encoding_ == pugi::encoding_latin1) charset = "ISO-8859-1";
-  StringWriter writer;
-  unsigned flags = pugi::format_indent;
-  if (!charset.empty()) flags |= pugi::format_no_declaration;
-  document_.save(writer, "  ", flags, pugi::encoding_utf8);
-  std::string text = rewrite_control_references(writer.text);
   std::string bytes;
-  if (!charset.empty()) {
-    bytes = encode_utf8("<?xml version=\"1.0\" encoding=\"" + charset + "\"?>\n" + text, charset);
-  } else if (unit_encoding(encoding_)) {
+  if (!charset.empty()) bytes = in_charset(document_, charset);
+  if (!bytes.empty()) return save_file_replacing(file_name, bytes);
+  // A document its character set cannot hold is written as UTF-8.
+  const pugi::xml_encoding encoding = charset.empty() ? encoding_ : pugi::encoding_utf8;
+  StringWriter writer;
+  document_.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+  const std::string text = rewrite_control_references(writer.text);
+  if (unit_encoding(encoding)) {
     const std::wstring wide = from_utf8(text);
     std::string converted;
     for (wchar_t w : wide) {
       uint32_t c = static_cast<uint32_t>(w);
-      const bool sixteen = encoding_ == pugi::encoding_utf16_le || encoding_ == pugi::encoding_utf16_be;
-      const bool big = encoding_ == pugi::encoding_utf16_be || encoding_ == pugi::encoding_utf32_be;
+      const bool sixteen = encoding == pugi::encoding_utf16_le || encoding == pugi::encoding_utf16_be;
+      const bool big = encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
       std::vector<uint32_t> units;
       if (sixteen && c >= 0x10000) {
         c -= 0x10000;
@@ -399,7 +479,7 @@ bool PugiXmlNodeReader::save(const std::string& file_name) const {
         }
       }
     }
-    bytes.assign(signature(encoding_), signature_size(encoding_));
+    bytes.assign(signature(encoding), signature_size(encoding));
     bytes += converted;
   } else {
     bytes = "\xEF\xBB\xBF" + text;
@@ -475,11 +555,17 @@ pugi::xml_node PugiXmlNodeReader::create_indexed_path(const std::string& path) {
       const long n = std::strtol(inside.c_str(), &end, 10);
       if (!inside.empty() && end && *end == '\0' && n > 0) allowed = n;
     }
-    pugi::xml_node found;
-    for (long added = 0;; ++added) {
+    pugi::xml_node found = document_.select_node(accumulated.c_str()).node();
+    if (!found) {
+      // Only `current` gains elements, so the position is reached once it
+      // holds that many children of the name: count them once and append the
+      // rest, rather than asking the query again after every element.
+      long missing = allowed;
+      if (bare != step)
+        for (pugi::xml_node c = current.child(bare.c_str()); c && missing > 0; c = c.next_sibling(bare.c_str()))
+          --missing;
+      for (; missing > 0; --missing) current.append_child(bare.c_str());
       found = document_.select_node(accumulated.c_str()).node();
-      if (found || added >= allowed) break;
-      current.append_child(bare.c_str());
     }
     if (!found) return pugi::xml_node();
     current = found;

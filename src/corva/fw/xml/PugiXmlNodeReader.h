@@ -33,8 +33,13 @@ class PugiXmlNodeReader {
   bool load(const std::string& file_name);
 
   // Writes the document indented by two spaces, with a byte-order mark for
-  // the Unicode encodings, in the encoding found by the last load. Writes a
-  // temporary file and renames it over the old one; false when that fails.
+  // the Unicode encodings, in the encoding found by the last load. In a
+  // declared character set, characters the set lacks are written in values
+  // and text as character references; a document the set cannot hold so that
+  // it loads back the same (such a character in a name, or a set iconv does
+  // not know or that does not keep ASCII as it is, like UTF-7) is written as
+  // UTF-8 with its byte-order mark instead. Writes a temporary file and
+  // renames it over the old one; false when that fails.
   bool save(const std::string& file_name) const;
 
   pugi::xml_encoding encoding() const { return encoding_; }

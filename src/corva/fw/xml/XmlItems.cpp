@@ -1,6 +1,7 @@
 #include "corva/fw/xml/XmlItems.h"
 
 #include "corva/fw/Encoding.h"
+#include "framework/util/StringUtil.h"
 #include "framework/xml/XMLParser.h"
 
 namespace corva {
@@ -40,6 +41,10 @@ bool XmlFileItems::open(const std::string& file_name) {
   impl_->parser.SetCopySections(false);
   impl_->open = impl_->parser.OpenFile(file_name);
   impl_->decoder = ByteTextDecoder();
+  // A file read byte by byte has its references decoded after its bytes, so
+  // that "&#233;" stays the character U+00E9 whatever the character set.
+  impl_->parser.SetDecodeEntities(!impl_->open ||
+                                  impl_->parser.GetEncoding() != Pax::XMLParser::ENCODING_SINGLE_BYTE);
   return impl_->open;
 }
 
@@ -49,10 +54,10 @@ bool XmlFileItems::next(XmlItem& item) {
   const bool bytes = impl_->parser.GetEncoding() == Pax::XMLParser::ENCODING_SINGLE_BYTE;
   if (bytes && e.mType == Pax::XMLElement::TYPE_INSTRUCTION && e.mValue == L"xml")
     impl_->decoder.declaration(e.mInstruction);
-  const auto text = [&](const std::wstring& t) { return bytes ? impl_->decoder.decode(t) : t; };
+  const auto text = [&](const std::wstring& t) { return bytes ? Pax::DecodeXmlEntities(impl_->decoder.decode(t)) : t; };
   item.kind = e.mType;
   item.value = text(e.mValue);
-  item.instruction = text(e.mInstruction);
+  item.instruction = bytes ? impl_->decoder.decode(e.mInstruction) : e.mInstruction;
   item.attributes.clear();
   for (const std::wstring& name : e.mAttributeOrder) {
     const auto found = e.mAttributes.find(name);

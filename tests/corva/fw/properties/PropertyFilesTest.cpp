@@ -171,6 +171,44 @@ TEST_F(PropertyFiles, PositionsSurviveWhenOnlyALaterEntryHasAttributes)
 
 // Steps with five characters after their last dot that the loader did not number are
 // written under their own names, and the save ends.
+// A numbered step far along its list: the elements before it are written empty, so the
+// position survives the save and the next load.
+TEST_F(PropertyFiles, FarPositionsAreFilledWithEmptyElementsAndLoadBack)
+{
+    const struct {
+        const char* file;
+        const char* changed;  // the set whose "b" becomes 2
+        size_t empty;         // empty elements written before the positions
+        std::vector<std::string> reread;
+    } cases[] = {
+        {"<r><a.22222 b=\"1\"/></r>", "r/a.22222", 22221, {"r/a.22222: b=2"}},
+        {"<r><q><a.99999 b=\"1\"/></q><a.00003 b=\"1\"/></r>", "r/q/a.99999", 2 + 99998,
+         {"r/a.00003: b=1", "r/q/a.99999: b=2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = folder.file("far.xml");
+        write_file(file, c.file);
+        FwPropertyManager manager;
+        manager.load(file);
+        set(manager, c.changed, "b", "2");
+        manager.set_dirty();
+        manager.save();
+        manager.set_read_only();
+
+        const std::string text = read_file(file);
+        size_t empty = 0;
+        for (size_t at = text.find("<a. />"); at != std::string::npos; at = text.find("<a. />", at + 1))
+            ++empty;
+        EXPECT_EQ(c.empty, empty);
+
+        FwPropertyManager reread;
+        reread.load(file);
+        reread.set_read_only();
+        EXPECT_EQ(c.reread, dump(reread));
+    }
+}
+
 TEST_F(PropertyFiles, UnnumberedDottedStepsAreWrittenUnderTheirOwnNames)
 {
     const std::string file = folder.file("dots.xml");
