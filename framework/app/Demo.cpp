@@ -100,7 +100,9 @@ void PaxAppBase::EndDemoPlayback() {
 void PaxAppBase::PlayDemoCommands() {
   if (!IsPlaying()) return;
   if (DemoStreamDone()) {
-    EndDemoPlayback();
+    // The stream's last update, once its records are applied, still runs
+    // with its recorded delta; DoUpdateFrames ends the playback after it.
+    if (!(mDemoUpdateRecordRead && mUpdateCount == mLastRecordUpdate)) EndDemoPlayback();
     return;
   }
   if (mShutdown.load()) return;
