@@ -197,6 +197,7 @@ TEST(ConfigStart, DamagedUserFileIsKeptAsideAndThePlayerTold) {
     const std::string user_file = config.user_config_path();
     ASSERT_TRUE(corva::create_directories(user_file));
     write_file(user_file, c.bytes);
+    platform::remove_file((user_file + ".bad").c_str());
     std::vector<std::string> told;
     config.tell_player = [&](const std::string& text) { told.push_back(text); };
     config.load_config();
