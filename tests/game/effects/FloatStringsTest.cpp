@@ -86,7 +86,8 @@ TEST(FloatStrings, StringGoesToItsTargetThenRises) {
   EXPECT_EQ(330.0f, grown.current().y);
   ASSERT_TRUE(grown.image());
   EXPECT_EQ(20, grown.image()->GetWidth());
-  runner.update(0.125f);  // stage two takes the entry and moves at once
+  runner.update(0.125f);  // stage one finishes
+  runner.update(0.125f);  // stage two takes its entry and moves at once
   MoveImageController2& rising = stage(runner.controllers(), 0);
   EXPECT_NE(&grown, &rising);
   EXPECT_EQ(260.0f, rising.current().x);
