@@ -24,6 +24,7 @@
 #include "game/board/Cell.h"
 #include "game/board/CellSkin.h"
 #include "game/board/CellView.h"
+#include "game/effects/FloatStringForSubmitController.h"
 #include "tests/framework/fonts/FontsTestSupport.h"
 #include "tests/game/board/CellSkinFixture.h"
 
@@ -166,6 +167,31 @@ struct EffectsGolden : board_test::CellSkinScopes {
     EXPECT_NE(board_test::bomb_colour, at(ix + 16, iy + 16));
   }
 
+  // A string in its first stage, from (400, 500) to (400, 400) with no
+  // translation, after two steps of 0.125 s. At 150 px/s, 750 px/s/s it went
+  // 18.75 px, then 30.46875 more: progress 0.4921875, so a 20 x 10 picture
+  // centred on (400, 450.78125). The ghost of the step before lies under it:
+  // 8 x 4 (scale 0.1875), centred on (400, 481.25), alpha 0.75 less 3 x 0.125.
+  void draw_string(Pax::Graphics& g) {
+    runner.add_string(board_test::make_picture(40, 20, string_colour, board_test::flat_pixel),
+                      Point2<int>(400, 500), Point2<int>(400, 400));
+    runner.update(0.125f);
+    runner.update(0.125f);
+    runner.draw(&g);
+  }
+  void check_string() {
+    const Box b = changed(300, 380, 500, 560);
+    EXPECT_NEAR(390, b.left, 1);
+    EXPECT_NEAR(409, b.right, 1);
+    EXPECT_NEAR(445.78, b.top, 1);
+    EXPECT_NEAR(479.25 + 4 - 1, b.bottom, 1);
+    EXPECT_TRUE(near(string_colour, at(400, 450), 3)) << hex(at(400, 450));
+    const uint32_t ghost = over(kBackground, string_colour, int(0.375f * 255 + 0.5f));
+    EXPECT_TRUE(near(ghost, at(400, 481), 3)) << "want " << hex(ghost) << ", got " << hex(at(400, 481));
+  }
+  static const uint32_t string_colour = 0xFFE0E040u;
+  FloatStringForSubmitController runner;
+
   Pax::MemoryImage picture{nullptr};
   std::unique_ptr<CellSkin> skin;
   std::vector<std::unique_ptr<Cell>> cells;
@@ -189,9 +215,14 @@ TEST_F(EffectsGolden, ViewsMatchThePicture) {
     g.Translate(origin_x, origin_y);
     draw_views(g);
   }
+  {
+    Pax::Graphics g(&picture);
+    draw_string(g);
+  }
   const uint32_t* bits = picture.GetBits();
   ASSERT_TRUE(fontstest::write_png("effects-golden.png", bits, kW, kH));
   check_views();
+  check_string();
 
   const std::string golden_path = std::string(CORVA_TEST_DATA_DIR) + "/effects/effects-golden.png";
   const char* write = std::getenv("CORVA_WRITE_GOLDEN");
