@@ -1,6 +1,7 @@
 #include "corva/fw/ConfigStore.h"
 
 #include "ItemsFromText.h"
+#include "tests/support/ConfigStoreEntries.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,7 @@ using corva::fw::ConfigStore;
 
 namespace {
 
-std::string entries(const ConfigStore& store) {
-  std::string out;
-  for (const auto& s : store.sections()) {
-    out += "[" + s.first + "]";
-    for (const auto& e : s.second) out += " " + e.first + "=" + e.second.text();
-  }
-  return out;
-}
+using corva_test::config_entries;
 
 TEST(ConfigStore, ExactFileBytes) {
   ConfigStore store;
@@ -56,7 +50,7 @@ TEST(ConfigStore, TypedSettersUseNewAndExistingKeyForms) {
     EXPECT_EQ(e->second.text(), step.text) << step.what;
   }
   store.set_bool("o/@new_false", false);
-  EXPECT_EQ(entries(store), "[o] b=0 new_false=false");
+  EXPECT_EQ(config_entries(store), "[o] b=0 new_false=false");
   store.set_bool("o/@t", true);
   EXPECT_TRUE(store.get_bool("o/@t", false));
   store.set_bool("o/@t", true);
@@ -68,7 +62,7 @@ TEST(ConfigStore, TypedSettersUseNewAndExistingKeyForms) {
   store.set_float("o/@f", 0.01f);
   EXPECT_EQ(store.get_int("o/@i", 0), 7);
   EXPECT_EQ(store.get_float("o/@f", 0), 0.01f);
-  EXPECT_EQ(entries(store), "[o] b=0 new_false=false t=1 i=7 f=0.00999999978");
+  EXPECT_EQ(config_entries(store), "[o] b=0 new_false=false t=1 i=7 f=0.00999999978");
 }
 
 TEST(ConfigStore, GettersAndKeys) {
@@ -87,7 +81,7 @@ TEST(ConfigStore, GettersAndKeys) {
   }
   EXPECT_THROW(store.get_float("app/@bad", 0), std::domain_error);
   EXPECT_TRUE(store.has("whole"));
-  EXPECT_EQ(entries(store), "[a/b] c=deep[app] bad=abc[whole] whole=w");
+  EXPECT_EQ(config_entries(store), "[a/b] c=deep[app] bad=abc[whole] whole=w");
 }
 
 TEST(ConfigStore, ReadingSettingsFiles) {
@@ -108,7 +102,7 @@ TEST(ConfigStore, ReadingSettingsFiles) {
     ConfigStore store;
     ItemsFromText items(c.xml);
     EXPECT_TRUE(store.read(items)) << c.what;
-    EXPECT_EQ(entries(store), c.sections) << c.what;
+    EXPECT_EQ(config_entries(store), c.sections) << c.what;
   }
   ConfigStore store;
   ItemsFromText repeated("<root><app b=\"1\"/><app b=\"3\"/></root>");
@@ -123,7 +117,7 @@ TEST(ConfigStore, ReadingSettingsFiles) {
   ASSERT_TRUE(store.save(folder.file("repeated.xml")));
   ConfigStore back;
   EXPECT_TRUE(back.load(folder.file("repeated.xml")));
-  EXPECT_EQ(entries(back), "[app] b=1 b=3");
+  EXPECT_EQ(config_entries(back), "[app] b=1 b=3");
   EXPECT_EQ(back.get_int("app/@b", 0), 1);
 }
 
@@ -131,7 +125,7 @@ TEST(ConfigStore, SyntaxErrorKeepsWhatWasReadAndFails) {
   ConfigStore store;
   ItemsFromText items("<root><a v=\"1\"/><b v=\"2\"/></root>", 3);
   EXPECT_FALSE(store.read(items));
-  EXPECT_EQ(entries(store), "[a] v=1");
+  EXPECT_EQ(config_entries(store), "[a] v=1");
 }
 
 TEST(ConfigStore, NonAsciiValuesAreWrittenInWindows1251) {
@@ -185,8 +179,8 @@ TEST(ConfigStore, SectionsWithSlashesAreWrittenNestedAndReadBack) {
   ASSERT_TRUE(store.save(path));
   ConfigStore back;
   EXPECT_TRUE(back.load(path));
-  EXPECT_EQ(entries(back), "[a] x=1[a-x] w=4[a/b] y=2 y2=2b[a/b/c] z=3[p/q] v=5[zz] u=6");
-  EXPECT_EQ(entries(back), entries(store));
+  EXPECT_EQ(config_entries(back), "[a] x=1[a-x] w=4[a/b] y=2 y2=2b[a/b/c] z=3[p/q] v=5[zz] u=6");
+  EXPECT_EQ(config_entries(back), config_entries(store));
 }
 
 }  // namespace

@@ -5,20 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "corva/fw/ConfigStore.h"
+#include "tests/support/ConfigStoreEntries.h"
 #include "tests/support/TempFolder.h"
 
 using corva::fw::ConfigStore;
 
 namespace {
 
-std::string entries(const ConfigStore& store) {
-  std::string out;
-  for (const auto& s : store.sections()) {
-    out += "[" + s.first + "]";
-    for (const auto& e : s.second) out += " " + e.first + "=" + e.second.text();
-  }
-  return out;
-}
+using corva_test::config_entries;
 
 }  // namespace
 
@@ -50,7 +44,7 @@ TEST(UserSettingsFile, EverySavedFormReadsBackTheSame) {
     write_file(path, c.file);
     ConfigStore store;
     ASSERT_TRUE(store.load(path));
-    EXPECT_EQ(entries(store), c.read);
+    EXPECT_EQ(config_entries(store), c.read);
     ASSERT_TRUE(store.save(path));
     const std::string saved = read_file(path);
     EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
@@ -58,7 +52,7 @@ TEST(UserSettingsFile, EverySavedFormReadsBackTheSame) {
 
     ConfigStore again;
     ASSERT_TRUE(again.load(path));
-    EXPECT_EQ(entries(again), c.read);
+    EXPECT_EQ(config_entries(again), c.read);
     ASSERT_TRUE(again.save(path));
     EXPECT_EQ(read_file(path), saved);
   }
