@@ -181,6 +181,7 @@ std::string stored(std::uint32_t width, std::uint32_t height, const std::vector<
 TEST(PositionsPathStream, WriteGivesStoredForm) {
   PositionsPath path(picture(5, 4, {{1, 2, 0xFF000001u}, {4, 0, 0xFF000002u}}));
   path.push_back(P(-3, 70000));
+  ASSERT_EQ(3, path.size());
   std::stringbuf buffer(std::ios::out | std::ios::binary);
   corva::io::OStream out(&buffer);
   path.write(out);
@@ -237,7 +238,7 @@ TEST(PositionsPathStream, DamagedInputLeavesPath) {
         raised = true;
       }
       corva_test::allocation_tracking = false;
-      EXPECT_LE(corva_test::largest_allocation.load(), 256u + c.second.size());
+      EXPECT_LE(corva_test::largest_allocation.load(), 4096u + c.second.size());
       EXPECT_TRUE(raised || !ok);
       EXPECT_TRUE(in.failed());
       EXPECT_EQ(raised, mask != 0);

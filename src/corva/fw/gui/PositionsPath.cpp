@@ -45,12 +45,22 @@ void PositionsPath::assign_image(const boost::shared_ptr<Pax::Image>& image, Ord
   if (!image) return;
   if (!order) order = &ascending;
   const int w = image->GetWidth(), h = image->GetHeight();
+  // A memory picture is read as it is; any other kind is drawn into a
+  // memory copy first to get 32-bit ARGB pixels. (Drawing blends, and
+  // blending rounds channels down, which would merge neighbouring
+  // gradient values of a memory picture.)
   Pax::MemoryImage copy(nullptr);
-  copy.Create(w, h);
-  copy.Clear();
-  {
-    Pax::Graphics g(&copy);
-    g.DrawImage(image.get(), 0, 0);
+  const uint32_t* bits = nullptr;
+  if (Pax::MemoryImage* memory = dynamic_cast<Pax::MemoryImage*>(image.get()))
+    bits = memory->GetBits();
+  if (!bits) {
+    copy.Create(w, h);
+    copy.Clear();
+    {
+      Pax::Graphics g(&copy);
+      g.DrawImage(image.get(), 0, 0);
+    }
+    bits = copy.GetBits();
   }
   struct Entry {
     uint32_t value;
@@ -58,8 +68,7 @@ void PositionsPath::assign_image(const boost::shared_ptr<Pax::Image>& image, Ord
   };
   std::vector<Entry> entries;
   bool differ = false;
-  const uint32_t* bits = copy.GetBits();
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; bits && y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint32_t v = bits[size_t(y) * size_t(w) + size_t(x)];
       if (!v) continue;
