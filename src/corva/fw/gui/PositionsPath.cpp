@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "corva/Throw.h"
+#include "corva/io/Stream.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 
@@ -22,21 +23,44 @@ PositionsPath::PositionsPath(const PositionsPath& other) : impl_(new Impl(*other
 PositionsPath::PositionsPath(const boost::shared_ptr<Pax::Image>& image) : impl_(new Impl) {
   assign_image(image);
 }
+PositionsPath::PositionsPath(const boost::shared_ptr<Pax::Image>& image, Order order)
+    : impl_(new Impl) {
+  assign_image(image, order);
+}
 PositionsPath& PositionsPath::operator=(const PositionsPath& other) {
   *impl_ = *other.impl_;
   return *this;
 }
 PositionsPath::~PositionsPath() = default;
 
+namespace {
+bool ascending(std::uint32_t a, std::uint32_t b) { return a < b; }
+}  // namespace
+
 void PositionsPath::assign_image(const boost::shared_ptr<Pax::Image>& image) {
+  assign_image(image, &ascending);
+}
+
+void PositionsPath::assign_image(const boost::shared_ptr<Pax::Image>& image, Order order) {
   if (!image) return;
+  if (!order) order = &ascending;
   const int w = image->GetWidth(), h = image->GetHeight();
+  // A memory picture is read as it is; any other kind is drawn into a
+  // memory copy first to get 32-bit ARGB pixels. (Drawing blends, and
+  // blending rounds channels down, which would merge neighbouring
+  // gradient values of a memory picture.)
   Pax::MemoryImage copy(nullptr);
-  copy.Create(w, h);
-  copy.Clear();
-  {
-    Pax::Graphics g(&copy);
-    g.DrawImage(image.get(), 0, 0);
+  const uint32_t* bits = nullptr;
+  if (Pax::MemoryImage* memory = dynamic_cast<Pax::MemoryImage*>(image.get()))
+    bits = memory->GetBits();
+  if (!bits) {
+    copy.Create(w, h);
+    copy.Clear();
+    {
+      Pax::Graphics g(&copy);
+      g.DrawImage(image.get(), 0, 0);
+    }
+    bits = copy.GetBits();
   }
   struct Entry {
     uint32_t value;
@@ -44,8 +68,7 @@ void PositionsPath::assign_image(const boost::shared_ptr<Pax::Image>& image) {
   };
   std::vector<Entry> entries;
   bool differ = false;
-  const uint32_t* bits = copy.GetBits();
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; bits && y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint32_t v = bits[size_t(y) * size_t(w) + size_t(x)];
       if (!v) continue;
@@ -54,12 +77,47 @@ void PositionsPath::assign_image(const boost::shared_ptr<Pax::Image>& image) {
     }
   if (differ)
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.value < b.value; });
+                     [order](const Entry& a, const Entry& b) { return order(a.value, b.value); });
   impl_->source_width = w;
   impl_->source_height = h;
   impl_->points.clear();
   impl_->points.reserve(entries.size());
   for (const Entry& e : entries) impl_->points.push_back(e.p);
+}
+
+void PositionsPath::write(io::OStream& out) const {
+  out.write_4(std::uint32_t(0));
+  out.write_4(std::int32_t(impl_->source_width));
+  out.write_4(std::int32_t(impl_->source_height));
+  out.write_4(std::uint32_t(impl_->points.size()));
+  for (const Point& p : impl_->points) {
+    out.write_4(std::int32_t(p.x));
+    out.write_4(std::int32_t(p.y));
+  }
+}
+
+bool PositionsPath::read(io::IStream& in) {
+  std::uint32_t version = 0, count = 0;
+  std::int32_t width = 0, height = 0;
+  if (!in.read_4(version) || !in.read_4(width) || !in.read_4(height) || !in.read_4(count))
+    return false;
+  if (version != 0) {
+    in.setstate(io::Stream::fail);
+    return false;
+  }
+  if (count == 0xFFFFFFFEu && !in.read_4(count)) return false;
+  // The count is bounded by the bytes still there before anything is made.
+  if (!in.check_remaining(std::uint64_t(count) * 8u)) return false;
+  std::vector<Point> points;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::int32_t x = 0, y = 0;
+    if (!in.read_4(x) || !in.read_4(y)) return false;
+    points.push_back(Point(x, y));
+  }
+  impl_->points.swap(points);
+  impl_->source_width = width;
+  impl_->source_height = height;
+  return true;
 }
 
 const PositionsPath::Point& PositionsPath::position(int index) const {
@@ -72,6 +130,10 @@ int PositionsPath::size() const { return int(impl_->points.size()); }
 bool PositionsPath::empty() const { return impl_->points.empty(); }
 void PositionsPath::clear() { impl_->points.clear(); }
 void PositionsPath::push_back(const Point& p) { impl_->points.push_back(p); }
+void PositionsPath::push_front(const Point& p) { impl_->points.insert(impl_->points.begin(), p); }
+void PositionsPath::append(const Point* points, int count) {
+  if (points && count > 0) impl_->points.insert(impl_->points.end(), points, points + count);
+}
 
 void PositionsPath::translate(const Point& offset) {
   for (Point& p : impl_->points) {
@@ -89,6 +151,29 @@ void PositionsPath::rotate(float angle, const Point& centre) {
   }
 }
 
+void PositionsPath::scale(float sx, float sy, const Point& centre) {
+  for (Point& p : impl_->points) {
+    const float dx = float(p.x - centre.x), dy = float(p.y - centre.y);
+    p.x = int(float(centre.x) + sx * dx + 0.5f);
+    p.y = int(float(centre.y) + sy * dy + 0.5f);
+  }
+}
+
+void PositionsPath::mirror_horizontally() {
+  for (Point& p : impl_->points) p.x = impl_->source_width - p.x - 1;
+}
+
+void PositionsPath::mirror_vertically() {
+  for (Point& p : impl_->points) p.y = impl_->source_height - p.y - 1;
+}
+
+bool PositionsPath::inside(const Point& top_left, int w, int h) const {
+  for (const Point& p : impl_->points)
+    if (p.x < top_left.x || p.x > top_left.x + w || p.y < top_left.y || p.y > top_left.y + h)
+      return false;
+  return true;
+}
+
 struct PositionsPathController::Impl {
   const PositionsPath* path;
   float speed = 1.0f;
@@ -96,13 +181,16 @@ struct PositionsPathController::Impl {
   int index = 0;
   float start_x = 0, start_y = 0, delta_x = 0, delta_y = 0, length = 0;
   float x = 0, y = 0;
-  bool ready = false, finished = true, reverse = false;
+  bool ready = false, finished = true, reverse = false, loop = false;
   float distance = 0, total = 0;
 
   bool begin_segment() {
     const PositionsPath::Point& s = path->position(index);
-    const int next = reverse ? index - 1 : index + 1;
-    if (next < 0 || next >= path->size()) return false;
+    int next = reverse ? index - 1 : index + 1;
+    if (next < 0 || next >= path->size()) {
+      if (!loop) return false;
+      next = reverse ? path->size() - 1 : 0;
+    }
     const PositionsPath::Point& e = path->position(next);
     start_x = float(s.x);
     start_y = float(s.y);
@@ -163,13 +251,25 @@ void PositionsPathController::update(float dt) {
     return;
   }
   m.time += dt;
+  // Zero-length segments in a row; a loop made only of them would hand its
+  // time round for ever, so it ends at its point instead.
+  int empty_run = 0;
   for (;;) {
     const float left = m.sample();
     if (left <= 0.0f) {
       m.distance += dt * m.speed;
       return;
     }
+    empty_run = m.length <= 0.0f ? empty_run + 1 : 0;
+    if (empty_run > m.path->size()) {
+      m.end();
+      return;
+    }
     m.index += m.reverse ? -1 : 1;
+    if (m.loop) {
+      if (m.index < 0) m.index = m.path->size() - 1;
+      if (m.index >= m.path->size()) m.index = 0;
+    }
     if (!m.begin_segment()) {
       m.end();
       return;
@@ -179,6 +279,7 @@ void PositionsPathController::update(float dt) {
 }
 
 void PositionsPathController::set_speed(float speed) { impl_->speed = speed; }
+void PositionsPathController::set_loop(bool loop) { impl_->loop = loop; }
 float PositionsPathController::speed() const { return impl_->speed; }
 math::Point2<float> PositionsPathController::position() const {
   return math::Point2<float>(impl_->x, impl_->y);
