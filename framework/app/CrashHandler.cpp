@@ -1,7 +1,6 @@
 #include "framework/app/CrashHandler.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,16 +9,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "corva/CrashDump.h"
@@ -101,53 +96,16 @@ void write_all(int fd, const std::string& text) {
   }
 }
 
-// The application's part of a crash (OnCrash, the crash information, the
-// form fields and closing the recorded demo) allocates, formats and writes
-// files, none of which a signal handler may do: the crashed thread may hold
-// any lock, the allocator's among them. It runs on a thread of its own,
-// started with the application, which the handler wakes and waits for a
-// bounded time; without an answer the report goes on without that part.
-constexpr int kAppWaitMs = 5000;
-
-struct AppWorker {
-  std::atomic<pid_t> pid{0};  // the process the thread runs in; 0 for none
-  int wake[2] = {-1, -1};     // the handler's call
-  int done[2] = {-1, -1};     // the thread's answer
-  std::atomic<const char*> dump_file{nullptr};
-  std::atomic<std::string*> context{nullptr};  // the encoded answer
-};
-AppWorker g_worker;
-
-// The report server's URL again, in a fixed buffer the handler can read
-// without a lock: a version count that is odd while it changes.
-constexpr size_t kHostCapacity = 4096;
-char g_host_copy[kHostCapacity];
-std::atomic<size_t> g_host_length{0};
-std::atomic<unsigned> g_host_version{0};
-
-void keep_host_copy(const std::string& url) {
-  g_host_version.fetch_add(1);
-  const size_t n = url.size() < kHostCapacity ? url.size() : 0;
-  std::memcpy(g_host_copy, url.data(), n);
-  g_host_length.store(n);
-  g_host_version.fetch_add(1);
-}
-
-void run_app_part() {
-  char byte = 0;
-  for (;;) {
-    const ssize_t n = read(g_worker.wake[0], &byte, 1);
-    if (n == 1) break;
-    if (n < 0 && errno == EINTR) continue;
-    return;
-  }
+// Called by the core's signal handler once the dump and the call stack are
+// written. The process is going down: this does what the report needs of the
+// application and hands the rest to the report process.
+void on_crash(int, const char* dump_file) {
   Context c;
   {
     // The crashed thread may hold the lock: then no upload is offered.
     std::unique_lock<std::mutex> l(g_host_lock, std::try_to_lock);
     if (l.owns_lock()) c.host = host();
   }
-  const char* dump_file = g_worker.dump_file.load();
   if (PaxAppBase* app = g_app.load()) {
     c.has_app = true;
     app->OnCrash();
@@ -165,126 +123,21 @@ void run_app_part() {
     app->mRecordingDemo = false;
     app->mPlayingDemo.store(false);
   }
-  g_worker.context.store(new std::string(encode(c)));
-  while (write(g_worker.done[1], "x", 1) < 0 && errno == EINTR) {
-  }
-}
-
-void start_app_worker() {
-  if (g_worker.pid.load() == getpid()) return;
-  int wake[2], done[2];
-  if (pipe2(wake, O_CLOEXEC) != 0) return;
-  if (pipe2(done, O_CLOEXEC) != 0) {
-    close(wake[0]), close(wake[1]);
-    return;
-  }
-  g_worker.wake[0] = wake[0], g_worker.wake[1] = wake[1];
-  g_worker.done[0] = done[0], g_worker.done[1] = done[1];
-  try {
-    std::thread(run_app_part).detach();
-  } catch (const std::system_error&) {
-    for (int fd : {wake[0], wake[1], done[0], done[1]}) close(fd);
-    return;
-  }
-  g_worker.pid.store(getpid());
-}
-
-int64_t now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// Asks the application's thread; its encoded answer, or null.
-const std::string* ask_app_worker(const char* dump_file) {
-  if (g_worker.pid.load() != getpid()) return nullptr;
-  g_worker.dump_file.store(dump_file);
-  if (write(g_worker.wake[1], "x", 1) != 1) return nullptr;
-  const int64_t until = now_ms() + kAppWaitMs;
-  for (int64_t left = kAppWaitMs; left > 0; left = until - now_ms()) {
-    pollfd p{g_worker.done[0], POLLIN, 0};
-    const int n = poll(&p, 1, static_cast<int>(left));
-    if (n > 0) return g_worker.context.load();
-    if (n < 0 && errno != EINTR) return nullptr;
-  }
-  return nullptr;
-}
-
-// Writing without allocating: numbers in decimal, fields as encode() does.
-size_t decimal(uint64_t v, char* out) {
-  char rev[24];
-  size_t n = 0;
-  do rev[n++] = static_cast<char>('0' + v % 10), v /= 10;
-  while (v);
-  for (size_t i = 0; i < n; ++i) out[i] = rev[n - 1 - i];
-  out[n] = 0;
-  return n;
-}
-
-void write_bytes(int fd, const char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-}
-
-void write_field(int fd, const char* data, size_t size) {
-  char number[24];
-  const size_t n = decimal(size, number);
-  number[n] = '\n';
-  write_bytes(fd, number, n + 1);
-  write_bytes(fd, data, size);
-}
-
-// What the handler knows alone: whether there is an application, the report
-// server and the dump.
-void write_plain_context(int fd, const char* dump_file) {
-  write_field(fd, g_app.load() ? "1" : "0", 1);
-  for (int i = 0; i < 3; ++i) write_field(fd, "", 0);  // crash information, product, version
-  char url[kHostCapacity];
-  size_t length = 0;
-  const unsigned before = g_host_version.load();
-  if (before % 2 == 0) {
-    length = g_host_length.load();
-    std::memcpy(url, g_host_copy, length);
-    if (g_host_version.load() != before) length = 0;
-  }
-  write_field(fd, url, length);
-  write_field(fd, "", 0);  // no demo
-  const bool dump = dump_file && access(dump_file, F_OK) == 0;
-  write_field(fd, dump ? dump_file : "", dump ? std::strlen(dump_file) : 0);
-  write_field(fd, "0", 1);  // no form fields
-}
-
-// Called by the core's signal handler once the dump and the call stack are
-// written. Only what a signal handler may do happens here: the application's
-// thread is asked for its part, and a second copy of this executable (the
-// report process) is started with the result and waited for.
-void on_crash(int, const char* dump_file) {
-  const std::string* context = ask_app_worker(dump_file);
+  const std::string context = encode(c);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   char pid_text[24];
-  decimal(static_cast<uint64_t>(getpid()), pid_text);
-  char no_dump[] = "";
-  char* dump_arg = dump_file ? const_cast<char*>(dump_file) : no_dump;
+  std::snprintf(pid_text, sizeof pid_text, "%d", static_cast<int>(getpid()));
+  std::string dump = dump_file ? dump_file : "";
   const pid_t child = static_cast<pid_t>(syscall(SYS_fork));
   if (child == 0) {
     dup2(fds[0], 0);
-    char* argv[] = {const_cast<char*>("report"), const_cast<char*>(kReportArgument), dump_arg, pid_text, nullptr};
+    char* argv[] = {const_cast<char*>("report"), const_cast<char*>(kReportArgument), &dump[0], pid_text, nullptr};
     execve("/proc/self/exe", argv, environ);
     _exit(127);
   }
   close(fds[0]);
-  if (child > 0) {
-    if (context)
-      write_bytes(fds[1], context->data(), context->size());
-    else
-      write_plain_context(fds[1], dump_file);
-  }
+  if (child > 0) write_all(fds[1], context);
   close(fds[1]);
   if (child > 0) {
     int status = 0;
@@ -396,16 +249,12 @@ void Install() {
   corva::set_crash_hook(&on_crash);
 }
 
-void SetApp(PaxAppBase* app) {
-  if (app) start_app_worker();
-  g_app.store(app);
-}
+void SetApp(PaxAppBase* app) { g_app.store(app); }
 PaxAppBase* GetApp() { return g_app.load(); }
 
 void SetReportHost(const std::string& url) {
   std::lock_guard<std::mutex> l(g_host_lock);
   host() = url;
-  keep_host_copy(url);
 }
 
 std::string GetReportHost() {

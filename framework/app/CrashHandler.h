@@ -1,12 +1,10 @@
 #pragma once
 // The framework's part of the crash path. The core's signal handler writes the
-// dump and the symbolised call stack, then calls this handler, which does
-// only what a signal handler may: it has a thread of the application's (see
-// SetApp) let the application react (OnCrash), collect its crash information
-// and close a recorded demo with a no-op record and save it to be attached,
-// waiting for it at most 5000 ms; then a second copy of this executable (the
-// report process) writes "crash.txt" and runs the report windows and the
-// upload while the crashed process waits.
+// dump and the symbolised call stack, then calls this handler: the
+// application reacts (OnCrash), a recorded demo is closed with a no-op record
+// and saved to be attached, and a second copy of this executable (the report
+// process) writes "crash.txt" and runs the report windows and the upload while
+// the crashed process waits.
 
 #include <string>
 
@@ -18,8 +16,7 @@ namespace CrashHandler {
 
 // Installs the core's handler with this one as its hook (once).
 void Install();
-// The application object the handler asks; set by its constructor, which
-// also starts the thread that does the application's part of a crash.
+// The application object the handler asks; set by its constructor.
 void SetApp(PaxAppBase* app);
 PaxAppBase* GetApp();
 // The report server's URL (the setting "CrashReportHost"); empty hides the

@@ -10,9 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -36,44 +34,6 @@ volatile int* volatile null_pointer = nullptr;
 extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void corva_app_faulting_function() {
   *null_pointer = 1;
 }
-
-// A stand-in for an allocator whose lock the crashed thread holds: once
-// armed, the next allocation crashes inside the allocator, and every one
-// after it waits for ever.
-std::atomic<int> allocation_watch{0};  // 0 off, 1 armed, 2 crashed
-
-extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void corva_app_allocation_seen() {
-  int expected = 1;
-  if (allocation_watch.compare_exchange_strong(expected, 2)) {
-    *null_pointer = 1;
-    return;
-  }
-  if (expected == 2)
-    for (;;) pause();
-}
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*));
-void allocation_hook(const volatile void*, size_t) {
-  if (allocation_watch.load()) corva_app_allocation_seen();
-}
-void release_hook(const volatile void*) {}
-void arm_allocation_watch() {
-  // The sanitizer takes the two hooks together or none.
-  ASSERT_EQ(__sanitizer_install_malloc_and_free_hooks(allocation_hook, release_hook), 1);
-  allocation_watch = 1;
-}
-#else
-}  // namespace
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* malloc(size_t size) {
-  if (allocation_watch.load(std::memory_order_relaxed)) corva_app_allocation_seen();
-  return __libc_malloc(size);
-}
-namespace {
-void arm_allocation_watch() { allocation_watch = 1; }
-#endif
 
 // Takes one request (head and body) and answers 200.
 class OneRequestServer {
@@ -159,19 +119,6 @@ class CrashHandler : public apptest::AppFixture {
     waitpid(pid, &status, 0);
     return status;
   }
-  // The child's wait status once it ended; a child that has not ended after
-  // a generous time is ended here and fails the test.
-  int wait_bounded(pid_t pid) {
-    int status = 0;
-    for (int i = 0; i < 12000; ++i) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return status;
-      usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    ADD_FAILURE() << "the crashed process did not end";
-    return status;
-  }
   void check_crash_files() {
     const std::string log = read_file(corva::log_file_name());
     EXPECT_NE(log.find("CallStack:"), std::string::npos) << log;
@@ -185,11 +132,8 @@ class CrashHandler : public apptest::AppFixture {
                                             "^Exception: Access Violation \\(code 0xc0000005\\) at address "
                                             "[0-9A-F]+ in thread [0-9A-F]+\r$")))
         << first;
-    for (const char* part : {"\r\nModule: ", "\r\nLogical Address: ", "\r\nLinux Ver: "})
+    for (const char* part : {"\r\nModule: ", "\r\nLogical Address: ", "\r\nTime Loaded: ", "\r\nLinux Ver: "})
       EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
-    if (with_app) {
-      EXPECT_NE(report.find("\r\nTime Loaded: "), std::string::npos) << report;
-    }
     // Every line ends with one carriage return.
     EXPECT_EQ(report.find("\r\r"), std::string::npos);
     for (size_t at = report.find('\n'); at != std::string::npos; at = report.find('\n', at + 1))
@@ -208,36 +152,6 @@ TEST_F(CrashHandler, CrashOptionEndsBySignalWithReport) {
   check_crash_files();
   // No report server: the window offered "Close Now" alone and was closed.
   EXPECT_NE(read_file(corva::log_file_name()).find("Crash report: [Fatal Error!] closed"), std::string::npos);
-}
-
-TEST_F(CrashHandler, CrashInsideTheAllocatorStillEnds) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    apptest::TestApp app;
-    arm_allocation_watch();
-    void* volatile block = std::malloc(16);  // crashes inside the allocator
-    std::free(block);
-    _exit(0);
-  }
-  ASSERT_GT(pid, 0);
-  const int status = wait_bounded(pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  // The dump, the call stack and the report are all there; the
-  // application could not answer, so its crash information is missing.
-  corva::CrashDump dump;
-  std::string error;
-  EXPECT_TRUE(corva::read_crash_dump(corva::crash_dump_name(), dump, error)) << error;
-  EXPECT_EQ(dump.signal, static_cast<uint32_t>(SIGSEGV));
-  check_report_file(false);
-  // The call stack (or, on a machine too busy to walk it in time, the line
-  // that says so) comes before the report process's line.
-  const std::string log = read_file(corva::log_file_name());
-  const size_t stack = log.find("\nCallStack");
-  const size_t report = log.find("Crash report: [Fatal Error!] closed");
-  EXPECT_NE(stack, std::string::npos) << log;
-  EXPECT_NE(report, std::string::npos) << log;
-  EXPECT_LT(stack, report) << log;
 }
 
 TEST_F(CrashHandler, NullDereferenceRecordsDemoAndPostsIt) {
