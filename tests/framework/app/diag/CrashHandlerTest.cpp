@@ -122,10 +122,9 @@ class CrashHandler : public apptest::AppFixture {
   void check_crash_files() {
     const std::string log = read_file(corva::log_file_name());
     EXPECT_NE(log.find("CallStack:"), std::string::npos) << log;
-    check_report_file(true);
+    check_report_file();
   }
-  // with_app: the application's crash information was had.
-  void check_report_file(bool with_app) {
+  void check_report_file() {
     const std::string report = read_file("crash.txt");
     const std::string first = report.substr(0, report.find('\n'));
     EXPECT_TRUE(std::regex_match(first, std::regex(
