@@ -552,6 +552,14 @@ class SpanPath : public Pipeline {
     std::memcpy(bytes.data(), level->bits(), bytes.size());
     return {bytes, sd::counters().pixels_drawn - before};
   }
+  // The scene drawn on the general stages only, then with the span path allowed.
+  std::pair<std::pair<std::vector<uint8_t>, int64_t>, std::pair<std::vector<uint8_t>, int64_t>> DrawGeneralThenSpan(
+      sd::Surface* level, const std::vector<V>& scene, uint32_t fill) {
+    sd::test_config().general_path_only = true;
+    auto general = Draw(level, scene, fill);
+    sd::test_config().general_path_only = false;
+    return {std::move(general), Draw(level, scene, fill)};
+  }
   // Every setup the span path takes, one colour at a time.
   std::vector<Setup> Setups() {
     std::vector<Setup> all;
@@ -605,10 +613,9 @@ TEST_F(SpanPath, OneColourSpansMatchTheGeneralPath) {
     SCOPED_TRACE(Name(c) + (nan_uv ? " texel coordinates not numbers" : ""));
     sd::Surface* level = Apply(c);
     const std::vector<V> scene = Scene(c.colour, nan_uv);
-    sd::test_config().general_path_only = true;
-    const auto general = Draw(level, scene, c.colour);
-    sd::test_config().general_path_only = false;
-    const auto span = Draw(level, scene, c.colour);
+    const auto drawn = DrawGeneralThenSpan(level, scene, c.colour);
+    const auto& general = drawn.first;
+    const auto& span = drawn.second;
     ASSERT_EQ(span.first, general.first);
     EXPECT_EQ(span.second, general.second);
     if (!c.test) {
@@ -627,10 +634,9 @@ TEST_F(SpanPath, ManyTexelSpansMatchTheGeneralPath) {
     SCOPED_TRACE(Name(c));
     sd::Surface* level = Apply(c);
     const std::vector<V> scene = Scene(c.colour, false);
-    sd::test_config().general_path_only = true;
-    const auto general = Draw(level, scene, c.colour);
-    sd::test_config().general_path_only = false;
-    const auto span = Draw(level, scene, c.colour);
+    const auto drawn = DrawGeneralThenSpan(level, scene, c.colour);
+    const auto& general = drawn.first;
+    const auto& span = drawn.second;
     ASSERT_EQ(span.first, general.first);
     EXPECT_EQ(span.second, general.second);
     device->set_render_target(0, target);
@@ -644,10 +650,9 @@ TEST_F(SpanPath, ManyTexelSpansMatchTheGeneralPath) {
     v.u2 = v.u1 * 0.5f + 0.25f;
     v.v2 = 1.5f - v.v1;
   }
-  sd::test_config().general_path_only = true;
-  const auto general = Draw(level, scene, c.colour);
-  sd::test_config().general_path_only = false;
-  const auto span = Draw(level, scene, c.colour);
+  const auto drawn = DrawGeneralThenSpan(level, scene, c.colour);
+  const auto& general = drawn.first;
+  const auto& span = drawn.second;
   EXPECT_EQ(span.first, general.first);
   device->set_texture_stage_state(0, 11, 0);
   device->set_render_target(0, target);
