@@ -12,7 +12,7 @@ namespace {
 
 struct PrivateFolder {
   PrivateFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corva-resources-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "corva-run-XXXXXX").string();
     if (mkdtemp(pattern.data()) && chdir(pattern.c_str()) == 0) path = pattern;
   }
   ~PrivateFolder() {
