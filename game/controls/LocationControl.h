@@ -20,7 +20,8 @@ namespace lumbrel {
 class LocationControl : public fw::Control {
  public:
   // Under the parent at the skin path's position, as large as the skin
-  // image of the path; a missing image throws the skin's error.
+  // image of the path; a missing image throws the skin's error. The name is
+  // the location's map name.
   LocationControl(fw::Control* parent, const std::string& name, const std::string& skin_path,
                   const boost::function<void()>& click);
   ~LocationControl() override;
@@ -30,7 +31,8 @@ class LocationControl : public fw::Control {
 
   bool is_hovered() const { return hovered_; }
   bool is_highlighted() const { return highlighted_; }
-  const std::string& location_name() const { return name_; }
+  // The map name, the key of the tooltip text.
+  const std::string& map_name() const { return name_; }
 
   boost::shared_ptr<fw::Tooltip> tooltip() override;
   fw::EventWanted test_event(const fw::events::Event& e) override;

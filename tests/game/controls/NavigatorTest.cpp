@@ -177,7 +177,7 @@ TEST_F(Navigator, LocationLitThroughItsPointStaysLitUntilThePointIsLeft) {
   corva::fw::Control map;
   map.set_dimensions(Dimensions2<int>(800, 600));
   int clicks = 0;
-  LocationControl location(&map, "wood", "root/global_map/locations/fairy_wood",
+  LocationControl location(&map, "fairy_wood", "root/global_map/locations/fairy_wood",
                            [&clicks] { ++clicks; });
   ASSERT_EQ(Point2<int>(200, 150), location.position());
   ASSERT_EQ(Dimensions2<int>(40, 30), location.dimensions());
@@ -186,25 +186,25 @@ TEST_F(Navigator, LocationLitThroughItsPointStaysLitUntilThePointIsLeft) {
                        boost::bind(&LocationControl::set_highlighted, &location, false));
   MapNavigatorControl::PointControl& p = point("wood");
 
-  // Every move goes to both, as the dispatch gives it.
+  // Every move goes to both, as the dispatch gives it. The location reports
+  // every move over it handled, hovered already or not.
   struct Step {
     const char* what;
     int x, y;
-    bool lit, hovered;
+    bool lit, hovered, location_handled;
   } steps[] = {
-      {"onto the point", 425, 535, true, false},
-      {"about on the point, away from the location", 440, 550, true, false},
-      {"off the point", 600, 300, false, false},
-      {"onto the location", 210, 160, true, true},
-      {"off the location", 600, 300, false, false},
+      {"onto the point", 425, 535, true, false, false},
+      {"about on the point, away from the location", 440, 550, true, false, false},
+      {"off the point", 600, 300, false, false, false},
+      {"onto the location", 210, 160, true, true, true},
+      {"about on the location", 220, 170, true, true, true},
+      {"off the location", 600, 300, false, false, false},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     PositionEvent e(&at(s.x, s.y), Vector2<int>(0, 0));
-    corva::fw::Control* receiver = nullptr;
-    for (corva::fw::Control* c : {static_cast<corva::fw::Control*>(&p),
-                                  static_cast<corva::fw::Control*>(&location)})
-      if (offer(*c, e, receiver) && !receiver) receiver = c;
+    const bool point_handled = offer(p, e, nullptr);
+    EXPECT_EQ(s.location_handled, offer(location, e, point_handled ? &p : nullptr));
     EXPECT_EQ(s.lit, location.is_highlighted());
     EXPECT_EQ(s.hovered, location.is_hovered());
   }
