@@ -79,7 +79,12 @@ void PositionsPath::from_image(const boost::shared_ptr<Pax::Image>& image, Order
       if (!entries.empty() && entries.back().value != v) differ = true;
       entries.push_back(Entry{v, Point(x, y)});
     }
-  if (differ)
+  // The default order is compared inline: called through the pointer, it
+  // costs about a fifth more time on a large picture.
+  if (differ && order == &ascending)
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.value < b.value; });
+  else if (differ)
     std::stable_sort(entries.begin(), entries.end(),
                      [order](const Entry& a, const Entry& b) { return order(a.value, b.value); });
   impl_->source_width = w;
