@@ -70,6 +70,11 @@ class PositionsPath {
 
  private:
   struct Impl;
+  // Replaces the points by the picture's non-zero pixels: ordered by value
+  // when the values differ, else in reading order. Nothing changes for an
+  // absent picture.
+  void from_image(const boost::shared_ptr<Pax::Image>& image, Order order);
+
   std::unique_ptr<Impl> impl_;
 };
 
