@@ -1,6 +1,8 @@
 #include "framework/app/CrashHandler.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -96,19 +100,93 @@ void write_all(int fd, const std::string& text) {
   }
 }
 
-// Called by the core's signal handler once the dump and the call stack are
-// written. The process is going down: this does what the report needs of the
-// application and hands the rest to the report process.
-void on_crash(int, const char* dump_file) {
+// The report server's URL again, in a fixed buffer the signal handler can
+// read without a lock or an allocation: a version count that is odd while it
+// changes.
+constexpr size_t kHostCapacity = 4096;
+char g_host_copy[kHostCapacity];
+std::atomic<size_t> g_host_length{0};
+std::atomic<unsigned> g_host_version{0};
+
+void keep_host_copy(const std::string& url) {
+  g_host_version.fetch_add(1);
+  const size_t n = url.size() < kHostCapacity ? url.size() : 0;
+  std::memcpy(g_host_copy, url.data(), n);
+  g_host_length.store(n);
+  g_host_version.fetch_add(1);
+}
+
+// The URL into `out` (kHostCapacity bytes); its length, 0 while it changes.
+size_t read_host_copy(char* out) {
+  const unsigned before = g_host_version.load();
+  if (before % 2 != 0) return 0;
+  const size_t length = g_host_length.load();
+  std::memcpy(out, g_host_copy, length);
+  return g_host_version.load() == before ? length : 0;
+}
+
+// The longest the application's part of a crash may take before the report
+// goes on without it.
+constexpr int kAppPartMs = 5000;
+
+// The application's encoded context as the copy sent it: an 8-byte
+// little-endian length, then the bytes. Kept ready so that the handler
+// receives it without allocating.
+constexpr size_t kContextCapacity = size_t(1) << 20;
+char g_context[kContextCapacity];
+
+// Writing without allocating: numbers in decimal, fields as encode() does.
+size_t decimal(uint64_t v, char* out) {
+  char rev[24];
+  size_t n = 0;
+  do rev[n++] = static_cast<char>('0' + v % 10), v /= 10;
+  while (v);
+  for (size_t i = 0; i < n; ++i) out[i] = rev[n - 1 - i];
+  out[n] = 0;
+  return n;
+}
+
+void write_bytes(int fd, const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void write_field(int fd, const char* data, size_t size) {
+  char number[24];
+  const size_t n = decimal(size, number);
+  number[n] = '\n';
+  write_bytes(fd, number, n + 1);
+  write_bytes(fd, data, size);
+}
+
+// What the handler knows alone: whether there is an application, the report
+// server and the dump.
+void write_plain_context(int fd, const char* dump_file) {
+  write_field(fd, g_app.load() ? "1" : "0", 1);
+  for (int i = 0; i < 3; ++i) write_field(fd, "", 0);  // crash information, product, version
+  char url[kHostCapacity];
+  write_field(fd, url, read_host_copy(url));
+  write_field(fd, "", 0);  // no demo
+  const bool dump = dump_file && access(dump_file, F_OK) == 0;
+  write_field(fd, dump ? dump_file : "", dump ? std::strlen(dump_file) : 0);
+  write_field(fd, "0", 1);  // no form fields
+}
+
+// The application's part, run in a copy of the crashed process (see
+// on_crash): its context goes to `fd`, then the application reacts.
+[[noreturn]] void app_part(PaxAppBase* app, int fd, const char* dump_file) {
   Context c;
   {
-    // The crashed thread may hold the lock: then no upload is offered.
-    std::unique_lock<std::mutex> l(g_host_lock, std::try_to_lock);
-    if (l.owns_lock()) c.host = host();
+    char url[kHostCapacity];
+    c.host.assign(url, read_host_copy(url));
   }
-  if (PaxAppBase* app = g_app.load()) {
+  if (app) {
     c.has_app = true;
-    app->OnCrash();
     c.crash_info = app->GetCrashInfo();
     app->GetCrashReportParams(c.params);
     c.product = app->mProductName;
@@ -120,24 +198,118 @@ void on_crash(int, const char* dump_file) {
       c.demo_path = app->mDemoFileName;
     }
     if (dump_file && access(dump_file, F_OK) == 0) c.dump_path = dump_file;
-    app->mRecordingDemo = false;
-    app->mPlayingDemo.store(false);
   }
-  const std::string context = encode(c);
+  const std::string text = encode(c);
+  char length[8];
+  for (int i = 0; i < 8; ++i) length[i] = static_cast<char>(uint64_t(text.size()) >> (8 * i));
+  write_bytes(fd, length, sizeof length);
+  write_bytes(fd, text.data(), text.size());
+  close(fd);
+  if (app) app->OnCrash();
+  _exit(0);
+}
+
+int64_t now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Runs the application's part in a copy of this process and waits for it a
+// bounded time; the size of the context it sent, or 0 when it sent none
+// whole.
+size_t run_app_part(PaxAppBase* app, const char* dump_file) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return 0;
+  const pid_t parent = getpid();
+  // The raw system call: the C library's fork would run its fork handlers,
+  // which take the allocator's locks.
+  const pid_t copy = static_cast<pid_t>(syscall(SYS_fork));
+  if (copy == 0) {
+    close(fds[0]);
+    prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (getppid() != parent) _exit(1);
+    app_part(app, fds[1], dump_file);
+  }
+  close(fds[1]);
+  // The copy has what it needs: here the application stops its loop and
+  // records nothing more (plain stores of lock-free atomics).
+  app->mCrashed.store(true);
+  app->mRecordingDemo.store(false);
+  app->mPlayingDemo.store(false);
+  if (copy < 0) {
+    close(fds[0]);
+    return 0;
+  }
+  size_t got = 0;
+  bool ended = false;
+  const int64_t until = now_ms() + kAppPartMs;
+  // The context, until the copy closes its end.
+  for (int64_t left = kAppPartMs; left > 0; left = until - now_ms()) {
+    pollfd p{fds[0], POLLIN, 0};
+    const int n = poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (got == kContextCapacity) break;
+    const ssize_t r = read(fds[0], g_context + got, kContextCapacity - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  close(fds[0]);
+  // Then the application's reaction, in the same time.
+  for (;;) {
+    int status = 0;
+    if (waitpid(copy, &status, WNOHANG) == copy) {
+      ended = true;
+      break;
+    }
+    if (now_ms() >= until) break;
+    timespec t{0, 10 * 1000 * 1000};
+    nanosleep(&t, nullptr);
+  }
+  if (!ended) {
+    kill(copy, SIGKILL);
+    while (waitpid(copy, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (got < 8) return 0;
+  uint64_t length = 0;
+  for (int i = 0; i < 8; ++i) length |= uint64_t(static_cast<unsigned char>(g_context[i])) << (8 * i);
+  return length == got - 8 ? got - 8 : 0;
+}
+
+// Called by the core's signal handler once the dump and the call stack are
+// written. The crashed thread may hold any lock, the allocator's among them,
+// so this does only what a signal handler may: the application's part
+// (crash information, form fields, closing the recorded demo, OnCrash) runs
+// in a copy of this process made by fork, which may allocate and lock and is
+// ended when it does not answer in time; then a second copy of this
+// executable (the report process) is started with the context and waited
+// for, while this process stays where it crashed.
+void on_crash(int, const char* dump_file) {
+  PaxAppBase* app = g_app.load();
+  const size_t context = app ? run_app_part(app, dump_file) : 0;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   char pid_text[24];
-  std::snprintf(pid_text, sizeof pid_text, "%d", static_cast<int>(getpid()));
-  std::string dump = dump_file ? dump_file : "";
+  decimal(static_cast<uint64_t>(getpid()), pid_text);
+  char no_dump[] = "";
+  char* dump_arg = dump_file ? const_cast<char*>(dump_file) : no_dump;
   const pid_t child = static_cast<pid_t>(syscall(SYS_fork));
   if (child == 0) {
     dup2(fds[0], 0);
-    char* argv[] = {const_cast<char*>("report"), const_cast<char*>(kReportArgument), &dump[0], pid_text, nullptr};
+    char* argv[] = {const_cast<char*>("report"), const_cast<char*>(kReportArgument), dump_arg, pid_text, nullptr};
     execve("/proc/self/exe", argv, environ);
     _exit(127);
   }
   close(fds[0]);
-  if (child > 0) write_all(fds[1], context);
+  if (child > 0) {
+    if (context)
+      write_bytes(fds[1], g_context + 8, context);
+    else
+      write_plain_context(fds[1], dump_file);
+  }
   close(fds[1]);
   if (child > 0) {
     int status = 0;
@@ -255,6 +427,7 @@ PaxAppBase* GetApp() { return g_app.load(); }
 void SetReportHost(const std::string& url) {
   std::lock_guard<std::mutex> l(g_host_lock);
   host() = url;
+  keep_host_copy(url);
 }
 
 std::string GetReportHost() {

@@ -1,10 +1,14 @@
 #pragma once
 // The framework's part of the crash path. The core's signal handler writes the
-// dump and the symbolised call stack, then calls this handler: the
-// application reacts (OnCrash), a recorded demo is closed with a no-op record
-// and saved to be attached, and a second copy of this executable (the report
-// process) writes "crash.txt" and runs the report windows and the upload while
-// the crashed process waits.
+// dump and the symbolised call stack, then calls this handler, which does
+// only what a signal handler may (the crashed thread may hold any lock, the
+// allocator's among them): it forks a copy of the process, in which the
+// application gives its crash information and form fields, a recorded demo
+// is closed with a no-op record and saved to be attached, and the
+// application reacts (OnCrash); the copy is ended when it does not answer in
+// 5 s, and the report then goes on without the application's part. A second
+// copy of this executable (the report process) then writes "crash.txt" and
+// runs the report windows and the upload while the crashed process waits.
 
 #include <string>
 

@@ -388,7 +388,8 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   bool mNoSound = false, mUseFMOD = false, mMutedForDemoJump = false;
 
   // Demo state (recording and playback).
-  bool mRecordingDemo = false;
+  // Atomic: the crash handler turns recording off from its signal handler.
+  std::atomic<bool> mRecordingDemo{false};
   std::atomic<bool> mPlayingDemo{false};
   std::atomic<bool> mDemoSuspended{false};
   std::atomic<int> mDemoMouseX{0}, mDemoMouseY{0};
@@ -409,7 +410,9 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   bool mShutdownOnUrlOpen = false;
 
   // Life-cycle flags.
-  bool mInitialized = false, mCrashed = false;
+  bool mInitialized = false;
+  // Set by the crash handler from its signal handler too: lock-free.
+  std::atomic<bool> mCrashed{false};
   std::atomic<bool> mShutdown{false};
   bool mExitToTop = false;
   bool mCommandLineParsed = false, mRegistryRead = false;

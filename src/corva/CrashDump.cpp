@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -238,15 +239,22 @@ int reporter_main(int argc, char** argv) {
   CrashDump dump;
   std::string error;
   const bool ok = read_crash_dump(argv[2], dump, error);
-  std::string text = ok ? format_call_stack(dump) : "\nCallStack:\n\n" + error + "\n";
   const int fd = open(argv[3], O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return 1;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  const auto put = [fd](const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  };
+  // Each line goes to the log as soon as it is known: when the time runs
+  // out, the frames found so far stay before the timeout line.
+  if (ok)
+    format_call_stack(dump, put);
+  else
+    put("\nCallStack:\n\n" + error + "\n");
   close(fd);
   return 0;
 }
@@ -348,8 +356,13 @@ bool read_crash_dump(const std::string& file, CrashDump& out, std::string& error
   return true;
 }
 
-std::string format_call_stack(const CrashDump& dump) {
-  std::string text = "\nCallStack:\n\n";
+std::string format_call_stack(const CrashDump& dump, const std::function<void(const std::string&)>& each) {
+  std::string text;
+  const auto add = [&](const std::string& piece) {
+    text += piece;
+    if (each) each(piece);
+  };
+  add("\nCallStack:\n\n");
   Dwfl* dwfl = nullptr;
   static char* debuginfo_path = nullptr;
   static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
@@ -381,10 +394,10 @@ std::string format_call_stack(const CrashDump& dump) {
         params = detail::frame_parameters(m, regs, memory);
       }
     }
-    text += (name.empty() ? hex16(ip) : name) + "(" + params + ");\n";
+    add((name.empty() ? hex16(ip) : name) + "(" + params + ");\n");
   }
   if (dwfl) dwfl_end(dwfl);
-  text += "\n";
+  add("\n");
   return text;
 }
 

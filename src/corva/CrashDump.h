@@ -14,6 +14,7 @@
 //   u64 stack start (the stack pointer), u32 stack bytes, the bytes
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,10 @@ bool read_crash_dump(const std::string& file, CrashDump& out, std::string& error
 // The reporter's work: the call stack text of the dump, symbolised from the
 // waiting process (pid) when it can be read, else from the addresses alone.
 // Each frame lists its parameters with their values when the module has
-// debugging information: "name(char* text = \"a\", int n = 3);".
-std::string format_call_stack(const CrashDump& dump);
+// debugging information: "name(char* text = \"a\", int n = 3);". `each`,
+// when given, receives every piece of the text as soon as it is made.
+std::string format_call_stack(const CrashDump& dump,
+                              const std::function<void(const std::string&)>& each = {});
 
 // The first argument that makes this executable the reporter.
 constexpr const char* kReporterArgument = "--corva-crash-reporter";

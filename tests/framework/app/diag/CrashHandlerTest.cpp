@@ -1,16 +1,20 @@
 // The application's crash path end to end, in child processes: "-crash" and a
 // null dereference end by their signal with the call stack in the log and
 // "crash.txt" written; a recording run's demo gets its no-op record and is
-// posted with the report.
+// posted with the report; a crash while the allocator's lock is held still
+// ends, with its dump and report.
 
 #include <arpa/inet.h>
+#include <pthread.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -34,6 +38,44 @@ volatile int* volatile null_pointer = nullptr;
 extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void corva_app_faulting_function() {
   *null_pointer = 1;
 }
+
+// A stand-in for an allocator whose lock the crashed thread holds: once
+// armed, the next allocation or release takes the lock and crashes holding
+// it, so every one after it waits for the lock for ever.
+pthread_mutex_t allocator_lock = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<int> allocator_state{0};  // 0 off, 1 armed, 2 crashed
+
+extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void corva_app_allocator_call() {
+  if (allocator_state.load(std::memory_order_relaxed) == 0) return;
+  pthread_mutex_lock(&allocator_lock);
+  if (allocator_state.exchange(2) == 1) *null_pointer = 1;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+void allocation_hook(const volatile void*, size_t) { corva_app_allocator_call(); }
+void release_hook(const volatile void*) { corva_app_allocator_call(); }
+void arm_allocator_crash() {
+  // The sanitizer takes the two hooks together or none.
+  if (__sanitizer_install_malloc_and_free_hooks(allocation_hook, release_hook) != 1) _exit(3);
+  allocator_state = 1;
+}
+#else
+}  // namespace
+extern "C" void* __libc_malloc(size_t);
+extern "C" void __libc_free(void*);
+extern "C" void* malloc(size_t size) {
+  corva_app_allocator_call();
+  return __libc_malloc(size);
+}
+extern "C" void free(void* block) {
+  corva_app_allocator_call();
+  __libc_free(block);
+}
+namespace {
+void arm_allocator_crash() { allocator_state = 1; }
+#endif
 
 // Takes one request (head and body) and answers 200.
 class OneRequestServer {
@@ -115,24 +157,37 @@ class CrashHandler : public apptest::AppFixture {
       body();
       _exit(0);
     }
+    return wait_bounded(pid);
+  }
+  // The child's wait status once it ended; a child that has not ended after
+  // a generous time is ended here and fails the test.
+  int wait_bounded(pid_t pid) {
     int status = 0;
+    for (int i = 0; i < 6000; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return status;
+      usleep(10000);
+    }
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the crashed process did not end";
     return status;
   }
-  void check_crash_files() {
+  // with_app: the application's crash information was had.
+  void check_crash_files(bool with_app = true) {
     const std::string log = read_file(corva::log_file_name());
     EXPECT_NE(log.find("CallStack:"), std::string::npos) << log;
-    check_report_file();
+    check_report_file(with_app);
   }
-  void check_report_file() {
+  void check_report_file(bool with_app = true) {
     const std::string report = read_file("crash.txt");
     const std::string first = report.substr(0, report.find('\n'));
     EXPECT_TRUE(std::regex_match(first, std::regex(
                                             "^Exception: Access Violation \\(code 0xc0000005\\) at address "
                                             "[0-9A-F]+ in thread [0-9A-F]+\r$")))
         << first;
-    for (const char* part : {"\r\nModule: ", "\r\nLogical Address: ", "\r\nTime Loaded: ", "\r\nLinux Ver: "})
+    for (const char* part : {"\r\nModule: ", "\r\nLogical Address: ", "\r\nLinux Ver: "})
       EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+    EXPECT_EQ(report.find("\r\nTime Loaded: ") != std::string::npos, with_app) << report;
     // Every line ends with one carriage return.
     EXPECT_EQ(report.find("\r\r"), std::string::npos);
     for (size_t at = report.find('\n'); at != std::string::npos; at = report.find('\n', at + 1))
@@ -150,6 +205,31 @@ TEST_F(CrashHandler, CrashOptionEndsBySignalWithReport) {
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);  // the shell's 139
   check_crash_files();
   // No report server: the window offered "Close Now" alone and was closed.
+  EXPECT_NE(read_file(corva::log_file_name()).find("Crash report: [Fatal Error!] closed"), std::string::npos);
+}
+
+TEST_F(CrashHandler, CrashInsideTheAllocatorStillEnds) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    apptest::TestApp app;
+    app.mDemoFileName = "allocator-run.dmo";
+    app.mRecordingDemo = true;
+    arm_allocator_crash();
+    void* volatile block = std::malloc(16);  // crashes inside the allocator
+    std::free(block);
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  const int status = wait_bounded(pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  // The dump, the call stack and the report are all there; the
+  // application's part could not allocate, so its crash information and
+  // the demo are missing, and the report says so by leaving them out.
+  corva::CrashDump dump;
+  std::string error;
+  EXPECT_TRUE(corva::read_crash_dump(corva::crash_dump_name(), dump, error)) << error;
+  check_crash_files(false);
   EXPECT_NE(read_file(corva::log_file_name()).find("Crash report: [Fatal Error!] closed"), std::string::npos);
 }
 
