@@ -1,6 +1,5 @@
 #include "game/controls/SelectBonusControl.h"
 
-#include <boost/bind/bind.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <stdexcept>
@@ -234,6 +233,20 @@ class SelectBonusControl::Impl {
 
   void rebuild();
   void on_bonus_used(size_t index);
+  // The completion of a use of button i. The board control or the level's
+  // controller list may call it after the panel is gone (a failed level
+  // drops the panel at once): the bonus is still taken from the counts.
+  boost::function<void()> used_function(size_t i, const boost::shared_ptr<Bonus>& bonus) {
+    Impl* impl = this;
+    VitalityInformer::Reference panel(owner);
+    BonusCounts* game_counts = counts;
+    return [impl, panel, game_counts, bonus, i]() {
+      if (panel.alive())
+        impl->on_bonus_used(i);
+      else
+        game_counts->take(*bonus, 1);
+    };
+  }
   void start_closing() {
     for (const boost::shared_ptr<BonusControl_>& button : buttons) button->start_closing();
   }
@@ -259,7 +272,7 @@ void SelectBonusControl::Impl::rebuild() {
     const size_t i = buttons.size();
     buttons.push_back(boost::shared_ptr<BonusControl_>(
         new BonusControl_(owner, skin_path + "/b" + std::to_string(i), &entry.second,
-                          board_control, boost::bind(&Impl::on_bonus_used, this, i))));
+                          board_control, used_function(i, entry.second.prototype))));
   }
 }
 

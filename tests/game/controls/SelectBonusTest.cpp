@@ -249,6 +249,23 @@ TEST_F(Panel, UsedBonusIsTakenAndTheButtonStays) {
   EXPECT_FALSE(click(button(0), kTarget[0]).handled());
 }
 
+// A use that completes after the panel is gone (a failed level drops it at
+// once) still takes the bonus, whether the board control or the level's list
+// reports it.
+TEST_F(Panel, UseCompletedAfterThePanelIsGoneStillTakesTheBonus) {
+  entry("cut", 2);
+  entry("heal_all", 1, 0.0f, true);
+  make_panel();
+  ASSERT_TRUE(click(button(0), kTarget[0]).handled());
+  ASSERT_TRUE(click(button(1), kTarget[1]).handled());
+  ASSERT_EQ(1u, level.controllers().size());
+  panel.reset();
+  board_control->bonus_completion()();
+  EXPECT_EQ(1, counts.counts()["cut"].count);
+  update_controllers(level.controllers(), 0.01f);
+  EXPECT_EQ(0, counts.counts()["heal_all"].count);
+}
+
 // An instant bonus clicked while a flower's view is busy does nothing but the
 // click is the button's; a busy empty place does not count. Clicked when the
 // board is idle it is used at once, and one is taken on the next step of the
