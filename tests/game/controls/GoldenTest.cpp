@@ -31,7 +31,7 @@ namespace {
 const int kW = 800, kH = 600;
 const int nav_x = 410, nav_y = 500;
 
-struct Golden : controls_test::Controls {
+struct MapGolden : controls_test::Controls {
   void SetUp() override {
     controls_test::Controls::SetUp();
     add(lang(), "root/map_navigator", "position", "410,500");
@@ -46,7 +46,7 @@ struct Golden : controls_test::Controls {
   Pax::MemoryImage picture{nullptr};
 };
 
-TEST_F(Golden, NavigatorWithThreePoints) {
+TEST_F(MapGolden, NavigatorWithThreePoints) {
   controls_test::FakeMapScreen screen;
   MoveCamera camera(&screen);
   GameStat stat;

@@ -1,0 +1,121 @@
+#pragma once
+// A generated skin for the game-control tests: flat pictures of known colours
+// for the bonus panel, the goal progress and the clock, the test image font
+// for every font, the property scopes in a private folder, and a headless
+// application 800 by 600 for the cursor kinds and the panel's slide.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/fonts/ImageFont.h"
+#include "game/board/GameSound.h"
+#include "platform/window/Headless.h"
+#include "tests/framework/app/AppTestSupport.h"
+#include "tests/framework/fonts/FontsTestSupport.h"
+#include "tests/game/board/CellSkinFixture.h"
+
+namespace level_controls_test {
+
+const int bonus_w = 40, bonus_h = 40;
+const uint32_t back_colour = 0xFF304870u;
+const uint32_t red = 0xFFFF0000u;
+const char* const bonus_names[3] = {"cut", "heal_all", "whirl"};
+const uint32_t bonus_colours[3] = {0xFF40A0E0u, 0xFF60C060u, 0xFFE0A040u};
+const uint32_t disabled_colours[3] = {0xFF707070u, 0xFF787878u, 0xFF808080u};
+
+const int fill_w = 30, fill_h = 40;
+const uint32_t fill_colour = 0xFFE060C0u;
+const uint32_t gag_colour = 0xFF506050u;
+const uint32_t icon_colour = 0xFFF0F040u;
+const uint32_t clock_back_colour = 0xFFD0C0A0u;
+
+// Channels equal within a tolerance: a stretched picture is filtered.
+inline ::testing::AssertionResult near_argb(uint32_t want, uint32_t got, int tolerance = 2) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int d = int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance)
+      return ::testing::AssertionFailure() << std::hex << "want " << want << ", got " << got;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class GameApp : public apptest::TestApp {
+ public:
+  GameApp() {
+    mWidth = 800;
+    mHeight = 600;
+  }
+};
+
+// The panel at (20, 100), 100 by 300, its buttons 80 pixels apart from
+// (10, 10) inside it; each button's target covers its picture.
+struct ControlsSkin : board_test::CellSkinScopes {
+  void SetUp() override {
+    board_test::CellSkinScopes::SetUp();
+    font.reset(new Pax::ImageFont(&host, fontstest::test_font_path()));
+    loaders->fonts["root/bonuses/select/font"] = font;
+    loaders->fonts["root/tooltips/tooltip/font"] = font;
+    loaders->fonts["root/fonts/clock"] = font;
+    loaders->images["root/select_bonus_control/back"] =
+        board_test::make_picture(100, 300, back_colour, board_test::flat_pixel);
+    for (int i = 0; i < 3; ++i) {
+      const std::string path = std::string("root/bonuses/select/") + bonus_names[i];
+      loaders->images[path] =
+          board_test::make_picture(bonus_w, bonus_h, bonus_colours[i], board_test::flat_pixel);
+      loaders->images[path + "/disabled"] =
+          board_test::make_picture(bonus_w, bonus_h, disabled_colours[i], board_test::flat_pixel);
+    }
+    loaders->images["root/gathered_flowers_control/fill"] =
+        board_test::make_picture(fill_w, fill_h, fill_colour, board_test::flat_pixel);
+    loaders->images["root/gathered_flowers_control/gag"] =
+        board_test::make_picture(fill_w, fill_h, gag_colour, board_test::flat_pixel);
+    loaders->images["root/levels/test/clock_back"] =
+        board_test::make_picture(80, 30, clock_back_colour, board_test::flat_pixel);
+
+    add(lang(), "root/select_bonus_control", "position", "20,100");
+    add(lang(), "root/select_bonus_control", "dimensions", "100,300");
+    for (int i = 0; i < 3; ++i) {
+      const std::string b = "root/select_bonus_control/b" + std::to_string(i);
+      add(lang(), b, "position", "10," + std::to_string(10 + 80 * i));
+      add(lang(), b + "/target", "position", "30," + std::to_string(110 + 80 * i));
+      add(lang(), b + "/target", "dimensions", "40,40");
+    }
+    corva::lumbrel::set_game_sound_player(
+        [this](const std::string& path) { sounds.push_back(path); });
+  }
+  void TearDown() override {
+    corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
+    app.reset();
+    platform::set_window_system(nullptr);
+    font.reset();
+    board_test::CellSkinScopes::TearDown();
+  }
+
+  // The application whose cursor kind and width the controls use.
+  GameApp& start_app() {
+    const std::string runtime = std::string(CORVA_TEST_BINARY_DIR) + "/test-home/run";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    platform::set_window_system(&ws);
+    ws.set_time(5000);
+    Pax::PaxAppBase::SetCommandLineText("gamecontrols_test");
+    app.reset(new GameApp);
+    return *app;
+  }
+
+  fontstest::TestHost host;
+  boost::shared_ptr<Pax::Font> font;
+  platform::HeadlessWindowSystem ws;
+  std::unique_ptr<GameApp> app;
+  std::vector<std::string> sounds;
+};
+
+}  // namespace level_controls_test
