@@ -10,6 +10,9 @@
 //   - 10 float strings rising (with the ghosts of their first stage), one
 //     started at most every 14 frames so that their stages stay spread out
 //     (a string lives about 170 frames: 10 are always in the air);
+//   - 5 particle systems, each a burst of 300 particles a second living half
+//     a second to a second, refired where it stopped; drawn in the plain
+//     mode, since a memory image's triangle fill draws that mode only;
 // all in one controller list stepped by update_controllers with dt 0.01, then
 // drawn into an 800 x 600 memory image (cleared first) through the software
 // path. The summary prints the frame time (the median when repeated) and its
@@ -20,6 +23,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -30,6 +34,7 @@
 #include "framework/d3d/D3dImages.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "corva/fw/gui/ParticleSystem.h"
 #include "game/board/Cell.h"
 #include "game/board/CellSkin.h"
 #include "game/board/CellView.h"
@@ -53,6 +58,7 @@ const float frame = 0.01f;
 const float budget_ms = 10.0f;
 const int swaps = 4, falls = 3, arrivals = 3;
 const size_t strings = 10;
+const int bursts = 5;
 const uint32_t background = 0xFF202020u;
 
 // A comb path of 100 points along an arc, ordered by a gradient of colours.
@@ -89,6 +95,8 @@ struct Scene {
   boost::shared_ptr<FloatStringForSubmitController> runner;
   boost::shared_ptr<FlyCombController> comb;
   boost::shared_ptr<Pax::MemoryImage> number, comb_picture;
+  boost::shared_ptr<Pax::MemoryImage> spark;
+  corva::fw::ParticleManager particles;
   Pax::MemoryImage target{nullptr};
 
   // What ended in the last step, to be put back and replaced.
@@ -131,9 +139,46 @@ struct Scene {
     launch_comb();
     top_up_strings();  // the first one
 
-    // PARTICLES: spawn 5 particle systems here (corva::fw::ParticleManager),
-    // spread over the board, kept alive or respawned in step() like the
-    // other effects.
+    spark = spark_picture();
+    for (int i = 0; i < bursts; ++i) fire_burst(i);
+  }
+
+  // A soft round spark, premultiplied white.
+  static boost::shared_ptr<Pax::MemoryImage> spark_picture() {
+    boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
+    image->Create(16, 16);
+    uint32_t* bits = image->GetBits();
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
+        const float a = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / 8.0f);
+        const uint32_t v = uint32_t(a * 255.0f);
+        bits[y * 16 + x] = v << 24 | v << 16 | v << 8 | v;
+      }
+    image->OnBitsChanged();
+    return image;
+  }
+
+  void fire_burst(int i) {
+    corva::fw::ParticleSystemInfo info;
+    info.emission = 300;
+    info.lifetime = 0.5f;
+    info.life_min = 0.5f;
+    info.life_max = 1.0f;
+    info.spread = 6.2831853f;
+    info.speed_min = 0.5f;  // per 0.01 s step
+    info.speed_max = 2.0f;
+    info.gravity_min = info.gravity_max = 0.02f;
+    info.size_start = 1.0f;
+    info.size_end = 0.3f;
+    info.spin_end = 4.0f;
+    for (int c = 0; c < 4; ++c) {
+      info.color_start[c] = 1.0f;
+      info.color_end[c] = c == 3 ? 0.0f : 0.6f;
+    }
+    corva::fw::ParticleSystem* system =
+        particles.spawn(spark, info, float(origin_x + 100 + 130 * i), float(origin_y + 150 + 60 * i));
+    if (system) system->set_additive(false);
   }
 
   // Puts the view back on its place, whole-pixel, full size and opaque.
@@ -205,7 +250,8 @@ struct Scene {
     ended_arrivals.clear();
     if (comb->flights().empty()) launch_comb();
     top_up_strings();
-    // PARTICLES: step the 5 particle systems here with the frame time.
+    particles.update(frame);
+    for (int i = particles.system_count(); i < bursts; ++i) fire_burst(i);
   }
 
   void draw() {
@@ -220,7 +266,7 @@ struct Scene {
     Pax::Graphics g(&target);
     comb->draw(&g);
     runner->draw(&g);
-    // PARTICLES: draw the 5 particle systems here, over the strings.
+    particles.draw(&g);
   }
 };
 
