@@ -24,9 +24,12 @@
 #include "game/board/Cell.h"
 #include "game/board/CellSkin.h"
 #include "game/board/CellView.h"
+#include "corva/Rand.h"
+#include "corva/fw/gui/ParticleSystem.h"
 #include "game/effects/FloatStringForSubmitController.h"
 #include "tests/framework/fonts/FontsTestSupport.h"
 #include "tests/game/board/CellSkinFixture.h"
+#include "tests/game/effects/ParticleRecord.h"
 
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
@@ -189,6 +192,62 @@ struct EffectsGolden : board_test::CellSkinScopes {
     const uint32_t ghost = over(kBackground, string_colour, int(0.375f * 255 + 0.5f));
     EXPECT_TRUE(near(ghost, at(400, 481), 3)) << "want " << hex(ghost) << ", got " << hex(at(400, 481));
   }
+  // A burst in the lower-right quarter: 100 red particles fired at
+  // (600, 450) in all directions at 50 to 150 px/s, with a fixed seed,
+  // drawn after 50 steps (0.5 s), spinning and shrinking from 1 to 0.5 as
+  // they fade from alpha 1 to 0.25 over their life of 0.6 to 1 s. The system
+  // is a plain one (not additive: a memory image's triangle fill draws the
+  // normal mode only); tinted red, a particle darkens green and blue alike.
+  void draw_burst(Pax::Graphics& g) {
+    corva::srand(20240);
+    particle_test::Record r;
+    r.emission = 10000;  // the whole burst in the first step
+    r.lifetime = 0.015f;
+    r.life_min = 0.6f;
+    r.life_max = 1.0f;
+    r.spread = 6.2831853f;
+    r.speed_min = 50;
+    r.speed_max = 150;
+    r.size_start = 1;
+    r.size_end = 0.5f;
+    r.spin_start = 0;
+    r.spin_end = 6;
+    const float red_start[4] = {1, 0, 0, 1}, red_end[4] = {1, 0, 0, 0.25f};
+    for (int i = 0; i < 4; ++i) {
+      r.color_start[i] = red_start[i];
+      r.color_end[i] = red_end[i];
+    }
+    corva::fw::ParticleSystemInfo info = r.info();
+    info.image = board_test::make_picture(8, 8, 0xFFFFFFFFu, board_test::flat_pixel);
+    burst.reset(new corva::fw::ParticleSystem(info, 0));
+    burst->fire_at(600, 450);
+    for (int k = 0; k < 50; ++k) burst->update(0.01f);
+    burst->render(&g);
+  }
+  void check_burst() {
+    EXPECT_EQ(100, burst->particle_count());
+    // 150 px/s for 0.5 s, plus the 2 px of the start and half a picture.
+    const Box b = changed(420, 300, kW, kH);
+    EXPECT_GE(b.left, 600 - 85);
+    EXPECT_LE(b.right, 600 + 85);
+    EXPECT_GE(b.top, 450 - 85);
+    EXPECT_LE(b.bottom, 450 + 85);
+    EXPECT_LE(b.left, 600 - 20) << "the burst spreads";
+    EXPECT_GE(b.right, 600 + 20) << "the burst spreads";
+    int drawn = 0;
+    for (int y = 300; y < kH; ++y)
+      for (int x = 420; x < kW; ++x) {
+        const uint32_t c = at(x, y);
+        if (c == kBackground) continue;
+        ++drawn;
+        EXPECT_EQ(channel(c, 0), channel(c, 8)) << x << "," << y << " " << hex(c);
+        EXPECT_LE(channel(c, 8), channel(kBackground, 8)) << x << "," << y << " " << hex(c);
+        EXPECT_GT(channel(c, 16), channel(kBackground, 16)) << x << "," << y << " " << hex(c);
+      }
+    EXPECT_GT(drawn, 500);
+  }
+  std::unique_ptr<corva::fw::ParticleSystem> burst;
+
   static const uint32_t string_colour = 0xFFE0E040u;
   FloatStringForSubmitController runner;
 
@@ -219,10 +278,15 @@ TEST_F(EffectsGolden, ViewsMatchThePicture) {
     Pax::Graphics g(&picture);
     draw_string(g);
   }
+  {
+    Pax::Graphics g(&picture);
+    draw_burst(g);
+  }
   const uint32_t* bits = picture.GetBits();
   ASSERT_TRUE(fontstest::write_png("effects-golden.png", bits, kW, kH));
   check_views();
   check_string();
+  check_burst();
 
   const std::string golden_path = std::string(CORVA_TEST_DATA_DIR) + "/effects/effects-golden.png";
   const char* write = std::getenv("CORVA_WRITE_GOLDEN");

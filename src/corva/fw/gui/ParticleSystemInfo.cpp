@@ -2,6 +2,7 @@
 
 #include "framework/pak/PakInterface.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace corva {
@@ -26,6 +27,11 @@ float f32_at(const uint8_t* p)
 
 ParticleSystemInfo parse_particle_record(const uint8_t* r)
 {
+    // A field that is not a number, or infinite, makes the record unusable: it
+    // reads as the empty record, like a short one.
+    for (int offset = 8; offset < particle_record_size; offset += 4)
+        if (offset != 28 && !std::isfinite(f32_at(r + offset)))
+            return ParticleSystemInfo();
     ParticleSystemInfo info;
     info.emission = int32_t(u32_at(r + 4));
     info.lifetime = f32_at(r + 8);

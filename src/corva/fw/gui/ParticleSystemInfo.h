@@ -46,12 +46,14 @@ struct ParticleSystemInfo {
 // The size of a ".psi" record.
 constexpr int particle_record_size = 128;
 
-// Reads the record of a ".psi" file through the pak layer. A file that cannot be opened, or
-// holds fewer than 128 bytes, gives the zeroed description.
+// Reads the record of a ".psi" file through the pak layer. A file that cannot be opened,
+// holds fewer than 128 bytes or has a float field that is not finite gives the zeroed
+// description (no emission).
 void read_particle_system_info(ParticleSystemInfo& info, const std::string& path);
 ParticleSystemInfo read_particle_system_info(const std::string& path);
 
-// The description of one record in memory (at least 128 bytes).
+// The description of one record in memory (at least 128 bytes); the zeroed one when a
+// float field is not finite.
 ParticleSystemInfo parse_particle_record(const uint8_t* record);
 
 } // namespace fw
