@@ -3,34 +3,8 @@
 #include <algorithm>
 
 #include "corva/Rand.h"
-#include "corva/fw/gui/ParticleSystemInfo.h"
-#if __has_include("corva/fw/gui/ParticleSystem.h")
 #include "corva/fw/gui/ParticleSystem.h"
-#else
-// GAP: the particle system is not in this tree yet. A stand-in with the same
-// calls keeps the salute building: it holds no systems, so a rocket ends when
-// its flight does.
-#define CORVA_PARTICLES_GAP 1
-namespace corva {
-namespace fw {
-class ParticleSystem {
- public:
-  void move_to(float, float, bool) {}
-};
-class ParticleManager {
- public:
-  explicit ParticleManager(float) {}
-  ParticleSystem* spawn(const boost::shared_ptr<Pax::Image>&, const ParticleSystemInfo&, float, float) {
-    return nullptr;
-  }
-  void update(float) {}
-  void draw(Pax::Graphics*) {}
-  bool has_systems() const { return false; }
-  bool contains(const ParticleSystem*) const { return false; }
-};
-}  // namespace fw
-}  // namespace corva
-#endif
+#include "corva/fw/gui/ParticleSystemInfo.h"
 #include "corva/fw/gui/Skin.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
 #include "framework/graphics/Graphics.h"

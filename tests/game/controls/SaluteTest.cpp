@@ -10,6 +10,7 @@
 
 #include "corva/Rand.h"
 #include "framework/graphics/Graphics.h"
+#include "corva/fw/gui/ParticleSystem.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/controls/LevelCompleteEffectControl.h"
 #include "tests/game/controls/SaluteFixture.h"
@@ -137,10 +138,13 @@ TEST_F(SaluteControl, HalvesSlideInAfterTheDelayAndMeet) {
   EXPECT_EQ(salute_test::target_x, salute.text_2().rect().left);
 }
 
-// A pair from the sides at start, the middle one a second later, a pair a
-// second after that, and so on; each rocket bursts in its sixth update of
-// 0.125 s (progress 0.1875 a frame). The pair's targets come from four draws
-// in order: the first rocket's y, its x, the second's y, its x.
+// A pair from the sides at start, the middle one a second later, then a
+// pair again: the middle rocket's frame starts the side timer and counts it
+// down in the same frame, so the pair follows 7 frames of 0.125 s later and
+// the next middle one 8 frames after that. Each rocket bursts in its sixth
+// update (progress 0.1875 a frame), the first of which is its launch frame.
+// The pair's targets come from four draws in order: the first rocket's y,
+// its x, the second's y, its x.
 TEST_F(SaluteControl, RocketsAlternateFromTheSidesAndTheMiddle) {
   corva::srand(42);
   Lcg model{42};
@@ -161,8 +165,9 @@ TEST_F(SaluteControl, RocketsAlternateFromTheSidesAndTheMiddle) {
   EXPECT_EQ(1, played("/level_complete/salute_shoot"));
   struct Step {
     int frame, shots, bursts;
-  } steps[] = {{1, 1, 0},  {5, 1, 0},  {6, 1, 2},  {7, 1, 2},  {8, 2, 2},  {12, 2, 2}, {13, 2, 3},
-               {15, 2, 3}, {16, 3, 3}, {20, 3, 3}, {21, 3, 5}, {23, 3, 5}, {24, 4, 5}, {29, 4, 6}};
+  } steps[] = {{1, 1, 0},  {5, 1, 0},  {6, 1, 2},  {7, 1, 2},  {8, 2, 2},  {12, 2, 2},
+               {13, 2, 3}, {14, 2, 3}, {15, 3, 3}, {19, 3, 3}, {20, 3, 5}, {22, 3, 5},
+               {23, 4, 5}, {27, 4, 5}, {28, 4, 6}, {29, 4, 6}, {30, 5, 6}};
   int frame = 0;
   for (const Step& s : steps) {
     for (; frame < s.frame; ++frame) salute.update(0.125f);
@@ -225,23 +230,35 @@ TEST_F(SaluteControl, AimedAboveTheScreenItBurstsLower) {
   }
 }
 
-// A rocket holds its trail and then its burst; once both are spent it
-// answers false. A trail that is spent before the rocket arrives is not
-// touched again (the manager has deleted it).
-TEST_F(SaluteControl, ARocketEndsWhenItsTrailAndBurstAreSpent) {
+// A rocket holds its trail and then its burst, and answers false once its
+// particle manager holds no system. A trail spent before the rocket arrives
+// ends the rocket there, without a burst; an empty trail record, at once.
+TEST_F(SaluteControl, ARocketEndsWhenItsParticlesAreSpent) {
   struct Case {
     const char* name;
     float trail_lifetime;
-  } cases[] = {{"trail outlives the flight", 1.0f}, {"trail spent early", 0.1f}, {"no trail", 0.0f}};
+    int true_through;  // updates of 0.125 s that surely answer true
+    int false_by;      // the update by which it has answered false
+    int bursts;
+  } cases[] = {{"trail outlives the flight", 1.0f, 7, 24, 1},
+               {"trail spent early", 0.1f, 1, 3, 0},
+               {"no trail", 0.0f, 0, 1, 0}};
   for (const Case& c : cases) {
+    sounds.clear();
     salute_test::write_psi("data/particles/salute_shoot.psi", salute_test::trail_record(c.trail_lifetime));
     Salute rocket(Point2<int>(0, 300), Point2<int>(600, 100));
-    // The burst at 0.75 s stops emitting 0.05 s later; its particles live at most 0.5 s.
-    for (int frame = 1; frame <= 10; ++frame)
+    // The trail's particles live 0.1 to 0.2 s. The burst comes in the sixth
+    // update (0.75 s), stops emitting 0.05 s later, and its particles live
+    // 0.3 to 0.5 s.
+    for (int frame = 1; frame <= c.true_through; ++frame)
       EXPECT_TRUE(rocket.update(0.125f)) << c.name << " frame " << frame;
     bool alive = true;
-    for (int frame = 11; frame <= 24 && alive; ++frame) alive = rocket.update(0.125f);
+    for (int frame = c.true_through + 1; frame <= c.false_by && alive; ++frame) alive = rocket.update(0.125f);
     EXPECT_FALSE(alive) << c.name;
+    EXPECT_FALSE(rocket.particles().has_systems()) << c.name;
+    EXPECT_EQ(c.bursts, played("/level_complete/salute_explosion")) << c.name;
+    // Stepped again after its end, the rocket touches no deleted trail.
+    rocket.update(0.125f);
   }
 }
 
