@@ -1,7 +1,8 @@
 // Particles: one 0.01 s step of 100 full systems (500 particles each) against
 // a plain loop doing the same arithmetic with 1 / std::sqrt; and drawing one
-// full system into an 800 x 600 picture against pixman compositing the same
-// sprites through a transform with a solid mask.
+// full system into an 800 x 600 picture (tinted, turned, scaled, bilinear)
+// against pixman compositing the same sprites through a transform with a
+// solid mask.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -124,8 +125,10 @@ boost::shared_ptr<Pax::MemoryImage> sprite() {
   return image;
 }
 
-// One full system spread over the picture, stepped once more so that every
-// particle has turned and changed size and colour; then frozen.
+// One full system spread over the picture, stepped so that every particle
+// has turned and changed size and colour; then frozen. It is drawn as a
+// plain (not additive) system: a memory image's triangle fill draws the
+// normal mode only.
 struct Burst {
   Burst() {
     corva::srand(1);
@@ -139,6 +142,7 @@ struct Burst {
     info.color_end[0] = 0.2f;  // tinted
     image = sprite();
     system = manager.spawn(image, info, 400.0f, 300.0f);
+    system->set_additive(false);
     for (int k = 0; k < 100; ++k) manager.update(step);
     picture.Create(800, 600);
   }
@@ -159,7 +163,7 @@ void BM_ParticleRender(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleRender);
 
-// Each particle composited with ADD through the inverse of its transform
+// Each particle composited with OVER through the inverse of its transform
 // (turn by spin times age, scale by size, centred on its place), its colour
 // as a solid component-alpha mask, over the bounding box of the sprite.
 void BM_PixmanParticleComposite(benchmark::State& state) {
@@ -199,7 +203,7 @@ void BM_PixmanParticleComposite(benchmark::State& state) {
   for (auto _ : state) {
     for (Sprite& sp : sprites) {
       pixman_image_set_transform(src, &sp.transform);
-      pixman_image_composite32(PIXMAN_OP_ADD, src, sp.mask, dst, sp.x, sp.y, 0, 0, sp.x, sp.y, sp.w, sp.h);
+      pixman_image_composite32(PIXMAN_OP_OVER, src, sp.mask, dst, sp.x, sp.y, 0, 0, sp.x, sp.y, sp.w, sp.h);
     }
     benchmark::ClobberMemory();
   }
