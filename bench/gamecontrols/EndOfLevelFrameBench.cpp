@@ -227,6 +227,10 @@ struct Frame {
   void step() {
     salute.update(frame_dt);
     if (!stars.update(frame_dt)) stars.explode(Point2<int>(400, 300), 100, 300, 0, 800);
+    // A memory image's triangle fill draws the normal mode only: the
+    // particles are drawn plain so that their cost is in the frame.
+    for (const boost::shared_ptr<LevelCompleteEffectControl::Salute>& s : salute.salutes())
+      for (int i = 0; i < s->particles().system_count(); ++i) s->particles().system(i)->set_additive(false);
   }
   void draw() {
     std::memcpy(target.GetBits(), background.data(), background.size() * 4);
