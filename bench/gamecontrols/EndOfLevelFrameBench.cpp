@@ -1,0 +1,313 @@
+// The end-of-level frame at 800 x 600: the salute (darkening, rockets with
+// their trails and bursts) and a burst of 100 stars, stepped by 0.01 s and
+// drawn into a memory image, against the 10 ms frame budget. Beside it the
+// salute's darkening alone against pixman compositing a solid black at
+// alpha 150 OVER the same buffer.
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corva/Rand.h"
+#include "corva/fw/gui/Control.h"
+#include "corva/fw/gui/ParticleSystem.h"
+#include "corva/fw/gui/Skin.h"
+#include "corva/fw/gui/SkinLoaders.h"
+#include "corva/fw/properties/Property.h"
+#include "corva/fw/properties/PropertyManager.h"
+#include "corva/fw/properties/PropertyManagerSelecter.h"
+#include "framework/d3d/D3dImages.h"
+#include "framework/fonts/ImageFont.h"
+#include "framework/graphics/AppHost.h"
+#include "framework/graphics/ImageResources.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/controls/LevelCompleteEffectControl.h"
+#include "game/controls/StarExplosionControl.h"
+#include "resources/ResourceManager.h"
+
+using namespace corva::lumbrel;
+using corva::math::Dimensions2;
+using corva::math::Point2;
+
+namespace {
+
+const int W = 800, H = 600;
+const float frame_dt = 0.01f;
+const char* const star_prefix = "root/main_menu/cursor_menu_star/t";
+
+std::string bench_folder() {
+  static std::string folder = [] {
+    char pattern[] = "/tmp/corva-salute-bench-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return std::string(made ? made : "/tmp");
+  }();
+  return folder;
+}
+
+void put(std::vector<uint8_t>& b, size_t at, float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// A ".psi" record: emission, lifetime, particle life, spread, speeds, sizes,
+// colours fading out.
+void write_psi(const std::string& path, int32_t emission, float lifetime, float life_min, float life_max,
+               float spread, float speed_min, float speed_max, float gravity, float size_start,
+               float size_end) {
+  std::vector<uint8_t> b(128, 0);
+  for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t(uint32_t(emission) >> (8 * i));
+  put(b, 8, lifetime);
+  put(b, 12, life_min);
+  put(b, 16, life_max);
+  put(b, 24, spread);
+  put(b, 32, speed_min);
+  put(b, 36, speed_max);
+  put(b, 40, gravity);
+  put(b, 44, gravity);
+  put(b, 64, size_start);
+  put(b, 68, size_end);
+  put(b, 72, 0.5f);
+  const float start[4] = {1.0f, 0.9f, 0.5f, 1.0f}, end[4] = {1.0f, 0.3f, 0.1f, 0.0f};
+  for (int i = 0; i < 4; ++i) {
+    put(b, 88 + 4 * i, start[i]);
+    put(b, 104 + 4 * i, end[i]);
+  }
+  put(b, 120, 0.2f);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), 128);
+}
+
+// A soft round spot of the size, white with alpha falling to the edge.
+boost::shared_ptr<Pax::MemoryImage> spot_picture(int size) {
+  boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
+  image->Create(size, size);
+  uint32_t* bits = image->GetBits();
+  const float r = size / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(x + 0.5f - r, y + 0.5f - r) / r;
+      const int a = d >= 1 ? 0 : int((1 - d) * 255);
+      bits[y * size + x] = uint32_t(a) << 24 | 0xFFFFFFu;
+    }
+  image->OnBitsChanged();
+  return image;
+}
+
+class Loaders : public corva::fw::SkinLoaders {
+ public:
+  std::map<std::string, ImagePtr> images;
+  FontPtr font;
+  ImagePtr image_by_id(Pax::ResourceManager*, const std::string& id, bool) override {
+    auto it = images.find(id);
+    return it == images.end() ? ImagePtr() : it->second;
+  }
+  ImagePtr load_image(const std::string& path) override { return image_by_id(nullptr, path, true); }
+  FontPtr font_by_id(Pax::ResourceManager*, const std::string&, bool) override { return font; }
+};
+
+// Just enough of an application for an image font to load its picture.
+class FontHost : public Pax::AppHost {
+ public:
+  FontHost() {
+    for (int i = 0; i < 512; ++i) table_[i] = uint8_t(i < 255 ? i : 255);
+    typed_.register_loader(Pax::ResourceImage::TypeName, std::make_shared<Pax::ResourceImageLoader>());
+    Pax::SetAppHost(this);
+  }
+  void AddMemoryImage(Pax::MemoryImage*) override {}
+  void RemoveMemoryImage(Pax::MemoryImage*) override {}
+  void FreeImageDeviceData(Pax::MemoryImage*) override {}
+  int GetUpdateDelta() const override { return 10; }
+  int GetDirtyDrawCount() const override { return 0; }
+  void ResetDirtyDrawCount() override {}
+  bool GetPurgeImageBits() const override { return false; }
+  const uint8_t* GetSaturationTable() const override { return table_; }
+  corva::resources::ResourceManager* GetTypedResourceManager() override { return &typed_; }
+  Pax::DSoundManager* GetSoundManager() override { return nullptr; }
+  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string& path, bool) override {
+    return Pax::GetResourceImage(path);
+  }
+  void ShowErrorPopup(const std::string&) override {}
+  int GetWidth() const override { return W; }
+  int GetHeight() const override { return H; }
+
+ private:
+  uint8_t table_[512];
+  corva::resources::ResourceManager typed_;
+};
+
+void add(corva::properties::PropertyManager* m, const std::string& set, const std::string& name,
+         const std::string& value) {
+  corva::properties::Properties* s = m->properties(set);
+  if (!s) s = m->create_properties(set);
+  s->add_property(boost::shared_ptr<corva::properties::Property>(new corva::properties::Property(name, value)));
+}
+
+// The skin, property scopes, texts, the test image font and the ".psi"
+// files of the frame, made once.
+struct Setup {
+  Setup() {
+    Pax::RegisterSoftwareTriangles();
+    const std::string folder = bench_folder();
+    if (chdir(folder.c_str()) != 0) return;
+    mkdir("data", 0700);
+    mkdir("data/particles", 0700);
+    // The trail: a stream while the rocket flies; the burst: about 300
+    // particles thrown out at once, falling and fading over a second.
+    write_psi("data/particles/salute_shoot.psi", 150, 0.7f, 0.2f, 0.4f, 0.6f, 20, 40, 0, 0.6f, 0.1f);
+    write_psi("data/particles/salute_explosion.psi", 3000, 0.1f, 0.8f, 1.2f, 6.2831853f, 80, 220, 120, 1.0f,
+              0.3f);
+    selecter.reset(new corva::fw::PropertyManagerSelecter);
+    selecter->register_property_manager(corva::fw::common_property_manager_id, folder + "/common.xml");
+    selecter->register_property_manager(corva::fw::lang_property_manager_id, folder + "/lang.xml");
+    corva::fw::PropertyManagerSelecter::set_instance(selecter);
+    loaders = std::make_shared<Loaders>();
+    loaders->images["particles/level_complete_salute/shoot"] = spot_picture(16);
+    loaders->images["particles/level_complete_salute"] = spot_picture(24);
+    corva::properties::PropertyManager* common = selecter->manager(corva::fw::common_property_manager_id);
+    for (int i = 0; i < 4; ++i) {
+      const std::string id = star_prefix + std::to_string(i);
+      loaders->images[id] = spot_picture(24);
+      add(common, id, "play_time", "2.5");
+    }
+    loaders->font.reset(new Pax::ImageFont(&host, CORVA_BENCH_FONT));
+    corva::fw::set_skin_loaders(loaders);
+    std::ofstream(folder + "/skin.xml") << "<root><level_complete_text position=\"390,260\"/></root>";
+    std::ofstream(folder + "/en.xml") << "<root><level_complete text_1=\"Level\" text_2=\"complete!\"/></root>";
+    corva::fw::Skin::set_skin_file((folder + "/skin.xml").c_str());
+    corva::fw::Skin::set_language_text_file((folder + "/en.xml").c_str());
+    corva::fw::Skin::set_language("en");
+    corva::fw::Skin::set_resources_file("");
+    corva::fw::Skin::create(nullptr);
+    ok = true;
+  }
+  bool ok = false;
+  FontHost host;
+  boost::shared_ptr<corva::fw::PropertyManagerSelecter> selecter;
+  std::shared_ptr<Loaders> loaders;
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+std::vector<uint32_t> backdrop() {
+  std::vector<uint32_t> bits(size_t(W) * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) bits[size_t(y) * W + x] = 0xFF000000u | uint32_t((x * 255 / W) << 16 | (y * 255 / H) << 8 | 0x60);
+  return bits;
+}
+
+// The window's control, full size before the salute takes its size from it.
+struct Screen : corva::fw::Control {
+  Screen() { set_dimensions(Dimensions2<int>(W, H)); }
+};
+
+struct Frame {
+  Frame() : salute(&screen), stars(&screen, star_prefix, 4) {
+    target.SetBits(background.data(), W, H, true);
+    corva::srand(1);
+    salute.start();
+    // 1.5 s in: the first pair has burst, the middle rocket is in flight.
+    for (int i = 0; i < 150; ++i) step();
+  }
+  void step() {
+    salute.update(frame_dt);
+    if (!stars.update(frame_dt)) stars.explode(Point2<int>(400, 300), 100, 300, 0, 800);
+    // A memory image's triangle fill draws the normal mode only: the
+    // particles are drawn plain so that their cost is in the frame.
+    for (const boost::shared_ptr<LevelCompleteEffectControl::Salute>& s : salute.salutes())
+      for (int i = 0; i < s->particles().system_count(); ++i) s->particles().system(i)->set_additive(false);
+  }
+  void draw() {
+    std::memcpy(target.GetBits(), background.data(), background.size() * 4);
+    target.OnBitsChanged();
+    Pax::Graphics g(&target);
+    salute.on_draw(&g);
+    stars.on_draw(&g);
+    // PANEL: the select-bonus panel sliding in belongs here; it is not in
+    // this tree yet, so the frame leaves it out.
+  }
+  int particles() {
+    int n = 0;
+    for (const boost::shared_ptr<LevelCompleteEffectControl::Salute>& s : salute.salutes())
+      for (int i = 0; i < s->particles().system_count(); ++i) n += s->particles().system(i)->particle_count();
+    return n;
+  }
+  std::vector<uint32_t> background = backdrop();
+  Screen screen;
+  LevelCompleteEffectControl salute;
+  StarExplosionControl stars;
+  Pax::MemoryImage target{nullptr};
+};
+
+void BM_EndOfLevelFrame(benchmark::State& state) {
+  if (!setup().ok) {
+    state.SkipWithError("no bench folder");
+    return;
+  }
+  Frame f;
+  int64_t rockets = 0, particles = 0, stars = 0;
+  for (auto _ : state) {
+    f.step();
+    f.draw();
+    benchmark::ClobberMemory();
+    rockets += int64_t(f.salute.salutes().size());
+    particles += f.particles();
+    stars += f.stars.star_count();
+  }
+  // Means over the frames run (the rockets come in a 2-second cycle).
+  const double frames = double(state.iterations());
+  state.counters["rockets"] = double(rockets) / frames;
+  state.counters["particles"] = double(particles) / frames;
+  state.counters["stars"] = double(stars) / frames;
+  state.counters["budget_ms"] = 10;
+}
+BENCHMARK(BM_EndOfLevelFrame)->Unit(benchmark::kMillisecond);
+
+// The darkening at its full alpha over the whole frame, through the drawing context.
+void BM_SaluteDarkening(benchmark::State& state) {
+  std::vector<uint32_t> bits = backdrop();
+  Pax::MemoryImage target(nullptr);
+  target.SetBits(bits.data(), W, H, true);
+  for (auto _ : state) {
+    Pax::Graphics g(&target);
+    g.SetColor(Pax::Color(0, 0, 0, 150));
+    g.FillRect(0, 0, W, H);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * W * H);
+}
+BENCHMARK(BM_SaluteDarkening)->Unit(benchmark::kMicrosecond);
+
+void BM_PixmanOverSolid(benchmark::State& state) {
+  std::vector<uint32_t> bits = backdrop();
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, bits.data(), W * 4);
+  const pixman_color_t black = {0, 0, 0, uint16_t(150 * 257)};
+  pixman_image_t* solid = pixman_image_create_solid_fill(&black);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, dst, 0, 0, 0, 0, 0, 0, W, H);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * W * H);
+  pixman_image_unref(solid);
+  pixman_image_unref(dst);
+}
+BENCHMARK(BM_PixmanOverSolid)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
