@@ -1,5 +1,6 @@
 // The end-of-level frame at 800 x 600: the salute (darkening, rockets with
-// their trails and bursts) and a burst of 100 stars, stepped by 0.01 s and
+// their trails and bursts), a burst of 100 stars and the bonus panel sliding
+// off to the right (made again once it has gone), stepped by 0.01 s and
 // drawn into a memory image, against the 10 ms frame budget. Beside it the
 // salute's darkening alone against pixman compositing a solid black at
 // alpha 150 OVER the same buffer.
@@ -11,6 +12,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -34,7 +36,13 @@
 #include "framework/graphics/ImageResources.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "game/board/BoardManager.h"
+#include "game/controls/BoardControl.h"
 #include "game/controls/LevelCompleteEffectControl.h"
+#include "game/controls/SelectBonusControl.h"
+#include "game/levels/Bonus.h"
+#include "game/levels/BonusCounts.h"
+#include "game/levels/Level.h"
 #include "game/controls/StarExplosionControl.h"
 #include "resources/ResourceManager.h"
 
@@ -47,6 +55,25 @@ namespace {
 const int W = 800, H = 600;
 const float frame_dt = 0.01f;
 const char* const star_prefix = "root/main_menu/cursor_menu_star/t";
+const char* const bonus_names[3] = {"cut", "heal_all", "whirl"};
+
+// A bonus that does nothing when used; the panel only shows it.
+class PlainBonus : public Bonus {
+ public:
+  explicit PlainBonus(const std::string& name) : Bonus(name) {}
+
+ protected:
+  void apply(BoardManager&, const std::vector<CellIndex>&) override {}
+};
+
+// A flat picture of the size and colour.
+boost::shared_ptr<Pax::MemoryImage> flat_picture(int w, int h, uint32_t colour) {
+  boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
+  image->Create(w, h);
+  std::fill(image->GetBits(), image->GetBits() + size_t(w) * h, colour);
+  image->OnBitsChanged();
+  return image;
+}
 
 std::string bench_folder() {
   static std::string folder = [] {
@@ -183,6 +210,20 @@ struct Setup {
       add(common, id, "play_time", "2.5");
     }
     loaders->font.reset(new Pax::ImageFont(&host, CORVA_BENCH_FONT));
+    // The bonus panel: a 100 x 300 back with three 40 x 40 buttons.
+    corva::properties::PropertyManager* lang = selecter->manager(corva::fw::lang_property_manager_id);
+    loaders->images["root/select_bonus_control/back"] = flat_picture(100, 300, 0xC0304060u);
+    add(lang, "root/select_bonus_control", "position", "680,100");
+    add(lang, "root/select_bonus_control", "dimensions", "100,300");
+    for (int i = 0; i < 3; ++i) {
+      const std::string path = std::string("root/bonuses/select/") + bonus_names[i];
+      loaders->images[path] = flat_picture(40, 40, 0xFF40A040u + 0x300000u * uint32_t(i));
+      loaders->images[path + "/disabled"] = flat_picture(40, 40, 0xFF606060u);
+      const std::string b = "root/select_bonus_control/b" + std::to_string(i);
+      add(lang, b, "position", "10," + std::to_string(10 + 80 * i));
+      add(lang, b + "/target", "position", "30," + std::to_string(110 + 80 * i));
+      add(lang, b + "/target", "dimensions", "40,40");
+    }
     corva::fw::set_skin_loaders(loaders);
     std::ofstream(folder + "/skin.xml") << "<root><level_complete_text position=\"390,260\"/></root>";
     std::ofstream(folder + "/en.xml") << "<root><level_complete text_1=\"Level\" text_2=\"complete!\"/></root>";
@@ -217,14 +258,32 @@ struct Screen : corva::fw::Control {
 };
 
 struct Frame {
-  Frame() : salute(&screen), stars(&screen, star_prefix, 4) {
+  Frame() : salute(&screen), stars(&screen, star_prefix, 4), manager(&level, board, nullptr), board_control(&manager) {
+    board.resize(1, 1);
+    const int owned[3] = {0, 1, 3};
+    const float progress[3] = {0.0f, 0.5f, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+      BonusCount& e = counts.counts()[bonus_names[i]];
+      e.count = owned[i];
+      e.progress = progress[i];
+      e.prototype.reset(new PlainBonus(bonus_names[i]));
+    }
+    new_panel();
     target.SetBits(background.data(), W, H, true);
     corva::srand(1);
     salute.start();
     // 1.5 s in: the first pair has burst, the middle rocket is in flight.
     for (int i = 0; i < 150; ++i) step();
   }
+  // A closing panel; made again once it has slid off the screen.
+  void new_panel() {
+    panel.reset();
+    panel.reset(new SelectBonusControl(&screen, "root/select_bonus_control", &counts, &board_control));
+    panel->close();
+  }
   void step() {
+    panel->update(frame_dt);
+    if (panel->is_closed()) new_panel();
     salute.update(frame_dt);
     if (!stars.update(frame_dt)) stars.explode(Point2<int>(400, 300), 100, 300, 0, 800);
     // A memory image's triangle fill draws the normal mode only: the
@@ -238,8 +297,7 @@ struct Frame {
     Pax::Graphics g(&target);
     salute.on_draw(&g);
     stars.on_draw(&g);
-    // PANEL: the select-bonus panel sliding in belongs here; it is not in
-    // this tree yet, so the frame leaves it out.
+    panel->draw_at(&g, panel->absolute_position().x, panel->absolute_position().y);
   }
   int particles() {
     int n = 0;
@@ -251,6 +309,12 @@ struct Frame {
   Screen screen;
   LevelCompleteEffectControl salute;
   StarExplosionControl stars;
+  Board board;
+  Level level;
+  BoardManager manager;
+  BoardControl board_control;
+  BonusCounts counts;
+  std::unique_ptr<SelectBonusControl> panel;
   Pax::MemoryImage target{nullptr};
 };
 
