@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/SparkPicture.h"
 #include "bench/effects/BenchSkin.h"
 #include "corva/Rand.h"
 #include "framework/d3d/D3dImages.h"
@@ -139,24 +140,8 @@ struct Scene {
     launch_comb();
     top_up_strings();  // the first one
 
-    spark = spark_picture();
+    spark = bench_support::spark_picture();
     for (int i = 0; i < bursts; ++i) fire_burst(i);
-  }
-
-  // A soft round spark, premultiplied white.
-  static boost::shared_ptr<Pax::MemoryImage> spark_picture() {
-    boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
-    image->Create(16, 16);
-    uint32_t* bits = image->GetBits();
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) {
-        const float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
-        const float a = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / 8.0f);
-        const uint32_t v = uint32_t(a * 255.0f);
-        bits[y * 16 + x] = v << 24 | v << 16 | v << 8 | v;
-      }
-    image->OnBitsChanged();
-    return image;
   }
 
   void fire_burst(int i) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/SparkPicture.h"
 #include "corva/Rand.h"
 #include "corva/fw/gui/ParticleSystem.h"
 #include "framework/d3d/D3dImages.h"
@@ -110,20 +111,7 @@ void BM_PlainParticleLoop(benchmark::State& state) {
 BENCHMARK(BM_PlainParticleLoop);
 
 // A 16 x 16 soft dot.
-boost::shared_ptr<Pax::MemoryImage> sprite() {
-  boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
-  image->Create(16, 16);
-  uint32_t* bits = image->GetBits();
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) {
-      const float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
-      const float a = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / 8.0f);
-      const uint32_t v = uint32_t(a * 255.0f);
-      bits[y * 16 + x] = v << 24 | v << 16 | v << 8 | v;  // premultiplied white
-    }
-  image->OnBitsChanged();
-  return image;
-}
+boost::shared_ptr<Pax::MemoryImage> sprite() { return bench_support::spark_picture(); }
 
 // One full system spread over the picture, stepped so that every particle
 // has turned and changed size and colour; then frozen. It is drawn as a

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchHost.h"
 #include "framework/fonts/FontResources.h"
 #include "framework/fonts/ImageFont.h"
 #include "framework/graphics/AppHost.h"
@@ -24,33 +25,7 @@
 
 namespace {
 
-// Loads the font's atlas through the image resources.
-class BenchHost : public Pax::AppHost {
- public:
-  BenchHost() {
-    mTyped.register_loader(Pax::ResourceImage::TypeName, std::make_shared<Pax::ResourceImageLoader>());
-    for (int i = 0; i < 512; ++i) mTable[i] = uint8_t(i < 255 ? i : 255);
-    Pax::SetAppHost(this);
-  }
-  void AddMemoryImage(Pax::MemoryImage*) override {}
-  void RemoveMemoryImage(Pax::MemoryImage*) override {}
-  void FreeImageDeviceData(Pax::MemoryImage*) override {}
-  int GetUpdateDelta() const override { return 10; }
-  int GetDirtyDrawCount() const override { return 0; }
-  void ResetDirtyDrawCount() override {}
-  bool GetPurgeImageBits() const override { return false; }
-  const uint8_t* GetSaturationTable() const override { return mTable; }
-  corva::resources::ResourceManager* GetTypedResourceManager() override { return &mTyped; }
-  Pax::DSoundManager* GetSoundManager() override { return nullptr; }
-  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string& path, bool) override {
-    return Pax::GetResourceImage(path);
-  }
-  void ShowErrorPopup(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  int GetWidth() const override { return 800; }
-  int GetHeight() const override { return 600; }
-  uint8_t mTable[512];
-  corva::resources::ResourceManager mTyped;
-};
+using bench_support::BenchHost;
 
 BenchHost& host() {
   static BenchHost h;

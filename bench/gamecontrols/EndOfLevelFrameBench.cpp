@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchHost.h"
 #include "corva/Rand.h"
 #include "corva/fw/gui/Control.h"
 #include "corva/fw/gui/ParticleSystem.h"
@@ -145,36 +146,6 @@ class Loaders : public corva::fw::SkinLoaders {
   FontPtr font_by_id(Pax::ResourceManager*, const std::string&, bool) override { return font; }
 };
 
-// Just enough of an application for an image font to load its picture.
-class FontHost : public Pax::AppHost {
- public:
-  FontHost() {
-    for (int i = 0; i < 512; ++i) table_[i] = uint8_t(i < 255 ? i : 255);
-    typed_.register_loader(Pax::ResourceImage::TypeName, std::make_shared<Pax::ResourceImageLoader>());
-    Pax::SetAppHost(this);
-  }
-  void AddMemoryImage(Pax::MemoryImage*) override {}
-  void RemoveMemoryImage(Pax::MemoryImage*) override {}
-  void FreeImageDeviceData(Pax::MemoryImage*) override {}
-  int GetUpdateDelta() const override { return 10; }
-  int GetDirtyDrawCount() const override { return 0; }
-  void ResetDirtyDrawCount() override {}
-  bool GetPurgeImageBits() const override { return false; }
-  const uint8_t* GetSaturationTable() const override { return table_; }
-  corva::resources::ResourceManager* GetTypedResourceManager() override { return &typed_; }
-  Pax::DSoundManager* GetSoundManager() override { return nullptr; }
-  std::shared_ptr<Pax::MemoryImage> GetImage(const std::string& path, bool) override {
-    return Pax::GetResourceImage(path);
-  }
-  void ShowErrorPopup(const std::string&) override {}
-  int GetWidth() const override { return W; }
-  int GetHeight() const override { return H; }
-
- private:
-  uint8_t table_[512];
-  corva::resources::ResourceManager typed_;
-};
-
 void add(corva::properties::PropertyManager* m, const std::string& set, const std::string& name,
          const std::string& value) {
   corva::properties::Properties* s = m->properties(set);
@@ -235,7 +206,7 @@ struct Setup {
     ok = true;
   }
   bool ok = false;
-  FontHost host;
+  bench_support::BenchHost host;
   boost::shared_ptr<corva::fw::PropertyManagerSelecter> selecter;
   std::shared_ptr<Loaders> loaders;
 };
