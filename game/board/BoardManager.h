@@ -1,21 +1,30 @@
 #pragma once
 // The manager of a running level's board: the grid of cell views over the
-// level's board, and the level that owns it. For now it holds only what the
-// game controls read of it.
+// level's board, the rotations, removals, falls and arrivals of its cells,
+// and the announcements of what changed to the game-event listeners.
+
+#include <vector>
 
 #include "game/board/Cell.h"
 #include "game/board/CellView.h"
+#include "game/board/ChainSearch.h"
 
 namespace corva {
+namespace fw {
+class Control;
+}
 namespace lumbrel {
 
+class BoardLevel;
 class CellSkin;
 class Level;
 
 class BoardManager {
  public:
-  // One view per place of the board; the level is not owned and may be null.
-  BoardManager(Level* level, Board& board, const CellSkin* skin);
+  // One view per place of the board, put where the skin places it; the level
+  // is not owned and may be null. Without a play interface the manager only
+  // shows the board: no move starts.
+  BoardManager(Level* level, Board& board, const CellSkin* skin, BoardLevel* play = nullptr);
   BoardManager(const BoardManager&) = delete;
   BoardManager& operator=(const BoardManager&) = delete;
 
@@ -24,10 +33,61 @@ class BoardManager {
   CellViewGrid& views() { return views_; }
   const CellViewGrid& views() const { return views_; }
 
+  // Every place becomes a chain-search start, and empty places are refilled.
+  void attach_control(fw::Control* control);
+  fw::Control* control() const { return control_; }
+
+  // Starts the rotation of the places; their content moves one step forward
+  // along the list. Refused (false, nothing changes) when a place cannot be
+  // selected any more, as for a rotation confirmed after a warning while its
+  // cells became busy or empty meanwhile.
+  bool rotate(const std::vector<CellIndex>& cells);
+  // Kinds: 0 fades the cell, 1 waits briefly, 2 removes it at once.
+  bool remove_cells(int x, int y, int kind);
+  bool fall_cell(int from_x, int from_y, int to_x, int to_y);
+  void arrive_cell(int x, int y);
+  // Plans falls and arrivals for every idle empty place.
+  void refill();
+
+  // Once a frame, after the level's controllers were stepped.
+  void update();
+
+  int avalanche() const { return avalanche_; }
+  int falls_pending() const { return falls_pending_; }
+  int removals_pending() const { return removals_pending_; }
+  int arrivals_pending() const { return arrivals_pending_; }
+  int rotating_cells() const { return rotating_cells_; }
+  bool is_stable() const { return stable_; }
+  void set_arrival_limit(int limit) { arrival_limit_ = limit; }
+  int arrival_limit() const { return arrival_limit_; }
+  ChainSearch& chain_search() { return chain_search_; }
+
+  // Completions of the animations.
+  void on_rotated(const std::vector<CellIndex>& cells);
+  void on_fallen(const CellIndex& from, const CellIndex& to);
+  void on_removed(const CellIndex& at);
+  void on_arrived(const CellIndex& at);
+
  private:
+  void pull_down(int x, int y);
+  void place_new_cell(const CellIndex& at);
+  void put_back(const CellIndex& at);
+  void submit();
+
   Level* level_;
+  BoardLevel* play_;
   Board* board_;
+  const CellSkin* skin_;
+  fw::Control* control_ = nullptr;
   CellViewGrid views_;
+  ChainSearch chain_search_;
+  int avalanche_ = 0;
+  int falls_pending_ = 0;
+  int removals_pending_ = 0;
+  int arrivals_pending_ = 0;
+  int rotating_cells_ = 0;
+  bool stable_ = true;
+  int arrival_limit_ = 0;
 };
 
 // True when no view of a cell that is not empty is busy: nothing on the board
