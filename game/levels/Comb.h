@@ -1,0 +1,187 @@
+#pragma once
+// Combs: patterns of neighbouring flowers of one to three types that a buyer
+// orders. The four kinds differ in their pattern and the number of types they
+// name. Also the comb creators, the generator that draws a kind by weight,
+// and the prices per kind read from the levels file.
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "corva/TypeName.h"
+#include "corva/io/Object.h"
+#include "game/board/Cell.h"
+
+namespace corva {
+namespace lumbrel {
+
+class CellViewGrid;
+
+// The game a comb belongs to, as combs see it: stored with the comb by
+// reference, so that every comb of one game shares it again when loaded.
+class GameHolder : public io::Object {
+ public:
+  void save(io::OStream&) const override {}
+  void load(io::IStream&) override {}
+};
+
+// The types of a comb as stored: 32-bit ints in member order.
+using CombTypes = std::vector<CellType>;
+
+class Comb : public io::Object {
+ public:
+  ~Comb() override;
+
+  // Clears `out`, then lists every placement of the pattern on the grid, rows
+  // from the top, left to right; a placement holds its cells in pattern order.
+  virtual void find_on_board(const CellViewGrid& grid, std::list<std::list<CellIndex>>& out) const = 0;
+  // Same kind and the same types in member order.
+  virtual bool equals(const Comb& other) const = 0;
+  virtual int price() const = 0;
+  virtual CombTypes types() const = 0;
+
+  const boost::weak_ptr<GameHolder>& holder() const { return holder_; }
+
+ protected:
+  Comb() = default;
+  explicit Comb(const boost::weak_ptr<GameHolder>& holder) : holder_(holder) {}
+  // The block: version 0, the types, the holder record.
+  void save_block(io::OStream& stream, const CellType* types, int count) const;
+  void load_block(io::IStream& stream, CellType* types, int count);
+
+  boost::weak_ptr<GameHolder> holder_;
+};
+
+class SmallComb : public Comb {
+ public:
+  SmallComb() = default;
+  SmallComb(CellType type, const boost::weak_ptr<GameHolder>& holder) : Comb(holder), type(type) {}
+  void save(io::OStream& stream) const override { save_block(stream, &type, 1); }
+  void load(io::IStream& stream) override { load_block(stream, &type, 1); }
+  void find_on_board(const CellViewGrid& grid, std::list<std::list<CellIndex>>& out) const override;
+  bool equals(const Comb& other) const override;
+  int price() const override;
+  CombTypes types() const override { return {type}; }
+
+  CellType type = cell_empty;
+};
+
+// Two cells of `second` side by side, with `first` above and below both.
+class QuadroComb : public Comb {
+ public:
+  QuadroComb() = default;
+  QuadroComb(CellType first, CellType second, const boost::weak_ptr<GameHolder>& holder)
+      : Comb(holder), types_{first, second} {}
+  void save(io::OStream& stream) const override { save_block(stream, types_, 2); }
+  void load(io::IStream& stream) override { load_block(stream, types_, 2); }
+  void find_on_board(const CellViewGrid& grid, std::list<std::list<CellIndex>>& out) const override;
+  bool equals(const Comb& other) const override;
+  int price() const override;
+  CombTypes types() const override { return {types_[0], types_[1]}; }
+  CellType first() const { return types_[0]; }
+  CellType second() const { return types_[1]; }
+
+ protected:
+  CellType types_[2] = {cell_empty, cell_empty};
+};
+
+// A centre of `second` with its four diagonal neighbours of `first`.
+class PentaComb : public QuadroComb {
+ public:
+  PentaComb() = default;
+  PentaComb(CellType first, CellType second, const boost::weak_ptr<GameHolder>& holder)
+      : QuadroComb(first, second, holder) {}
+  void find_on_board(const CellViewGrid& grid, std::list<std::list<CellIndex>>& out) const override;
+  bool equals(const Comb& other) const override;
+  int price() const override;
+};
+
+// A centre of `third` with its six neighbours, alternating `first` and
+// `second` from the upper-left.
+class LargeComb : public Comb {
+ public:
+  LargeComb() = default;
+  LargeComb(CellType first, CellType second, CellType third, const boost::weak_ptr<GameHolder>& holder)
+      : Comb(holder), types_{first, second, third} {}
+  void save(io::OStream& stream) const override { save_block(stream, types_, 3); }
+  void load(io::IStream& stream) override { load_block(stream, types_, 3); }
+  void find_on_board(const CellViewGrid& grid, std::list<std::list<CellIndex>>& out) const override;
+  bool equals(const Comb& other) const override;
+  int price() const override;
+  CombTypes types() const override { return {types_[0], types_[1], types_[2]}; }
+
+ private:
+  CellType types_[3] = {cell_empty, cell_empty, cell_empty};
+};
+
+// Creators: a new comb of the kind with types drawn from `types` through
+// corva::rand; null for an empty list.
+Comb* make_small_comb(const std::vector<CellType>& types, const boost::weak_ptr<GameHolder>& holder);
+Comb* make_quadro_comb(const std::vector<CellType>& types, const boost::weak_ptr<GameHolder>& holder);
+Comb* make_penta_comb(const std::vector<CellType>& types, const boost::weak_ptr<GameHolder>& holder);
+Comb* make_large_comb(const std::vector<CellType>& types, const boost::weak_ptr<GameHolder>& holder);
+
+// The levels file the generator and the prices read by default.
+const char* default_levels_file();
+
+class CombGenerator {
+ public:
+  using Creator = boost::function<Comb*(const std::vector<CellType>&, const boost::weak_ptr<GameHolder>&)>;
+  struct Entry {
+    float weight = 0;
+    Creator creator;
+  };
+
+  // Reads the weights of "root/comb_prob" in the levels file; none when the
+  // file or the element is missing.
+  explicit CombGenerator(const boost::weak_ptr<GameHolder>& holder);
+  CombGenerator(const boost::weak_ptr<GameHolder>& holder, const std::string& levels_file);
+
+  // "small", "quadro", "penta" or "large", whatever the weights; empty for
+  // any other name.
+  boost::shared_ptr<Comb> make_comb(const std::string& kind, const std::vector<CellType>& types) const;
+  // A kind drawn by weight; empty when none is drawn.
+  boost::shared_ptr<Comb> random_comb(const std::vector<CellType>& types) const;
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  float total() const { return total_; }
+
+ private:
+  boost::weak_ptr<GameHolder> holder_;
+  std::vector<Entry> entries_;
+  float total_ = 0;
+};
+
+struct CombPrices {
+  int small = 0;
+  int quadro = 0;
+  int penta = 0;
+  int large = 0;
+};
+
+// The prices of "root/comb_price" in a levels file; 0 for what is missing.
+CombPrices read_comb_prices(const std::string& levels_file);
+// The process-wide prices, read from the default levels file on first use.
+const CombPrices& comb_prices();
+
+// The comb picture's scale as stored at "root/combs"/"scale": a missing or
+// non-positive value counts as 1 (logged), so pictures never have 0 pixels
+// and nothing divides by 0.
+float usable_comb_scale(float stored, bool present);
+// A picture side after scaling: (int)(scale x side + 0.5).
+int scaled_comb_side(float scale, int side);
+
+}  // namespace lumbrel
+}  // namespace corva
+
+// Stored names of the kinds, as their object records carry them.
+CORVA_TYPE_NAME(corva::lumbrel::GameHolder, "class corva::lumbrel::GameHolder");
+CORVA_TYPE_NAME(corva::lumbrel::Comb, "class corva::lumbrel::Comb");
+CORVA_TYPE_NAME(corva::lumbrel::SmallComb, "class corva::lumbrel::SmallComb");
+CORVA_TYPE_NAME(corva::lumbrel::QuadroComb, "class corva::lumbrel::QuadroComb");
+CORVA_TYPE_NAME(corva::lumbrel::PentaComb, "class corva::lumbrel::PentaComb");
+CORVA_TYPE_NAME(corva::lumbrel::LargeComb, "class corva::lumbrel::LargeComb");
