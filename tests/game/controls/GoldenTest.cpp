@@ -19,6 +19,7 @@
 #include "game/controls/MapNavigatorControl.h"
 #include "game/controls/MoveCamera.h"
 #include "game/stat/GameStat.h"
+#include "tests/support/GoldenPicture.h"
 #include "tests/game/controls/ControlsFixture.h"
 
 using namespace corva::lumbrel;
@@ -122,18 +123,7 @@ TEST_F(MapGolden, NavigatorWithThreePoints) {
 
   const std::string golden_path =
       std::string(CORVA_TEST_DATA_DIR) + "/gamecontrols/gamecontrols-map-golden.png";
-  const char* write = std::getenv("CORVA_WRITE_GOLDEN");
-  if (write && *write == '1') {
-    ASSERT_TRUE(fontstest::write_png(golden_path, bits, kW, kH));
-    FAIL() << "wrote " << golden_path << "; run again without CORVA_WRITE_GOLDEN";
-  }
-  std::unique_ptr<ImageLib::Image> golden(ImageLib::ReadPNGFile(golden_path));
-  ASSERT_TRUE(golden) << "no checked-in picture; this run's is gamecontrols-map-golden.png in the run folder";
-  ASSERT_EQ(kW, golden->mWidth);
-  ASSERT_EQ(kH, golden->mHeight);
-  int differing = 0;
-  for (int i = 0; i < kW * kH; ++i) differing += bits[i] != golden->mBits[i];
-  EXPECT_EQ(0, differing) << "see gamecontrols-map-golden.png in the test's run folder";
+  EXPECT_TRUE(golden_picture::matches(bits, kW, kH, golden_path, "gamecontrols-map-golden.png"));
 }
 
 }  // namespace

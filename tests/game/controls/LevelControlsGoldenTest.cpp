@@ -30,6 +30,7 @@
 #include "game/levels/Bonus.h"
 #include "game/levels/BonusCounts.h"
 #include "game/levels/Level.h"
+#include "tests/support/GoldenPicture.h"
 #include "tests/game/controls/LevelControlsFixture.h"
 
 using namespace corva::lumbrel;
@@ -179,18 +180,7 @@ TEST_F(Golden, PanelClockAndProgress) {
 
   const std::string golden_path =
       std::string(CORVA_TEST_DATA_DIR) + "/gamecontrols/gamecontrols-golden.png";
-  const char* write = std::getenv("CORVA_WRITE_GOLDEN");
-  if (write && *write == '1') {
-    ASSERT_TRUE(fontstest::write_png(golden_path, bits, kW, kH));
-    FAIL() << "wrote " << golden_path << "; run again without CORVA_WRITE_GOLDEN";
-  }
-  std::unique_ptr<ImageLib::Image> golden(ImageLib::ReadPNGFile(golden_path));
-  ASSERT_TRUE(golden) << "no checked-in picture; this run's is gamecontrols-golden.png in the run folder";
-  ASSERT_EQ(kW, golden->mWidth);
-  ASSERT_EQ(kH, golden->mHeight);
-  int differing = 0;
-  for (int i = 0; i < kW * kH; ++i) differing += bits[i] != golden->mBits[i];
-  EXPECT_EQ(0, differing) << "see gamecontrols-golden.png in the test's run folder";
+  EXPECT_TRUE(golden_picture::matches(bits, kW, kH, golden_path, "gamecontrols-golden.png"));
 }
 
 }  // namespace

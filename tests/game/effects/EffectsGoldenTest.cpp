@@ -27,6 +27,7 @@
 #include "corva/Rand.h"
 #include "corva/fw/gui/ParticleSystem.h"
 #include "game/effects/FloatStringForSubmitController.h"
+#include "tests/support/GoldenPicture.h"
 #include "tests/framework/fonts/FontsTestSupport.h"
 #include "tests/game/board/CellSkinFixture.h"
 #include "tests/game/effects/ParticleRecord.h"
@@ -289,18 +290,7 @@ TEST_F(EffectsGolden, ViewsMatchThePicture) {
   check_burst();
 
   const std::string golden_path = std::string(CORVA_TEST_DATA_DIR) + "/effects/effects-golden.png";
-  const char* write = std::getenv("CORVA_WRITE_GOLDEN");
-  if (write && *write == '1') {
-    ASSERT_TRUE(fontstest::write_png(golden_path, bits, kW, kH));
-    FAIL() << "wrote " << golden_path << "; run again without CORVA_WRITE_GOLDEN";
-  }
-  std::unique_ptr<ImageLib::Image> golden(ImageLib::ReadPNGFile(golden_path));
-  ASSERT_TRUE(golden) << "no checked-in picture; this run's is effects-golden.png in the run folder";
-  ASSERT_EQ(kW, golden->mWidth);
-  ASSERT_EQ(kH, golden->mHeight);
-  int differing = 0;
-  for (int i = 0; i < kW * kH; ++i) differing += bits[i] != golden->mBits[i];
-  EXPECT_EQ(0, differing) << "see effects-golden.png in the test's run folder";
+  EXPECT_TRUE(golden_picture::matches(bits, kW, kH, golden_path, "effects-golden.png"));
 }
 
 }  // namespace
