@@ -5,7 +5,9 @@
 // needs no knowledge of the controllers that play them.
 
 #include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ class BoardManager;
 class CellGenerator;
 class CellOperationRules;
 class CellViewGrid;
+class CombsManager;
+class Controller;
 class GameEventsListenerList;
 
 // Starts one cell animation; each calls its completion exactly once, after
@@ -61,6 +65,26 @@ class BoardLevel {
   virtual void inc_turns() {}
   // The local bonus a new cell carries; empty for none.
   virtual std::string next_local_bonus() { return std::string(); }
+
+  // Appends a controller to the level's controller list (the float strings
+  // and the deferred float points).
+  virtual void add_controller(const boost::shared_ptr<Controller>&) {}
+  // The combs the buyers ordered; none when the level has no combs manager.
+  virtual CombsManager* board_combs_manager() { return nullptr; }
+  // Whether a struck cell pays the plain single point.
+  virtual bool is_plain_cell(const CellIndex&) { return true; }
+  // The level kind's own handling of gathered cells. A cell struck by a
+  // local bonus reaches it here alone, without an announcement to the other
+  // listeners. The level's one override also serves its listener slot of
+  // the same name.
+  virtual void on_chain_submitted(BoardManager&, const std::set<CellIndex>&) {}
+
+  // Statistics: the game's points and the level's points, combs and largest
+  // avalanche.
+  virtual void add_game_points(int) {}
+  virtual void add_level_points(int) {}
+  virtual void inc_combs() {}
+  virtual void update_max_avalanche(int) {}
 };
 
 }  // namespace lumbrel

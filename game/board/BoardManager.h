@@ -3,11 +3,21 @@
 // level's board, the rotations, removals, falls and arrivals of its cells,
 // and the announcements of what changed to the game-event listeners.
 
+#include <boost/shared_ptr.hpp>
+
+#include <set>
 #include <vector>
 
+#include "corva/fw/properties/GuiTypes.h"
 #include "game/board/Cell.h"
 #include "game/board/CellView.h"
 #include "game/board/ChainSearch.h"
+
+namespace Pax {
+class Font;
+class Graphics;
+class MemoryImage;
+}  // namespace Pax
 
 namespace corva {
 namespace fw {
@@ -17,14 +27,21 @@ namespace lumbrel {
 
 class BoardLevel;
 class CellSkin;
+class DefferedAddFloatPoints;
+class FloatStringForSubmitController;
 class Level;
 
 class BoardManager {
  public:
+  typedef boost::shared_ptr<Pax::Font> FontPtr;
+  typedef boost::shared_ptr<Pax::MemoryImage> ImagePtr;
+
   // One view per place of the board, put where the skin places it; the level
   // is not owned and may be null. Without a play interface the manager only
-  // shows the board: no move starts.
+  // shows the board: no move starts. The float strings controller is made
+  // here and handed to the level's controller list.
   BoardManager(Level* level, Board& board, const CellSkin* skin, BoardLevel* play = nullptr);
+  ~BoardManager();
   BoardManager(const BoardManager&) = delete;
   BoardManager& operator=(const BoardManager&) = delete;
 
@@ -62,6 +79,31 @@ class BoardManager {
   int arrival_limit() const { return arrival_limit_; }
   ChainSearch& chain_search() { return chain_search_; }
 
+  // Points earned at a place, floated from the place's centre; the points of
+  // one place within a frame float as one number.
+  void add_float_points(int points, const CellIndex& at);
+  // True while anything floats or plays over the board.
+  bool has_running_effects() const;
+  // Every view, older cells first (by serial), the newest on top; a selected
+  // cell gets its ill or dead silhouette drawn over it.
+  void draw_cells(Pax::Graphics* g);
+
+  const boost::shared_ptr<FloatStringForSubmitController>& float_strings() const {
+    return float_strings_;
+  }
+  const boost::shared_ptr<DefferedAddFloatPoints>& deferred_points() const {
+    return deferred_points_;
+  }
+  // Null when the skin has no such font.
+  const FontPtr& float_points_font() const { return float_points_font_; }
+  const FontPtr& praise_font() const { return praise_font_; }
+
+  // The float texts of the local bonuses, drawn on first use and kept; null
+  // without the font.
+  ImagePtr lightning_bolt_image();
+  ImagePtr bomb_image();
+  ImagePtr sota_image();
+
   // Completions of the animations.
   void on_rotated(const std::vector<CellIndex>& cells);
   void on_fallen(const CellIndex& from, const CellIndex& to);
@@ -73,6 +115,17 @@ class BoardManager {
   void place_new_cell(const CellIndex& at);
   void put_back(const CellIndex& at);
   void submit();
+
+  typedef std::set<CellIndex> Places;
+  // The local bonuses of every chain found strike further cells.
+  void lightning_bolt(const Places& comb_cells, const ChainLines& chains);
+  void bomb(const Places& comb_cells, const ChainLines& chains);
+  void sota(const Places& comb_cells, const ChainLines& chains);
+  // A place outside the chains and the combs that may be struck.
+  bool qualifies(const CellIndex& p, const Places& comb_cells, const ChainLines& chains) const;
+  void strike(const CellIndex& p, int points_if_not_plain);
+  // The screen centre of the picture a place's view shows.
+  math::Point2<int> view_centre(const CellIndex& at) const;
 
   Level* level_;
   BoardLevel* play_;
@@ -88,6 +141,13 @@ class BoardManager {
   int rotating_cells_ = 0;
   bool stable_ = true;
   int arrival_limit_ = 0;
+  FontPtr float_points_font_;
+  FontPtr praise_font_;
+  boost::shared_ptr<FloatStringForSubmitController> float_strings_;
+  boost::shared_ptr<DefferedAddFloatPoints> deferred_points_;
+  ImagePtr lightning_bolt_image_;
+  ImagePtr bomb_image_;
+  ImagePtr sota_image_;
 };
 
 // True when no view of a cell that is not empty is busy: nothing on the board

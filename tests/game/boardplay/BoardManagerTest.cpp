@@ -135,6 +135,11 @@ struct BoardManagerPlay : ::testing::Test {
     for (const std::string& l : lines) n += l == line;
     return n;
   }
+  int count_prefix(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& l : lines) n += l.compare(0, prefix.size(), prefix) == 0;
+    return n;
+  }
   int first(const std::string& prefix) const {
     for (std::size_t i = 0; i < lines.size(); ++i)
       if (lines[i].compare(0, prefix.size(), prefix) == 0) return int(i);
@@ -197,9 +202,17 @@ TEST_F(BoardManagerPlay, LineFormedIsRemovedThenRefilledAndTheBoardSettlesOnce) 
   ASSERT_TRUE(manager->rotate({CellIndex(2, 3), CellIndex(2, 4), CellIndex(3, 4)}));
   run();
 
+  const std::vector<std::string> rotation = {
+      "sound /board/rotate", "rotated (2, 3)", "rotated (2, 4)", "rotated (3, 4)",
+      "rotation_finished[(2, 3),(2, 4),(3, 4)]", "sound /board/chain_submit"};
+  ASSERT_LE(rotation.size(), lines.size());
+  EXPECT_EQ(rotation, std::vector<std::string>(lines.begin(), lines.begin() + rotation.size()));
+
   const int chain = first("chain[");
   ASSERT_GE(chain, 0);
   EXPECT_EQ("chain[(0, 4),(1, 4),(2, 4)]", lines[chain]);
+  EXPECT_EQ(1, count("sound /board/chain_submit"));
+  EXPECT_EQ(1, count_prefix("chain["));
   EXPECT_GT(chain, first("rotation_finished"));
   const int removed = first("removed ");
   ASSERT_GT(removed, chain);
