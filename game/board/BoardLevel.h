@@ -61,6 +61,11 @@ class BoardLevel {
   virtual void inc_turns() {}
   // The local bonus a new cell carries; empty for none.
   virtual std::string next_local_bonus() { return std::string(); }
+  // The warning balloon of the screen that shows the level: whether one is
+  // up, and a new warning (queued behind one that is up). Without a screen
+  // there is no balloon and a warning goes nowhere.
+  virtual bool has_warning() const { return false; }
+  virtual void show_warning(const std::string&) {}
 };
 
 }  // namespace lumbrel
