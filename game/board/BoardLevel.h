@@ -85,6 +85,12 @@ class BoardLevel {
   virtual void add_level_points(int) {}
   virtual void inc_combs() {}
   virtual void update_max_avalanche(int) {}
+
+  // The warning balloon of the screen that shows the level: whether one is
+  // up, and a new warning (queued behind one that is up). Without a screen
+  // there is no balloon and a warning goes nowhere.
+  virtual bool has_warning() const { return false; }
+  virtual void show_warning(const std::string&) {}
 };
 
 }  // namespace lumbrel

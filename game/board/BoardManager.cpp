@@ -118,8 +118,9 @@ BoardManager::BoardManager(Level* level, Board& board, const CellSkin* skin, Boa
 
 BoardManager::~BoardManager() = default;
 
-void BoardManager::attach_control(fw::Control* control) {
+void BoardManager::attach_control(fw::Control* control, const CellSelection* selection) {
   control_ = control;
+  selection_ = selection;
   for (int32_t x = 0; x < board_->width(); ++x)
     for (int32_t y = 0; y < board_->height(); ++y) chain_search_.add_start(CellIndex(x, y));
   refill();

@@ -26,6 +26,7 @@ class Control;
 namespace lumbrel {
 
 class BoardLevel;
+class CellSelection;
 class CellSkin;
 class DefferedAddFloatPoints;
 class FloatStringForSubmitController;
@@ -51,8 +52,16 @@ class BoardManager {
   const CellViewGrid& views() const { return views_; }
 
   // Every place becomes a chain-search start, and empty places are refilled.
-  void attach_control(fw::Control* control);
+  // The selection is the board control's; the no-more-moves check takes its
+  // rotation groups from it.
+  void attach_control(fw::Control* control, const CellSelection* selection = nullptr);
   fw::Control* control() const { return control_; }
+  fw::Control* board_control() const { return control_; }
+  const CellSelection* cell_selection() const { return selection_; }
+  // The level's play interface (null when the manager only shows the board)
+  // and the cell skin (may be null).
+  BoardLevel* board_level() const { return play_; }
+  const CellSkin* cell_skin() const { return skin_; }
 
   // Starts the rotation of the places; their content moves one step forward
   // along the list. Refused (false, nothing changes) when a place cannot be
@@ -132,6 +141,7 @@ class BoardManager {
   Board* board_;
   const CellSkin* skin_;
   fw::Control* control_ = nullptr;
+  const CellSelection* selection_ = nullptr;
   CellViewGrid views_;
   ChainSearch chain_search_;
   int avalanche_ = 0;

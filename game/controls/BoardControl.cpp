@@ -1,21 +1,137 @@
 #include "game/controls/BoardControl.h"
 
+#include <algorithm>
+
+#include "corva/fw/gui/Events.h"
+#include "framework/graphics/Graphics.h"
+#include "game/board/BoardManager.h"
+#include "game/board/CellSelection.h"
+#include "game/board/CellSkin.h"
+#include "game/board/CellView.h"
 #include "game/levels/Bonus.h"
 
 namespace corva {
 namespace lumbrel {
 
-BoardControl::BoardControl(BoardManager* manager) : manager_(manager) {}
+BoardControl::BoardControl(BoardManager* manager) : manager_(manager) {
+  if (manager_) selection_.reset(new CellSelection(*manager_));
+}
 
 BoardControl::~BoardControl() {
+  rotation_filter_.clear();
   bonus_completion_.clear();
   bonus_.reset();
+  selection_.reset();
+}
+
+void BoardControl::update(float dt) {
+  if (manager_ && manager_->views().update(dt)) mark_dirty();
 }
 
 void BoardControl::set_bonus(const boost::shared_ptr<Bonus>& bonus,
                              const boost::function<void()>& on_used) {
   bonus_ = bonus;
   bonus_completion_ = on_used;
+  if (selection_) selection_->set_bonus_name(bonus ? bonus->name() : std::string());
+}
+
+bool BoardControl::rotate(const std::vector<CellIndex>& cells) {
+  if (!manager_ || cells.empty() || !can_rotate_cells(*manager_, cells)) return false;
+  if (rotation_filter_) {
+    const Board& board = manager_->board();
+    const bool ill = std::any_of(cells.begin(), cells.end(), [&board](const CellIndex& at) {
+      return board.cell(at).state() == state_ill;
+    });
+    if (ill && !rotation_filter_(manager_, cells)) return false;
+  }
+  return manager_->rotate(cells);
+}
+
+void BoardControl::disable_selection() {
+  if (selection_) selection_->disable();
+}
+
+void BoardControl::enable_selection() {
+  if (selection_) selection_->enable();
+}
+
+fw::EventWanted BoardControl::test_event(const fw::events::Event& e) {
+  return dynamic_cast<const fw::events::CursorEvent*>(&e) != nullptr;
+}
+
+fw::EventHandled BoardControl::process_event(const fw::events::Event& e) {
+  if (e.receiver()) return fw::EventHandled();
+  if (const fw::PositionEvent* move = dynamic_cast<const fw::PositionEvent*>(&e)) {
+    pointer_ = move->position();
+    mouse_move_at(pointer_);
+  } else if (dynamic_cast<const fw::SelectPressEvent*>(&e)) {
+    select_press();
+  } else if (dynamic_cast<const fw::ContextPressEvent*>(&e)) {
+    context_press();
+  }
+  return fw::EventHandled();
+}
+
+void BoardControl::mouse_move_at(const math::Point2<int>& p) {
+  if (mode_ != mode_normal || !selection_) return;
+  if (!hit_test(p)) {
+    selection_->clear();
+    mark_dirty();
+  } else if (selection_->select_at(p)) {
+    mark_dirty();
+  }
+}
+
+void BoardControl::select_press() {
+  if (mode_ != mode_normal || !selection_ || !selection_->has_current()) return;
+  std::vector<CellIndex> cells;
+  if (!selection_->cells(cells)) return;
+  if (!bonus_) {
+    rotate(cells);
+    return;
+  }
+  if (!bonus_->use(*manager_, cells)) return;
+  // A copy runs: the completion may change the armed bonus itself.
+  const boost::function<void()> completion = bonus_completion_;
+  if (completion) completion();
+  set_bonus(boost::shared_ptr<Bonus>(), boost::function<void()>());
+}
+
+void BoardControl::context_press() {
+  if (mode_ != mode_normal || !selection_ || !selection_->has_current()) return;
+  std::vector<CellIndex> cells;
+  if (!selection_->cells(cells)) return;
+  if (bonus_) {
+    set_bonus(boost::shared_ptr<Bonus>(), boost::function<void()>());
+    mark_dirty();
+    return;
+  }
+  std::reverse(cells.begin(), cells.end());
+  rotate(cells);
+}
+
+// Older cells first, so the newest are drawn on top; a selected ill or dead
+// cell gets its silhouette over it.
+void BoardControl::draw_cells(Pax::Graphics& g) {
+  std::vector<CellView*> views;
+  for (const boost::shared_ptr<CellView>& view : manager_->views().views())
+    if (view) views.push_back(view.get());
+  std::stable_sort(views.begin(), views.end(), [](const CellView* a, const CellView* b) {
+    return a->cell().serial() < b->cell().serial();
+  });
+  const CellSkin* skin = manager_->cell_skin();
+  for (CellView* view : views) {
+    view->draw(g);
+    if (!skin || !view->cell().selected()) continue;
+    CellSkin::ImagePtr overlay = skin->status_overlay(view->cell());
+    if (overlay) g.DrawImage(overlay.get(), view->position_x(), view->position_y());
+  }
+}
+
+void BoardControl::on_draw(Pax::Graphics* g) {
+  if (!g || mode_ != mode_normal || !manager_) return;
+  draw_cells(*g);
+  if (selection_) selection_->draw(g);
 }
 
 }  // namespace lumbrel

@@ -1,22 +1,37 @@
 #pragma once
-// The control through which the player acts on a level's board. For now it
-// holds only its board manager and the bonus armed for the next board click.
+// The control through which the player acts on a level's board: it draws the
+// cell views and the selection, turns the pointer into a selection, clicks
+// into rotations of the selected cells (the right button turns them the other
+// way) and uses a bonus that the player has armed. It never becomes the
+// receiver of an event, so controls beneath it see the same input.
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
+#include <vector>
+
 #include "corva/fw/gui/Control.h"
+#include "game/board/Cell.h"
 
 namespace corva {
 namespace lumbrel {
 
 class Bonus;
 class BoardManager;
+class CellSelection;
 
 class BoardControl : public fw::Control {
  public:
+  typedef boost::function<bool(BoardManager*, const std::vector<CellIndex>&)> RotationFilter;
+
+  enum Mode { mode_normal = 0, mode_shoot = 1, mode_passive = 2 };
+
   explicit BoardControl(BoardManager* manager);
   ~BoardControl() override;
+
+  // Steps the cell views; redraws when one of them changed.
+  void update(float dt);
 
   // Arms the bonus for the next board click (an empty pointer disarms);
   // the function runs after the bonus has been used.
@@ -24,12 +39,43 @@ class BoardControl : public fw::Control {
   const boost::shared_ptr<Bonus>& bonus() const { return bonus_; }
   const boost::function<void()>& bonus_completion() const { return bonus_completion_; }
 
+  // Rotates the cells in the order given when the level's rules let the
+  // player select every one of them and, for a group holding an ill cell,
+  // the rotation filter agrees. True when the rotation started.
+  bool rotate(const std::vector<CellIndex>& cells);
+  // Asked before a group holding an ill cell turns; false holds it back.
+  void set_rotation_filter(const RotationFilter& filter) { rotation_filter_ = filter; }
+
+  // From then on the control neither draws nor acts on input.
+  void set_passive_mode() { mode_ = mode_passive; }
+  int mode() const { return mode_; }
+
+  void disable_selection();
+  void enable_selection();
+
   BoardManager* board_manager() const { return manager_; }
+  // Null only for a control made without a manager.
+  CellSelection* selection() const { return selection_.get(); }
+  // The last pointer position seen.
+  const math::Point2<int>& pointer() const { return pointer_; }
+
+  fw::EventWanted test_event(const fw::events::Event& e) override;
+  fw::EventHandled process_event(const fw::events::Event& e) override;
+  void on_draw(Pax::Graphics* g) override;
 
  private:
+  void mouse_move_at(const math::Point2<int>& p);
+  void select_press();
+  void context_press();
+  void draw_cells(Pax::Graphics& g);
+
   BoardManager* manager_;
+  std::unique_ptr<CellSelection> selection_;
   boost::shared_ptr<Bonus> bonus_;
   boost::function<void()> bonus_completion_;
+  RotationFilter rotation_filter_;
+  math::Point2<int> pointer_{0, 0};
+  int mode_ = mode_normal;
 };
 
 }  // namespace lumbrel
