@@ -6,12 +6,16 @@
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "game/board/Cell.h"
 
 namespace corva {
 namespace lumbrel {
+
+// The folder of the find-pairs layout files.
+inline const std::string find_pairs_boards_folder = "data/find_pairs/boards/";
 
 struct FindPairsSpot {
   int32_t kind = 8;   // the face 0..7; 8 until the level deals the card

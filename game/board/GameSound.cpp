@@ -1,5 +1,6 @@
 #include "game/board/GameSound.h"
 
+#include "corva/fw/SoundPlay.h"
 #include "game/levels/GameIds.h"
 
 namespace corva {
@@ -17,7 +18,11 @@ GameSoundPlayer& player() {
 void set_game_sound_player(GameSoundPlayer p) { player() = std::move(p); }
 
 void play_game_sound(const std::string& name) {
-  if (player()) player()(sounds_folder + name);
+  const std::string path = sounds_folder + name;
+  if (player())
+    player()(path);
+  else
+    fw::play_sound(path, false, true);
 }
 
 }  // namespace lumbrel

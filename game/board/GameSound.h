@@ -1,7 +1,8 @@
 #pragma once
 // Plays a game sound by its name under the sounds folder ("/board/rotate"
-// plays "data/sounds/board/rotate"). The application installs the player that
-// hands the path to its sound service; without one nothing is played.
+// plays "data/sounds/board/rotate") once, through the application's sound
+// playback, which plays a silent placeholder for a missing file. A test may
+// install a player of its own instead; an empty one restores the playback.
 
 #include <functional>
 #include <string>

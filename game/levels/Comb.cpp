@@ -20,6 +20,8 @@ Factory<SmallComb> small_comb_factory(type_name<SmallComb>());
 Factory<QuadroComb> quadro_comb_factory(type_name<QuadroComb>());
 Factory<PentaComb> penta_comb_factory(type_name<PentaComb>());
 Factory<LargeComb> large_comb_factory(type_name<LargeComb>());
+// Registered beside the combs, which are what read holders back.
+Factory<GameHolder> game_holder_factory(type_name<GameHolder>());
 
 LogChannel comb_log("Combs", 4, 0);
 

@@ -15,19 +15,12 @@
 #include "corva/TypeName.h"
 #include "corva/io/Object.h"
 #include "game/board/Cell.h"
+#include "game/session/GameHolder.h"
 
 namespace corva {
 namespace lumbrel {
 
 class CellViewGrid;
-
-// The game a comb belongs to, as combs see it: stored with the comb by
-// reference, so that every comb of one game shares it again when loaded.
-class GameHolder : public io::Object {
- public:
-  void save(io::OStream&) const override {}
-  void load(io::IStream&) override {}
-};
 
 // The types of a comb as stored: 32-bit ints in member order.
 using CombTypes = std::vector<CellType>;
@@ -179,7 +172,6 @@ int scaled_comb_side(float scale, int side);
 }  // namespace corva
 
 // Stored names of the kinds, as their object records carry them.
-CORVA_TYPE_NAME(corva::lumbrel::GameHolder, "class corva::lumbrel::GameHolder");
 CORVA_TYPE_NAME(corva::lumbrel::Comb, "class corva::lumbrel::Comb");
 CORVA_TYPE_NAME(corva::lumbrel::SmallComb, "class corva::lumbrel::SmallComb");
 CORVA_TYPE_NAME(corva::lumbrel::QuadroComb, "class corva::lumbrel::QuadroComb");

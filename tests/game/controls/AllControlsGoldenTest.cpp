@@ -29,6 +29,8 @@
 #include "game/levels/Bonus.h"
 #include "game/levels/BonusCounts.h"
 #include "game/levels/Level.h"
+#include "game/session/Game.h"
+#include "tests/game/boardplay/TestLevel.h"
 #include "game/stat/GameStat.h"
 #include "tests/support/GoldenPicture.h"
 #include "tests/game/controls/ControlsFixture.h"
@@ -150,7 +152,9 @@ struct AllGolden : salute_test::SaluteScopes {
 TEST_F(AllGolden, PanelClockProgressNavigatorAndSalute) {
   Board board;
   board.resize(1, 1);
-  Level level;
+  Game game;
+  const LevelRecord record = test_level_record(1, 1);
+  TestLevel level{&game, record};
   BoardManager manager(&level, board, nullptr);
   BoardControl board_control(&manager);
   BonusCounts counts;

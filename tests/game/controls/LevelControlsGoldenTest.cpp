@@ -30,6 +30,8 @@
 #include "game/levels/Bonus.h"
 #include "game/levels/BonusCounts.h"
 #include "game/levels/Level.h"
+#include "game/session/Game.h"
+#include "tests/game/boardplay/TestLevel.h"
 #include "tests/support/GoldenPicture.h"
 #include "tests/game/controls/LevelControlsFixture.h"
 
@@ -79,7 +81,9 @@ struct Golden : ControlsSkin {
 TEST_F(Golden, PanelClockAndProgress) {
   Board board;
   board.resize(1, 1);
-  Level level;
+  Game game;
+  const LevelRecord record = test_level_record(1, 1);
+  TestLevel level{&game, record};
   BoardManager manager(&level, board, nullptr);
   BoardControl board_control(&manager);
   BonusCounts counts;

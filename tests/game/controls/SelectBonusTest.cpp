@@ -23,6 +23,8 @@
 #include "game/levels/Bonus.h"
 #include "game/levels/BonusCounts.h"
 #include "game/levels/Level.h"
+#include "game/session/Game.h"
+#include "tests/game/boardplay/TestLevel.h"
 #include "tests/game/controls/LevelControlsFixture.h"
 
 using namespace corva::lumbrel;
@@ -113,7 +115,9 @@ struct Panel : level_controls_test::ControlsSkin {
   }
 
   Board board;
-  Level level;
+  Game game;
+  const LevelRecord record = test_level_record(1, 1);
+  TestLevel level{&game, record};
   std::unique_ptr<BoardManager> manager;
   std::unique_ptr<BoardControl> board_control;
   BonusCounts counts;

@@ -1,0 +1,52 @@
+#pragma once
+// What a level needs of the game's session and screens, as small interfaces:
+// the screens and the session implement them, tests use recorders.
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+namespace corva {
+namespace fw {
+class BasicScreen;
+}  // namespace fw
+
+namespace lumbrel {
+
+class Level;
+
+// The session as a level sees it: the current level and the logged-in user's
+// shown-tutorial set, whose keys once inserted stay for that user.
+class GameSession {
+ public:
+  virtual ~GameSession() = default;
+  virtual Level* level() const = 0;
+  virtual bool tutorial_shown(const std::string& key) const = 0;
+  virtual void insert_tutorial_shown(const std::string& key) = 0;
+};
+
+// The game screen's warning balloon: shows the text, or queues it behind the
+// one shown; has_warning holds while a balloon is up.
+class WarningBalloon {
+ public:
+  virtual ~WarningBalloon() = default;
+  virtual void show_warning(const std::string& text) = 0;
+  virtual bool has_warning() const = 0;
+};
+
+// Makes the tutorial screens a level asks for; each may answer an empty
+// pointer when it has no such screen.
+class TutorialScreens {
+ public:
+  virtual ~TutorialScreens() = default;
+  // One balloon with the text at the point over the picture of the board;
+  // closing it adds the key to the shown-tutorial set.
+  virtual boost::shared_ptr<fw::BasicScreen> simple(GameSession* session, const std::string& text,
+                                                    int x, int y, const std::string& key,
+                                                    bool flip_horizontal, bool flip_vertical) = 0;
+  virtual boost::shared_ptr<fw::BasicScreen> first_screen(GameSession* session) = 0;
+  virtual boost::shared_ptr<fw::BasicScreen> bouquets(GameSession* session) = 0;
+};
+
+}  // namespace lumbrel
+}  // namespace corva

@@ -1,0 +1,33 @@
+#pragma once
+// The stream object standing for the running game. Combs keep a weak
+// reference to it; the game file writes its shared pointer first, so every
+// later reference in the same stream is a back reference to one object.
+
+#include "corva/TypeName.h"
+#include "corva/io/Object.h"
+
+namespace corva {
+namespace lumbrel {
+
+class Game;
+
+class GameHolder : public io::Object {
+ public:
+  GameHolder() = default;
+  explicit GameHolder(Game* game) : game_(game) {}
+
+  // The holder carries no fields of its own.
+  void save(io::OStream&) const override {}
+  void load(io::IStream&) override {}
+
+  Game* game() const { return game_; }
+  void set_game(Game* game) { game_ = game; }
+
+ private:
+  Game* game_ = nullptr;
+};
+
+}  // namespace lumbrel
+}  // namespace corva
+
+CORVA_TYPE_NAME(corva::lumbrel::GameHolder, "class corva::lumbrel::GameHolder");
