@@ -1,5 +1,7 @@
 #include "game/levels/Comb.h"
 
+#include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 #include "corva/Factory.h"
@@ -7,7 +9,11 @@
 #include "corva/Rand.h"
 #include "corva/RefPtrIo.h"
 #include "corva/TypeName.h"
+#include "corva/fw/gui/Skin.h"
 #include "corva/fw/xml/Document.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/board/CellSkin.h"
 #include "game/board/CellView.h"
 
 
@@ -155,6 +161,100 @@ void LargeComb::find_on_board(const CellViewGrid& grid, std::list<std::list<Cell
   scan(grid, large_even, large_odd, 1, types_, out);
 }
 
+void Comb::update_image() {
+  const boost::shared_ptr<GameHolder> holder = holder_.lock();
+  const CellSkin* skin = holder ? holder->cell_skin() : nullptr;
+  if (!skin) {
+    comb_log.line() << "A comb picture needs a running level; the picture is kept" << std::endl;
+    return;
+  }
+  render_image(*skin, comb_scale());
+}
+
+void Comb::render_image(const CellSkin& skin, float scale) {
+  const PictureLayout layout = picture_layout();
+  boost::shared_ptr<Pax::Image> pictures[7];
+  for (int i = 0; i < layout.count; ++i) {
+    pictures[i] = skin.image(layout.cells[i].type, state_normal);
+    if (!pictures[i]) {
+      comb_log.line() << "The cell skin has no picture of type " << layout.cells[i].type
+                      << "; the comb picture is kept" << std::endl;
+      return;
+    }
+  }
+  const int shift = layout.shifted ? skin.half_cell_width() : 0;
+  const auto place = [&](int i) {
+    math::Vector2<int> p = skin.cell_position(layout.cells[i].x, layout.cells[i].y);
+    p.x -= shift;
+    return p;
+  };
+  const int full_width = place(layout.right_cell).x + pictures[layout.right_cell]->GetWidth();
+  const int full_height = place(layout.bottom_cell).y + pictures[layout.bottom_cell]->GetHeight();
+  if (full_width < 1 || full_height < 1) {
+    comb_log.line() << "A comb picture of " << full_width << " x " << full_height
+                    << " pixels is not made" << std::endl;
+    return;
+  }
+
+  Pax::MemoryImage full;
+  full.Create(full_width, full_height);
+  full.Clear();
+  {
+    Pax::Graphics g(&full);
+    for (int i = 0; i < layout.count; ++i) {
+      const math::Vector2<int> p = place(i);
+      g.DrawImage(pictures[i].get(), p.x, p.y);
+    }
+  }
+
+  const float s = usable_comb_scale(scale, true);
+  const int width = scaled_comb_side(s, full_width);
+  const int height = scaled_comb_side(s, full_height);
+  boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
+  image->Create(width, height);
+  image->Clear();
+  {
+    Pax::Graphics g(image.get());
+    g.DrawImage(&full, 0, 0, width, height);
+  }
+  image_ = image;
+}
+
+void Comb::draw(int, int, Pax::Graphics* g) const {
+  if (image_ && g) g->DrawImage(image_.get(), 0, 0);
+}
+
+int Comb::width() const { return image_ ? image_->GetWidth() : 0; }
+int Comb::height() const { return image_ ? image_->GetHeight() : 0; }
+
+// The patterns on rows 0 to 2, row 1 odd; the small comb apex up.
+Comb::PictureLayout SmallComb::picture_layout() const {
+  return PictureLayout{{{1, 0, type}, {0, 1, type}, {1, 1, type}}, 3, 2, 2, true};
+}
+
+Comb::PictureLayout QuadroComb::picture_layout() const {
+  const CellType first = types_[0], second = types_[1];
+  return PictureLayout{{{1, 0, first}, {0, 1, second}, {1, 1, second}, {1, 2, first}}, 4, 2, 3, true};
+}
+
+Comb::PictureLayout PentaComb::picture_layout() const {
+  const CellType first = types_[0], second = types_[1];
+  return PictureLayout{{{0, 0, first}, {1, 0, first}, {0, 1, second}, {0, 2, first}, {1, 2, first}},
+                       5, 1, 4, false};
+}
+
+Comb::PictureLayout LargeComb::picture_layout() const {
+  const CellType first = types_[0], second = types_[1], third = types_[2];
+  return PictureLayout{{{1, 0, first},
+                        {2, 0, second},
+                        {2, 1, first},
+                        {2, 2, second},
+                        {1, 2, first},
+                        {0, 1, second},
+                        {1, 1, third}},
+                       7, 2, 3, true};
+}
+
 bool SmallComb::equals(const Comb& other) const { return same_types(*this, other); }
 bool QuadroComb::equals(const Comb& other) const { return same_types(*this, other); }
 bool PentaComb::equals(const Comb& other) const { return same_types(*this, other); }
@@ -262,12 +362,26 @@ const CombPrices& comb_prices() {
 }
 
 float usable_comb_scale(float stored, bool present) {
-  if (present && stored > 0) return stored;
-  comb_log.line() << "root/combs scale " << (present ? "not positive" : "missing") << ", using 1" << std::endl;
+  if (present && stored > 0 && std::isfinite(stored)) return stored;
+  comb_log.line() << "root/combs scale " << (present ? "not usable" : "missing") << ", using 1" << std::endl;
   return 1.0f;
 }
 
-int scaled_comb_side(float scale, int side) { return static_cast<int>(scale * static_cast<float>(side) + 0.5f); }
+int scaled_comb_side(float scale, int side) {
+  const int scaled = static_cast<int>(scale * static_cast<float>(side) + 0.5f);
+  return side >= 1 ? std::max(1, scaled) : scaled;
+}
+
+float read_comb_scale() {
+  fw::Skin* skin = fw::skin();
+  const bool present = skin && skin->value_exist_at("root/combs", "scale");
+  return usable_comb_scale(present ? skin->get_float("root/combs", "scale") : 0.0f, present);
+}
+
+float comb_scale() {
+  static const float scale = read_comb_scale();
+  return scale;
+}
 
 }  // namespace lumbrel
 }  // namespace corva

@@ -17,9 +17,16 @@
 #include "game/board/Cell.h"
 #include "game/session/GameHolder.h"
 
+namespace Pax {
+class Graphics;
+class Image;
+class MemoryImage;
+}  // namespace Pax
+
 namespace corva {
 namespace lumbrel {
 
+class CellSkin;
 class CellViewGrid;
 
 // The types of a comb as stored: 32-bit ints in member order.
@@ -37,9 +44,45 @@ class Comb : public io::Object {
   virtual int price() const = 0;
   virtual CombTypes types() const = 0;
 
+  // Renders the picture from the running level's cell skin at `comb_scale`.
+  // Without a live holder or a running level the picture stays as it was
+  // (logged).
+  virtual void update_image();
+  // Draws the picture at (0, 0) of the context; x and y are not used.
+  virtual void draw(int x, int y, Pax::Graphics* g) const;
+  // The picture's size after scaling; 0 without a picture.
+  virtual int width() const;
+  virtual int height() const;
+
+  // The cells of the pattern laid on rows 0 to 2 (row 1 odd) in the skin's
+  // normal pictures, drawn in a transparent picture of their full size and
+  // stretched by the scale. A scale that is not positive counts as 1; a type
+  // without a picture in the skin leaves the picture as it was (logged).
+  void render_image(const CellSkin& skin, float scale);
+  // Empty until rendered; a loaded comb has none.
+  const boost::shared_ptr<Pax::MemoryImage>& image() const { return image_; }
+
   const boost::weak_ptr<GameHolder>& holder() const { return holder_; }
 
  protected:
+  // One cell of the picture: its place on rows 0 to 2 and the type it shows.
+  struct PictureCell {
+    int x;
+    int y;
+    CellType type;
+  };
+  // The cells in drawing order; the picture ends at the right of cell
+  // `right_cell` and at the bottom of cell `bottom_cell`. Shifted pictures
+  // draw every cell half a cell to the left of its place.
+  struct PictureLayout {
+    PictureCell cells[7];
+    int count;
+    int right_cell;
+    int bottom_cell;
+    bool shifted;
+  };
+  virtual PictureLayout picture_layout() const = 0;
+
   Comb() = default;
   explicit Comb(const boost::weak_ptr<GameHolder>& holder) : holder_(holder) {}
   // The block: version 0, the types, the holder record.
@@ -47,6 +90,7 @@ class Comb : public io::Object {
   void load_block(io::IStream& stream, CellType* types, int count);
 
   boost::weak_ptr<GameHolder> holder_;
+  boost::shared_ptr<Pax::MemoryImage> image_;
 };
 
 class SmallComb : public Comb {
@@ -61,6 +105,9 @@ class SmallComb : public Comb {
   CombTypes types() const override { return {type}; }
 
   CellType type = cell_empty;
+
+ protected:
+  PictureLayout picture_layout() const override;
 };
 
 // Two cells of `second` side by side, with `first` above and below both.
@@ -79,6 +126,8 @@ class QuadroComb : public Comb {
   CellType second() const { return types_[1]; }
 
  protected:
+  PictureLayout picture_layout() const override;
+
   CellType types_[2] = {cell_empty, cell_empty};
 };
 
@@ -91,6 +140,9 @@ class PentaComb : public QuadroComb {
   void find_on_board(const CellViewGrid& grid, std::list<std::list<CellIndex>>& out) const override;
   bool equals(const Comb& other) const override;
   int price() const override;
+
+ protected:
+  PictureLayout picture_layout() const override;
 };
 
 // A centre of `third` with its six neighbours, alternating `first` and
@@ -106,6 +158,9 @@ class LargeComb : public Comb {
   bool equals(const Comb& other) const override;
   int price() const override;
   CombTypes types() const override { return {types_[0], types_[1], types_[2]}; }
+
+ protected:
+  PictureLayout picture_layout() const override;
 
  private:
   CellType types_[3] = {cell_empty, cell_empty, cell_empty};
@@ -161,12 +216,18 @@ CombPrices read_comb_prices(const std::string& levels_file);
 // The process-wide prices, read from the default levels file on first use.
 const CombPrices& comb_prices();
 
-// The comb picture's scale as stored at "root/combs"/"scale": a missing or
-// non-positive value counts as 1 (logged), so pictures never have 0 pixels
-// and nothing divides by 0.
+// The comb picture's scale as stored at "root/combs"/"scale": a missing,
+// non-positive or infinite value counts as 1 (logged), so pictures never have
+// 0 pixels and nothing divides by 0.
 float usable_comb_scale(float stored, bool present);
-// A picture side after scaling: (int)(scale x side + 0.5).
+// A picture side after scaling: (int)(scale x side + 0.5), at least 1 for a
+// side of at least 1.
 int scaled_comb_side(float scale, int side);
+// The skin's "root/combs"/"scale" through `usable_comb_scale`, read now.
+float read_comb_scale();
+// The same, read on first use and kept for the rest of the run; the level
+// renders the pictures of submitted combs with it too.
+float comb_scale();
 
 }  // namespace lumbrel
 }  // namespace corva

@@ -44,6 +44,10 @@ void CombsManager::find_on_board(const CellViewGrid& grid, std::list<CombMatch>&
   }
 }
 
+void CombsManager::update_images() {
+  for (const boost::shared_ptr<Comb>& comb : combs_) comb->update_image();
+}
+
 void CombsManager::on_comb_submitted(BoardManager&, const boost::shared_ptr<Comb>&, const std::list<CellIndex>&) {
   --remaining_;
 }

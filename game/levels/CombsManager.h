@@ -44,6 +44,9 @@ class CombsManager : public GameEventsListener {
   // Some listed comb equals this one.
   bool contains(const Comb& comb) const;
   void find_on_board(const CellViewGrid& grid, std::list<CombMatch>& out) const;
+  // Renders the picture of every listed comb, in list order; combs that came
+  // from a saved game have none until then.
+  void update_images();
 
   void on_comb_submitted(BoardManager&, const boost::shared_ptr<Comb>&, const std::list<CellIndex>&) override;
 

@@ -43,3 +43,15 @@ void Game::update(float dt) {
 
 }  // namespace lumbrel
 }  // namespace corva
+
+namespace corva {
+namespace lumbrel {
+
+const CellSkin* GameHolder::cell_skin() const {
+  if (cell_skin_) return cell_skin_;
+  Level* level = game_ ? game_->level() : nullptr;
+  return level ? level->cell_skin() : nullptr;
+}
+
+}  // namespace lumbrel
+}  // namespace corva

@@ -9,6 +9,7 @@
 namespace corva {
 namespace lumbrel {
 
+class CellSkin;
 class Game;
 
 class GameHolder : public io::Object {
@@ -23,8 +24,14 @@ class GameHolder : public io::Object {
   Game* game() const { return game_; }
   void set_game(Game* game) { game_ = game; }
 
+  // The cell skin comb pictures are drawn from: the one set here, else the
+  // running level's; null while neither exists.
+  const CellSkin* cell_skin() const;
+  void set_cell_skin(const CellSkin* skin) { cell_skin_ = skin; }
+
  private:
   Game* game_ = nullptr;
+  const CellSkin* cell_skin_ = nullptr;
 };
 
 }  // namespace lumbrel
