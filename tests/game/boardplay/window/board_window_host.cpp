@@ -88,40 +88,18 @@ class BoardPlay {
   virtual Point2<int> target() const = 0;
 };
 
-// STAND-IN for the level base and the board control: the board of a test
-// level run by a small BoardLevel of its own, and a small control that maps
-// the pointer to the nearest triangle the way the cell selection does. To be
-// replaced by the test level kind (Level::init, Level::create_controls under
-// `parent`, Level::update) with the real BoardControl and CellSelection.
-namespace standin {
-
-class TestLevel : public BoardLevel {
- public:
-  TestLevel() : generator_(std::vector<CellType>{CellType(0), CellType(1), CellType(2), CellType(3), CellType(4)}) {}
-  BoardAnimator& animator() override { return animator_; }
-  const CellOperationRules& cell_operation_rules() override { return rules_; }
-  CellGenerator& cell_generator() override { return generator_; }
-  GameEventsListenerList& listeners() override { return listeners_; }
-  ControllerList& controllers() { return controllers_; }
-  const ControllerList& controllers() const { return controllers_; }
-
- private:
-  ControllerList controllers_;
-  ControllerBoardAnimator animator_{controllers_};
-  SimpleCellOperationRules rules_;
-  SimpleCellGenerator generator_;
-  GameEventsListenerList listeners_;
-};
-
-// A triangle of three neighbouring places: kind 1 has two places on a row
-// and one below between them, kind 0 one place and two below; the position is
-// its reference point in window coordinates.
+// The triangles of three neighbouring places as the cell selection lays them
+// out, row pair by row pair: kind 1 has two places on a row and one below
+// between them, kind 0 one place and two below; the position is the
+// triangle's reference point in window coordinates.
 struct Triangle {
   int kind;
   CellIndex a, b, c;
   Point2<int> position;
   // The order a rotation turns its places in.
-  std::vector<CellIndex> cells() const { return kind == 1 ? std::vector<CellIndex>{a, b, c} : std::vector<CellIndex>{a, c, b}; }
+  std::vector<CellIndex> cells() const {
+    return kind == 1 ? std::vector<CellIndex>{a, b, c} : std::vector<CellIndex>{a, c, b};
+  }
 };
 
 std::vector<Triangle> triangles(const Board& board, const CellSkin& skin) {
@@ -151,9 +129,54 @@ int distance(const Point2<int>& p, const Point2<int>& q) {
   return int(std::sqrt(dx * dx + dy * dy));
 }
 
-class BoardControl : public corva::fw::Control {
+// The first triangle whose forward turn makes a line, so that the check sees
+// removals, falls and arrivals; the middle one when none does.
+Point2<int> first_line_target(const Board& board, const std::vector<Triangle>& all) {
+  for (const Triangle& t : all) {
+    Board turned = board;
+    const std::vector<CellIndex> cells = t.cells();
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const CellIndex& to = cells[(i + 1) % cells.size()];
+      turned.set_cell(to.x, to.y, board.cell(cells[i]));
+    }
+    ChainSearch search(turned);
+    for (const CellIndex& at : cells) search.add_start(at);
+    ChainLines lines;
+    if (search.find(lines)) return t.position;
+  }
+  return all[all.size() / 2].position;
+}
+
+// STAND-IN for the level base and the board control: the board of a test
+// level run by a small BoardLevel of its own, and a small control that maps
+// the pointer to the nearest triangle the way the cell selection does (left
+// press: rotate forward, right press: the reversed order). To be replaced,
+// with make_board_play below, by the test level kind: Level::init, then
+// Level::create_controls under `parent` (the real BoardControl and its
+// CellSelection), stepped by Level::update.
+namespace standin {
+
+class TestLevel : public BoardLevel {
  public:
-  BoardControl(corva::fw::Control* parent, TestLevel& level, BoardManager& manager, const CellSkin& skin)
+  TestLevel() : generator_(std::vector<CellType>{CellType(0), CellType(1), CellType(2), CellType(3), CellType(4)}) {}
+  BoardAnimator& animator() override { return animator_; }
+  const CellOperationRules& cell_operation_rules() override { return rules_; }
+  CellGenerator& cell_generator() override { return generator_; }
+  GameEventsListenerList& listeners() override { return listeners_; }
+  ControllerList& controllers() { return controllers_; }
+  const ControllerList& controllers() const { return controllers_; }
+
+ private:
+  ControllerList controllers_;
+  ControllerBoardAnimator animator_{controllers_};
+  SimpleCellOperationRules rules_;
+  SimpleCellGenerator generator_;
+  GameEventsListenerList listeners_;
+};
+
+class TriangleControl : public corva::fw::Control {
+ public:
+  TriangleControl(corva::fw::Control* parent, TestLevel& level, BoardManager& manager, const CellSkin& skin)
       : Control(parent, "", corva::fw::lang_property_manager_id), level_(level), manager_(manager), skin_(skin),
         triangles_(triangles(manager.board(), skin)) {
     set_position(Point2<int>(skin.origin().x, skin.origin().y));
@@ -224,7 +247,7 @@ class Play : public BoardPlay {
     skin_.reset(new CellSkin(board_test::flowers_set, board_test::size_set, Point2<int>(200, 150),
                              corva::math::Dimensions2<int>(400, 300)));
     manager_.reset(new BoardManager(nullptr, board_, skin_.get(), &level_));
-    control_.reset(new BoardControl(parent, level_, *manager_, *skin_));
+    control_.reset(new TriangleControl(parent, level_, *manager_, *skin_));
     manager_->attach_control(control_.get());
   }
   ~Play() override {
@@ -242,22 +265,7 @@ class Play : public BoardPlay {
   bool at_rest() const override {
     return level_.controllers().empty() && manager_->is_stable() && cells_idle(*manager_);
   }
-  // The first triangle whose forward turn makes a line, so that the check
-  // sees removals, falls and arrivals; the middle one when none does.
-  Point2<int> target() const override {
-    const std::vector<Triangle>& all = control_->all_triangles();
-    for (const Triangle& t : all) {
-      Board turned = board_;
-      const std::vector<CellIndex> cells = t.cells();
-      for (size_t i = 0; i < cells.size(); ++i)
-        turned.set_cell(cells[(i + 1) % cells.size()].x, cells[(i + 1) % cells.size()].y, board_.cell(cells[i]));
-      ChainSearch search(turned);
-      for (const CellIndex& at : cells) search.add_start(at);
-      ChainLines lines;
-      if (search.find(lines)) return t.position;
-    }
-    return all[all.size() / 2].position;
-  }
+  Point2<int> target() const override { return first_line_target(board_, control_->all_triangles()); }
 
  private:
   LevelRecord record_;
@@ -265,13 +273,14 @@ class Play : public BoardPlay {
   Board board_;
   std::unique_ptr<CellSkin> skin_;
   std::unique_ptr<BoardManager> manager_;
-  std::unique_ptr<BoardControl> control_;
+  std::unique_ptr<TriangleControl> control_;
 };
 
 }  // namespace standin
 
-// Builds the test level's board and its control under `parent`; random
-// draws are seeded before.
+// Builds the test level's board and its control under `parent`. Called once,
+// right after corva::srand with the fixed seed, with the cell skin of the
+// board tests (board_test::cell_skin_xml and its generated pictures) made.
 std::unique_ptr<BoardPlay> make_board_play(corva::fw::Control* parent) {
   return std::unique_ptr<BoardPlay>(new standin::Play(parent));
 }
