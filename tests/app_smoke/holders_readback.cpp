@@ -12,15 +12,14 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <png.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/HostLines.h"
+#include "tests/support/PngFiles.h"
 #include "tests/support/X11Windows.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,47 +30,12 @@ namespace {
 
 using corva_test::find_window;
 using corva_test::ignore_x_error;
+using corva_test::Lines;
+using corva_test::read_window;
+using corva_test::write_png;
 
 // The box of the host's screen: (300, 200), 160 by 100.
 constexpr int kBoxX = 300, kBoxY = 200, kBoxW = 160, kBoxH = 100;
-
-// The host's output, line by line.
-struct Lines {
-  int fd = -1;
-  std::string pending;
-  std::vector<std::string> seen;
-
-  // Waits until a line equal to `want` has arrived (also earlier ones); false after the time.
-  bool wait_for(const std::string& want, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    size_t from = 0;
-    for (;;) {
-      for (; from < seen.size(); ++from)
-        if (seen[from] == want) return true;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buf[512];
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n <= 0) return false;
-      pending.append(buf, size_t(n));
-      size_t nl;
-      while ((nl = pending.find('\n')) != std::string::npos) {
-        seen.push_back(pending.substr(0, nl));
-        std::printf("host: %s\n", seen.back().c_str());
-        pending.erase(0, nl + 1);
-      }
-      std::fflush(stdout);
-    }
-  }
-  // The last line that starts with the prefix, or "".
-  std::string last(const std::string& prefix) const {
-    for (auto it = seen.rbegin(); it != seen.rend(); ++it)
-      if (it->compare(0, prefix.size(), prefix) == 0) return *it;
-    return std::string();
-  }
-};
 
 void key_chord(Display* d, KeySym modifier, KeySym key) {
   const KeyCode m = XKeysymToKeycode(d, modifier), k = XKeysymToKeycode(d, key);
@@ -96,38 +60,6 @@ void move_to(Display* d, Window w, int x, int y) {
   XTestFakeMotionEvent(d, -1, sx, sy, CurrentTime);
   XSync(d, False);
   usleep(60000);
-}
-
-bool write_png(const char* path, const std::vector<uint32_t>& argb, int w, int h) {
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  image.width = w;
-  image.height = h;
-  image.format = PNG_FORMAT_BGRA;
-  return png_image_write_to_file(&image, path, 0, argb.data(), w * 4, nullptr) != 0;
-}
-
-// The window's picture as 0xRRGGBB values; empty when it cannot be read.
-std::vector<uint32_t> read_window(Display* d, Window w, int& width, int& height) {
-  std::vector<uint32_t> rgb;
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(d, w, &a)) return rgb;
-  width = a.width;
-  height = a.height;
-  XImage* image = XGetImage(d, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  if (!image) return rgb;
-  rgb.resize(size_t(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned long p = XGetPixel(image, x, y);
-      const uint32_t r = (p & image->red_mask) * 255 / image->red_mask;
-      const uint32_t g = (p & image->green_mask) * 255 / image->green_mask;
-      const uint32_t b = (p & image->blue_mask) * 255 / image->blue_mask;
-      rgb[size_t(y) * width + x] = (r << 16) | (g << 8) | b;
-    }
-  XDestroyImage(image);
-  return rgb;
 }
 
 // The outline: every pixel of the rectangle's border is red, the pixels just outside are not.
@@ -212,17 +144,15 @@ int run(Display* d, Lines& out) {
   std::string why;
   bool outlined = false;
   int width = 0, height = 0;
-  std::vector<uint32_t> rgb;
+  std::vector<uint32_t> argb, rgb;
   for (int attempt = 0; attempt < 100 && !outlined; ++attempt) {
     usleep(100000);
-    rgb = read_window(d, w, width, height);
+    argb = read_window(d, w, width, height);
+    rgb = argb;
+    for (uint32_t& p : rgb) p &= 0xFFFFFFu;
     outlined = !rgb.empty() && outline_is_red(rgb, width, height, why);
   }
-  if (!rgb.empty()) {
-    std::vector<uint32_t> argb(rgb);
-    for (uint32_t& p : argb) p |= 0xFF000000u;
-    write_png("holders-readback.png", argb, width, height);
-  }
+  if (!argb.empty()) write_png("holders-readback.png", argb, width, height);
   if (!outlined) {
     std::fprintf(stderr, "no red outline on the hovered box: %s\n", why.c_str());
     return 1;
@@ -268,19 +198,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: holders_readback <holders_smoke> <run folder>\n");
     return 2;
   }
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return 2;
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    execl(argv[1], argv[1], "--dir", argv[2], "--seconds", "120", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_fds[1]);
   Lines out;
-  out.fd = pipe_fds[0];
+  char* args[] = {argv[1], const_cast<char*>("--dir"), argv[2], const_cast<char*>("--seconds"),
+                  const_cast<char*>("120"), nullptr};
+  const pid_t child = corva_test::start_host(args, out);
+  if (child < 0) return 2;
   int code = 1;
   Display* d = XOpenDisplay(nullptr);
   XSetErrorHandler(ignore_x_error);
@@ -293,6 +215,6 @@ int main(int argc, char** argv) {
   kill(child, SIGTERM);
   int status = 0;
   waitpid(child, &status, 0);
-  close(pipe_fds[0]);
+  close(out.fd);
   return code;
 }

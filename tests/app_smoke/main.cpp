@@ -34,8 +34,6 @@
 #include <cstring>
 #include <string>
 
-#include <png.h>
-
 #include <boost/make_shared.hpp>
 
 #include "Fixture.h"
@@ -56,6 +54,7 @@
 #include "framework/app/PaxAppBase.h"
 #include "framework/util/Utils.h"
 #include "platform/window/Headless.h"
+#include "tests/support/PngFiles.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
@@ -375,14 +374,7 @@ class SmokeApp : public Pax::PaxAppBase {
 };
 
 bool write_png(const std::string& path, const platform::HeadlessWindowSystem::Frame& frame) {
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  image.width = frame.width;
-  image.height = frame.height;
-  image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
-  return !frame.pixels.empty() &&
-         png_image_write_to_file(&image, path.c_str(), 0, frame.pixels.data(), frame.width * 4, nullptr) != 0;
+  return !frame.pixels.empty() && corva_test::write_png(path, frame.pixels, frame.width, frame.height);
 }
 
 }  // namespace

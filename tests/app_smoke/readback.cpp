@@ -17,11 +17,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/PngFiles.h"
 #include "tests/support/X11Windows.h"
 
 #include <cstdio>
@@ -34,28 +34,9 @@ namespace {
 
 using corva_test::find_window;
 using corva_test::ignore_x_error;
-
-bool read_png(const char* path, std::vector<uint32_t>& argb, int& w, int& h) {
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path)) return false;
-  image.format = PNG_FORMAT_BGRA;
-  w = static_cast<int>(image.width);
-  h = static_cast<int>(image.height);
-  argb.assign(size_t(w) * h, 0);
-  return png_image_finish_read(&image, nullptr, argb.data(), w * 4, nullptr) != 0;
-}
-
-bool write_png(const char* path, const std::vector<uint32_t>& argb, int w, int h) {
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  image.width = w;
-  image.height = h;
-  image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
-  return png_image_write_to_file(&image, path, 0, argb.data(), w * 4, nullptr) != 0;
-}
+using corva_test::read_png;
+using corva_test::read_window;
+using corva_test::write_png;
 
 }  // namespace
 
@@ -138,24 +119,13 @@ int main(int argc, char** argv) {
         // The window has the expected picture's size, or the pattern's 640x480.
         const int gw = expected.empty() ? 640 : expected_w;
         const int gh = expected.empty() ? 480 : expected_h;
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(d, w, &a)) continue;
-        if (a.width != gw || a.height != gh) {
-          std::fprintf(stderr, "window is %dx%d\n", a.width, a.height);
+        int rw = 0, rh = 0;
+        const std::vector<uint32_t> argb = read_window(d, w, rw, rh);
+        if (argb.empty()) continue;
+        if (rw != gw || rh != gh) {
+          std::fprintf(stderr, "window is %dx%d\n", rw, rh);
           continue;
         }
-        XImage* image = XGetImage(d, w, 0, 0, unsigned(gw), unsigned(gh), AllPlanes, ZPixmap);
-        if (!image) continue;
-        std::vector<uint32_t> argb(size_t(gw) * gh);
-        for (int y = 0; y < gh; ++y)
-          for (int x = 0; x < gw; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            const uint32_t r = (p & image->red_mask) * 255 / image->red_mask;
-            const uint32_t g = (p & image->green_mask) * 255 / image->green_mask;
-            const uint32_t b = (p & image->blue_mask) * 255 / image->blue_mask;
-            argb[size_t(y) * gw + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-          }
-        XDestroyImage(image);
         bool all = true;
         if (!expected.empty()) {
           size_t differ = 0;

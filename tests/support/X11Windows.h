@@ -3,8 +3,11 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace corva_test {
 
@@ -29,6 +32,29 @@ inline Window find_window(Display* d, Window w, const char* title) {
   for (unsigned i = 0; i < count && !found; ++i) found = find_window(d, children[i], title);
   if (children) XFree(children);
   return found;
+}
+
+// The window's picture as opaque 0xFFRRGGBB words, row by row, with its size;
+// empty when it cannot be read (the window went or is not mapped).
+inline std::vector<uint32_t> read_window(Display* d, Window w, int& width, int& height) {
+  std::vector<uint32_t> argb;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || a.width <= 0 || a.height <= 0) return argb;
+  XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (!image) return argb;
+  width = a.width;
+  height = a.height;
+  argb.resize(size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      const uint32_t r = uint32_t((p & image->red_mask) * 255 / image->red_mask);
+      const uint32_t g = uint32_t((p & image->green_mask) * 255 / image->green_mask);
+      const uint32_t b = uint32_t((p & image->blue_mask) * 255 / image->blue_mask);
+      argb[size_t(y) * width + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  XDestroyImage(image);
+  return argb;
 }
 
 }  // namespace corva_test

@@ -1,0 +1,503 @@
+// A test level's board in an 800x600 application window over a generated
+// cell skin. The play is stepped once per update with a fixed step and every
+// random draw goes through corva::rand from a fixed seed, so the same input
+// gives the same board whatever the speed of the machine. Prints:
+//   target <x> <y>  the window point over the triangle the check clicks
+//   ready           the board is shown and at rest
+//   rest            the board came to rest after a move
+//   sound <path>    a game sound played
+// A left click rotates the triangle under the pointer forward, a right click
+// the other way.
+//   --dir D         the program folder of the run (settings, skin and property files)
+//   --seconds S     ends after S seconds
+//   --headless      runs on the headless window system and plays the check's
+//                   script itself: pointer over the target, left click, wait
+//                   for rest, right click, wait for rest; then ends
+//   --save-rest P   (headless) writes the frame shown at ready to P0.png and
+//                   after each rest to P1.png and P2.png
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "corva/Rand.h"
+#include "corva/fw/app/App.h"
+#include "corva/fw/app/AppImpl.h"
+#include "corva/fw/gui/BasicScreen.h"
+#include "corva/fw/gui/Control.h"
+#include "corva/fw/gui/Events.h"
+#include "corva/fw/gui/ScreenControl.h"
+#include "corva/fw/gui/ScreenSystem.h"
+#include "corva/fw/gui/Skin.h"
+#include "corva/fw/gui/SkinLoaders.h"
+#include "corva/fw/properties/PropertyManagerSelecter.h"
+#include "framework/graphics/Graphics.h"
+#include "game/board/BoardIniter.h"
+#include "game/board/BoardLevel.h"
+#include "game/board/BoardManager.h"
+#include "game/board/CellGenerator.h"
+#include "game/board/CellOperationRules.h"
+#include "game/board/CellSkin.h"
+#include "game/board/CellView.h"
+#include "game/board/ChainSearch.h"
+#include "game/board/GameEventsListener.h"
+#include "game/board/GameSound.h"
+#include "game/effects/ControllerBoardAnimator.h"
+#include "game/levels/LevelRecord.h"
+#include "platform/window/Headless.h"
+#include "platform/window/Sdl.h"
+#include "tests/game/board/CellSkinFixture.h"
+#include "tests/support/PngFiles.h"
+
+namespace {
+
+using corva::math::Point2;
+using namespace corva::lumbrel;
+
+const uint32_t kSeed = 20240613u;
+// The step of every frame of play, in seconds.
+const float kStep = 0.01f;
+const int kWidth = 800, kHeight = 600;
+const int kBoardSize = 8;
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// The board under test: what the host needs of a running level's board.
+class BoardPlay {
+ public:
+  virtual ~BoardPlay() = default;
+  // One frame of play: the level's controllers, its board manager and its
+  // board control, stepped by dt seconds.
+  virtual void update(float dt) = 0;
+  // Nothing on the board moves, arrives or is removed, and no animation runs.
+  virtual bool at_rest() const = 0;
+  // The window point the check moves the pointer to: over the triangle that
+  // the clicks turn.
+  virtual Point2<int> target() const = 0;
+};
+
+// The triangles of three neighbouring places as the cell selection lays them
+// out, row pair by row pair: kind 1 has two places on a row and one below
+// between them, kind 0 one place and two below; the position is the
+// triangle's reference point in window coordinates.
+struct Triangle {
+  int kind;
+  CellIndex a, b, c;
+  Point2<int> position;
+  // The order a rotation turns its places in.
+  std::vector<CellIndex> cells() const {
+    return kind == 1 ? std::vector<CellIndex>{a, b, c} : std::vector<CellIndex>{a, c, b};
+  }
+};
+
+std::vector<Triangle> triangles(const Board& board, const CellSkin& skin) {
+  std::vector<Triangle> out;
+  const auto origin = skin.origin();
+  const auto size = skin.cell_size();
+  const auto spacing = skin.cell_spacing();
+  const int dx = (2 * size.width - spacing.x) / 2;
+  for (int n = 0; n + 1 < board.height(); ++n) {
+    for (int x = 0; x + 1 < board.width(); ++x) {
+      const CellIndex a(x, n), b(x + 1, n), c(n % 2 == 0 ? x : x + 1, n + 1);
+      const auto p = skin.cell_position(a.x, a.y);
+      out.push_back({1, a, b, c,
+                     Point2<int>(origin.x + p.x + dx, origin.y + p.y + (2 * size.height - spacing.y) / 2)});
+    }
+    for (int x = n % 2 == 0 ? 1 : 0; x < (n % 2 == 0 ? board.width() : board.width() - 1); ++x) {
+      const CellIndex a(x, n), b(n % 2 == 0 ? x - 1 : x, n + 1), c(n % 2 == 0 ? x : x + 1, n + 1);
+      const auto p = skin.cell_position(b.x, b.y);
+      out.push_back({0, a, b, c, Point2<int>(origin.x + p.x + dx, origin.y + p.y)});
+    }
+  }
+  return out;
+}
+
+int distance(const Point2<int>& p, const Point2<int>& q) {
+  const double dx = p.x - q.x, dy = p.y - q.y;
+  return int(std::sqrt(dx * dx + dy * dy));
+}
+
+// The first triangle whose forward turn makes a line, so that the check sees
+// removals, falls and arrivals; the middle one when none does.
+Point2<int> first_line_target(const Board& board, const std::vector<Triangle>& all) {
+  for (const Triangle& t : all) {
+    Board turned = board;
+    const std::vector<CellIndex> cells = t.cells();
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const CellIndex& to = cells[(i + 1) % cells.size()];
+      turned.set_cell(to.x, to.y, board.cell(cells[i]));
+    }
+    ChainSearch search(turned);
+    for (const CellIndex& at : cells) search.add_start(at);
+    ChainLines lines;
+    if (search.find(lines)) return t.position;
+  }
+  return all[all.size() / 2].position;
+}
+
+// STAND-IN for the level base and the board control: the board of a test
+// level run by a small BoardLevel of its own, and a small control that maps
+// the pointer to the nearest triangle the way the cell selection does (left
+// press: rotate forward, right press: the reversed order). To be replaced,
+// with make_board_play below, by the test level kind: Level::init, then
+// Level::create_controls under `parent` (the real BoardControl and its
+// CellSelection), stepped by Level::update.
+namespace standin {
+
+class TestLevel : public BoardLevel {
+ public:
+  TestLevel() : generator_(std::vector<CellType>{CellType(0), CellType(1), CellType(2), CellType(3), CellType(4)}) {}
+  BoardAnimator& animator() override { return animator_; }
+  const CellOperationRules& cell_operation_rules() override { return rules_; }
+  CellGenerator& cell_generator() override { return generator_; }
+  GameEventsListenerList& listeners() override { return listeners_; }
+  ControllerList& controllers() { return controllers_; }
+  const ControllerList& controllers() const { return controllers_; }
+
+ private:
+  ControllerList controllers_;
+  ControllerBoardAnimator animator_{controllers_};
+  SimpleCellOperationRules rules_;
+  SimpleCellGenerator generator_;
+  GameEventsListenerList listeners_;
+};
+
+class TriangleControl : public corva::fw::Control {
+ public:
+  TriangleControl(corva::fw::Control* parent, TestLevel& level, BoardManager& manager, const CellSkin& skin)
+      : Control(parent, "", corva::fw::lang_property_manager_id), level_(level), manager_(manager), skin_(skin),
+        triangles_(triangles(manager.board(), skin)) {
+    set_position(Point2<int>(skin.origin().x, skin.origin().y));
+    set_dimensions(corva::math::Dimensions2<int>(skin.board_size().x, skin.board_size().y));
+  }
+  const std::vector<Triangle>& all_triangles() const { return triangles_; }
+
+  corva::fw::EventWanted test_event(const corva::fw::events::Event& e) override {
+    return dynamic_cast<const corva::fw::events::CursorEvent*>(&e) != nullptr;
+  }
+  corva::fw::EventHandled process_event(const corva::fw::events::Event& e) override {
+    if (e.receiver()) return false;
+    if (auto* move = dynamic_cast<const corva::fw::PositionEvent*>(&e)) {
+      select_at(move->position());
+    } else if (dynamic_cast<const corva::fw::SelectPressEvent*>(&e)) {
+      if (current_ >= 0) rotate(triangles_[size_t(current_)].cells());
+    } else if (dynamic_cast<const corva::fw::ContextPressEvent*>(&e)) {
+      if (current_ >= 0) {
+        std::vector<CellIndex> cells = triangles_[size_t(current_)].cells();
+        std::reverse(cells.begin(), cells.end());
+        rotate(cells);
+      }
+    }
+    return false;
+  }
+  void on_draw(Pax::Graphics* g) override {
+    for (const auto& view : manager_.views().views()) view->draw(*g);
+    if (current_ < 0) return;
+    const Triangle& t = triangles_[size_t(current_)];
+    const auto offset = skin_.selection_offset(t.kind);
+    g->DrawImage(skin_.selection_image(t.kind).get(), t.position.x - skin_.origin().x + offset.x,
+                 t.position.y - skin_.origin().y + offset.y);
+  }
+
+ private:
+  // The nearest triangle, earlier ones winning ties; nothing outside the board.
+  void select_at(const Point2<int>& p) {
+    int best = -1;
+    if (hit_test(p)) {
+      for (size_t i = 0; i < triangles_.size(); ++i)
+        if (best < 0 || distance(p, triangles_[i].position) < distance(p, triangles_[size_t(best)].position))
+          best = int(i);
+    }
+    if (best == current_) return;
+    current_ = best;
+    mark_dirty();
+  }
+  void rotate(const std::vector<CellIndex>& cells) {
+    for (const CellIndex& at : cells)
+      if (!level_.cell_operation_rules().can_select(manager_.views(), at)) return;
+    manager_.rotate(cells);
+  }
+
+  TestLevel& level_;
+  BoardManager& manager_;
+  const CellSkin& skin_;
+  std::vector<Triangle> triangles_;
+  int current_ = -1;
+};
+
+class Play : public BoardPlay {
+ public:
+  explicit Play(corva::fw::Control* parent) {
+    record_.board.width = kBoardSize;
+    record_.board.height = kBoardSize;
+    record_.board.cells.assign(size_t(kBoardSize) * kBoardSize, place_field);
+    SimpleBoardIniter(record_, level_.cell_generator()).init(board_);
+    skin_.reset(new CellSkin(board_test::flowers_set, board_test::size_set, Point2<int>(200, 150),
+                             corva::math::Dimensions2<int>(400, 300)));
+    manager_.reset(new BoardManager(nullptr, board_, skin_.get(), &level_));
+    control_.reset(new TriangleControl(parent, level_, *manager_, *skin_));
+    manager_->attach_control(control_.get());
+  }
+  ~Play() override {
+    control_.reset();
+    level_.controllers().clear();
+    manager_.reset();
+    skin_.reset();
+  }
+  void update(float dt) override {
+    update_controllers(level_.controllers(), dt);
+    manager_->update();
+    manager_->views().update(dt);
+    control_->mark_dirty();
+  }
+  bool at_rest() const override {
+    return level_.controllers().empty() && manager_->is_stable() && cells_idle(*manager_);
+  }
+  Point2<int> target() const override { return first_line_target(board_, control_->all_triangles()); }
+
+ private:
+  LevelRecord record_;
+  TestLevel level_;
+  Board board_;
+  std::unique_ptr<CellSkin> skin_;
+  std::unique_ptr<BoardManager> manager_;
+  std::unique_ptr<TriangleControl> control_;
+};
+
+}  // namespace standin
+
+// Builds the test level's board and its control under `parent`. Called once,
+// right after corva::srand with the fixed seed, with the cell skin of the
+// board tests (board_test::cell_skin_xml and its generated pictures) made.
+std::unique_ptr<BoardPlay> make_board_play(corva::fw::Control* parent) {
+  return std::unique_ptr<BoardPlay>(new standin::Play(parent));
+}
+
+// ---------------------------------------------------------------------------
+
+class Backdrop : public corva::fw::Control {
+ public:
+  explicit Backdrop(corva::fw::Control* parent) : Control(parent, "", corva::fw::lang_property_manager_id) {
+    set_dimensions(corva::math::Dimensions2<int>(kWidth, kHeight));
+  }
+  void on_draw(Pax::Graphics* g) override {
+    g->SetColor(Pax::Color(0xFF203040u));
+    g->FillRect(0, 0, dimensions().width, dimensions().height);
+  }
+};
+
+class BoardApp;
+
+// The screen: the backdrop and the board; it steps the play every update and
+// reports what the check waits for.
+class BoardScreen : public corva::fw::BasicScreen {
+ public:
+  explicit BoardScreen(BoardApp* app) : app_(app), back_(control()) {
+    control()->set_dimensions(corva::math::Dimensions2<int>(kWidth, kHeight));
+    corva::srand(kSeed);
+    play_ = make_board_play(control());
+  }
+  ~BoardScreen() override { play_.reset(); }
+
+ protected:
+  void on_calculate() override;
+
+ private:
+  // The headless script: saves the picture shown once a frame drawn after
+  // the wait was presented, then sends the next input.
+  void script();
+  void save(int index);
+
+  BoardApp* app_;
+  Backdrop back_;
+  std::unique_ptr<BoardPlay> play_;
+  Point2<int> target_;
+  bool ready_ = false, moving_ = false;
+  int frames_ = 0, rests_ = 0;
+  // Input waiting for its frame.
+  struct Input {
+    int frame;
+    platform::Msg message;
+  };
+  std::vector<Input> inputs_;
+  // The pictures saved so far, and the presents counted when the last wait ended.
+  int saved_ = 0, presents_ = -1;
+};
+
+class BoardApp : public corva::fw::App {
+ public:
+  bool quit_requested() override { return done || std::chrono::steady_clock::now() - started > limit; }
+  corva::screens::ScreenSystem* create_screen_system() override {
+    return new corva::fw::ScreenSystem(mWidgetManager, fw_resource_manager());
+  }
+  void post(platform::Msg m, const Point2<int>& p) {
+    platform::window_system().post_message({mMainWindow.load(), m, 0, platform::pack_point(p.x, p.y)});
+  }
+
+  platform::HeadlessWindowSystem* headless = nullptr;
+  std::string save_rest;
+  bool done = false;
+  bool failed = false;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration limit = std::chrono::seconds(60);
+};
+
+void BoardScreen::on_calculate() {
+  BasicScreen::on_calculate();
+  play_->update(kStep);
+  ++frames_;
+  const bool rest = play_->at_rest();
+  if (!ready_) {
+    if (!rest) return;
+    ready_ = true;
+    target_ = play_->target();
+    say("target " + std::to_string(target_.x) + " " + std::to_string(target_.y));
+    say("ready");
+    if (app_->headless) presents_ = app_->headless->present_count();
+  } else if (!rest) {
+    moving_ = true;
+  } else if (moving_) {
+    moving_ = false;
+    ++rests_;
+    say("rest");
+    if (app_->headless) presents_ = app_->headless->present_count();
+  }
+  if (app_->headless) script();
+}
+
+void BoardScreen::script() {
+  for (auto it = inputs_.begin(); it != inputs_.end();) {
+    if (it->frame > frames_) {
+      ++it;
+      continue;
+    }
+    app_->post(it->message, target_);
+    it = inputs_.erase(it);
+  }
+  // Each wait ends at ready or at a rest; its picture is the frame presented
+  // after it (the board no longer changes), then the next input goes.
+  if (saved_ > rests_ || !inputs_.empty() || app_->headless->present_count() < presents_ + 2) return;
+  save(saved_++);
+  if (saved_ == 1) {
+    inputs_.push_back({frames_, platform::Msg::mouse_move});
+    inputs_.push_back({frames_ + 3, platform::Msg::left_down});
+    inputs_.push_back({frames_ + 5, platform::Msg::left_up});
+  } else if (saved_ == 2) {
+    inputs_.push_back({frames_, platform::Msg::right_down});
+    inputs_.push_back({frames_ + 2, platform::Msg::right_up});
+  } else {
+    app_->done = true;
+  }
+}
+
+void BoardScreen::save(int index) {
+  if (app_->save_rest.empty()) return;
+  const platform::HeadlessWindowSystem::Frame frame = app_->headless->last_frame();
+  const std::string path = app_->save_rest + std::to_string(index) + ".png";
+  if (frame.pixels.empty() || !corva_test::write_png(path, frame.pixels, frame.width, frame.height)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    app_->failed = true;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir, save_rest;
+  double seconds = 60;
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--dir" && i + 1 < argc) dir = argv[++i];
+    else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
+    else if (arg == "--headless") headless = true;
+    else if (arg == "--save-rest" && i + 1 < argc) save_rest = argv[++i];
+    else {
+      std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (dir.empty()) {
+    std::fprintf(stderr, "no --dir\n");
+    return 2;
+  }
+  if (dir.back() != '/') dir += '/';
+  if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) return 2;
+  // The skin of the board: sizes and offsets in a file, the pictures made in memory.
+  {
+    std::ofstream skin(dir + "skin.xml", std::ios::trunc);
+    skin << board_test::cell_skin_xml();
+  }
+  using corva::fw::Skin;
+  Skin::set_language("en");
+  Skin::set_skin_file((dir + "skin.xml").c_str());
+  Skin::set_common_skin_file((dir + "common_skin.xml").c_str());
+  Skin::set_language_text_file((dir + "en.xml").c_str());
+  Skin::set_resources_file(dir + "resource.xml");
+  Skin::set_data_root("data/");
+  Skin::set_lazy_resources(false);
+  const char* app_args[] = {argv[0]};
+  Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
+  set_game_sound_player([](const std::string& path) { say("sound " + path); });
+
+  platform::HeadlessWindowSystem headless_system;
+  std::unique_ptr<platform::SdlWindowSystem> sdl;
+  if (headless) {
+    platform::set_window_system(&headless_system);
+  } else {
+    sdl.reset(new platform::SdlWindowSystem);
+    if (!sdl->ok()) {
+      std::fprintf(stderr, "no video\n");
+      return 1;
+    }
+    platform::set_window_system(sdl.get());
+  }
+  int code = 0;
+  {
+    BoardApp app;
+    app.mProductName = "BoardWindowHost";
+    app.mWidth = kWidth;
+    app.mHeight = kHeight;
+    app.mOnlyOneInstance = false;
+    app.headless = headless ? &headless_system : nullptr;
+    app.save_rest = save_rest;
+    app.limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    app.impl()->config.program_folder = dir;
+    app.impl()->config.work_folder = dir;
+    app.set_common_properties_file(dir + "common.xml");
+    app.set_lang_properties_file(dir + "lang.xml");
+    app.Init();
+    if (!app.mInitialized) {
+      code = 1;
+    } else {
+      auto loaders = std::make_shared<board_test::TestSkinLoaders>();
+      board_test::add_cell_pictures(*loaders);
+      corva::fw::set_skin_loaders(loaders);
+      Skin::create(nullptr);
+      auto* screens = static_cast<corva::fw::ScreenSystem*>(app.screen_system());
+      screens->push_screen(boost::make_shared<BoardScreen>(&app));
+      app.Start();
+      screens->clear();
+      // The pictures go while the application is still there.
+      Skin::destroy();
+      corva::fw::set_skin_loaders(nullptr);
+      loaders.reset();
+      if (headless && (!app.done || app.failed)) code = 1;
+    }
+  }
+  set_game_sound_player(GameSoundPlayer());
+  platform::set_window_system(nullptr);
+  return code;
+}
