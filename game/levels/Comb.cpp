@@ -110,6 +110,12 @@ const PatternCell large_odd_cells[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 0}, {1, 2, 1
 const Pattern large_even[] = {{large_even_cells, 7}};
 const Pattern large_odd[] = {{large_odd_cells, 7}};
 
+// The cell skin of the running level of the holder's game; null without a
+// live holder or a running level.
+const CellSkin* running_cell_skin(const boost::shared_ptr<GameHolder>& holder) {
+  return holder ? holder->cell_skin() : nullptr;
+}
+
 bool same_types(const Comb& a, const Comb& b) {
   return typeid(a) == typeid(b) && a.types() == b.types();
 }
@@ -162,8 +168,7 @@ void LargeComb::find_on_board(const CellViewGrid& grid, std::list<std::list<Cell
 }
 
 void Comb::update_image() {
-  const boost::shared_ptr<GameHolder> holder = holder_.lock();
-  const CellSkin* skin = holder ? holder->cell_skin() : nullptr;
+  const CellSkin* skin = running_cell_skin(holder_.lock());
   if (!skin) {
     comb_log.line() << "A comb picture needs a running level; the picture is kept" << std::endl;
     return;

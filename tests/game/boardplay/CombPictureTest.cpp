@@ -95,6 +95,8 @@ TEST_F(CombPicture, DrawsTheCellsInTheirBoardArrangement) {
     ASSERT_EQ(kind.comb->width(), kind.full_width);
     ASSERT_EQ(kind.comb->height(), kind.full_height);
     const uint32_t* bits = kind.comb->image()->GetBits();
+    EXPECT_TRUE(fontstest::write_png(std::string("boardplay-comb-") + kind.name + ".png", bits,
+                                     kind.full_width, kind.full_height));
     int wrong = 0, checked = 0;
     for (int y = 0; y < kind.full_height; ++y)
       for (int x = 0; x < kind.full_width; ++x) {

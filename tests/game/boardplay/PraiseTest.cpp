@@ -111,6 +111,8 @@ TEST_F(PraiseFixture, PictureIsTheCountsTextInItsColour) {
     ASSERT_EQ(image->GetWidth(), 8 * int(text.size()));
     ASSERT_EQ(image->GetHeight(), 12);
     const uint32_t* bits = image->GetBits();
+    EXPECT_TRUE(fontstest::write_png("boardplay-praise-" + std::to_string(p.count) + ".png", bits,
+                                     image->GetWidth(), image->GetHeight()));
     int wrong = 0;
     for (int y = 0; y < 12; ++y)
       for (int x = 0; x < image->GetWidth(); ++x) {
