@@ -57,6 +57,9 @@ struct Panel : level_controls_test::ControlsSkin {
     for (int x = 0; x < 3; ++x) board.set_cell(x, 0, Cell(CellType(x)));
     manager.reset(new BoardManager(&level, board, nullptr));
     board_control.reset(new BoardControl(manager.get()));
+    // The selection's buzz of the cells lives in the level's list too; these
+    // tests look only at what the panel adds there.
+    level.controllers().clear();
     parent.set_dimensions(corva::math::Dimensions2<int>(800, 600));
   }
   void TearDown() override {
