@@ -413,6 +413,50 @@ TEST_F(Submission, LightningStrikesEachRowOnce) {
   EXPECT_EQ(2, manager->avalanche());
 }
 
+// The lightning picture is centred on the bolt's cell and kept inside the
+// board's width: origin 40, board 400 wide, picture 300 x 20.
+TEST_F(Submission, LightningPictureStaysWithinTheBoardWidth) {
+  loaders->images["root/bonuses/lightning_bolt_effect"] =
+      board_test::make_picture(300, bolt_h, 0xFFFFFF80u, board_test::flat_pixel);
+  struct Case {
+    int first;     // the chain is (first .. first + 2, 3)
+    int bolt;      // the bolt's column
+    int left;      // -1: centred on the bolt's cell
+  } cases[] = {{0, 0, 40}, {2, 3, -1}, {4, 6, 440 - 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bolt);
+    make_board(7, 7);
+    for (int x = c.first; x < c.first + 3; ++x) put(x, 3, 0, x == c.bolt ? "lightning_bolt" : "");
+    start({CellIndex(c.bolt, 3)});
+    step();
+    ASSERT_EQ(1, effects<DrawAnimationController2>());
+    Pax::MemoryImage picture;
+    picture.Create(800, 600);
+    picture.Clear();
+    {
+      Pax::Graphics g(&picture);
+      manager->float_strings()->draw(&g);
+    }
+    int left = 1 << 30, top = 1 << 30, right = -1;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x)
+        if (near(0xFFFFFF80u, picture.GetBits()[y * 800 + x])) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+        }
+    const corva::math::Vector2<int> place = skin->cell_position(c.bolt, 3);
+    const int centre_x = 40 + place.x + board_test::cell_w / 2;
+    const int centre_y = 30 + place.y + board_test::cell_h / 2;
+    EXPECT_EQ(c.left < 0 ? centre_x - 150 : c.left, left);
+    EXPECT_EQ(left + 299, right);
+    EXPECT_EQ(centre_y - bolt_h / 2, top);
+    play->controllers.clear();
+    manager.reset();
+    play->list.remove(log.get());
+  }
+}
+
 TEST_F(Submission, FloatStringsRunInTheLevelAndPointsOfAPlaceAddUpWithinAFrame) {
   make_board(5, 5);
   start({});
