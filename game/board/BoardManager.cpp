@@ -18,10 +18,12 @@
 #include "game/board/CellSkin.h"
 #include "game/board/GameEventsListener.h"
 #include "game/board/GameSound.h"
+#include "game/board/NoMoreConnectChecker.h"
 #include "game/effects/DefferedAddFloatPoints.h"
 #include "game/effects/DrawAnimationController2.h"
 #include "game/effects/DrawParticlesController2.h"
 #include "game/effects/FloatStringForSubmitController.h"
+#include "game/effects/StringForSubmitImageStarter.h"
 #include "game/levels/CombsManager.h"
 
 namespace corva {
@@ -110,13 +112,23 @@ BoardManager::BoardManager(Level* level, Board& board, const CellSkin* skin, Boa
   float_points_font_ = skin_font("root/float_points/font");
   praise_font_ = skin_font("root/for_submit_strings/font");
   float_strings_.reset(new FloatStringForSubmitController);
-  if (play_) play_->add_controller(float_strings_);
-  // The praise for submitted chains is made from the praise font and the
-  // float strings and listens to the game's events; the no-more-moves check
-  // listens after it. Both are wired in here by the level's owner.
+  no_more_moves_.reset(new NoMoreConnectChecker);
+  praise_starter_.reset(new StringForSubmitImageStarter(&praise_font_, float_strings_.get()));
+  if (play_) {
+    play_->add_controller(float_strings_);
+    // The praise hears a submitted chain before the no-more-moves check
+    // hears the rest that follows.
+    play_->listeners().add(praise_starter_.get());
+    play_->listeners().add(no_more_moves_.get());
+  }
 }
 
-BoardManager::~BoardManager() = default;
+BoardManager::~BoardManager() {
+  if (play_) {
+    play_->listeners().remove(no_more_moves_.get());
+    play_->listeners().remove(praise_starter_.get());
+  }
+}
 
 void BoardManager::attach_control(fw::Control* control, const CellSelection* selection) {
   control_ = control;

@@ -5,6 +5,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -30,6 +31,8 @@ class CellSelection;
 class CellSkin;
 class DefferedAddFloatPoints;
 class FloatStringForSubmitController;
+class NoMoreConnectChecker;
+class StringForSubmitImageStarter;
 class Level;
 
 class BoardManager {
@@ -155,6 +158,8 @@ class BoardManager {
   FontPtr praise_font_;
   boost::shared_ptr<FloatStringForSubmitController> float_strings_;
   boost::shared_ptr<DefferedAddFloatPoints> deferred_points_;
+  boost::shared_ptr<StringForSubmitImageStarter> praise_starter_;
+  std::unique_ptr<NoMoreConnectChecker> no_more_moves_;
   ImagePtr lightning_bolt_image_;
   ImagePtr bomb_image_;
   ImagePtr sota_image_;

@@ -112,25 +112,9 @@ void BoardControl::context_press() {
 
 // Older cells first, so the newest are drawn on top; a selected ill or dead
 // cell gets its silhouette over it.
-void BoardControl::draw_cells(Pax::Graphics& g) {
-  std::vector<CellView*> views;
-  for (const boost::shared_ptr<CellView>& view : manager_->views().views())
-    if (view) views.push_back(view.get());
-  std::stable_sort(views.begin(), views.end(), [](const CellView* a, const CellView* b) {
-    return a->cell().serial() < b->cell().serial();
-  });
-  const CellSkin* skin = manager_->cell_skin();
-  for (CellView* view : views) {
-    view->draw(g);
-    if (!skin || !view->cell().selected()) continue;
-    CellSkin::ImagePtr overlay = skin->status_overlay(view->cell());
-    if (overlay) g.DrawImage(overlay.get(), view->position_x(), view->position_y());
-  }
-}
-
 void BoardControl::on_draw(Pax::Graphics* g) {
   if (!g || mode_ != mode_normal || !manager_) return;
-  draw_cells(*g);
+  manager_->draw_cells(g);
   if (selection_) selection_->draw(g);
 }
 

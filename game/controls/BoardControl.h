@@ -67,7 +67,6 @@ class BoardControl : public fw::Control {
   void mouse_move_at(const math::Point2<int>& p);
   void select_press();
   void context_press();
-  void draw_cells(Pax::Graphics& g);
 
   BoardManager* manager_;
   std::unique_ptr<CellSelection> selection_;

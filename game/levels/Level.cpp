@@ -1,7 +1,6 @@
 #include "game/levels/Level.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 
 #include "corva/fw/gui/Skin.h"
@@ -11,6 +10,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/BoardLevel.h"
 #include "game/board/BoardManager.h"
+#include "game/board/CellSelection.h"
 #include "game/board/CellSkin.h"
 #include "game/board/CellView.h"
 #include "game/board/GameSound.h"
@@ -23,33 +23,13 @@
 #include "game/effects/FlyControllers.h"
 #include "game/effects/FlyFlowersEffectLayer.h"
 #include "game/levels/Comb.h"
+#include "game/levels/LevelSession.h"
 #include "game/session/Game.h"
 
 namespace corva {
 namespace lumbrel {
 
 namespace {
-
-// The board control is stepped once a frame where it has a step of its own.
-template <class T, class = void>
-struct HasUpdate : std::false_type {};
-template <class T>
-struct HasUpdate<T, decltype(std::declval<T&>().update(0.0f), void())> : std::true_type {};
-
-template <class T>
-void step_control(T& control, float dt) {
-  if constexpr (HasUpdate<T>::value) control.update(dt);
-}
-
-// A board control whose selection takes the record's large-selection flag,
-// where the control offers one.
-template <class T>
-T* make_board_control(BoardManager* manager, bool large_selection) {
-  if constexpr (std::is_constructible<T, BoardManager*, bool>::value)
-    return new T(manager, large_selection);
-  else
-    return new T(manager);
-}
 
 int application_width() {
   Pax::PaxAppBase* app = Pax::GetApp();
@@ -82,8 +62,34 @@ class Level::Play : public BoardLevel {
   std::string next_local_bonus() override {
     return level_.game_->local_bonus_generator().random_bonus();
   }
+  void add_controller(const boost::shared_ptr<Controller>& controller) override {
+    level_.controllers_.push_back(controller);
+  }
+  CombsManager* board_combs_manager() override { return &level_.combs_manager_; }
+  bool is_plain_cell(const CellIndex& at) override { return level_.is_plain_cell(at); }
+  void on_chain_submitted(BoardManager& manager, const std::set<CellIndex>& cells) override {
+    level_.on_chain_submitted(manager, cells);
+  }
+  void add_game_points(int points) override { level_.game_->game_stat().add_points(points); }
+  void add_level_points(int points) override { level_.level_stat_.add_points(points); }
+  void inc_combs() override { level_.level_stat_.inc_combs(); }
+  void update_max_avalanche(int avalanche) override { level_.level_stat_.update_max_avalanche(avalanche); }
+  bool has_warning() const override {
+    const WarningBalloon* balloon = warning_balloon();
+    return balloon && balloon->has_warning();
+  }
+  void show_warning(const std::string& text) override {
+    if (WarningBalloon* balloon = warning_balloon()) balloon->show_warning(text);
+  }
 
  private:
+  // The game screen's balloon, through the game's session; none outside a
+  // shown level.
+  WarningBalloon* warning_balloon() const {
+    GameSession* session = level_.game_->session();
+    return session ? session->game_screen() : nullptr;
+  }
+
   Level& level_;
   ControllerBoardAnimator animator_;
 };
@@ -180,14 +186,6 @@ void Level::on_butterfly_arrived(BoardManager&, const CellIndex& at) {
   butterfly_cell_ = at;
 }
 
-float comb_scale() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) return usable_comb_scale(0.0f, false);
-  const bool present = skin->value_exist_at("root/combs", "scale");
-  const float stored = present ? skin->get_float("root/combs", "scale", 0.0f) : 0.0f;
-  return usable_comb_scale(stored, present);
-}
-
 boost::shared_ptr<Pax::MemoryImage> render_comb_image(const CellViewGrid& views, const CellSkin& skin,
                                                       const std::list<CellIndex>& cells,
                                                       const math::Point2<int>& start, int width,
@@ -229,8 +227,11 @@ void Level::on_comb_submitted(BoardManager& manager, const boost::shared_ptr<Com
     }
     // The comb's own picture is its cells' picture at the comb scale.
     const float scale = comb_scale();
-    const int comb_width = scaled_comb_side(scale, std::max(0, right - start.x));
-    const int comb_height = scaled_comb_side(scale, std::max(0, bottom - start.y));
+    // A comb with a picture gives its size; one without, its cells' box.
+    const int comb_width = comb->width() > 0 ? static_cast<int>(comb->width() / scale + 0.5f)
+                                             : scaled_comb_side(scale, std::max(0, right - start.x));
+    const int comb_height = comb->height() > 0 ? static_cast<int>(comb->height() / scale + 0.5f)
+                                               : scaled_comb_side(scale, std::max(0, bottom - start.y));
     const boost::shared_ptr<Pax::MemoryImage> image =
         render_comb_image(views, *skin, cells, start, comb_width, comb_height, scale);
     const math::Vector2<int> origin = skin->origin();
@@ -264,6 +265,7 @@ void Level::create_dead_limit_control(fw::Control& parent) {
 }
 
 void Level::create_bouquets_control(fw::Control& parent) {
+  combs_manager_.update_images();
   if (!combs_manager_.needs_more() && !saved_buyers_) return;
   gold_effect_controller_.reset(new GetGoldEffectController);
   bouquets_control_.reset(new BouquetsControl("root/bouquets", this, gold_effect_controller_.get()));
@@ -293,7 +295,8 @@ void Level::create_controls(fw::Control& parent) {
   complete_effect_.reset(new LevelCompleteEffectControl(&parent));
   board_manager_.reset(new BoardManager(this, board_, cell_skin(), play_.get()));
   back_board_control_.reset(create_back_board_control());
-  board_control_.reset(make_board_control<BoardControl>(board_manager_.get(), record_->large_selection));
+  board_control_.reset(new BoardControl(board_manager_.get()));
+  board_control_->selection()->set_large(record_->large_selection);
   const CellSkin* skin = cell_skin();
   if (skin) {
     board_control_->set_position(as_point(skin->origin()));
@@ -309,7 +312,7 @@ void Level::create_controls(fw::Control& parent) {
   create_bouquets_control(parent);
   create_game_stat_control(parent);
   create_select_bonus_control(parent);
-  board_manager_->attach_control(board_control_.get());
+  board_manager_->attach_control(board_control_.get(), board_control_->selection());
   create_level_controls(parent);
 }
 
@@ -369,7 +372,7 @@ void Level::update(float dt) {
   update_controllers(controllers_, dt);
   if (board_manager_) board_manager_->update();
   whirl_effect_.update(dt);
-  if (board_control_) step_control(*board_control_, dt);
+  if (board_control_) board_control_->update(dt);
   if (bouquets_control_) {
     if (bouquets_slide_speed_ > 0) {
       const math::Point2<int> p = bouquets_control_->position();

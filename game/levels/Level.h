@@ -250,9 +250,6 @@ class Level : public GameEventsListener {
 // Cells of the board covered by web.
 int count_web_cells(const Board& board);
 
-// The comb picture's scale, "root/combs"/"scale" of the skin; a missing or
-// non-positive value counts as 1.
-float comb_scale();
 // The picture of a submitted comb: each cell drawn with its skin picture at
 // its view position less start, into an image of width and height (the
 // comb's picture size divided by the scale, rounded).

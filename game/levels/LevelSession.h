@@ -14,6 +14,7 @@ class BasicScreen;
 namespace lumbrel {
 
 class Level;
+class WarningBalloon;
 
 // The session as a level sees it: the current level and the logged-in user's
 // shown-tutorial set, whose keys once inserted stay for that user.
@@ -23,6 +24,8 @@ class GameSession {
   virtual Level* level() const = 0;
   virtual bool tutorial_shown(const std::string& key) const = 0;
   virtual void insert_tutorial_shown(const std::string& key) = 0;
+  // The warning balloon of the active game screen; null outside a level.
+  virtual WarningBalloon* game_screen() const { return nullptr; }
 };
 
 // The game screen's warning balloon: shows the text, or queues it behind the

@@ -20,6 +20,7 @@
 namespace corva {
 namespace lumbrel {
 
+class GameSession;
 class Level;
 class Levels;
 
@@ -59,6 +60,10 @@ class Game {
   // be unlocked and not denied by the level's record.
   bool is_bonus_enabled(const std::string& name) const;
 
+  // The session that shows the game; null until one is given.
+  GameSession* session() const { return session_; }
+  void set_session(GameSession* session) { session_ = session; }
+
   // Steps the current level once, unless the game holds it.
   void update(float dt);
   void set_held(bool held) { held_ = held; }
@@ -75,6 +80,7 @@ class Game {
   std::set<std::string> enabled_local_bonuses_;
   std::unique_ptr<Levels> levels_;
   bool held_ = false;
+  GameSession* session_ = nullptr;
   // Last, so the level goes before everything it reaches through the game.
   boost::shared_ptr<Level> level_;
 };

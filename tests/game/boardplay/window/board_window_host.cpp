@@ -39,6 +39,7 @@
 #include "corva/fw/gui/Skin.h"
 #include "corva/fw/gui/SkinLoaders.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
+#include "framework/fonts/ImageFont.h"
 #include "framework/graphics/Graphics.h"
 #include "game/board/BoardIniter.h"
 #include "game/board/BoardLevel.h"
@@ -51,10 +52,13 @@
 #include "game/board/GameEventsListener.h"
 #include "game/board/GameSound.h"
 #include "game/effects/ControllerBoardAnimator.h"
+#include "game/controls/BoardControl.h"
 #include "game/levels/LevelRecord.h"
+#include "game/session/Game.h"
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
 #include "tests/game/board/CellSkinFixture.h"
+#include "tests/game/boardplay/TestLevel.h"
 #include "tests/support/PngFiles.h"
 
 namespace {
@@ -147,142 +151,61 @@ Point2<int> first_line_target(const Board& board, const std::vector<Triangle>& a
   return all[all.size() / 2].position;
 }
 
-// STAND-IN for the level base and the board control: the board of a test
-// level run by a small BoardLevel of its own, and a small control that maps
-// the pointer to the nearest triangle the way the cell selection does (left
-// press: rotate forward, right press: the reversed order). To be replaced,
-// with make_board_play below, by the test level kind: Level::init, then
-// Level::create_controls under `parent` (the real BoardControl and its
-// CellSelection), stepped by Level::update.
-namespace standin {
-
-class TestLevel : public BoardLevel {
+// The test level kind of the board tests, its board filled at random from
+// five flower types, with its real controls: the board control and its
+// selection, stepped by the level's own update.
+class WindowLevel : public TestLevel {
  public:
-  TestLevel() : generator_(std::vector<CellType>{CellType(0), CellType(1), CellType(2), CellType(3), CellType(4)}) {}
-  BoardAnimator& animator() override { return animator_; }
-  const CellOperationRules& cell_operation_rules() override { return rules_; }
-  CellGenerator& cell_generator() override { return generator_; }
-  GameEventsListenerList& listeners() override { return listeners_; }
-  ControllerList& controllers() { return controllers_; }
-  const ControllerList& controllers() const { return controllers_; }
+  WindowLevel(Game* game, const LevelRecord& record, CellSkin* skin)
+      : TestLevel(game, record, skin),
+        random_(std::vector<CellType>{CellType(0), CellType(1), CellType(2), CellType(3), CellType(4)}) {}
+  void init_board() override { SimpleBoardIniter(record(), random_).init(board()); }
+  CellGenerator* cell_generator() override { return &random_; }
 
  private:
-  ControllerList controllers_;
-  ControllerBoardAnimator animator_{controllers_};
-  SimpleCellOperationRules rules_;
-  SimpleCellGenerator generator_;
-  GameEventsListenerList listeners_;
+  SimpleCellGenerator random_;
 };
 
-class TriangleControl : public corva::fw::Control {
+class LevelPlay : public BoardPlay {
  public:
-  TriangleControl(corva::fw::Control* parent, TestLevel& level, BoardManager& manager, const CellSkin& skin)
-      : Control(parent, "", corva::fw::lang_property_manager_id), level_(level), manager_(manager), skin_(skin),
-        triangles_(triangles(manager.board(), skin)) {
-    set_position(Point2<int>(skin.origin().x, skin.origin().y));
-    set_dimensions(corva::math::Dimensions2<int>(skin.board_size().x, skin.board_size().y));
+  explicit LevelPlay(corva::fw::Control* parent)
+      : record_(test_level_record(kBoardSize, kBoardSize, 200, 150)),
+        skin_(new CellSkin(board_test::flowers_set, board_test::size_set, Point2<int>(200, 150),
+                           corva::math::Dimensions2<int>(400, 300))),
+        level_(new WindowLevel(&game_, record_, skin_.get())) {
+    level_->init();
+    level_->create_controls(*parent);
+    level_->start_board_arrival();
   }
-  const std::vector<Triangle>& all_triangles() const { return triangles_; }
-
-  corva::fw::EventWanted test_event(const corva::fw::events::Event& e) override {
-    return dynamic_cast<const corva::fw::events::CursorEvent*>(&e) != nullptr;
-  }
-  corva::fw::EventHandled process_event(const corva::fw::events::Event& e) override {
-    if (e.receiver()) return false;
-    if (auto* move = dynamic_cast<const corva::fw::PositionEvent*>(&e)) {
-      select_at(move->position());
-    } else if (dynamic_cast<const corva::fw::SelectPressEvent*>(&e)) {
-      if (current_ >= 0) rotate(triangles_[size_t(current_)].cells());
-    } else if (dynamic_cast<const corva::fw::ContextPressEvent*>(&e)) {
-      if (current_ >= 0) {
-        std::vector<CellIndex> cells = triangles_[size_t(current_)].cells();
-        std::reverse(cells.begin(), cells.end());
-        rotate(cells);
-      }
-    }
-    return false;
-  }
-  void on_draw(Pax::Graphics* g) override {
-    for (const auto& view : manager_.views().views()) view->draw(*g);
-    if (current_ < 0) return;
-    const Triangle& t = triangles_[size_t(current_)];
-    const auto offset = skin_.selection_offset(t.kind);
-    g->DrawImage(skin_.selection_image(t.kind).get(), t.position.x - skin_.origin().x + offset.x,
-                 t.position.y - skin_.origin().y + offset.y);
-  }
-
- private:
-  // The nearest triangle, earlier ones winning ties; nothing outside the board.
-  void select_at(const Point2<int>& p) {
-    int best = -1;
-    if (hit_test(p)) {
-      for (size_t i = 0; i < triangles_.size(); ++i)
-        if (best < 0 || distance(p, triangles_[i].position) < distance(p, triangles_[size_t(best)].position))
-          best = int(i);
-    }
-    if (best == current_) return;
-    current_ = best;
-    mark_dirty();
-  }
-  void rotate(const std::vector<CellIndex>& cells) {
-    for (const CellIndex& at : cells)
-      if (!level_.cell_operation_rules().can_select(manager_.views(), at)) return;
-    manager_.rotate(cells);
-  }
-
-  TestLevel& level_;
-  BoardManager& manager_;
-  const CellSkin& skin_;
-  std::vector<Triangle> triangles_;
-  int current_ = -1;
-};
-
-class Play : public BoardPlay {
- public:
-  explicit Play(corva::fw::Control* parent) {
-    record_.board.width = kBoardSize;
-    record_.board.height = kBoardSize;
-    record_.board.cells.assign(size_t(kBoardSize) * kBoardSize, place_field);
-    SimpleBoardIniter(record_, level_.cell_generator()).init(board_);
-    skin_.reset(new CellSkin(board_test::flowers_set, board_test::size_set, Point2<int>(200, 150),
-                             corva::math::Dimensions2<int>(400, 300)));
-    manager_.reset(new BoardManager(nullptr, board_, skin_.get(), &level_));
-    control_.reset(new TriangleControl(parent, level_, *manager_, *skin_));
-    manager_->attach_control(control_.get());
-  }
-  ~Play() override {
-    control_.reset();
-    level_.controllers().clear();
-    manager_.reset();
-    skin_.reset();
+  ~LevelPlay() override {
+    level_->release_controls();
+    level_.reset();
   }
   void update(float dt) override {
-    update_controllers(level_.controllers(), dt);
-    manager_->update();
-    manager_->views().update(dt);
-    control_->mark_dirty();
+    level_->update(dt);
+    level_->board_control()->mark_dirty();
   }
   bool at_rest() const override {
-    return level_.controllers().empty() && manager_->is_stable() && cells_idle(*manager_);
+    const BoardManager& manager = *level_->board_manager();
+    return !level_->board_arriving() && manager.is_stable() && cells_idle(manager) &&
+           !manager.has_running_effects();
   }
-  Point2<int> target() const override { return first_line_target(board_, control_->all_triangles()); }
+  Point2<int> target() const override {
+    return first_line_target(level_->board(), triangles(level_->board(), *skin_));
+  }
 
  private:
   LevelRecord record_;
-  TestLevel level_;
-  Board board_;
+  Game game_;
   std::unique_ptr<CellSkin> skin_;
-  std::unique_ptr<BoardManager> manager_;
-  std::unique_ptr<TriangleControl> control_;
+  std::unique_ptr<WindowLevel> level_;
 };
-
-}  // namespace standin
 
 // Builds the test level's board and its control under `parent`. Called once,
 // right after corva::srand with the fixed seed, with the cell skin of the
 // board tests (board_test::cell_skin_xml and its generated pictures) made.
 std::unique_ptr<BoardPlay> make_board_play(corva::fw::Control* parent) {
-  return std::unique_ptr<BoardPlay>(new standin::Play(parent));
+  return std::unique_ptr<BoardPlay>(new LevelPlay(parent));
 }
 
 // ---------------------------------------------------------------------------
@@ -484,6 +407,10 @@ int main(int argc, char** argv) {
     } else {
       auto loaders = std::make_shared<board_test::TestSkinLoaders>();
       board_test::add_cell_pictures(*loaders);
+      // The salute of the level's controls: the test image font and plain sparks.
+      loaders->fonts["root/level_complete_text/font"].reset(new Pax::ImageFont(&app, CORVA_TEST_FONT));
+      for (const char* spark : {"particles/level_complete_salute/shoot", "particles/level_complete_salute"})
+        loaders->images[spark] = board_test::make_picture(4, 4, 0xFFFFFFFFu, board_test::flat_pixel);
       corva::fw::set_skin_loaders(loaders);
       Skin::create(nullptr);
       auto* screens = static_cast<corva::fw::ScreenSystem*>(app.screen_system());
