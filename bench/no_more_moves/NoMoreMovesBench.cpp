@@ -19,6 +19,7 @@
 #include "game/board/GameEventsListener.h"
 #include "game/board/NoMoreConnectChecker.h"
 #include "game/effects/ControllerBoardAnimator.h"
+#include "tests/game/boardplay/FakePlay.h"
 
 using namespace corva::lumbrel;
 
@@ -26,25 +27,10 @@ namespace {
 
 const int side = 12;
 
-class GrassGenerator : public CellGenerator {
- public:
-  void cell_types(std::vector<CellType>& out) const override { out.assign(1, cell_grass); }
-  Cell generate() override { return Cell(cell_grass); }
-  void save(corva::io::OStream&) const override {}
-  void load(corva::io::IStream&) override {}
-};
-
-struct Play : BoardLevel {
-  ControllerList controllers;
-  ControllerBoardAnimator animator_{controllers};
+struct Play : FakePlay {
   SimpleCellOperationRules rules;
-  GrassGenerator generator;
-  GameEventsListenerList list;
   int warnings = 0;
-  BoardAnimator& animator() override { return animator_; }
   const CellOperationRules& cell_operation_rules() override { return rules; }
-  CellGenerator& cell_generator() override { return generator; }
-  GameEventsListenerList& listeners() override { return list; }
   void show_warning(const std::string&) override { ++warnings; }
 };
 

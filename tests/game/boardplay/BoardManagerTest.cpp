@@ -17,6 +17,7 @@
 #include "game/board/GameSound.h"
 #include "game/effects/ControllerBoardAnimator.h"
 #include "game/levels/GameIds.h"
+#include "tests/game/boardplay/FakePlay.h"
 
 using namespace corva::lumbrel;
 
@@ -28,32 +29,11 @@ std::string str(const CellIndex& at) {
   return out.str();
 }
 
-// Every new cell is grass, or one fixed type when asked.
-class FixedGenerator : public CellGenerator {
- public:
-  CellType type = cell_grass;
-  int calls = 0;
-  void cell_types(std::vector<CellType>& out) const override { out.assign(1, type); }
-  Cell generate() override {
-    ++calls;
-    return Cell(type);
-  }
-  void save(corva::io::OStream&) const override {}
-  void load(corva::io::IStream&) override {}
-};
-
-struct Play : BoardLevel {
-  ControllerList controllers;
-  ControllerBoardAnimator animator_{controllers};
+struct Play : FakePlay {
   SimpleCellOperationRules rules;
-  FixedGenerator generator;
-  GameEventsListenerList list;
   int turns = 0;
 
-  BoardAnimator& animator() override { return animator_; }
   const CellOperationRules& cell_operation_rules() override { return rules; }
-  CellGenerator& cell_generator() override { return generator; }
-  GameEventsListenerList& listeners() override { return list; }
   void inc_turns() override { ++turns; }
 };
 

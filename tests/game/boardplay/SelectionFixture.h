@@ -19,6 +19,7 @@
 #include "game/board/GameEventsListener.h"
 #include "game/effects/ControllerBoardAnimator.h"
 #include "tests/game/board/CellSkinFixture.h"
+#include "tests/game/boardplay/FakePlay.h"
 
 namespace selection_test {
 
@@ -47,29 +48,14 @@ inline corva::math::Point2<int> place_centre(int x, int y) {
   return corva::math::Point2<int>(c.x + 20, c.y + 15);
 }
 
-class GrassGenerator : public CellGenerator {
- public:
-  void cell_types(std::vector<CellType>& out) const override { out.assign(1, cell_grass); }
-  Cell generate() override { return Cell(cell_grass); }
-  void save(corva::io::OStream&) const override {}
-  void load(corva::io::IStream&) override {}
-};
-
-struct Play : BoardLevel {
-  ControllerList controllers;
-  ControllerBoardAnimator animator_{controllers};
+struct Play : FakePlay {
   SimpleCellOperationRules simple_rules;
   PuzzleCellOperationRules puzzle_rules;
   const CellOperationRules* rules = &simple_rules;
-  GrassGenerator generator;
-  GameEventsListenerList list;
   bool warning_up = false;
   std::vector<std::string> warnings;
 
-  BoardAnimator& animator() override { return animator_; }
   const CellOperationRules& cell_operation_rules() override { return *rules; }
-  CellGenerator& cell_generator() override { return generator; }
-  GameEventsListenerList& listeners() override { return list; }
   bool has_warning() const override { return warning_up; }
   void show_warning(const std::string& text) override { warnings.push_back(text); }
 };

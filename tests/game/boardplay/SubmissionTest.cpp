@@ -40,6 +40,7 @@
 #include "game/levels/GameIds.h"
 #include "tests/framework/fonts/FontsTestSupport.h"
 #include "tests/game/board/CellSkinFixture.h"
+#include "tests/game/boardplay/FakePlay.h"
 
 using namespace corva::lumbrel;
 using corva::math::Point2;
@@ -73,24 +74,12 @@ std::string places(const char* name, const Places& list) {
   return s + "]";
 }
 
-class GrassGenerator : public CellGenerator {
- public:
-  void cell_types(std::vector<CellType>& out) const override { out.assign(1, cell_grass); }
-  Cell generate() override { return Cell(cell_grass); }
-  void save(corva::io::OStream&) const override {}
-  void load(corva::io::IStream&) override {}
-};
-
 // The level as the manager sees it, recording what the statistics and the
 // level's own handling are told.
-struct Play : BoardLevel {
-  ControllerList controllers;
-  ControllerBoardAnimator animator_{controllers};
+struct Play : FakePlay {
   SimpleCellOperationRules rules;
   PuzzleCellOperationRules never_gather;
   bool gathers = true;
-  GrassGenerator generator;
-  GameEventsListenerList list;
   std::unique_ptr<CombsManager> combs;
   std::set<CellIndex> not_plain;
   int game_points = 0, level_points = 0, combs_counted = 0;
@@ -100,12 +89,9 @@ struct Play : BoardLevel {
   std::vector<std::pair<CellIndex, int>> struck;
   int last_points = 0;
 
-  BoardAnimator& animator() override { return animator_; }
   const CellOperationRules& cell_operation_rules() override {
     return gathers ? static_cast<const CellOperationRules&>(rules) : never_gather;
   }
-  CellGenerator& cell_generator() override { return generator; }
-  GameEventsListenerList& listeners() override { return list; }
   void add_controller(const boost::shared_ptr<Controller>& c) override { controllers.push_back(c); }
   CombsManager* board_combs_manager() override { return combs.get(); }
   bool is_plain_cell(const CellIndex& at) override { return !not_plain.count(at); }
