@@ -7,8 +7,8 @@
 // turns it, so that chains are submitted, praise rises, cells are removed,
 // fall and arrive in the measured frames; finding the triangle and the click
 // are left out of the timing. One iteration is one frame; the counters give
-// the mean frame as a fraction of the budget, the slowest frame seen and
-// what happened per second of play.
+// the mean frame as a fraction of the budget, its update and draw parts, the
+// slowest frame seen and what happened per second of play.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -295,7 +295,7 @@ void BM_LevelFrame(benchmark::State& state) {
   });
   Frame f;
   falls = arrivals = 0;
-  double slowest = 0, total = 0;
+  double slowest = 0, total = 0, update_total = 0;
   int64_t floating = 0;
   for (auto _ : state) {
     if (f.turn_due()) {
@@ -305,10 +305,12 @@ void BM_LevelFrame(benchmark::State& state) {
     }
     const auto start = std::chrono::steady_clock::now();
     f.step();
+    const auto stepped = std::chrono::steady_clock::now();
     f.draw();
     benchmark::ClobberMemory();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto drawn = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(drawn - start).count();
+    update_total += std::chrono::duration<double, std::milli>(stepped - start).count();
     total += ms;
     slowest = std::max(slowest, ms);
     floating += int64_t(f.level->board_manager()->float_strings()->controllers().size());
@@ -319,6 +321,8 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["budget_ms"] = budget_ms;
   // The mean frame (wall clock, the player's turns left out) over the budget.
   state.counters["of_budget"] = total / frames / budget_ms;
+  state.counters["update_ms"] = update_total / frames;
+  state.counters["draw_ms"] = (total - update_total) / frames;
   state.counters["slowest_ms"] = slowest;
   state.counters["turns_per_s"] = double(f.turns) / seconds;
   state.counters["chains_per_s"] = double(f.tally.chains) / seconds;
