@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "corva/fw/gui/SkinLoaders.h"
 #include "framework/graphics/MemoryImage.h"
@@ -54,6 +55,16 @@ inline boost::shared_ptr<Pax::MemoryImage> make_picture(int w, int h, uint32_t c
   uint32_t* bits = image->GetBits();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) bits[y * w + x] = pixel(x, y, colour);
+  image->OnBitsChanged();
+  return image;
+}
+
+// Opaque pixels at the given x positions of one row: a path of those points.
+inline boost::shared_ptr<Pax::MemoryImage> row_path(std::vector<int> xs, int width) {
+  boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
+  image->Create(width, 1);
+  image->Clear();
+  for (int x : xs) image->GetBits()[x] = 0xFFFFFFFFu;
   image->OnBitsChanged();
   return image;
 }

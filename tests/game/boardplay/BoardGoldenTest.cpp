@@ -106,15 +106,8 @@ bool glyph_frame(int x, int y) {
 struct BoardGolden : level_controls_test::ControlsSkin {
   void SetUp() override {
     level_controls_test::ControlsSkin::SetUp();
-    loaders->fonts["root/level_complete_text/font"] = font;
+    add_level_pictures();
     loaders->fonts["root/for_submit_strings/font"] = font;
-    loaders->images["particles/level_complete_salute/shoot"] =
-        board_test::make_picture(4, 4, 0xFFFFFFFFu, board_test::flat_pixel);
-    loaders->images["particles/level_complete_salute"] =
-        board_test::make_picture(4, 4, 0xFFFFFFFFu, board_test::flat_pixel);
-    loaders->images["root/buyers/comb_path"] = row_path({0, 100}, 101);
-    loaders->images["root/buyers/gold_path"] = row_path({0, 50}, 51);
-    loaders->images["root/gathered_flowers_control/star_path"] = row_path({0, 10}, 11);
     std::string xml = board_test::cell_skin_xml();
     xml.insert(xml.rfind("</root>"), "<submit_string><l4 color=\"255,255,255\"/></submit_string>");
     make_skin(xml)->set_text("root/submit_string/@l4", praise_text);
@@ -131,14 +124,6 @@ struct BoardGolden : level_controls_test::ControlsSkin {
     game.reset();
     skin.reset();
     level_controls_test::ControlsSkin::TearDown();
-  }
-  static boost::shared_ptr<Pax::MemoryImage> row_path(std::vector<int> xs, int width) {
-    boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
-    image->Create(width, 1);
-    image->Clear();
-    for (int x : xs) image->GetBits()[x] = 0xFFFFFFFFu;
-    image->OnBitsChanged();
-    return image;
   }
   uint32_t at(int x, int y) { return picture.GetBits()[y * kW + x]; }
   uint32_t at(const Point2<int>& p) { return at(p.x, p.y); }

@@ -36,15 +36,6 @@ namespace {
 const float dt = 0.125f;  // exact in float
 const int origin_x = 100, origin_y = 50;
 
-boost::shared_ptr<Pax::MemoryImage> row_path(std::vector<int> xs, int width) {
-  boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
-  image->Create(width, 1);
-  image->Clear();
-  for (int x : xs) image->GetBits()[x] = 0xFFFFFFFFu;
-  image->OnBitsChanged();
-  return image;
-}
-
 // Counts what the listener list announces besides the level.
 struct Events : GameEventsListener {
   int shown = 0, stable = 0, died = 0;
@@ -56,14 +47,7 @@ struct Events : GameEventsListener {
 struct LevelBase : level_controls_test::ControlsSkin {
   void SetUp() override {
     level_controls_test::ControlsSkin::SetUp();
-    loaders->fonts["root/level_complete_text/font"] = font;
-    loaders->images["particles/level_complete_salute/shoot"] =
-        board_test::make_picture(4, 4, 0xFFFFFFFFu, board_test::flat_pixel);
-    loaders->images["particles/level_complete_salute"] =
-        board_test::make_picture(4, 4, 0xFFFFFFFFu, board_test::flat_pixel);
-    loaders->images["root/buyers/comb_path"] = row_path({0, 100}, 101);
-    loaders->images["root/buyers/gold_path"] = row_path({0, 50}, 51);
-    loaders->images["root/gathered_flowers_control/star_path"] = row_path({0, 10}, 11);
+    add_level_pictures();
     corva::fw::Skin::set_design_size(800, 600);
     make_cell_skin();
     parent.set_dimensions(Dimensions2<int>(800, 600));

@@ -99,6 +99,17 @@ struct ControlsSkin : board_test::CellSkinScopes {
     board_test::CellSkinScopes::TearDown();
   }
 
+  // What a level's own controls need besides: the salute's font and sparks,
+  // and the flight paths of the buyers and the gathered stars.
+  void add_level_pictures() {
+    loaders->fonts["root/level_complete_text/font"] = font;
+    for (const char* spark : {"particles/level_complete_salute/shoot", "particles/level_complete_salute"})
+      loaders->images[spark] = board_test::make_picture(4, 4, 0xFFFFFFFFu, board_test::flat_pixel);
+    loaders->images["root/buyers/comb_path"] = board_test::row_path({0, 100}, 101);
+    loaders->images["root/buyers/gold_path"] = board_test::row_path({0, 50}, 51);
+    loaders->images["root/gathered_flowers_control/star_path"] = board_test::row_path({0, 10}, 11);
+  }
+
   // The application whose cursor kind and width the controls use.
   GameApp& start_app() {
     const std::string runtime = std::string(CORVA_TEST_BINARY_DIR) + "/test-home/run";

@@ -17,15 +17,7 @@ using corva::math::Point2;
 
 namespace {
 
-// Opaque pixels at the given x positions of one row: a path of those points.
-boost::shared_ptr<Pax::MemoryImage> row_path(std::vector<int> xs, int width) {
-  boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
-  image->Create(width, 1);
-  image->Clear();
-  for (int x : xs) image->GetBits()[x] = 0xFFFFFFFFu;
-  image->OnBitsChanged();
-  return image;
-}
+using board_test::row_path;
 
 struct Flights : board_test::CellSkinScopes {
   void SetUp() override {
