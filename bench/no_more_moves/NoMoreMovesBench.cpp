@@ -20,6 +20,7 @@
 #include "game/board/NoMoreConnectChecker.h"
 #include "game/effects/ControllerBoardAnimator.h"
 #include "tests/game/boardplay/FakePlay.h"
+#include "tests/game/boardplay/LineScan.h"
 
 using namespace corva::lumbrel;
 
@@ -33,42 +34,6 @@ struct Play : FakePlay {
   const CellOperationRules& cell_operation_rules() override { return rules; }
   void show_warning(const std::string&) override { ++warnings; }
 };
-
-// One step down a row or a diagonal.
-bool next(const Board& b, int dir, CellIndex& at) {
-  const bool odd = at.y % 2 != 0;
-  if (dir == 0) {
-    ++at.x;
-  } else if (dir == 1) {
-    at.x += odd ? 1 : 0;
-    ++at.y;
-  } else {
-    at.x -= odd ? 0 : 1;
-    ++at.y;
-  }
-  return b.contains(at);
-}
-
-// The first run of three equal flowers anywhere on the board.
-bool find_run(const Board& b, CellIndex* where = nullptr) {
-  for (int y = 0; y < b.height(); ++y)
-    for (int x = 0; x < b.width(); ++x) {
-      const Cell& first = b.cell(x, y);
-      if (!is_flower(first.type()) || first.state() == state_dead) continue;
-      for (int dir = 0; dir < 3; ++dir) {
-        CellIndex at(x, y);
-        int run = 1;
-        while (run < 3 && next(b, dir, at) && b.cell(at).type() == first.type() &&
-               b.cell(at).state() != state_dead)
-          ++run;
-        if (run == 3) {
-          if (where) *where = at;
-          return true;
-        }
-      }
-    }
-  return false;
-}
 
 void rotate_step(Board& b, const std::vector<CellIndex>& g) {
   const Cell last = b.cell(g.back());

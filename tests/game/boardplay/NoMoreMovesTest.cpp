@@ -14,6 +14,7 @@
 
 #include "game/board/CellSelection.h"
 #include "game/board/NoMoreConnectChecker.h"
+#include "tests/game/boardplay/LineScan.h"
 #include "tests/game/boardplay/SelectionFixture.h"
 
 using namespace selection_test;
@@ -34,38 +35,7 @@ bool adjacent(const Board& b, const CellIndex& p, const CellIndex& q) {
   return false;
 }
 
-// One step down a line: along the row, down to the right, down to the left.
-bool next(const Board& b, int dir, CellIndex& at) {
-  const bool odd = at.y % 2 != 0;
-  if (dir == 0) {
-    ++at.x;
-  } else if (dir == 1) {
-    at.x += odd ? 1 : 0;
-    ++at.y;
-  } else {
-    at.x -= odd ? 0 : 1;
-    ++at.y;
-  }
-  return b.contains(at);
-}
-
-bool any_line(const Board& b) {
-  for (int y = 0; y < b.height(); ++y)
-    for (int x = 0; x < b.width(); ++x) {
-      const Cell& first = b.cell(x, y);
-      if (first.type() == cell_grass || first.type() == cell_empty || first.state() == state_dead)
-        continue;
-      for (int dir = 0; dir < 3; ++dir) {
-        CellIndex at(x, y);
-        int run = 1;
-        while (run < 3 && next(b, dir, at) && b.cell(at).type() == first.type() &&
-               b.cell(at).state() != state_dead)
-          ++run;
-        if (run == 3) return true;
-      }
-    }
-  return false;
-}
+bool any_line(const Board& b) { return find_run(b); }
 
 bool selectable(const Board& b, const CellIndex& at) {
   const Cell& c = b.cell(at);
