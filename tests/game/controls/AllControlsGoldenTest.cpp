@@ -35,6 +35,7 @@
 #include "tests/support/GoldenPicture.h"
 #include "tests/game/controls/ControlsFixture.h"
 #include "tests/game/controls/LevelControlsFixture.h"
+#include "tests/game/controls/PanelScene.h"
 #include "tests/game/controls/SaluteFixture.h"
 
 using namespace corva::lumbrel;
@@ -47,14 +48,6 @@ namespace {
 
 const int kW = 800, kH = 600;
 const int nav_x = 410, nav_y = 500;
-
-class PlainBonus : public Bonus {
- public:
-  explicit PlainBonus(const std::string& name) : Bonus(name) {}
-
- protected:
-  void apply(BoardManager&, const std::vector<CellIndex>&) override {}
-};
 
 // Black at alpha a over an opaque colour, per channel.
 uint32_t darkened(uint32_t c, int a) {
@@ -150,30 +143,7 @@ struct AllGolden : salute_test::SaluteScopes {
 };
 
 TEST_F(AllGolden, PanelClockProgressNavigatorAndSalute) {
-  Board board;
-  board.resize(1, 1);
-  Game game;
-  const LevelRecord record = test_level_record(1, 1);
-  TestLevel level{&game, record};
-  BoardManager manager(&level, board, nullptr);
-  BoardControl board_control(&manager);
-  BonusCounts counts;
-  const int owned[3] = {0, 1, 3};
-  const float progress[3] = {0.0f, 0.5f, 1.0f};
-  for (int i = 0; i < 3; ++i) {
-    BonusCount& e = counts.counts()[lc::bonus_names[i]];
-    e.count = owned[i];
-    e.progress = progress[i];
-    e.prototype.reset(new PlainBonus(lc::bonus_names[i]));
-  }
-  corva::fw::Control parent;
-  SelectBonusControl panel(&parent, "root/select_bonus_control", &counts, &board_control);
-  TimeControl clock("root/levels/test/time");
-  clock.set_time(125.7f);
-  RemoveSpecCellsProgressControl goal("root/remove_spec_cell_progress");
-  goal.set_total(3);
-  goal.set_removed(1);
-  goal.set_icon(board_test::make_picture(8, 8, lc::icon_colour, board_test::flat_pixel));
+  lc::PanelScene scene;
 
   nav::FakeMapScreen map;
   MoveCamera camera(&map);
@@ -190,9 +160,7 @@ TEST_F(AllGolden, PanelClockProgressNavigatorAndSalute) {
 
   {
     Pax::Graphics g(&picture);
-    for (corva::fw::Control* c : {static_cast<corva::fw::Control*>(&panel), static_cast<corva::fw::Control*>(&clock),
-                                  static_cast<corva::fw::Control*>(&goal)})
-      c->draw_at(&g, c->absolute_position().x, c->absolute_position().y);
+    scene.draw(g);
     navigator.draw_at(&g, nav_x, nav_y);
     screen.draw_at(&g, 0, 0);
   }

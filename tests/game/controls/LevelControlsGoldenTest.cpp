@@ -34,6 +34,7 @@
 #include "tests/game/boardplay/TestLevel.h"
 #include "tests/support/GoldenPicture.h"
 #include "tests/game/controls/LevelControlsFixture.h"
+#include "tests/game/controls/PanelScene.h"
 
 using namespace corva::lumbrel;
 using namespace level_controls_test;
@@ -43,14 +44,6 @@ namespace {
 
 const int kW = 800, kH = 600;
 const uint32_t kBackground = 0xFF202020u;
-
-class PlainBonus : public Bonus {
- public:
-  explicit PlainBonus(const std::string& name) : Bonus(name) {}
-
- protected:
-  void apply(BoardManager&, const std::vector<CellIndex>&) override {}
-};
 
 struct Golden : ControlsSkin {
   void SetUp() override {
@@ -79,36 +72,10 @@ struct Golden : ControlsSkin {
 };
 
 TEST_F(Golden, PanelClockAndProgress) {
-  Board board;
-  board.resize(1, 1);
-  Game game;
-  const LevelRecord record = test_level_record(1, 1);
-  TestLevel level{&game, record};
-  BoardManager manager(&level, board, nullptr);
-  BoardControl board_control(&manager);
-  BonusCounts counts;
-  const int owned[3] = {0, 1, 3};
-  const float progress[3] = {0.0f, 0.5f, 1.0f};
-  for (int i = 0; i < 3; ++i) {
-    BonusCount& e = counts.counts()[bonus_names[i]];
-    e.count = owned[i];
-    e.progress = progress[i];
-    e.prototype.reset(new PlainBonus(bonus_names[i]));
-  }
-  corva::fw::Control parent;
-  SelectBonusControl panel(&parent, "root/select_bonus_control", &counts, &board_control);
-  TimeControl clock("root/levels/test/time");
-  clock.set_time(125.7f);
-  RemoveSpecCellsProgressControl goal("root/remove_spec_cell_progress");
-  goal.set_total(3);
-  goal.set_removed(1);
-  goal.set_icon(board_test::make_picture(8, 8, icon_colour, board_test::flat_pixel));
+  PanelScene scene;
   {
     Pax::Graphics g(&picture);
-    for (corva::fw::Control* c : {static_cast<corva::fw::Control*>(&panel),
-                                  static_cast<corva::fw::Control*>(&clock),
-                                  static_cast<corva::fw::Control*>(&goal)})
-      c->draw_at(&g, c->absolute_position().x, c->absolute_position().y);
+    scene.draw(g);
   }
   const uint32_t* bits = picture.GetBits();
   ASSERT_TRUE(fontstest::write_png("gamecontrols-golden.png", bits, kW, kH));
