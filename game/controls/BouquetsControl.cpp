@@ -26,6 +26,16 @@ void BouquetsControl::dismiss() {
   dismissed_ = true;
 }
 
+bool BouquetsControl::find_buyer_with_comb(BuyerLook&) const { return false; }
+
+bool BouquetsControl::find_buyer_of_comb(const boost::shared_ptr<Comb>&, BuyerLook&) const {
+  return false;
+}
+
+bool BouquetsControl::find_buyer_with_reward(BuyerLook&) const { return false; }
+
+bool BouquetsControl::click_buyer_at(const math::Point2<int>&, BuyerLook&) { return false; }
+
 bool BouquetsControl::has_buyer() const {
   for (const BuyerData& buyer : buyers_)
     if (!buyer.picture.empty()) return true;

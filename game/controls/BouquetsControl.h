@@ -11,6 +11,10 @@
 
 #include "corva/fw/gui/Control.h"
 
+namespace Pax {
+class Image;
+}  // namespace Pax
+
 namespace corva {
 namespace io {
 class IStream;
@@ -52,6 +56,22 @@ class BouquetsControl : public fw::Control {
   math::Point2<int> buyer_position(const boost::shared_ptr<Comb>& comb) const;
   // The first buyer who ordered that very comb receives it.
   void deliver_comb(const boost::shared_ptr<Comb>& comb);
+
+  // What the bouquets tutorials show of a buyer: its speech balloon (may be
+  // empty), its picture and its absolute position.
+  struct BuyerLook {
+    boost::shared_ptr<fw::Control> balloon;
+    boost::shared_ptr<Pax::Image> picture;
+    math::Point2<int> position;
+  };
+  // Tutorial look-ups, false when no buyer qualifies: the first buyer with a
+  // comb, the buyer who ordered that comb, the first buyer with a reward
+  // waiting, and the first buyer under the point (whose click action runs
+  // first).
+  bool find_buyer_with_comb(BuyerLook& out) const;
+  bool find_buyer_of_comb(const boost::shared_ptr<Comb>& comb, BuyerLook& out) const;
+  bool find_buyer_with_reward(BuyerLook& out) const;
+  bool click_buyer_at(const math::Point2<int>& point, BuyerLook& out);
 
   // One record per buyer, in buyer order.
   void save_buyers(std::list<BuyerData>& out) const;

@@ -1,0 +1,59 @@
+#pragma once
+// The goal panel of the gather-flowers and shoot-flowers levels: one slot per
+// flower type, filling as flowers of that type are gathered, complete once
+// its count reaches the target. Types the level does not ask for are complete
+// from the start.
+
+#include <map>
+#include <string>
+
+#include "corva/fw/gui/Control.h"
+#include "corva/fw/properties/GuiTypes.h"
+
+namespace corva {
+namespace lumbrel {
+
+class CellSkin;
+
+class GatheredFlowersControl : public fw::Control {
+ public:
+  GatheredFlowersControl(const std::string& skin_path, CellSkin* cell_skin);
+  ~GatheredFlowersControl() override;
+
+  // The number of flowers wanted of every wanted type; set before any slot.
+  void set_max(int count);
+  // Adds the slot of a type (its gathered count 0), the next slot number.
+  void add_flower(int type);
+  // False, changing nothing, for a type without a slot or a complete slot.
+  bool add_gathered(int type, int count);
+  // Makes a slot complete at once, adding it first when missing.
+  void set_complete(int type);
+  // Every slot complete (true with no slots).
+  bool is_all_complete() const;
+  // True for a type without a slot or with a complete slot.
+  bool is_complete(int type) const;
+  // The slot's count; the max count for a missing or complete slot.
+  int gathered(int type) const;
+  // The slot's centre relative to the control; false without a slot.
+  bool slot_center(int type, math::Point2<int>& out) const;
+  // The size at which a flower picture is drawn.
+  const math::Dimensions2<int>& flowers_dim() const { return flowers_dim_; }
+  int max_count() const { return max_count_; }
+
+  void update(float dt);
+
+ private:
+  struct Slot {
+    math::Point2<int> position;
+    int gathered = 0;
+    bool complete = false;
+  };
+  CellSkin* cell_skin_;
+  std::map<int, Slot> slots_;
+  int max_count_ = 0;
+  int complete_count_ = 0;
+  math::Dimensions2<int> flowers_dim_;
+};
+
+}  // namespace lumbrel
+}  // namespace corva
