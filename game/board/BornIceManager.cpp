@@ -1,12 +1,24 @@
 #include "game/board/BornIceManager.h"
 
+#include "corva/Rand.h"
+#include "corva/fw/properties/FwPropertyHolder.h"
+#include "corva/fw/properties/ValueUpdaters.h"
 #include "corva/io/Stream.h"
+#include "game/board/BoardManager.h"
+#include "game/board/CellView.h"
+#include "game/board/GameSound.h"
 #include "game/levels/Level.h"
 
 namespace corva {
 namespace lumbrel {
 
-BornIceManager::BornIceManager(Level* level) : level_(level) {}
+BornIceManager::BornIceManager(Level* level)
+    : level_(level), holder_(new fw::FwPropertyHolder("root/born_ice", false)) {
+  holder_->get_int("swaps_to_born", swaps_to_born_, properties::make_value_updater(swaps_to_born_));
+  holder_->get_int("inc_swaps_per_born", inc_swaps_per_born_,
+                   properties::make_value_updater(inc_swaps_per_born_));
+  holder_->get_float("born_ice_prc", born_ice_prc_, properties::make_value_updater(born_ice_prc_));
+}
 
 BornIceManager::~BornIceManager() = default;
 
@@ -21,6 +33,61 @@ void BornIceManager::collect_sources() {
         source.countdown = swaps_to_born_;
         sources_.push_back(source);
       }
+}
+
+void BornIceManager::on_rotation_finished(BoardManager& manager, const std::vector<CellIndex>&) {
+  Board& board = level_->board();
+  CellViewGrid& views = manager.views();
+  std::list<Source> born;
+  for (Source& source : sources_) {
+    if (--source.countdown > 0) continue;
+    const CellIndex target = find_birth_place(board, views, source.place);
+    if (target.x == -1 || target.y == -1) continue;
+    ++source.births;
+    source.countdown = inc_swaps_per_born_ * source.births + swaps_to_born_;
+    const float r = static_cast<float>(corva::rand() / 32767.0);
+    Cell& cell = board.cell(target);
+    if (born_ice_prc_ > r) {
+      cell.set_flags(cell.flags() | place_born_ice);
+      cell.set_cover(cover_born_ice);
+      Source child;
+      child.place = target;
+      child.countdown = swaps_to_born_;
+      born.push_back(child);
+      play_game_sound("/board/born_ice");
+    } else {
+      cell.set_flags(cell.flags() | place_ice);
+      cell.set_cover(cover_ice);
+      play_game_sound("/board/born_snowflake");
+    }
+    views.view(target)->refresh_image();
+  }
+  sources_.splice(sources_.end(), born);
+}
+
+void BornIceManager::on_cell_removed(BoardManager&, const CellIndex& at) {
+  for (auto it = sources_.begin(); it != sources_.end(); ++it)
+    if (it->place == at) {
+      sources_.erase(it);
+      return;
+    }
+}
+
+CellIndex BornIceManager::find_birth_place(const Board& board, const CellViewGrid& views,
+                                           const CellIndex& source) const {
+  std::list<CellIndex> around;
+  board.neighbours(source, around);
+  std::vector<CellIndex> candidates(around.begin(), around.end());
+  while (!candidates.empty()) {
+    const std::size_t i = static_cast<std::size_t>(corva::rand()) % candidates.size();
+    const CellIndex at = candidates[i];
+    const Cell& cell = board.cell(at);
+    if (!views.view(at)->is_busy() && cell.local_bonus().empty() && cell.state() == state_normal &&
+        cell.type() < 8 && cell.flags() == place_field && cell.cover() == cover_none)
+      return at;
+    candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return CellIndex(-1, -1);
 }
 
 void write_born_ice(io::OStream& stream, const BornIceManager& manager) {

@@ -1,5 +1,6 @@
 #include "game/session/Game.h"
 
+#include "game/board/ButterflyManager.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
 
@@ -15,7 +16,9 @@ Game::Game(const std::string& mode)
     : mode_(mode),
       holder_(new GameHolder(this)),
       game_stat_(&listeners_),
-      local_bonus_generator_(this) {}
+      local_bonus_generator_(this) {
+  read_bouquet_prizes(this);
+}
 
 Game::~Game() {
   // The level leaves the listener list while everything it reaches is alive.
@@ -29,7 +32,7 @@ Levels& Game::levels() {
   return *levels_;
 }
 
-bool Game::is_bonus_enabled(const std::string& name) const {
+bool Game::is_enabled(const std::string& name) const {
   if (bonuses_.has(name)) return bonuses_.is_enabled(name);
   if (mode_ == "survival") return true;
   if (!level_) return false;

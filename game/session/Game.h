@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/board/GameEventsListener.h"
 #include "game/board/LocalBonusGenerator.h"
@@ -26,6 +27,12 @@ class Levels;
 
 // The levels file, "xml/levels.xml".
 const std::string& levels_file_path();
+
+// One prize of "root/bouquet_prizes" in the levels file.
+struct BouquetPrize {
+  std::string name;
+  float value = 0.0f;
+};
 
 class Game {
  public:
@@ -58,7 +65,11 @@ class Game {
   // A known bonus answers whether it is enabled; otherwise any name is
   // allowed in survival; otherwise a local bonus needs a running level, must
   // be unlocked and not denied by the level's record.
-  bool is_bonus_enabled(const std::string& name) const;
+  bool is_enabled(const std::string& name) const;
+
+  // Read from the levels file when the game is made.
+  std::vector<BouquetPrize>& bouquet_prizes() { return bouquet_prizes_; }
+  const std::vector<BouquetPrize>& bouquet_prizes() const { return bouquet_prizes_; }
 
   // The session that shows the game; null until one is given.
   GameSession* session() const { return session_; }
@@ -77,6 +88,7 @@ class Game {
   BonusCounts bonus_counts_;
   GameStat game_stat_;
   LocalBonusGenerator local_bonus_generator_;
+  std::vector<BouquetPrize> bouquet_prizes_;
   std::set<std::string> enabled_local_bonuses_;
   std::unique_ptr<Levels> levels_;
   bool held_ = false;

@@ -145,6 +145,8 @@ inline void add_cell_pictures(TestSkinLoaders& loaders) {
   loaders.images[size_id("ice")] = make_picture(cell_w, cell_h, ice_colour, flat_pixel);
   loaders.images[size_id("born_ice")] = make_picture(cell_w, cell_h, born_ice_colour, flat_pixel);
   loaders.images[size_id("butterfly")] = make_picture(cell_w, cell_h, butterfly_colour, weed_pixel);
+  // Every level's butterflies ask for it.
+  loaders.images["root/butterfly/gold"] = make_picture(8, 8, 0xFFFFD700u, flat_pixel);
   boost::shared_ptr<Pax::MemoryImage> bomb =
       make_picture(16 * icon_frames, 16, bomb_colour, icon_pixel);
   bomb->mNumCols = icon_frames;

@@ -708,17 +708,17 @@ TEST(GameState, StatisticsListenAndBonusesAreEnabledByTheRules) {
 
   // No level: no local bonus; survival allows any.
   game.enabled_local_bonuses().insert("bomb");
-  EXPECT_FALSE(game.is_bonus_enabled("bomb"));
+  EXPECT_FALSE(game.is_enabled("bomb"));
   game.set_mode("survival");
-  EXPECT_TRUE(game.is_bonus_enabled("sota"));
+  EXPECT_TRUE(game.is_enabled("sota"));
   game.set_mode("adventure");
   LevelRecord record = test_level_record(2, 2);
   record.deny_local_bonus = {"x2"};
   game.set_level(boost::shared_ptr<Level>(new TestLevel(&game, record)));
-  EXPECT_TRUE(game.is_bonus_enabled("bomb"));
+  EXPECT_TRUE(game.is_enabled("bomb"));
   game.enabled_local_bonuses().insert("x2");
-  EXPECT_FALSE(game.is_bonus_enabled("x2"));
-  EXPECT_FALSE(game.is_bonus_enabled("sota"));
+  EXPECT_FALSE(game.is_enabled("x2"));
+  EXPECT_FALSE(game.is_enabled("sota"));
   // The level and its born ice joined the list after the statistics.
   EXPECT_EQ(5u, game.listeners().listeners().size());
   game.set_level(boost::shared_ptr<Level>());

@@ -4,6 +4,9 @@
 #include "corva/fw/properties/PropertyManager.h"
 #include "corva/fw/properties/PropertyValueUpdater.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -53,7 +56,9 @@ int text_to_int(const std::string& text)
 
 float text_to_float(const std::string& text)
 {
-    return static_cast<float>(std::strtod(text.c_str(), nullptr));
+    // Property files write numbers with a point whatever the user's locale.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return static_cast<float>(strtod_l(text.c_str(), nullptr, c_locale));
 }
 
 bool text_to_bool(const std::string& text)

@@ -5,6 +5,9 @@
 #include "corva/fw/xml/XmlItems.h"
 #include "framework/xml/XMLParser.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -144,7 +147,9 @@ float Attribute::as_float() const {
     for (; k < value_.size() && is_digit(value_[k]); ++k, ++exponent_digits) exponent += static_cast<char>(value_[k]);
     if (exponent_digits > 0) number += exponent;
   }
-  return static_cast<float>(std::strtod(number.c_str(), nullptr));
+  // Data files write numbers with a point whatever the user's locale.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return static_cast<float>(strtod_l(number.c_str(), nullptr, c_locale));
 }
 
 const Attribute* Node::find_attribute(const std::string& name) const {
