@@ -30,6 +30,12 @@ struct LocalBonuses : managers_test::Managers {
     game.reset(new Game(mode));
     return *game;
   }
+  // The weights the property scope kept from an earlier game: they would
+  // override the file's.
+  void forget_weights() {
+    for (const char* name : {"none", "bomb", "sota", "lightning_bolt", "x2", "cut", "whirl"})
+      lang()->remove_properties(std::string("root/bonuses/") + name);
+  }
   // Counts of each name over n draws.
   std::map<std::string, int> draws(int n) {
     std::map<std::string, int> counts;
@@ -88,6 +94,7 @@ TEST_F(LocalBonuses, NoneNineBombOneGivesATenthBombs) {
     SCOPED_TRACE(std::string(c.attributes) + (c.comma_locale ? " de_DE" : ""));
     std::unique_ptr<CommaLocale> locale;
     if (c.comma_locale) locale.reset(new CommaLocale);
+    forget_weights();
     make_game(c.attributes, "survival");
     corva::set_rand_state(12345u);
     const std::map<std::string, int> counts = draws(10000);
