@@ -24,7 +24,11 @@
 #include "game/effects/DrawParticlesController2.h"
 #include "game/effects/FloatStringForSubmitController.h"
 #include "game/effects/StringForSubmitImageStarter.h"
+#include "game/effects/FlyGatherBonusController2.h"
+#include "game/levels/Bonus.h"
 #include "game/levels/CombsManager.h"
+#include "game/levels/Level.h"
+#include "game/session/Game.h"
 
 namespace corva {
 namespace lumbrel {
@@ -192,7 +196,33 @@ bool BoardManager::remove_cells(int x, int y, int kind) {
     play_game_sound("/board/dead_snowflake");
   else if (cover == cover_born_ice)
     play_game_sound("/board/dead_ice");
+  fly_bonus_piece(at);
   return true;
+}
+
+// A cell carrying a piece of one of the game's bonuses sends its icon to that
+// bonus's button at once; the piece counts when it arrives. Without the
+// button the piece is lost with the cell.
+void BoardManager::fly_bonus_piece(const CellIndex& at) {
+  Game* game = level_ ? level_->game() : nullptr;
+  if (!game) return;
+  const std::string name = board_->cell(at).local_bonus();
+  if (name.empty() || !game->bonuses().has(name)) return;
+  CellView& view = *views_.view(at);
+  view.update_bonus_icon();
+  const boost::shared_ptr<fw::AnimationSpot> icon = view.take_bonus_icon();
+  math::Point2<int> target;
+  if (!icon || !level_->bonus_button_position(name, target)) return;
+  const math::Rect2<int>& r = icon->rect();
+  const math::Vector2<int> origin = skin_ ? skin_->origin() : math::Vector2<int>(0, 0);
+  icon->set_position(math::Point2<int>(r.left + origin.x, r.top + origin.y));
+  // The game outlives the level and its flights; the bonus is looked up on
+  // arrival.
+  boost::function<void()> arrived = [game, name] {
+    if (Bonus* bonus = game->bonuses().get(name)) game->bonus_counts().on_piece_gathered(*bonus);
+  };
+  float_strings_->add_controller2(
+      boost::shared_ptr<Controller2>(new FlyGatherBonusController2(icon, target, arrived)));
 }
 
 void BoardManager::on_removed(const CellIndex& at) {

@@ -127,6 +127,7 @@ class BoardManager {
   void place_new_cell(const CellIndex& at);
   void put_back(const CellIndex& at);
   void submit();
+  void fly_bonus_piece(const CellIndex& at);
 
   typedef std::set<CellIndex> Places;
   // The local bonuses of every chain found strike further cells.

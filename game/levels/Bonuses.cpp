@@ -2,11 +2,24 @@
 
 #include "corva/io/Stream.h"
 #include "game/levels/Bonus.h"
+#include "game/levels/BonusKinds.h"
 
 namespace corva {
 namespace lumbrel {
 
-Bonuses::Bonuses() = default;
+namespace {
+
+void add_prototype(std::map<std::string, boost::shared_ptr<Bonus>>& prototypes, const Bonus& made) {
+  prototypes[made.name()] = made.clone();
+}
+
+}  // namespace
+
+Bonuses::Bonuses() {
+  add_prototype(prototypes_, CutBonus());
+  add_prototype(prototypes_, WhirlBonus());
+  add_prototype(prototypes_, HealAllBonus());
+}
 Bonuses::~Bonuses() = default;
 
 Bonus* Bonuses::get(const std::string& name) const {

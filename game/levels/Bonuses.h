@@ -1,7 +1,6 @@
 #pragma once
-// The game's bonus set: the bonuses the game knows, by name, and the names
-// the player may use. The kinds of bonus are added as they come; until then
-// the set knows none.
+// The game's bonus set: the bonuses the game knows, by name ("cut", "whirl"
+// and "heal_all"), and the names the player may use.
 
 #include <boost/shared_ptr.hpp>
 
