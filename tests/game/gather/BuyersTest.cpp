@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corva/Rand.h"
+#include "corva/fw/gui/AnimationSpot.h"
 #include "corva/fw/gui/Events.h"
 #include "corva/fw/gui/Input.h"
 #include "corva/fw/gui/Skin.h"
@@ -399,6 +400,37 @@ TEST_F(Buyers, ClickCollectsAPayment) {
   EXPECT_EQ(40, level->level_stat().points);
   EXPECT_EQ(40, game->game_stat().points());
   run(1);
+}
+
+// A restored reward of a bonus kind shows the bonus's animation, 50 by 50,
+// stepped with the buyer; collecting it adds no points.
+TEST_F(Buyers, RestoredBonusRewardShowsItsAnimation) {
+  boost::shared_ptr<Pax::MemoryImage> frames =
+      board_test::make_picture(16 * 4, 16, 0xFF40A0E0u, board_test::icon_pixel);
+  frames->mNumCols = 4;
+  loaders->images["root/bonuses/cut"] = frames;
+  record.combs = 1;
+  make();
+  show();
+  BouquetsControl::BuyerData d = paid("root/buyers/buyer_0", 3);
+  d.reward_kind = "cut";
+  counter().restore_buyers({d});
+  Buyer& buyer = *counter().buyer(0);
+  ASSERT_TRUE(buyer.reward_animation());
+  ASSERT_TRUE(buyer.balloon());
+  EXPECT_EQ(buyer.reward_animation().get(), buyer.balloon()->content());
+  EXPECT_EQ(Dimensions2<int>(50, 50), buyer.reward_animation()->dimensions());
+  EXPECT_TRUE(buyer.balloon_handler());
+  // The 16 x 16 frame centred in the 50 x 50 control.
+  EXPECT_EQ(17, buyer.reward_animation()->spot()->rect().left);
+  EXPECT_EQ(17, buyer.reward_animation()->spot()->rect().top);
+  EXPECT_TRUE(buyer.reward_animation()->spot()->is_playing());
+  EXPECT_FALSE(buyer.tooltip());
+  run(240);
+  EXPECT_FALSE(buyer.is_present());
+  EXPECT_FALSE(buyer.reward_animation());
+  EXPECT_EQ(0, level->level_stat().points);
+  EXPECT_EQ(0, game->game_stat().points());
 }
 
 // Saving and restoring a paid buyer starts its 30 seconds again.
