@@ -139,6 +139,8 @@ class Level : public GameEventsListener {
   const std::string& location_name() const { return location_name_; }
   int index() const { return index_; }
   const CombSet& comb_set() const { return comb_set_; }
+  // The buyers take their comb kinds from it.
+  CombSet& comb_set() { return comb_set_; }
   CombsManager& combs_manager() { return combs_manager_; }
   ButterflyManager& butterfly_manager() { return butterfly_manager_; }
   BornIceManager& born_ice_manager() { return born_ice_manager_; }

@@ -48,6 +48,9 @@ struct LevelBase : level_controls_test::ControlsSkin {
   void SetUp() override {
     level_controls_test::ControlsSkin::SetUp();
     add_level_pictures();
+    for (int i = 0; i < 3; ++i)
+      loaders->images["root/buyers/buyer_" + std::to_string(i)] =
+          board_test::make_picture(40, 50, 0xFF2080E0u, board_test::flat_pixel);
     corva::fw::Skin::set_design_size(800, 600);
     make_cell_skin();
     parent.set_dimensions(Dimensions2<int>(800, 600));
@@ -469,7 +472,7 @@ TEST_P(CombFlight, CarriesItsCellsToItsBuyerWhateverTheScale) {
     const boost::shared_ptr<Comb> comb(new SmallComb(CellType(3), game->holder()));
     level->combs_manager().add(comb);
     BouquetsControl::BuyerData buyer;
-    buyer.picture = "buyer_1";
+    buyer.picture = "root/buyers/buyer_1";
     buyer.comb = comb;
     level->bouquets_control()->restore_buyers({buyer});
     const std::list<CellIndex> cells = {CellIndex(1, 0), CellIndex(0, 1), CellIndex(1, 1)};
@@ -554,9 +557,9 @@ TEST_F(LevelBlock, ReadsBackWhatItWrote) {
     put(2, 2, 5, state_ill, 100);
   }
   BouquetsControl::BuyerData buyer;
-  buyer.picture = "buyer_2";
+  buyer.picture = "root/buyers/buyer_2";
   buyer.comb = level->combs_manager().combs().front();
-  buyer.reward_kind = "gold";
+  buyer.reward_kind = "points";
   buyer.reward_value = 30;
   buyer.order_timer = 1.5f;
   buyer.wait_timer = 0.25f;
@@ -584,9 +587,9 @@ TEST_F(LevelBlock, ReadsBackWhatItWrote) {
   ASSERT_TRUE(level->saved_buyers());
   ASSERT_EQ(3u, level->saved_buyers()->size());
   const BouquetsControl::BuyerData& back = *std::next(level->saved_buyers()->begin());
-  EXPECT_EQ("buyer_2", back.picture);
+  EXPECT_EQ("root/buyers/buyer_2", back.picture);
   EXPECT_EQ(level->combs_manager().combs().front(), back.comb);  // one object in one stream
-  EXPECT_EQ("gold", back.reward_kind);
+  EXPECT_EQ("points", back.reward_kind);
   EXPECT_EQ(30, back.reward_value);
   EXPECT_EQ(1.5f, back.order_timer);
   EXPECT_EQ(0.25f, back.wait_timer);
@@ -596,7 +599,7 @@ TEST_F(LevelBlock, ReadsBackWhatItWrote) {
   EXPECT_FALSE(level->saved_buyers());
   std::list<BouquetsControl::BuyerData> restored;
   level->bouquets_control()->save_buyers(restored);
-  EXPECT_EQ("buyer_2", std::next(restored.begin())->picture);
+  EXPECT_EQ("root/buyers/buyer_2", std::next(restored.begin())->picture);
   EXPECT_EQ(bytes, saved());
 }
 
@@ -622,7 +625,7 @@ TEST_F(LevelBlock, DamagedBlocksFailWithoutHugeAllocations) {
   fill();
   show();
   BouquetsControl::BuyerData buyer;
-  buyer.picture = "buyer_1";
+  buyer.picture = "root/buyers/buyer_1";
   level->bouquets_control()->restore_buyers({buyer});
   const std::string bytes = saved();
   level->release_controls();

@@ -100,7 +100,8 @@ struct ControlsSkin : board_test::CellSkinScopes {
   }
 
   // What a level's own controls need besides: the salute's font and sparks,
-  // and the flight paths of the buyers and the gathered stars.
+  // the flight paths of the buyers and the gathered stars, and the buyers'
+  // counter.
   void add_level_pictures() {
     loaders->fonts["root/level_complete_text/font"] = font;
     for (const char* spark : {"particles/level_complete_salute/shoot", "particles/level_complete_salute"})
@@ -108,6 +109,11 @@ struct ControlsSkin : board_test::CellSkinScopes {
     loaders->images["root/buyers/comb_path"] = board_test::row_path({0, 100}, 101);
     loaders->images["root/buyers/gold_path"] = board_test::row_path({0, 50}, 51);
     loaders->images["root/gathered_flowers_control/star_path"] = board_test::row_path({0, 10}, 11);
+    // The buyers' counter: its roll, the gold and the balloon font (no buyer
+    // pictures, so no buyer comes unless a test adds them).
+    loaders->images["root/bouquets/roll"] = board_test::make_picture(200, 150, 0xFF806040u, board_test::flat_pixel);
+    loaders->images["root/buyers/gold"] = board_test::make_picture(20, 20, 0xFFF0D000u, board_test::flat_pixel);
+    loaders->fonts["root/buyers/font"] = font;
   }
 
   // The application whose cursor kind and width the controls use.
