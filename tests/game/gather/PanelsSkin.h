@@ -8,6 +8,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,10 +81,14 @@ struct PanelsSkin : level_controls_test::ControlsSkin {
 // A 5 x 5 level of the test kind with its controls made, the board in
 // place: ill cells put on it die as the level's rules say when they turn.
 struct PanelLevel {
-  PanelLevel(corva::lumbrel::CellSkin* skin, int dead_limit, int turns_to_ill = 1) {
+  // `adjust` changes the record before the level is made (combs for the
+  // buyers, for example).
+  PanelLevel(corva::lumbrel::CellSkin* skin, int dead_limit,
+             const std::function<void(corva::lumbrel::LevelRecord&)>& adjust = {}) {
     record = corva::lumbrel::test_level_record(5, 5, 200, 150);
     record.dead_limit = dead_limit;
-    record.turns_to_ill = turns_to_ill;
+    record.turns_to_ill = 1;
+    if (adjust) adjust(record);
     level.reset(new corva::lumbrel::TestLevel(&game, record, skin));
     level->init();
   }

@@ -6,11 +6,14 @@
 // complete one. Each panel is drawn at its own place; the board stays out of
 // the picture. Needs the skin of PanelsSkin.h and add_side_panels_skin.
 //
-// More panels join by getting a place in add_side_panels_skin, a member
-// here and a line in draw(); then the golden picture is written again.
+// More panels join by getting a place in add_side_panels_skin, a member (or
+// the level's own control, with `adjust` asking the record for it) in
+// panels(), and their worked-out pixels in the golden test; then the golden
+// picture is written again.
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +67,9 @@ inline void add_side_panels_skin(PanelsSkin& s) {
 }
 
 struct SidePanelsScene {
-  explicit SidePanelsScene(corva::lumbrel::CellSkin* cell_skin) : play(cell_skin, scene_limit) {
+  explicit SidePanelsScene(corva::lumbrel::CellSkin* cell_skin,
+                           const std::function<void(corva::lumbrel::LevelRecord&)>& adjust = {})
+      : play(cell_skin, scene_limit, adjust) {
     using namespace corva::lumbrel;
     parent.set_dimensions(corva::math::Dimensions2<int>(800, 600));
     // Two ill cells that die when the triangle turns.
