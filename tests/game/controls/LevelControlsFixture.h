@@ -36,6 +36,14 @@ const uint32_t fill_colour = 0xFFE060C0u;
 const uint32_t gag_colour = 0xFF506050u;
 const uint32_t icon_colour = 0xFFF0F040u;
 const uint32_t clock_back_colour = 0xFFD0C0A0u;
+// The dead-limit spider and the goal panel's pictures besides its fill.
+const int spider_w = 50, spider_h = 40;
+const uint32_t spider_colour = 0xFF604080u;
+const uint32_t goal_back_colour = 0xFF405060u;
+const uint32_t goal_fore_colour = 0xFF506070u;
+const int open_frames = 3;
+// The frames of the goal slot's opening animation, one colour each.
+inline uint32_t open_colour(int frame) { return 0xFF20C0A0u + uint32_t(frame) * 0x00101010u; }
 
 // Channels equal within a tolerance: a stretched picture is filtered.
 inline ::testing::AssertionResult near_argb(uint32_t want, uint32_t got, int tolerance = 2) {
@@ -77,6 +85,14 @@ struct ControlsSkin : board_test::CellSkinScopes {
         board_test::make_picture(fill_w, fill_h, fill_colour, board_test::flat_pixel);
     loaders->images["root/gathered_flowers_control/gag"] =
         board_test::make_picture(fill_w, fill_h, gag_colour, board_test::flat_pixel);
+    loaders->images["root/dead_limit_control/spider"] =
+        board_test::make_picture(spider_w, spider_h, spider_colour, board_test::flat_pixel);
+    loaders->fonts["root/dead_limit_control/font"] = font;
+    loaders->images["root/gathered_flowers_control/back"] =
+        board_test::make_picture(fill_w, fill_h, goal_back_colour, board_test::flat_pixel);
+    loaders->images["root/gathered_flowers_control/fore"] =
+        board_test::make_picture(fill_w, fill_h, goal_fore_colour, board_test::flat_pixel);
+    set_open_animation(fill_w, fill_h);
     loaders->images["root/levels/test/clock_back"] =
         board_test::make_picture(80, 30, clock_back_colour, board_test::flat_pixel);
 
@@ -97,6 +113,20 @@ struct ControlsSkin : board_test::CellSkinScopes {
     platform::set_window_system(nullptr);
     font.reset();
     board_test::CellSkinScopes::TearDown();
+  }
+
+  // The goal slot's opening animation: frames w x h side by side, a frame
+  // per 0.1 s.
+  void set_open_animation(int w, int h) {
+    boost::shared_ptr<Pax::MemoryImage> frames(new Pax::MemoryImage);
+    frames->Create(w * open_frames, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * open_frames; ++x) frames->GetBits()[y * w * open_frames + x] = open_colour(x / w);
+    frames->OnBitsChanged();
+    frames->mNumCols = open_frames;
+    loaders->images["root/gathered_flowers_control/open_anim"] = frames;
+    add(selecter->manager(corva::fw::common_property_manager_id), "root/gathered_flowers_control/open_anim",
+        "play_time", std::to_string(0.1 * open_frames));
   }
 
   // What a level's own controls need besides: the salute's font and sparks,

@@ -411,6 +411,10 @@ int main(int argc, char** argv) {
       loaders->fonts["root/level_complete_text/font"].reset(new Pax::ImageFont(&app, CORVA_TEST_FONT));
       for (const char* spark : {"particles/level_complete_salute/shoot", "particles/level_complete_salute"})
         loaders->images[spark] = board_test::make_picture(4, 4, 0xFFFFFFFFu, board_test::flat_pixel);
+      // The dead-limit panel: its spider and its number's font.
+      loaders->images["root/dead_limit_control/spider"] =
+          board_test::make_picture(50, 40, 0xFF604080u, board_test::flat_pixel);
+      loaders->fonts["root/dead_limit_control/font"] = loaders->fonts["root/level_complete_text/font"];
       corva::fw::set_skin_loaders(loaders);
       Skin::create(nullptr);
       auto* screens = static_cast<corva::fw::ScreenSystem*>(app.screen_system());
