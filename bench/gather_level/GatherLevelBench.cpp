@@ -1,6 +1,6 @@
 // A gather-flowers level:
-//   - start: over a generated levels file of about 200 KB (a thousand levels
-//     in a hundred locations), a new game reads its levels registry, the comb
+//   - start: over a generated levels file of about 200 KB (1300 levels in
+//     130 locations), a new game reads its levels registry, the comb
 //     weights and prices are read, the level is made from its record, its
 //     board filled, its controls built (goal panel, buyers, dead limit,
 //     statistics) and its effects attached; against one pugixml load_file of
@@ -49,6 +49,7 @@
 #include "game/levels/Comb.h"
 #include "game/levels/GatherFlowersLevel.h"
 #include "game/levels/LevelFactory.h"
+#include "game/levels/Levels.h"
 #include "game/session/Game.h"
 
 namespace {
@@ -93,7 +94,7 @@ std::string cells(int side) {
   return text;
 }
 
-// About 200 KB: the boards, comb sets, weights and prices, and a hundred
+// About 200 KB: the boards, comb sets, weights and prices, and 130
 // locations of ten levels each with the attributes a level record takes.
 std::string levels_file() {
   std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n<boards>\n";
@@ -107,7 +108,7 @@ std::string levels_file() {
          "<comb_price small=\"10\" quadro=\"20\" penta=\"30\" large=\"40\"/>\n"
          "<adventure mode=\"gather_flowers\" flowers_set=\"meadow\" skin_size_set=\"small\" flowers_count=\"6\" "
          "count=\"20\" board=\"board_0\" turns_to_ill=\"8\" dead_limit=\"5\">\n";
-  for (int l = 0; l < 100; ++l) {
+  for (int l = 0; l < 130; ++l) {
     xml += "<location_" + std::to_string(l) + " background=\"back_" + std::to_string(l) +
            "\" money_prize=\"250\" enable_bonuses=\"cut;whirl\" bonus_prize=\"cut\" enable_local_bonus=\"bomb;x2\">\n";
     for (int i = 0; i < 10; ++i)
@@ -216,6 +217,60 @@ void BM_GatherLevelStart(benchmark::State& state) {
 }
 BENCHMARK(BM_GatherLevelStart)->Unit(benchmark::kMillisecond);
 
+// The parts of the start: the registry alone, the comb weights and prices
+// alone, and the level made from a registry already read.
+void BM_RegistryOnly(benchmark::State& state) {
+  setup();
+  long allocated = 0;
+  for (auto _ : state) {
+    const long before = allocations.load();
+    Game game;
+    benchmark::DoNotOptimize(game.levels().locations().size());
+    allocated = allocations.load() - before;
+  }
+  state.counters["allocations"] = double(allocated);
+}
+BENCHMARK(BM_RegistryOnly)->Unit(benchmark::kMillisecond);
+
+void BM_CombWeightsAndPrices(benchmark::State& state) {
+  setup();
+  Game game;
+  long allocated = 0;
+  for (auto _ : state) {
+    const long before = allocations.load();
+    CombGenerator weights(game.holder());
+    benchmark::DoNotOptimize(weights.entries().size());
+    benchmark::DoNotOptimize(read_comb_prices(levels_file_path()).small);
+    allocated = allocations.load() - before;
+  }
+  state.counters["allocations"] = double(allocated);
+}
+BENCHMARK(BM_CombWeightsAndPrices)->Unit(benchmark::kMillisecond);
+
+void BM_LevelFromReadRegistry(benchmark::State& state) {
+  Setup& s = setup();
+  Game game;
+  game.levels();
+  long allocated = 0;
+  for (auto _ : state) {
+    const long before = allocations.load();
+    std::unique_ptr<Level> level(create_level(&game, "location_57", 3));
+    level->init();
+    level->create_controls(s.screen);
+    FlyFlowersEffectLayer layer(&s.screen);
+    level->attach_effect_layer(&layer);
+    allocated = allocations.load() - before;
+    state.PauseTiming();
+    level->release_controls();
+    level.reset();
+    state.ResumeTiming();
+  }
+  state.counters["allocations"] = double(allocated);
+}
+BENCHMARK(BM_LevelFromReadRegistry)->Unit(benchmark::kMillisecond);
+
+// pugixml allocates through malloc, not operator new: its allocations are not
+// counted here.
 void BM_PugixmlLoadFile(benchmark::State& state) {
   setup();
   long allocated = 0;
@@ -280,6 +335,24 @@ void BM_LevelSaveLoad(benchmark::State& state) {
   saved.started.stop();
 }
 BENCHMARK(BM_LevelSaveLoad)->Unit(benchmark::kMicrosecond);
+
+// The writing alone.
+void BM_LevelSave(benchmark::State& state) {
+  setup();
+  SavedLevel saved;
+  long allocated = 0;
+  for (auto _ : state) {
+    const long before = allocations.load();
+    std::stringbuf out(std::ios::out | std::ios::binary);
+    corva::io::OStream writer(&out);
+    write_level(writer, saved.started.level.get());
+    benchmark::DoNotOptimize(out.str().size());
+    allocated = allocations.load() - before;
+  }
+  state.counters["allocations"] = double(allocated);
+  saved.started.stop();
+}
+BENCHMARK(BM_LevelSave)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyBlock(benchmark::State& state) {
   setup();
