@@ -86,6 +86,11 @@ namespace {
 // place of the largest board.
 constexpr int32_t type_limit = Board::max_side * Board::max_side;
 
+// A cell may carry a piece of a player bonus instead of a local bonus.
+bool is_bonus_piece_name(const std::string& name) {
+  return name == "cut" || name == "whirl" || name == "heal_all" || name == "heal_all_ill";
+}
+
 void refuse_cell(io::IStream& stream, const std::string& why) {
   io::io_error_channel().line() << "Cell record refused: " << why << "." << std::endl;
   stream.setstate(io::Stream::fail);
@@ -122,10 +127,8 @@ void Cell::read(io::IStream& stream) {
     std::string bonus;
     if (io::read_string(stream, bonus)) {
       // The name becomes skin and text paths: only the known ones pass.
-      if (!bonus.empty() && !is_local_bonus_name(bonus)) {
-        stream.setstate(io::Stream::fail);
-        return;
-      }
+      if (!bonus.empty() && !is_local_bonus_name(bonus) && !is_bonus_piece_name(bonus))
+        return refuse_cell(stream, "an unknown bonus name");
       local_bonus_ = bonus;
     }
   }

@@ -78,11 +78,12 @@ class Cell {
 
   // The cell block (version 1): type, state, moves, cover, flags and the
   // local bonus; the serial and the selected flag are not stored. A version-0
-  // block has no local bonus and leaves the field as it was. A local bonus
-  // that is not one of the four known names fails the stream; so do a type
-  // below 0 or not below max_side x max_side (puzzle pieces), a state
-  // outside 0..2 and a cover outside 0..5, which are logged and leave the
-  // cell as it was.
+  // block has no local bonus and leaves the field as it was. A name that is
+  // neither one of the four local bonuses nor a piece of one of the four
+  // player bonuses ("cut", "whirl", "heal_all", "heal_all_ill") fails the
+  // stream; so do a type below 0 or not below max_side x max_side (puzzle
+  // pieces), a state outside 0..2 and a cover outside 0..5, which are logged
+  // and leave the cell as it was.
   void write(io::OStream& stream) const;
   void read(io::IStream& stream);
 

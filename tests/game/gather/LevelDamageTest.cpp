@@ -1,0 +1,152 @@
+// Damaged level blocks of a gather-flowers level with buyers and combs: cut
+// at every offset, each count and length made huge, and names that are not
+// ours. Every read fails with an error, and nothing is allocated beyond what
+// the bytes could hold.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corva/io/Stream.h"
+#include "game/levels/LevelFactory.h"
+#include "tests/game/gather/GatherFixture.h"
+#include "tests/support/AllocationWatch.h"
+
+using namespace corva::lumbrel;
+
+namespace {
+
+struct LevelDamage : gather_test::GatherScopes {
+  std::string block() {
+    return written([this](corva::io::OStream& s) { write_level(s, level.get()); });
+  }
+};
+
+// Where the counts and lengths of a block lie.
+struct Layout {
+  std::size_t location_length = 5;
+  std::size_t board_count = 0, combs_count = 0, born_ice_count = 0, comb_set_count = 0;
+  std::size_t buyers_count = 0, wanted_count = 0, generator_count = 0;
+  std::size_t first_bonus_name = 0;  // the length word of the first cell bonus name
+};
+
+TEST_F(LevelDamage, DamagedBlocksFailClearlyWithoutHugeAllocations) {
+  play_polyana();
+  const std::string bytes = block();
+  GatherFlowersLevel& saved = *level;
+
+  // The block's parts, written alone, give their sizes.
+  const std::size_t board_at = 4 + 1 + 4 + 10 + 4 + 4 + 4;
+  const std::size_t board_size = written([&](corva::io::OStream& s) { saved.board().write(s); }).size();
+  const std::size_t combs_size = written([&](corva::io::OStream& s) { saved.combs_manager().save(s); }).size();
+  const std::size_t born_ice_size =
+      written([&](corva::io::OStream& s) { write_born_ice(s, saved.born_ice_manager()); }).size();
+  const std::size_t generator_size =
+      written([&](corva::io::OStream& s) { saved.generator().save(s); }).size();
+  Layout at;
+  at.board_count = board_at + 4;
+  at.first_bonus_name = at.board_count + 4 + 24;
+  at.combs_count = board_at + board_size + 4;
+  const std::size_t born_ice_at = board_at + board_size + combs_size + 28 + 16 + 12;
+  at.born_ice_count = born_ice_at + 4;
+  at.comb_set_count = born_ice_at + born_ice_size;
+  std::size_t set_size = 4;
+  for (const auto& entry : saved.comb_set()) set_size += 4 + entry.first.size() + 4;
+  at.buyers_count = at.comb_set_count + set_size + 4 + 1;
+  at.generator_count = bytes.size() - generator_size + 4;
+  at.wanted_count = bytes.size() - generator_size - 4 - 8 * saved.wanted().size();
+  // The layout is right: the words found there are the counts.
+  auto word = [&](std::size_t offset) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(bytes[offset + std::size_t(i)]);
+    return v;
+  };
+  ASSERT_EQ(10u, word(at.location_length));
+  ASSERT_EQ(144u, word(at.board_count));
+  ASSERT_EQ(2u, word(at.combs_count));
+  ASSERT_EQ(2u, word(at.born_ice_count));
+  ASSERT_EQ(3u, word(at.comb_set_count));
+  ASSERT_EQ(1, bytes[at.buyers_count - 1]);
+  ASSERT_EQ(3u, word(at.buyers_count));
+  ASSERT_EQ(5u, word(at.wanted_count));
+  ASSERT_EQ(5u, word(at.generator_count));
+  ASSERT_EQ(0u, word(at.first_bonus_name));  // the first cell has no local bonus
+  level->release_controls();
+  level.reset();
+
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (std::size_t n = 0; n < bytes.size(); ++n) cases.push_back({"cut at " + std::to_string(n), bytes.substr(0, n)});
+  const std::pair<const char*, std::size_t> counts[] = {
+      {"location length", at.location_length}, {"board count", at.board_count},
+      {"combs count", at.combs_count},         {"born ice count", at.born_ice_count},
+      {"comb set count", at.comb_set_count},   {"buyers count", at.buyers_count},
+      {"wanted count", at.wanted_count},       {"generator count", at.generator_count},
+      {"bonus name length", at.first_bonus_name}};
+  for (const auto& count : counts)
+    for (uint32_t huge : {0x7FFFFFFFu, 0xFFFFFFFFu, 0x00100000u}) {
+      // A string length of 0xFFFFFFFF is the empty string: the cell simply
+      // has no bonus.
+      if (count.second == at.first_bonus_name && huge == 0xFFFFFFFFu) continue;
+      std::string damaged = bytes;
+      damaged.replace(count.second, 4, Bytes().u32(huge).data);
+      cases.push_back({std::string(count.first) + " " + std::to_string(huge), damaged});
+      // Behind the marker that may precede a count.
+      damaged = bytes.substr(0, count.second) + Bytes().u32(0xFFFFFFFEu).u32(huge).data +
+                bytes.substr(count.second + 4);
+      cases.push_back({std::string(count.first) + " marked " + std::to_string(huge), damaged});
+    }
+  // Names that are none of ours: a cell's bonus, a wanted type, a location.
+  for (const char* name : {"../../x", "bomb ", "Cut", "heal_all_illl"}) {
+    std::string damaged = bytes;
+    damaged.replace(at.first_bonus_name, 4, Bytes().text(name).data);
+    cases.push_back({std::string("cell bonus ") + name, damaged});
+  }
+  for (int32_t type : {8, 9, 10, -1, 1000000}) {
+    std::string damaged = bytes;
+    damaged.replace(at.wanted_count + 4, 4, Bytes().i32(type).data);
+    cases.push_back({"wanted type " + std::to_string(type), damaged});
+  }
+  for (const char* location : {"polyana_6", "", "../polyana_06"}) {
+    std::string damaged = bytes;
+    damaged.replace(at.location_length, 4 + 10, Bytes().text(location).data);
+    cases.push_back({std::string("location \"") + location + "\"", damaged});
+  }
+  {
+    std::string damaged = bytes;
+    damaged.replace(at.location_length + 4 + 10, 4, Bytes().i32(-1).data);
+    cases.push_back({"index -1", damaged});
+  }
+
+  Game game;
+  game.levels();  // read once, outside the watch
+  for (const auto& c : cases) {
+    std::stringbuf buffer(c.second, std::ios::in | std::ios::binary);
+    corva::io::IStream stream(&buffer);
+    std::string error;
+    corva_test::largest_allocation = 0;
+    corva_test::allocation_tracking = true;
+    try {
+      std::unique_ptr<Level> read(read_level(stream, &game));
+      error = "(read)";
+    } catch (const std::exception& e) {
+      error = e.what();
+    } catch (const char* text) {
+      error = text;
+    }
+    corva_test::allocation_tracking = false;
+    EXPECT_NE("(read)", error) << c.first;
+    EXPECT_FALSE(error.empty()) << c.first;
+    EXPECT_LT(corva_test::largest_allocation.load(), std::size_t(64 * 1024)) << c.first;
+  }
+  // With the stream's exceptions on, the stream's own failure is thrown.
+  std::stringbuf buffer(bytes.substr(0, bytes.size() / 2), std::ios::in | std::ios::binary);
+  corva::io::IStream stream(&buffer);
+  stream.exceptions(corva::io::Stream::fail);
+  EXPECT_THROW(delete read_level(stream, &game), std::exception);
+}
+
+}  // namespace
