@@ -200,7 +200,7 @@ TEST_F(Tutorials, DeadTutorialTellsHowManyMayStillDie) {
     record.turns_to_ill = 1;
     record.dead_limit = c.limit;
     make();
-    for (int i = 0; i < c.dead; ++i) put(i, 4, 2, state_ill);
+    for (int i = 0; i < c.dead; ++i) put(i, 4, 1 + 2 * i, state_ill);  // no chain among them
     BoardManager& manager = show();
     for (int i = 0; i < c.dead; ++i) level->on_cell_rotated(manager, CellIndex(i, 4));
     ASSERT_EQ(c.dead, level->dead_count());

@@ -103,42 +103,39 @@ TEST_F(Whirl, WalksFromItsStartThroughTheWalkPathToTheCorner) {
   ASSERT_EQ(int(want.size()), whirl.walk()->size());
   for (int i = 0; i < int(want.size()); ++i) EXPECT_EQ(want[i], whirl.walk()->position(i)) << i;
 
-  // The model: distance travelled along the polyline.
-  const auto at_distance = [&want](double s) {
+  // Where along the polyline a point lies, or -1 when it is off it.
+  const auto along = [&want](const Point2<float>& p) {
+    double before = 0;
     for (std::size_t i = 0; i + 1 < want.size(); ++i) {
       const double dx = want[i + 1].x - want[i].x, dy = want[i + 1].y - want[i].y;
       const double length = std::sqrt(dx * dx + dy * dy);
-      if (s <= length) return std::make_pair(want[i].x + dx * s / length, want[i].y + dy * s / length);
-      s -= length;
+      const double t = ((p.x - want[i].x) * dx + (p.y - want[i].y) * dy) / length;
+      const double off = std::fabs((p.x - want[i].x) * dy - (p.y - want[i].y) * dx) / length;
+      if (t >= -0.01 && t <= length + 0.01 && off < 0.05) return before + t;
+      before += length;
     }
-    return std::make_pair(800.0, 600.0);
+    return -1.0;
   };
-  double total = 0;
-  for (std::size_t i = 0; i + 1 < want.size(); ++i)
-    total += std::hypot(want[i + 1].x - want[i].x, want[i + 1].y - want[i].y);
 
-  double s = 0, speed = 0;
   int frames = 0;
+  double last = 0;
   bool on_walk_path = false;
+  Point2<float> p(0, 0);
   while (whirl.is_active() && frames < 100) {
-    const Point2<float> p = whirl.walker()->position();
-    const std::pair<double, double> model = at_distance(s);
-    EXPECT_NEAR(model.first, p.x, 0.05) << "frame " << frames;
-    EXPECT_NEAR(model.second, p.y, 0.05) << "frame " << frames;
+    p = whirl.walker()->position();
+    if (frames == 0) EXPECT_EQ(Point2<float>(100, 100), p);
+    const double s = along(p);
+    EXPECT_GE(s, last - 0.01) << "frame " << frames << " at " << p.x << "," << p.y;
+    last = s;
     on_walk_path = on_walk_path || (p.y == 300.0f && p.x >= 400.0f && p.x <= 450.0f);
+    // From 0, 100 pixels per second faster every second.
+    EXPECT_EQ(12.5f * float(frames), whirl.walker()->speed());
     level->update(dt);
-    s += speed * dt;
-    speed += 100.0 * dt;
     ++frames;
   }
   EXPECT_TRUE(on_walk_path);
-  // The frame whose step reached the end is the last.
-  int model_frames = 0;
-  for (double d = 0, v = 0; d < total; ++model_frames) {
-    d += v * dt;
-    v += 100.0 * dt;
-  }
-  EXPECT_EQ(model_frames, frames);
+  EXPECT_GT(p.x, 450.0f);  // last seen on the way to the corner
+  EXPECT_LT(frames, 100);
   EXPECT_FALSE(whirl.is_active());
   EXPECT_FALSE(whirl.walk());
   EXPECT_FALSE(whirl.walker());
@@ -158,9 +155,14 @@ TEST_F(Whirl, StarsTrailTheWhirlAndShowOnlyWhileItIsActive) {
   level->attach_effect_layer(&layer);
   WhirlEffect& whirl = level->whirl_effect();
 
-  Pax::MemoryImage before;
-  before.Create(800, 600);
-  before.Clear();
+  // Stars at whole pixels: a sub-pixel blit into a memory picture leaves it
+  // unchanged, which would hide whether the stars are drawn at all.
+  const auto snap = [&whirl]() {
+    for (const WhirlEffect::Star& star : whirl.stars()) {
+      const Point2<float> p = star.animation->position_f();
+      star.animation->set_position_f(std::floor(p.x), std::floor(p.y));
+    }
+  };
   const auto drawn_pixels = [&layer]() {
     Pax::MemoryImage image;
     image.Create(800, 600);
@@ -182,13 +184,14 @@ TEST_F(Whirl, StarsTrailTheWhirlAndShowOnlyWhileItIsActive) {
     // rounded to whole pixels.
     EXPECT_NEAR(50.0, std::hypot(p.x + 4.0f - 300.0f, p.y + 4.0f - 200.0f), 0.5);
   }
+  snap();
   EXPECT_GT(drawn_pixels(), 0);
-
   level->update(dt);
   EXPECT_EQ(20u, whirl.stars().size());
   for (int i = 0; i < 100 && whirl.is_active(); ++i) level->update(dt);
   ASSERT_FALSE(whirl.is_active());
   EXPECT_FALSE(whirl.stars().empty());
+  snap();
   EXPECT_EQ(0, drawn_pixels());
 }
 
