@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/effects/BenchSkin.h"
+#include "bench/support/BenchHost.h"
 #include "corva/Rand.h"
 #include "corva/fw/gui/Control.h"
 #include "corva/fw/gui/PositionsPath.h"
@@ -28,6 +29,7 @@
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManager.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
+#include "framework/fonts/ImageFont.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/BoardIniter.h"
@@ -176,19 +178,33 @@ boost::shared_ptr<Pax::MemoryImage> row_path(std::vector<int> xs, int width) {
   return image;
 }
 
+// The cell skin's loaders, with the test image font for every font the
+// level's controls ask for.
+class FontLoaders : public bench_skin::Loaders {
+ public:
+  FontPtr font;
+  FontPtr font_by_id(Pax::ResourceManager*, const std::string&, bool) override { return font; }
+};
+
 struct Setup {
   Setup() {
+    loaders = std::make_shared<FontLoaders>();
+    loaders->images = scopes.loaders->images;
+    loaders->font.reset(new Pax::ImageFont(&host, CORVA_BENCH_FONT));
     // Stars 200 pixels out at 400 pixels per second: each lives half a
     // second, some fifty frames.
-    scopes.loaders->images["root/bonuses/whirl_path"] = row_path({0, 100, 200}, 201);
-    scopes.loaders->images["root/bonuses/whirl_walk_path"] = row_path({0, 100, 200}, 201);
-    scopes.loaders->images["root/bonuses/whirl_star"] =
+    loaders->images["root/bonuses/whirl_path"] = row_path({0, 100, 200}, 201);
+    loaders->images["root/bonuses/whirl_walk_path"] = row_path({0, 100, 200}, 201);
+    loaders->images["root/bonuses/whirl_star"] =
         bench_skin::make_picture(16, 16, 0xFFFFE080u, bench_skin::flat_pixel);
+    corva::fw::set_skin_loaders(loaders);
     add_common("root/bonuses/whirl_star", "play_time", "1");
     corva::fw::Skin::set_design_size(W, H);
     set_game_sound_player([](const std::string&) {});
   }
+  bench_support::BenchHost host;
   bench_skin::Scopes scopes;
+  std::shared_ptr<FontLoaders> loaders;
 };
 
 struct Frame {
@@ -288,7 +304,7 @@ void BM_PlainWalkers(benchmark::State& state) {
   for (int i = 0; i < 64; ++i) paths.push_back(square(100 + (i % 10) * 60, 100 + (i / 10) * 60));
   int most = 0;
   for (int n : walker_counts) most = std::max(most, n);
-  std::vector<PlainWalker> walkers(size_t(most));
+  std::vector<PlainWalker> walkers(static_cast<size_t>(most));
   for (size_t i = 0; i < walkers.size(); ++i) walkers[i].points = &paths[i % paths.size()];
   int64_t allocated = 0;
   for (auto _ : state) {
