@@ -137,10 +137,6 @@ boost::shared_ptr<fw::BasicScreen> Level::make_start_screen(GameSession*) {
   return boost::shared_ptr<fw::BasicScreen>();
 }
 
-boost::shared_ptr<fw::BasicScreen> Level::make_tutorial(GameSession*) {
-  return boost::shared_ptr<fw::BasicScreen>();
-}
-
 void Level::init() {
   init_board();
   born_ice_manager_.collect_sources();

@@ -6,6 +6,12 @@
 
 #include <string>
 
+#include "corva/fw/properties/GuiTypes.h"
+
+namespace Pax {
+class MemoryImage;
+}  // namespace Pax
+
 namespace corva {
 namespace fw {
 class BasicScreen;
@@ -14,6 +20,7 @@ class BasicScreen;
 namespace lumbrel {
 
 class Level;
+class TutorialScreens;
 class WarningBalloon;
 
 // The session as a level sees it: the current level and the logged-in user's
@@ -26,6 +33,8 @@ class GameSession {
   virtual void insert_tutorial_shown(const std::string& key) = 0;
   // The warning balloon of the active game screen; null outside a level.
   virtual WarningBalloon* game_screen() const { return nullptr; }
+  // What makes the tutorial screens; null when the session shows none.
+  virtual TutorialScreens* tutorial_screens() const { return nullptr; }
 };
 
 // The game screen's warning balloon: shows the text, or queues it behind the
@@ -42,11 +51,15 @@ class WarningBalloon {
 class TutorialScreens {
  public:
   virtual ~TutorialScreens() = default;
-  // One balloon with the text at the point over the picture of the board;
-  // closing it adds the key to the shown-tutorial set.
-  virtual boost::shared_ptr<fw::BasicScreen> simple(GameSession* session, const std::string& text,
-                                                    int x, int y, const std::string& key,
-                                                    bool flip_horizontal, bool flip_vertical) = 0;
+  // One balloon with the text pointing at the point, over the picture: the
+  // window shaded, with what the tutorial is about showing through. Closing
+  // it adds the key to the shown-tutorial set.
+  virtual boost::shared_ptr<fw::BasicScreen> simple(GameSession* session,
+                                                    const boost::shared_ptr<Pax::MemoryImage>& picture,
+                                                    const std::string& text,
+                                                    const math::Point2<int>& point,
+                                                    const std::string& key, bool flip_horizontal,
+                                                    bool flip_vertical) = 0;
   virtual boost::shared_ptr<fw::BasicScreen> first_screen(GameSession* session) = 0;
   virtual boost::shared_ptr<fw::BasicScreen> bouquets(GameSession* session) = 0;
 };
