@@ -243,7 +243,7 @@ TEST_F(BonusLevel, WhirlStartsAtTheCentreOfThePickedCells) {
     EXPECT_TRUE(bonus("whirl").use(manager, c.picked));
     EXPECT_EQ(std::vector<std::string>{"data/sounds/bonuses/whirl"}, sounds);
     EXPECT_TRUE(level->whirl_effect().is_active());
-    EXPECT_EQ(Point2<int>(left + (right - left) / 2, top + (bottom - top) / 2), level->whirl_effect().centre());
+    EXPECT_EQ(Point2<int>(left + (right - left) / 2, top + (bottom - top) / 2), level->whirl_effect().walk()->position(0));
     EXPECT_EQ(0, manager.removals_pending());
   }
 }

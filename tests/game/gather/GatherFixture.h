@@ -178,15 +178,19 @@ struct GatherScopes : level_controls_test::ControlsSkin {
     const boost::shared_ptr<Comb> second(new SmallComb(CellType(4), {}));
     level.combs_manager().add(first);
     level.combs_manager().add(second);
+    // The pictures come after the board is in place, so no buyer arrives
+    // by itself while it slides in.
+    for (const char* id : {"root/buyers/buyer_0", "root/buyers/buyer_2"})
+      loaders->images[id] = board_test::make_picture(30, 40, 0xFF806040u, board_test::flat_pixel);
     BouquetsControl::BuyerData buyer;
-    buyer.picture = "buyer_2";
+    buyer.picture = "root/buyers/buyer_2";
     buyer.comb = first;
     buyer.reward_kind = "points";
     buyer.reward_value = 40;
     buyer.order_timer = 1.5f;
     buyer.wait_timer = 0.25f;
     BouquetsControl::BuyerData other = buyer;
-    other.picture = "buyer_0";
+    other.picture = "root/buyers/buyer_0";
     other.comb = second;
     other.reward_kind = "";
     ASSERT_TRUE(level.bouquets_control());

@@ -216,7 +216,7 @@ TEST_F(LevelBlocks, GatherLevelReadsBackWhatItWroteByteForByte) {
   ASSERT_TRUE(level->saved_buyers());
   ASSERT_EQ(3u, level->saved_buyers()->size());
   const BouquetsControl::BuyerData& back = level->saved_buyers()->front();
-  EXPECT_EQ("buyer_2", back.picture);
+  EXPECT_EQ("root/buyers/buyer_2", back.picture);
   EXPECT_EQ("points", back.reward_kind);
   EXPECT_EQ(40, back.reward_value);
   EXPECT_EQ(1.5f, back.order_timer);
