@@ -229,7 +229,7 @@ struct Screen : corva::fw::Control {
 };
 
 struct Frame {
-  Frame() : salute(&screen), stars(&screen, star_prefix, 4), manager(&level, board, nullptr), board_control(&manager) {
+  Frame() : salute(&screen), stars(&screen, star_prefix, 4), manager(nullptr, board, nullptr), board_control(&manager) {
     board.resize(1, 1);
     const int owned[3] = {0, 1, 3};
     const float progress[3] = {0.0f, 0.5f, 1.0f};
@@ -281,7 +281,6 @@ struct Frame {
   LevelCompleteEffectControl salute;
   StarExplosionControl stars;
   Board board;
-  Level level;
   BoardManager manager;
   BoardControl board_control;
   BonusCounts counts;

@@ -129,7 +129,9 @@ struct Setup {
     loaders->image_font.reset(new Pax::ImageFont(&host, CORVA_BENCH_FONT));
     for (const char* id : {"root/gathered_flowers_control/back", "root/gathered_flowers_control/fore",
                            "root/gathered_flowers_control/fill", "root/gathered_flowers_control/gag",
-                           "particles/level_complete_salute/shoot", "particles/level_complete_salute"})
+                           "particles/level_complete_salute/shoot", "particles/level_complete_salute",
+                           "root/butterfly/gold", "root/dead_limit_control/spider", "root/bouquets/roll",
+                           "root/buyers/gold", "root/gathered_flowers_control/open_anim"})
       loaders->images[id] = bench_skin::make_picture(30, 40, 0xFFE060C0u, bench_skin::flat_pixel);
     for (const char* prefix : {"root/main_menu/cursor_menu_star/t", "root/explosion/t"})
       for (int i = 0; i < 4; ++i)

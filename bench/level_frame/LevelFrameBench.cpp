@@ -147,6 +147,9 @@ struct Setup {
     Pax::RegisterSoftwareTriangles();
     loaders = std::make_shared<FontLoaders>();
     loaders->images = scopes.loaders->images;
+    for (const char* id : {"root/butterfly/gold", "root/dead_limit_control/spider", "root/bouquets/roll",
+                           "root/buyers/gold", "root/gathered_flowers_control/open_anim"})
+      loaders->images[id] = bench_skin::make_picture(8, 8, 0xFFFFD700u, bench_skin::flat_pixel);
     loaders->image_font.reset(new Pax::ImageFont(&host, CORVA_BENCH_FONT));
     loaders->fonts["root/for_submit_strings/font"].reset(new Pax::SysFont(nullptr, "DejaVu Sans", 15, 0));
     corva::fw::set_skin_loaders(loaders);

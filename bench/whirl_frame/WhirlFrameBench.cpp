@@ -195,6 +195,9 @@ struct Setup {
     // second, some fifty frames.
     loaders->images["root/bonuses/whirl_path"] = row_path({0, 100, 200}, 201);
     loaders->images["root/bonuses/whirl_walk_path"] = row_path({0, 100, 200}, 201);
+    for (const char* id : {"root/butterfly/gold", "root/dead_limit_control/spider", "root/bouquets/roll",
+                           "root/buyers/gold", "root/gathered_flowers_control/open_anim"})
+      loaders->images[id] = bench_skin::make_picture(8, 8, 0xFFFFD700u, bench_skin::flat_pixel);
     loaders->images["root/bonuses/whirl_star"] =
         bench_skin::make_picture(16, 16, 0xFFFFE080u, bench_skin::flat_pixel);
     corva::fw::set_skin_loaders(loaders);
