@@ -1,6 +1,7 @@
 // The side panels of a level in one 800 x 600 picture: the dead-limit
-// spider with 3 left, the points, and the goal panel with a slot filling at
-// 1 of 3 beside a complete one. Every pixel of each panel is first checked
+// spider with 3 left, the points, the goal panel with a slot filling at
+// 1 of 3 beside a complete one, and the buyers' roll with a buyer prompting
+// for an order in its balloon. Every pixel of each panel is first checked
 // against colours worked out here, then the whole picture against the
 // checked-in one.
 //
@@ -17,6 +18,7 @@
 #include "framework/d3d/D3dImages.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "tests/game/gather/BuyerScene.h"
 #include "tests/game/gather/PanelsSkin.h"
 #include "tests/game/gather/SidePanelsScene.h"
 #include "tests/support/GoldenPicture.h"
@@ -35,6 +37,7 @@ struct SidePanels : PanelsSkin {
     PanelsSkin::SetUp();
     Pax::RegisterSoftwareTriangles();
     add_side_panels_skin(*this);
+    buyer_scene::add_buyer_skin(*this);
     picture.SetBits(std::vector<uint32_t>(size_t(kW) * kH, kBackground).data(), kW, kH, true);
   }
   uint32_t at(int x, int y) { return picture.GetBits()[y * kW + x]; }
@@ -61,9 +64,11 @@ TEST_F(SidePanels, SpiderPointsAndGoalSlots) {
   SidePanelsScene scene(cell_skin.get());
   ASSERT_TRUE(scene.turned);
   ASSERT_EQ(2, scene.play.level->dead_count());
+  buyer_scene::BuyerScene buyers;
   {
     Pax::Graphics g(&picture);
     scene.draw(g);
+    buyers.draw(g);
   }
   const uint32_t* bits = picture.GetBits();
   ASSERT_TRUE(corva_test::write_png("levels-side-panels-golden.png", bits, kW, kH));
@@ -126,6 +131,48 @@ TEST_F(SidePanels, SpiderPointsAndGoalSlots) {
   for (int y = open.top; y < open.top + open.height; ++y)
     for (int x = open.left; x < open.left + open.width; ++x)
       ASSERT_EQ(level_controls_test::open_colour(0), at(x, y)) << x << "," << y;
+
+  // The roll, 200 x 150, with buyer 1's picture at the first place; opaque
+  // pictures come out at most a step darker through the blend.
+  using namespace buyer_scene;
+  const Area roll{roll_x, roll_y, roll_w, roll_h};
+  const Area buyer{roll_x + place_x[0], roll_y + place_y, buyer_w, buyer_h};
+  // The balloon: the order text in white, its right border's half right of
+  // the buyer's left edge, its bottom at the buyer's middle.
+  const std::wstring order = order_text;
+  const int tw = font->StringWidth(order), th = font->GetHeight();
+  const Area balloon{buyer.left + balloon_border_right / 2 - (tw + balloon_border_right),
+                     buyer.top + buyer_w / 2 - th, tw, th};
+  Pax::MemoryImage want;
+  want.Create(tw, th);
+  want.Clear();
+  {
+    Pax::Graphics g(&want);
+    font->DrawString(&g, 0, font->GetAscent(), order, Pax::Color(255, 255, 255), Pax::Rect());
+  }
+  int roll_wrong = 0, white = 0;
+  for (int y = roll.top; y < roll.top + roll.height; ++y)
+    for (int x = roll.left; x < roll.left + roll.width; ++x) {
+      if (balloon.contains(x, y)) continue;
+      const uint32_t colour = buyer.contains(x, y) ? buyer_colours[1] : roll_colour;
+      roll_wrong += !level_controls_test::near_argb(colour, at(x, y), 1);
+    }
+  for (int y = 0; y < th; ++y)
+    for (int x = 0; x < tw; ++x) {
+      const uint32_t w = want.GetBits()[y * tw + x];
+      const int px = balloon.left + x, py = balloon.top + y;
+      const uint32_t under = roll.contains(px, py) ? roll_colour : kBackground;
+      if ((w >> 24) == 0xFF) {
+        ++white;
+        roll_wrong += !level_controls_test::near_argb(w, at(px, py), 1);
+      } else if ((w >> 24) == 0) {
+        roll_wrong += !level_controls_test::near_argb(under, at(px, py), 1);
+      }
+    }
+  EXPECT_EQ(0, roll_wrong);
+  EXPECT_GT(white, 0);
+  known.push_back(roll);
+  known.push_back(balloon);
 
   // Nothing else is drawn.
   int stray = 0;
