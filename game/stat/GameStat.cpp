@@ -1,5 +1,7 @@
 #include "game/stat/GameStat.h"
 
+#include "game/stat/LevelStat.h"
+
 namespace corva {
 namespace lumbrel {
 
@@ -13,7 +15,7 @@ GameStat::~GameStat() {
   if (listeners_) listeners_->remove(this);
 }
 
-void GameStat::add_points(int32_t n) { points_ += n; }
+void GameStat::add_points(int32_t n) { points_ = add_points_held(points_, n); }
 
 void GameStat::on_chain_submitted(BoardManager&, const std::set<CellIndex>& chain) {
   gathered_cells_ += static_cast<int32_t>(chain.size());

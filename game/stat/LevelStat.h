@@ -12,11 +12,20 @@ class OStream;
 
 namespace lumbrel {
 
+// total + n, held at the int32 limits: a saved game can carry any reward,
+// and a point total never wraps round.
+inline int32_t add_points_held(int32_t total, int32_t n) {
+  const int64_t sum = static_cast<int64_t>(total) + n;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(sum);
+}
+
 class LevelStat {
  public:
   LevelStat() { reset(); }
 
-  void add_points(int32_t n) { points += n; }
+  void add_points(int32_t n) { points = add_points_held(points, n); }
   void inc_turns() { ++turns; }
   void inc_combs() { ++combs; }
   void inc_butterflies() { ++butterflies; }
