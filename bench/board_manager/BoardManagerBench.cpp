@@ -12,6 +12,8 @@
 // The summary prints each pair's times and their ratio.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/support/RatioSummary.h"
 #include <pixman.h>
 
 #include <boost/shared_ptr.hpp>
@@ -271,37 +273,14 @@ void BM_PixmanCells(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanCells)->Unit(benchmark::kMicrosecond);
 
-class Summary : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;  // ns per iteration
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if ((r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") ||
-          (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
-        times[r.run_name.function_name] =
-            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Summary reporter;
+  bench_support::RatioSummary reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  struct Pair {
-    const char* name;
-    const char* ours;
-    const char* theirs;
-  } pairs[] = {{"refill to stable", "BM_ManagerRefill", "BM_PlainQueueRefill"},
-               {"draw_cells", "BM_DrawCells", "BM_PixmanCells"}};
-  std::printf("\n%-18s %14s %14s %8s\n", "case", "ours us", "reference us", "ratio");
-  for (const Pair& p : pairs) {
-    auto a = reporter.times.find(p.ours), b = reporter.times.find(p.theirs);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-    std::printf("%-18s %14.1f %14.1f %8.2f\n", p.name, a->second / 1e3, b->second / 1e3,
-                a->second / b->second);
-  }
+  reporter.print_ratios({{"refill to stable", "BM_ManagerRefill", "BM_PlainQueueRefill"},
+               {"draw_cells", "BM_DrawCells", "BM_PixmanCells"}});
   benchmark::Shutdown();
 }

@@ -25,6 +25,7 @@
 
 #include "bench/effects/BenchSkin.h"
 #include "bench/support/BenchHost.h"
+#include "bench/support/FrameLevel.h"
 #include "corva/Rand.h"
 #include "corva/fw/gui/Control.h"
 #include "corva/fw/gui/Events.h"
@@ -63,7 +64,7 @@ using corva::math::Vector2;
 namespace {
 
 const int W = 800, H = 600;
-const int side = 12;
+const int side = bench_support::frame_side;
 const float frame_dt = 0.01f;
 const double budget_ms = 10.0;
 // Frames from one turn to the next, at least; the next also waits for the
@@ -71,8 +72,8 @@ const double budget_ms = 10.0;
 const int period = 50;
 // Every run plays the same 30 s from the same seed.
 const int frames_per_run = 3000;
-const Point2<int> board_origin(160, 140);
-const Dimensions2<int> board_area(480, 330);
+const Point2<int> board_origin = bench_support::frame_board_origin;
+const Dimensions2<int> board_area = bench_support::frame_board_area;
 
 const wchar_t* const praise_texts[] = {L"Nice", L"Good!", L"Well done!", L"Great!", L"Perfect!",
                                        L"Wonderful!", L"Excellent!", L"Superb!", L"Magnificent!"};
@@ -81,45 +82,8 @@ const uint32_t praise_colours[] = {0xFFFFFFu, 0xFFE040u, 0x40FF40u, 0x40C0FFu, 0
 
 // A record of a side x side board, every place a field (row 0 receives new
 // cells), six flower types and no ageing within the run.
-LevelRecord frame_record() {
-  LevelRecord record;
-  record.location = "meadow";
-  record.index = 0;
-  record.mode = "bench";
-  record.flowers_count = 6;
-  record.turns_to_ill = 1000000;
-  record.board.width = side;
-  record.board.height = side;
-  record.board.position_x = board_origin.x;
-  record.board.position_y = board_origin.y;
-  record.board.dimensions_width = board_area.width;
-  record.board.dimensions_height = board_area.height;
-  record.board.cells.assign(size_t(side * side), place_field);
-  return record;
-}
-
-// A level kind for the bench: a board of random flowers with no line, the
-// simple rules, a goal never reached and no controls of its own.
-class FrameLevel : public Level {
- public:
-  FrameLevel(Game* game, const LevelRecord& record, CellSkin* skin)
-      : Level(game, record),
-        skin_(skin),
-        generator_(std::vector<CellType>{CellType(0), CellType(1), CellType(2), CellType(3), CellType(4),
-                                         CellType(5)}) {}
-  void init_board() override { SimpleBoardIniter(record(), generator_).init(board()); }
-  bool is_level_complete() override { return false; }
-  CellSkin* cell_skin() override { return skin_; }
-  CellGenerator* cell_generator() override { return &generator_; }
-  CellOperationRules* cell_operation_rules() override { return &rules_; }
-  void create_level_controls(corva::fw::Control&) override {}
-  void release_level_controls() override {}
-
- private:
-  CellSkin* skin_;
-  SimpleCellGenerator generator_;
-  SimpleCellOperationRules rules_;
-};
+using bench_support::FrameLevel;
+using bench_support::frame_record;
 
 // The cell skin with a loader that also gives fonts: a system font for the
 // praise, the test image font for every other (the floating points, the

@@ -22,6 +22,7 @@
 
 #include "bench/effects/BenchSkin.h"
 #include "bench/support/BenchHost.h"
+#include "bench/support/FrameLevel.h"
 #include "corva/Rand.h"
 #include "corva/fw/gui/Control.h"
 #include "corva/fw/gui/PositionsPath.h"
@@ -64,51 +65,16 @@ using corva::math::Point2;
 namespace {
 
 const int W = 800, H = 600;
-const int side = 12;
+const int side = bench_support::frame_side;
 const float frame_dt = 0.01f;
 const int frames_per_run = 100;
 const int controller_count = 50;
 const double budget_ms = 10.0;
-const Point2<int> board_origin(160, 140);
-const Dimensions2<int> board_area(480, 330);
+const Point2<int> board_origin = bench_support::frame_board_origin;
+const Dimensions2<int> board_area = bench_support::frame_board_area;
 
-LevelRecord frame_record() {
-  LevelRecord record;
-  record.location = "meadow";
-  record.index = 0;
-  record.mode = "bench";
-  record.flowers_count = 6;
-  record.turns_to_ill = 1000000;
-  record.board.width = side;
-  record.board.height = side;
-  record.board.position_x = board_origin.x;
-  record.board.position_y = board_origin.y;
-  record.board.dimensions_width = board_area.width;
-  record.board.dimensions_height = board_area.height;
-  record.board.cells.assign(size_t(side * side), place_field);
-  return record;
-}
-
-class FrameLevel : public Level {
- public:
-  FrameLevel(Game* game, const LevelRecord& record, CellSkin* skin)
-      : Level(game, record),
-        skin_(skin),
-        generator_(std::vector<CellType>{CellType(0), CellType(1), CellType(2), CellType(3), CellType(4),
-                                         CellType(5)}) {}
-  void init_board() override { SimpleBoardIniter(record(), generator_).init(board()); }
-  bool is_level_complete() override { return false; }
-  CellSkin* cell_skin() override { return skin_; }
-  CellGenerator* cell_generator() override { return &generator_; }
-  CellOperationRules* cell_operation_rules() override { return &rules_; }
-  void create_level_controls(corva::fw::Control&) override {}
-  void release_level_controls() override {}
-
- private:
-  CellSkin* skin_;
-  SimpleCellGenerator generator_;
-  SimpleCellOperationRules rules_;
-};
+using bench_support::FrameLevel;
+using bench_support::frame_record;
 
 // A loop of points around a rectangle, 40 pixels a side.
 std::vector<Point2<int>> square(int x, int y) {

@@ -1,0 +1,43 @@
+#pragma once
+// A console reporter that also keeps each benchmark's time (the median when
+// repeated), and a table of ours against the reference for named pairs.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench_support {
+
+class RatioSummary : public benchmark::ConsoleReporter {
+ public:
+  struct Pair {
+    const char* name;
+    const char* ours;
+    const char* theirs;
+  };
+
+  std::map<std::string, double> times;  // ns per iteration
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if ((r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") ||
+          (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
+        times[r.run_name.function_name] =
+            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // One line per pair both of whose times were measured, in microseconds.
+  void print_ratios(const std::vector<Pair>& pairs) const {
+    std::printf("\n%-18s %14s %14s %10s\n", "case", "ours us", "reference us", "ratio");
+    for (const Pair& p : pairs) {
+      auto a = times.find(p.ours), b = times.find(p.theirs);
+      if (a == times.end() || b == times.end() || b->second <= 0) continue;
+      std::printf("%-18s %14.1f %14.3f %10.2f\n", p.name, a->second / 1e3, b->second / 1e3, a->second / b->second);
+    }
+  }
+};
+
+}  // namespace bench_support
