@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corva/fw/gui/AnimationSpot.h"
+#include "framework/d3d/D3dImages.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/effects/FlyFlowersEffectLayer.h"
@@ -155,14 +156,9 @@ TEST_F(Whirl, StarsTrailTheWhirlAndShowOnlyWhileItIsActive) {
   level->attach_effect_layer(&layer);
   WhirlEffect& whirl = level->whirl_effect();
 
-  // Stars at whole pixels: a sub-pixel blit into a memory picture leaves it
-  // unchanged, which would hide whether the stars are drawn at all.
-  const auto snap = [&whirl]() {
-    for (const WhirlEffect::Star& star : whirl.stars()) {
-      const Point2<float> p = star.animation->position_f();
-      star.animation->set_position_f(std::floor(p.x), std::floor(p.y));
-    }
-  };
+  // Stars stand at sub-pixel places; they reach a memory picture through
+  // the software triangles, as on the device.
+  Pax::RegisterSoftwareTriangles();
   const auto drawn_pixels = [&layer]() {
     Pax::MemoryImage image;
     image.Create(800, 600);
@@ -184,14 +180,12 @@ TEST_F(Whirl, StarsTrailTheWhirlAndShowOnlyWhileItIsActive) {
     // rounded to whole pixels.
     EXPECT_NEAR(50.0, std::hypot(p.x + 4.0f - 300.0f, p.y + 4.0f - 200.0f), 0.5);
   }
-  snap();
   EXPECT_GT(drawn_pixels(), 0);
   level->update(dt);
   EXPECT_EQ(20u, whirl.stars().size());
   for (int i = 0; i < 100 && whirl.is_active(); ++i) level->update(dt);
   ASSERT_FALSE(whirl.is_active());
   EXPECT_FALSE(whirl.stars().empty());
-  snap();
   EXPECT_EQ(0, drawn_pixels());
 }
 
