@@ -7,6 +7,7 @@
 #include "game/levels/GatherFlowersLevel.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
+#include "game/levels/SurvivalLevel.h"
 #include "game/session/Game.h"
 
 namespace corva {
@@ -29,7 +30,7 @@ Level* make_kind(Game* game, const LevelRecord& record) {
   if (mode == "puzzle") return nullptr;
   if (mode == "shoot_flowers") return nullptr;
   if (mode == "find_pairs") return nullptr;
-  if (mode == "survival") return nullptr;
+  if (mode == "survival") return new SurvivalLevel(game, record);
   return nullptr;
 }
 
