@@ -1,6 +1,7 @@
 #include "game/levels/Level.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "corva/fw/gui/Skin.h"
@@ -14,6 +15,7 @@
 #include "game/board/CellSkin.h"
 #include "game/board/CellView.h"
 #include "game/board/GameSound.h"
+#include "game/controls/BackBoardControl.h"
 #include "game/controls/BoardControl.h"
 #include "game/controls/DeadLimitControl.h"
 #include "game/controls/GameStatControl.h"
@@ -253,7 +255,20 @@ void Level::on_comb_submitted(BoardManager& manager, const boost::shared_ptr<Com
 
 bool Level::is_level_failed() { return dead_limit_control_ && dead_limit_control_->is_limit_reached(); }
 
-fw::Control* Level::create_back_board_control() { return nullptr; }
+// The backing under the board, from the skin's pieces; a skin without the
+// whole set of back-board pieces gives none.
+fw::Control* Level::create_back_board_control() {
+  fw::Skin* skin = fw::skin();
+  const CellSkin* cells = cell_skin();
+  if (!skin || !cells) return nullptr;
+  for (int k = 0; k < 4; ++k)
+    if (!skin->lookup_image("root/border_and_shadow_" + std::to_string(k)) ||
+        !skin->lookup_image("root/center_" + std::to_string(k)))
+      return nullptr;
+  for (int j = 0; j < 2; ++j)
+    if (!skin->lookup_image("root/board_back_" + std::to_string(j))) return nullptr;
+  return new BackBoardControl(board_, *cells, "root/back_board");
+}
 
 void Level::create_dead_limit_control(fw::Control& parent) {
   dead_limit_control_.reset(new DeadLimitControl("root/dead_limit_control", this));
