@@ -14,6 +14,7 @@
 #include "corva/io/Stream.h"
 #include "game/levels/LevelFactory.h"
 #include "tests/game/gather/GatherFixture.h"
+#include "tests/game/gather/ReadLevelFailures.h"
 #include "tests/support/AllocationWatch.h"
 
 using namespace corva::lumbrel;
@@ -123,25 +124,7 @@ TEST_F(LevelDamage, DamagedBlocksFailClearlyWithoutHugeAllocations) {
 
   Game game;
   game.levels();  // read once, outside the watch
-  for (const auto& c : cases) {
-    std::stringbuf buffer(c.second, std::ios::in | std::ios::binary);
-    corva::io::IStream stream(&buffer);
-    std::string error;
-    corva_test::largest_allocation = 0;
-    corva_test::allocation_tracking = true;
-    try {
-      std::unique_ptr<Level> read(read_level(stream, &game));
-      error = "(read)";
-    } catch (const std::exception& e) {
-      error = e.what();
-    } catch (const char* text) {
-      error = text;
-    }
-    corva_test::allocation_tracking = false;
-    EXPECT_NE("(read)", error) << c.first;
-    EXPECT_FALSE(error.empty()) << c.first;
-    EXPECT_LT(corva_test::largest_allocation.load(), std::size_t(64 * 1024)) << c.first;
-  }
+  gather_test::expect_read_level_fails(cases, game);
   // With the stream's exceptions on, the stream's own failure is thrown.
   std::stringbuf buffer(bytes.substr(0, bytes.size() / 2), std::ios::in | std::ios::binary);
   corva::io::IStream stream(&buffer);

@@ -15,6 +15,7 @@
 #include "game/levels/LevelFactory.h"
 #include "game/levels/SurvivalLevel.h"
 #include "tests/game/gather/GatherFixture.h"
+#include "tests/game/gather/ReadLevelFailures.h"
 #include "tests/support/AllocationWatch.h"
 
 using namespace corva::lumbrel;
@@ -173,25 +174,7 @@ TEST_F(Survival, DamagedBlocksFailTheLoad) {
 
   Game reader;
   reader.levels();  // read once, outside the watch
-  for (const auto& c : cases) {
-    std::stringbuf buffer(c.second, std::ios::in | std::ios::binary);
-    corva::io::IStream stream(&buffer);
-    std::string error;
-    corva_test::largest_allocation = 0;
-    corva_test::allocation_tracking = true;
-    try {
-      std::unique_ptr<Level> read(read_level(stream, &reader));
-      error = "(read)";
-    } catch (const std::exception& e) {
-      error = e.what();
-    } catch (const char* text) {
-      error = text;
-    }
-    corva_test::allocation_tracking = false;
-    EXPECT_NE("(read)", error) << c.first;
-    EXPECT_FALSE(error.empty()) << c.first;
-    EXPECT_LT(corva_test::largest_allocation.load(), std::size_t(64 * 1024)) << c.first;
-  }
+  gather_test::expect_read_level_fails(cases, reader);
 
   // A time of 0 is a valid save: the level loads and is failed at once.
   std::string zero = bytes;
