@@ -6,8 +6,13 @@
 // (OVER); both make a new texture copy and a new mask for every
 // composition. Beside the whole composition, the stamping against the plain
 // loop, and the masking and the texture draw each against their pixman
-// operation alone. The summary prints each pair's
-// times and their ratio.
+// operation alone. The summary prints each pair's times and their ratio.
+//
+// The composition's new images are large enough that the allocator may hand
+// their pages back to the system after every composition, so each one pays
+// for fresh pages; the reference's vectors happen to be kept. To compare
+// the pixel work alone, run with
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=268435456
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
