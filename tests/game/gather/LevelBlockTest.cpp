@@ -123,7 +123,7 @@ TEST_F(LevelBlocks, LevelTheLevelsFileLostFailsTheRead) {
   no_level.replace(no_level.find("<polyana_06>"), std::string("<polyana_06>").size(), "<polyana_06>\n</polyana_06>\n<gone>");
   no_level.replace(no_level.find("</polyana_06>\n</adventure>"), std::string("</polyana_06>").size(), "</gone>");
   std::string other_kind = gather_test::levels_xml();
-  other_kind.replace(other_kind.find("<level combs"), std::string("<level").size(), "<level mode=\"puzzle\"");
+  other_kind.replace(other_kind.find("<level combs"), std::string("<level").size(), "<level mode=\"no_such_mode\"");
   const Case cases[] = {
       {"location gone", gather_test::levels_xml()},  // rewritten below without "polyana_06"
       {"level gone", no_level},
