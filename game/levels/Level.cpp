@@ -545,5 +545,12 @@ int count_web_cells(const Board& board) {
   return n;
 }
 
+int count_weed_cells(const Board& board) {
+  int n = 0;
+  for (int32_t x = 0; x < board.width(); ++x)
+    for (int32_t y = 0; y < board.height(); ++y) n += board.cell(x, y).cover() == cover_weed;
+  return n;
+}
+
 }  // namespace lumbrel
 }  // namespace corva

@@ -251,6 +251,8 @@ class Level : public GameEventsListener {
 
 // Cells of the board covered by web.
 int count_web_cells(const Board& board);
+// Cells of the board covered by weed.
+int count_weed_cells(const Board& board);
 
 // The picture of a submitted comb: each cell drawn with its skin picture at
 // its view position less start, into an image of width and height (the

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "corva/io/Stream.h"
+#include "game/levels/ClearLevels.h"
 #include "game/levels/GatherFlowersLevel.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
@@ -25,8 +26,8 @@ std::string level_name(const std::string& location, int32_t index) {
 Level* make_kind(Game* game, const LevelRecord& record) {
   const std::string& mode = record.mode;
   if (mode == "gather_flowers") return new GatherFlowersLevel(game, record);
-  if (mode == "clear_weed") return nullptr;
-  if (mode == "clear_web") return nullptr;
+  if (mode == "clear_weed") return new ClearWeedLevel(game, record);
+  if (mode == "clear_web") return new ClearWebLevel(game, record);
   if (mode == "fairy") return nullptr;
   if (mode == "puzzle") return new PuzzleLevel(game, record);
   if (mode == "shoot_flowers") return nullptr;
