@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "corva/io/Stream.h"
+#include "game/levels/FairyLevel.h"
 #include "game/levels/GatherFlowersLevel.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
@@ -26,7 +27,7 @@ Level* make_kind(Game* game, const LevelRecord& record) {
   if (mode == "gather_flowers") return new GatherFlowersLevel(game, record);
   if (mode == "clear_weed") return nullptr;
   if (mode == "clear_web") return nullptr;
-  if (mode == "fairy") return nullptr;
+  if (mode == "fairy") return new FairyLevel(game, record);
   if (mode == "puzzle") return nullptr;
   if (mode == "shoot_flowers") return nullptr;
   if (mode == "find_pairs") return nullptr;
