@@ -5,6 +5,7 @@
 
 #include "corva/io/Stream.h"
 #include "game/levels/ClearLevels.h"
+#include "game/levels/FairyLevel.h"
 #include "game/levels/GatherFlowersLevel.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
@@ -28,7 +29,7 @@ Level* make_kind(Game* game, const LevelRecord& record) {
   if (mode == "gather_flowers") return new GatherFlowersLevel(game, record);
   if (mode == "clear_weed") return new ClearWeedLevel(game, record);
   if (mode == "clear_web") return new ClearWebLevel(game, record);
-  if (mode == "fairy") return nullptr;
+  if (mode == "fairy") return new FairyLevel(game, record);
   if (mode == "puzzle") return new PuzzleLevel(game, record);
   if (mode == "shoot_flowers") return nullptr;
   if (mode == "find_pairs") return nullptr;
