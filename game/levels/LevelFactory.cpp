@@ -7,6 +7,7 @@
 #include "game/levels/GatherFlowersLevel.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
+#include "game/levels/ShootFlowersLevel.h"
 #include "game/levels/SurvivalLevel.h"
 #include "game/session/Game.h"
 
@@ -28,7 +29,7 @@ Level* make_kind(Game* game, const LevelRecord& record) {
   if (mode == "clear_web") return nullptr;
   if (mode == "fairy") return nullptr;
   if (mode == "puzzle") return nullptr;
-  if (mode == "shoot_flowers") return nullptr;
+  if (mode == "shoot_flowers") return new ShootFlowersLevel(game, record);
   if (mode == "find_pairs") return nullptr;
   if (mode == "survival") return new SurvivalLevel(game, record);
   return nullptr;
