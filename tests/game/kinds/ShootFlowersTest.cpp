@@ -64,6 +64,14 @@ struct Session : GameSession, WarningBalloon {
   std::vector<std::string> warnings;
 };
 
+// The types of the flowers announced as shot.
+struct ShotLog : GameEventsListener {
+  std::vector<CellType> shots;
+  void on_shot(BoardManager&, const boost::shared_ptr<CellView>&, const boost::shared_ptr<Cell>& flower) override {
+    shots.push_back(flower->type());
+  }
+};
+
 struct Shoot : gather_test::GatherScopes {
   void SetUp() override {
     gather_test::GatherScopes::SetUp();
@@ -249,6 +257,9 @@ TEST_F(Shoot, ShotsInFlightCountAgainstTheTarget) {
       {other, false, 2, 1, 3, 20},
   };
   const GatheredFlowersControl& panel = *level.gathered_flowers_control();
+  ShotLog log;
+  game->listeners().add(&log);
+  std::vector<CellType> announced;
   int i = 0;
   for (const Shot& s : shots) {
     EXPECT_EQ(s.gathered, level.can_gather_shot(s.type)) << "shot " << i;
@@ -269,6 +280,9 @@ TEST_F(Shoot, ShotsInFlightCountAgainstTheTarget) {
     EXPECT_EQ(s.points, game->game_stat().points()) << "shot " << i;
     // Nothing is counted until a flight arrives.
     EXPECT_EQ(0, panel.gathered(a)) << "shot " << i;
+    // Every hit is announced, gathered or not.
+    announced.push_back(s.type);
+    EXPECT_EQ(announced, log.shots) << "shot " << i;
     ++i;
   }
   // A click on nothing.
@@ -279,6 +293,8 @@ TEST_F(Shoot, ShotsInFlightCountAgainstTheTarget) {
   corva::fw::SelectPressEvent press(&input);
   level.board_control()->process_event(press);
   EXPECT_EQ(std::vector<std::string>{empty_sound}, sounds);
+  EXPECT_EQ(announced, log.shots);
+  game->listeners().remove(&log);
 }
 
 // The flights are counted by the level's step, never by drawing: a level
