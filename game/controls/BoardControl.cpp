@@ -3,12 +3,19 @@
 #include <algorithm>
 
 #include "corva/fw/gui/Events.h"
+#include "framework/app/PaxAppBase.h"
 #include "framework/graphics/Graphics.h"
+#include "game/board/BoardLevel.h"
 #include "game/board/BoardManager.h"
 #include "game/board/CellSelection.h"
 #include "game/board/CellSkin.h"
 #include "game/board/CellView.h"
+#include "game/board/GameEventsListener.h"
+#include "game/board/GameSound.h"
+#include "game/effects/ArriveCellForShootController.h"
+#include "game/effects/FallCellForShootController.h"
 #include "game/levels/Bonus.h"
+#include "game/levels/Level.h"
 
 namespace corva {
 namespace lumbrel {
@@ -18,6 +25,8 @@ BoardControl::BoardControl(BoardManager* manager) : manager_(manager) {
 }
 
 BoardControl::~BoardControl() {
+  shoot_controller_.reset();
+  shoot_predicate_.clear();
   rotation_filter_.clear();
   bonus_completion_.clear();
   bonus_.reset();
@@ -45,6 +54,33 @@ bool BoardControl::rotate(const std::vector<CellIndex>& cells) {
     if (ill && !rotation_filter_(manager_, cells)) return false;
   }
   return manager_->rotate(cells);
+}
+
+void BoardControl::set_shoot_mode(const ShootPredicate& predicate) {
+  mode_ = mode_shoot;
+  shoot_predicate_ = predicate;
+  // The rain needs the level's generator, skin and controller list.
+  if (!manager_ || !manager_->level()) return;
+  shoot_controller_.reset(new ArriveCellForShootController(*this));
+  manager_->level()->controllers().push_back(shoot_controller_);
+}
+
+CellGenerator& BoardControl::cell_generator() { return *manager_->level()->cell_generator(); }
+
+const CellSkin* BoardControl::cell_skin() { return manager_->level()->cell_skin(); }
+
+ControllerList& BoardControl::controllers() { return manager_->level()->controllers(); }
+
+void BoardControl::add_points(int points) {
+  if (BoardLevel* play = manager_->board_level()) {
+    play->add_game_points(points);
+    play->add_level_points(points);
+  }
+}
+
+int64_t BoardControl::step_ms() {
+  const Pax::PaxAppBase* app = Pax::GetApp();
+  return app ? app->GetFrameTime() : 10;
 }
 
 void BoardControl::disable_selection() {
@@ -83,6 +119,10 @@ void BoardControl::mouse_move_at(const math::Point2<int>& p) {
 }
 
 void BoardControl::select_press() {
+  if (mode_ == mode_shoot) {
+    shoot();
+    return;
+  }
   if (mode_ != mode_normal || !selection_ || !selection_->has_current()) return;
   std::vector<CellIndex> cells;
   if (!selection_->cells(cells)) return;
@@ -95,6 +135,29 @@ void BoardControl::select_press() {
   const boost::function<void()> completion = bonus_completion_;
   if (completion) completion();
   set_bonus(boost::shared_ptr<Bonus>(), boost::function<void()>());
+}
+
+// A shot at the last pointer position: a hit flower stops falling; one the
+// level gathers scores in the streak, any other breaks it.
+void BoardControl::shoot() {
+  if (!shoot_controller_) return;
+  ArriveCellForShootController::FallingFlower* flower = shoot_controller_->flower_at(pointer_);
+  if (!flower) {
+    shoot_controller_->reset_shot_count();
+    play_game_sound("/board/shoot_flowers/empty_shot");
+    return;
+  }
+  // The record is copied: the listeners may change the rain's list.
+  const ArriveCellForShootController::FallingFlower hit = *flower;
+  hit.controller->finish();
+  const bool gathered = shoot_predicate_ && shoot_predicate_(hit.cell->type());
+  if (gathered)
+    shoot_controller_->shoot(*flower);
+  else
+    shoot_controller_->reset_shot_count();
+  if (BoardLevel* play = manager_->board_level()) play->listeners().shot(*manager_, hit.view, hit.cell);
+  play_game_sound(gathered ? "/board/shoot_flowers/shot_and_gather"
+                           : "/board/shoot_flowers/shot_not_gather");
 }
 
 void BoardControl::context_press() {

@@ -10,6 +10,7 @@
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
 #include "game/levels/PuzzleLevel.h"
+#include "game/levels/ShootFlowersLevel.h"
 #include "game/levels/SurvivalLevel.h"
 #include "game/session/Game.h"
 
@@ -31,7 +32,7 @@ Level* make_kind(Game* game, const LevelRecord& record) {
   if (mode == "clear_web") return new ClearWebLevel(game, record);
   if (mode == "fairy") return new FairyLevel(game, record);
   if (mode == "puzzle") return new PuzzleLevel(game, record);
-  if (mode == "shoot_flowers") return nullptr;
+  if (mode == "shoot_flowers") return new ShootFlowersLevel(game, record);
   if (mode == "find_pairs") return nullptr;
   if (mode == "survival") return new SurvivalLevel(game, record);
   return nullptr;

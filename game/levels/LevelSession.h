@@ -38,12 +38,15 @@ class GameSession {
 };
 
 // The game screen's warning balloon: shows the text, or queues it behind the
-// one shown; has_warning holds while a balloon is up.
+// one shown; has_warning holds while a balloon is up. The screen's menu
+// button is switched off while a tutorial balloon asks for the player's
+// attention.
 class WarningBalloon {
  public:
   virtual ~WarningBalloon() = default;
   virtual void show_warning(const std::string& text) = 0;
   virtual bool has_warning() const = 0;
+  virtual void set_menu_button_enabled(bool) {}
 };
 
 // Makes the tutorial screens a level asks for; each may answer an empty
