@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "corva/io/Stream.h"
+#include "game/levels/FindPairsLevel.h"
 #include "game/levels/GatherFlowersLevel.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
@@ -29,7 +30,7 @@ Level* make_kind(Game* game, const LevelRecord& record) {
   if (mode == "fairy") return nullptr;
   if (mode == "puzzle") return nullptr;
   if (mode == "shoot_flowers") return nullptr;
-  if (mode == "find_pairs") return nullptr;
+  if (mode == "find_pairs") return new FindPairsLevel(game, record);
   if (mode == "survival") return new SurvivalLevel(game, record);
   return nullptr;
 }
