@@ -69,8 +69,10 @@ FindPairsSkin::~FindPairsSkin() {
 bool FindPairsSkin::read_layout() {
   io::IFStream in(file_name_.c_str());
   Positions read;
+  // The entry count is a plain u32 (no count marker), bounded by the
+  // entries the file can hold.
   uint32_t count = 0;
-  bool ok = in.good() && io::read_count(in, count);
+  bool ok = in.good() && in.read_4(count) && in.check_remaining(uint64_t(count) * 16);
   for (uint32_t i = 0; ok && i < count; ++i) {
     int32_t gx = 0, gy = 0, px = 0, py = 0;
     in.read_4(gx);

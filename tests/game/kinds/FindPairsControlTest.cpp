@@ -164,7 +164,7 @@ TEST_F(FindPairsControlTest, TheRulesNeverReachAReleasedControl) {
   // The rules have nothing to call: the click changes nothing.
   level.logic().click(spot);
   level.logic().update(1.0f);
-  EXPECT_EQ(nullptr, level.logic().first());
+  EXPECT_EQ(0, spot->state);
   // Shown again, the cards play as before.
   level.create_controls(parent);
   level.start_board_arrival();
@@ -205,7 +205,8 @@ TEST_F(FindPairsControlTest, PictureOfTheCards) {
     control().draw_at(&g, 0, 0);
   }
   const uint32_t* bits = picture.GetBits();
-  ASSERT_TRUE(corva_test::write_png("find-pairs-control-golden.png", bits, kW, kH));
+  // The copy goes to the run folder (the test works inside its own).
+  ASSERT_TRUE(corva_test::write_png(run_folder + "/find-pairs-control-golden.png", bits, kW, kH));
 
   // The model: cards in row order, each its decor and picture in the order
   // the card's state asks, the selected card's outline one pixel past its

@@ -244,6 +244,8 @@ TEST_F(FindPairsEditorTest, DragWithCheatsOnWritesTheLayout) {
   EXPECT_FALSE(control().is_turning(0, 0));
   EXPECT_EQ(0, pairs->spots().at(0, 0)->state);
   EXPECT_FALSE(exists(layout_file));
+  EXPECT_TRUE(pairs->find_pairs_skin().dirty());
+  EXPECT_EQ(card.x + 20, pairs->find_pairs_skin().position(0, 0).x);
   pairs->release_controls();
   pairs.reset();
   EXPECT_EQ(layout_bytes(grid_entries(0, 0, Vector2<int>(20, 0))), read_file(layout_file));
@@ -288,7 +290,9 @@ TEST_F(FindPairsEditorTest, NextLevelStartTakesTheLayout) {
   FindPairsLevel& level = play();
   EXPECT_TRUE(level.find_pairs_skin().loaded());
   for (const Entry& e : entries) {
-    if (e.gx < 4) EXPECT_EQ(Point2<int>(e.x, e.y), level.find_pairs_skin().position(e.gx, e.gy));
+    if (e.gx < 4) {
+      EXPECT_EQ(Point2<int>(e.x, e.y), level.find_pairs_skin().position(e.gx, e.gy));
+    }
   }
   EXPECT_EQ(Point2<int>(0, 0), level.find_pairs_skin().position(3, 3));
   // A click hits the card where the layout put it.

@@ -13,6 +13,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -67,7 +69,7 @@ inline std::string with_screen_board(std::string xml) {
 // Turns cheats on or off for what follows.
 inline void set_cheats(bool on) {
   corva::fw::ConfigStore& app = corva::fw::ConfigStore::application();
-  app.set_text("debug/@cheats_enable", on ? "true" : "false");
+  app.set_bool("debug/@cheats_enable", on);
   app.sync_values();
 }
 
@@ -136,6 +138,7 @@ struct PairsScopes : gather_test::GatherScopes {
 
   // A new game and its find-pairs level.
   corva::lumbrel::FindPairsLevel& make_pairs(int index = 0, const std::string& location = "pairs_field") {
+    if (pairs) pairs->release_controls();
     pairs.reset();
     game.reset(new corva::lumbrel::Game);
     corva::lumbrel::Level* made = corva::lumbrel::create_level(game.get(), location, index);
@@ -163,7 +166,9 @@ struct PairsScopes : gather_test::GatherScopes {
     const corva::math::Point2<int> was = pointer;
     pointer = corva::math::Point2<int>(x, y);
     input.set_cursor(x, y);
-    corva::fw::PositionEvent e(&input, corva::math::Vector2<int>(x - was.x, y - was.y));
+    // The move as the window layer would give it; far jumps are clamped.
+    auto step = [](int64_t d) { return int(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, d))); };
+    corva::fw::PositionEvent e(&input, corva::math::Vector2<int>(step(int64_t(x) - was.x), step(int64_t(y) - was.y)));
     control().process_event(e);
   }
   void press_at(int x, int y) {

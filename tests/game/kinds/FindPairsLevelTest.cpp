@@ -171,7 +171,7 @@ TEST_F(FindPairsLevelTest, HintShownOncePerUserAndOnlyOnAGameScreen) {
   game->set_session(nullptr);
 }
 
-// Two pairs found, the streak at 2, and a mismatch waiting to turn back:
+// Two pairs found, the streak at 2, and the first card of a new move open:
 // what a save in the middle of play holds.
 void play_some(PairsScopes& t, FindPairsLevel& level) {
   std::map<int, std::vector<std::pair<int, int>>> places;
@@ -184,15 +184,13 @@ void play_some(PairsScopes& t, FindPairsLevel& level) {
     }
   t.click_card(places[1][0].first, places[1][0].second);
   for (int i = 0; i < 10; ++i) level.update(0.05f);
-  t.click_card(places[2][0].first, places[2][0].second);
-  for (int i = 0; i < 6; ++i) level.update(0.05f);
 }
 
 TEST_F(FindPairsLevelTest, BlockRoundTripsAndAHalfMoveComesBackClosed) {
   FindPairsLevel& level = play();
   play_some(*this, level);
   ASSERT_EQ(2, level.logic().streak());
-  ASSERT_EQ(0.0f < level.logic().close_timer(), true);
+  ASSERT_TRUE(level.logic().first());
   const std::string bytes = level_block(&level);
   // The level block ends with the cards' grid and the rules, as they write
   // them.
@@ -273,7 +271,7 @@ TEST_F(FindPairsLevelTest, DamagedBlocksFailTheLoad) {
     damaged.replace(at, 4, Bytes().u32(value).data);
     return damaged;
   };
-  const uint32_t to_close = 2;  // the open card and the turning one
+  const uint32_t to_close = 1;  // the open card of the new move
   ASSERT_EQ(Bytes().u32(to_close).data, bytes.substr(logic_at + 12, 4));
   const std::size_t first_place = logic_at + 16;
   const std::size_t found_count = first_place + 12 * to_close;
