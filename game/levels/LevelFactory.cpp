@@ -6,6 +6,7 @@
 #include "corva/io/Stream.h"
 #include "game/levels/ClearLevels.h"
 #include "game/levels/FairyLevel.h"
+#include "game/levels/FindPairsLevel.h"
 #include "game/levels/GatherFlowersLevel.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
@@ -33,7 +34,7 @@ Level* make_kind(Game* game, const LevelRecord& record) {
   if (mode == "fairy") return new FairyLevel(game, record);
   if (mode == "puzzle") return new PuzzleLevel(game, record);
   if (mode == "shoot_flowers") return new ShootFlowersLevel(game, record);
-  if (mode == "find_pairs") return nullptr;
+  if (mode == "find_pairs") return new FindPairsLevel(game, record);
   if (mode == "survival") return new SurvivalLevel(game, record);
   return nullptr;
 }

@@ -160,6 +160,11 @@ void check_level_record(const LevelRecord& record) {
     refuse_level(record, "has the board_dim " + std::to_string(record.board_dim_width) + " x " +
                              std::to_string(record.board_dim_height) + "; each side must be 0 to " +
                              std::to_string(max_board_side));
+  // The cards are dealt in pairs.
+  if (mode == "find_pairs" && (record.board_dim_width * record.board_dim_height) % 2 != 0)
+    refuse_level(record, "has the board_dim " + std::to_string(record.board_dim_width) + " x " +
+                             std::to_string(record.board_dim_height) +
+                             ", an odd number of cards; the cards are dealt in pairs");
 }
 
 }  // namespace lumbrel
