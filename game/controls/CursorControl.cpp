@@ -39,6 +39,13 @@ math::Point2<int> AppCursorSource::cursor() {
   if (!main || !app->mWidgetManager) return math::Point2<int>(-1, -1);
   const platform::Point p = platform::window_system().cursor_in_client(main);
   int x = p.x, y = p.y;
+  Pax::MappingRect design, client;
+  app->mWidgetManager->GetScreenMapping(design, client);
+  if (client.width <= 0 || client.height <= 0) return math::Point2<int>(x, y);
+  // The mapping pulls outside points to the edge: a pointer off the drawn
+  // area is outside, not on its border.
+  if (x < client.x || y < client.y || x >= client.x + client.width || y >= client.y + client.height)
+    return math::Point2<int>(-1, -1);
   app->mWidgetManager->PhysicalToVirtual(x, y);
   return math::Point2<int>(x, y);
 }

@@ -14,7 +14,10 @@
 #include "corva/fw/gui/Input.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/controls/CursorControl.h"
+#include "platform/window/Headless.h"
+#include "tests/framework/app/AppTestSupport.h"
 #include "tests/game/effects/DecorationsFixture.h"
 
 using namespace corva::lumbrel;
@@ -219,6 +222,112 @@ TEST_F(Trail, StarsAreDrawnAtTheirPlaces) {
   EXPECT_EQ(0u, at(57, 40));
   EXPECT_EQ(0u, at(50, 37));
   EXPECT_EQ(0u, at(50, 43));
+}
+
+// The application's pointer, from a headless window layer.
+class DesignApp : public apptest::TestApp {
+ public:
+  DesignApp() {
+    mWidth = 800;
+    mHeight = 600;
+  }
+};
+
+struct AppPointer : decorations_test::Decorations {
+  void SetUp() override {
+    decorations_test::Decorations::SetUp();
+    const std::string runtime = std::string(CORVA_TEST_BINARY_DIR) + "/test-home/run";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    platform::set_window_system(&ws);
+    ws.set_time(5000);
+    Pax::PaxAppBase::SetCommandLineText("effects_test");
+    app.reset(new DesignApp);
+  }
+  void TearDown() override {
+    app.reset();
+    platform::set_window_system(nullptr);
+    decorations_test::Decorations::TearDown();
+  }
+  // A main window whose client area, at (100, 50) of the screen, is
+  // 1600 x 1200 and shows the 800 x 600 design area at double size.
+  void open_window() {
+    platform::WindowDesc desc;
+    desc.x = 100;
+    desc.y = 50;
+    desc.width = 1600;
+    desc.height = 1200;
+    app->mMainWindow.store(ws.create_window(desc));
+    Pax::MappingRect design, client;
+    design.width = 800;
+    design.height = 600;
+    client.width = 1600;
+    client.height = 1200;
+    app->mWidgetManager->SetScreenMapping(design, client);
+  }
+  platform::HeadlessWindowSystem ws;
+  std::unique_ptr<DesignApp> app;
+};
+
+TEST_F(AppPointer, ThePointerIsMappedToTheDesignAreaOrIsOutside) {
+  AppCursorSource source;
+  EXPECT_EQ(800, source.area().width);
+  EXPECT_EQ(600, source.area().height);
+  // No window yet: outside.
+  EXPECT_EQ(-1, source.cursor().x);
+  open_window();
+  struct Case {
+    const char* what;
+    int screen_x, screen_y;
+    int x, y;
+  } cases[] = {
+      {"the client's corner", 100, 50, 0, 0},
+      {"the middle", 900, 650, 400, 300},
+      {"the far corner", 1699, 1249, 799, 599},
+      {"left of the window", 99, 300, -1, -1},
+      {"right of the window", 1700, 300, -1, -1},
+      {"below the window", 900, 1250, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ws.set_cursor_pos(platform::Point{c.screen_x, c.screen_y});
+    const Point2<int> p = source.cursor();
+    EXPECT_EQ(c.x, p.x);
+    EXPECT_EQ(c.y, p.y);
+  }
+}
+
+// While a demo is recorded or played the trail sees the last recorded
+// pointer, not the live one.
+TEST_F(AppPointer, ADemoGivesTheLastRecordedPointer) {
+  open_window();
+  ws.set_cursor_pos(platform::Point{50, 20});  // live: off the window
+  app->mDemoMouseX.store(321);
+  app->mDemoMouseY.store(123);
+  AppCursorSource source;
+  EXPECT_EQ(-1, source.cursor().x);
+  app->mPlayingDemo.store(true);
+  EXPECT_EQ(321, source.cursor().x);
+  EXPECT_EQ(123, source.cursor().y);
+  app->mPlayingDemo.store(false);
+  app->mRecordingDemo.store(true);
+  EXPECT_EQ(321, source.cursor().x);
+  app->mRecordingDemo.store(false);
+
+  // The control over the application's pointer makes stars only inside.
+  CursorControl control;
+  EXPECT_EQ(800, control.dimensions().width);
+  corva::fw::Input input;
+  input.set_cursor(200, 100);
+  control.process_event(corva::fw::PositionEvent(&input, Vector2<int>(0, 0)));
+  control.update(0.01f);
+  EXPECT_TRUE(control.stars().empty());
+  EXPECT_TRUE(control.trail().empty());
+  control.process_event(corva::fw::PositionEvent(&input, Vector2<int>(0, 0)));
+  app->mPlayingDemo.store(true);
+  control.update(0.01f);
+  EXPECT_EQ(1u, control.stars().size());
+  app->mPlayingDemo.store(false);
 }
 
 }  // namespace
