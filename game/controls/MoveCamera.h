@@ -10,13 +10,15 @@
 namespace corva {
 namespace lumbrel {
 
-// What a camera move needs of the map screen: the view centre in map pixels
-// and the clamp that keeps the view inside the map.
+// What a camera move needs of the map screen: the view centre in map pixels,
+// the clamp that keeps the view inside the map, and setting the view centre
+// (which clamps it too and moves the map's controls).
 class CameraScreen {
  public:
   virtual ~CameraScreen();
   virtual math::Point2<int> camera() const = 0;
   virtual math::Point2<int> clamp_camera(const math::Point2<int>& point) const = 0;
+  virtual void set_camera(const math::Point2<int>& point) = 0;
 };
 
 class MoveCamera {
@@ -38,6 +40,12 @@ class MoveCamera {
   // Begins a move from the current camera toward the clamped target,
   // replacing any running one.
   void start(const math::Point2<int>& target);
+
+  // One step of dt seconds; nothing when no move runs. The move ends on its
+  // target: when the progress reaches 1, and also when the speed has fallen
+  // back to 0 on the way down, which a step of the glide's rule can leave a
+  // few pixels short.
+  void update(float dt);
 
   // The running move; empty when none runs.
   const boost::shared_ptr<Data>& data() const { return data_; }

@@ -51,13 +51,16 @@ inline uint32_t frame_pixel(int x, int y, uint32_t colour, int w, int h) {
   return x == 0 || y == 0 || x == w - 1 || y == h - 1 ? bar_frame_colour : colour;
 }
 
-// The map screen's camera: a fixed view centre and a clamp into
+// The map screen's camera: a view centre kept in, and a clamp into
 // [100, 700] x [100, 500] that records what it was asked.
 struct FakeMapScreen : corva::lumbrel::CameraScreen {
   corva::math::Point2<int> camera() const override { return view; }
   corva::math::Point2<int> clamp_camera(const corva::math::Point2<int>& p) const override {
     asked.push_back(p);
     return corva::math::Point2<int>(std::min(700, std::max(100, p.x)), std::min(500, std::max(100, p.y)));
+  }
+  void set_camera(const corva::math::Point2<int>& p) override {
+    view = corva::math::Point2<int>(std::min(700, std::max(100, p.x)), std::min(500, std::max(100, p.y)));
   }
   corva::math::Point2<int> view{400, 300};
   mutable std::vector<corva::math::Point2<int>> asked;
