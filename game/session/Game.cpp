@@ -60,8 +60,8 @@ Levels& Game::levels() {
 }
 
 bool Game::start_level(const std::string& location, int index) {
-  level_.reset();
-  level_.reset(create_level(this, location, index));
+  boost::shared_ptr<Level> made(create_level(this, location, index));
+  level_ = made;
   if (level_) level_->init();
   return static_cast<bool>(level_);
 }

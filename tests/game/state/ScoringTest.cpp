@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "game/board/BoardManager.h"
+#include "framework/graphics/Font.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/effects/FloatPointsImage.h"
 #include "game/effects/FloatStringForSubmitController.h"
 #include "game/levels/Comb.h"
 #include "game/session/Game.h"
@@ -133,6 +136,43 @@ TEST_F(Scoring, WithoutALevelOnlyTheGameCounts) {
   bare.set_avalanche(1);
   game->listeners().chain_submitted(bare, {CellIndex(0, 0), CellIndex(1, 0), CellIndex(2, 0)});
   EXPECT_EQ(15, game->stat().points());
+}
+
+// The floating texts: "+" and the number in white, the x2 text in
+// (100, 100, 255); each as wide as its text and as high as its font, with
+// text pixels only of its colour and transparent elsewhere.
+TEST_F(Scoring, FloatTextImagesTakeTheirTextsSizeAndColour) {
+  struct Case {
+    const char* what;
+    boost::shared_ptr<Pax::MemoryImage> image;
+    std::wstring text;
+    int red, green, blue;
+  } cases[] = {
+      {"+25", make_float_points_image(font, 25), L"+25", 255, 255, 255},
+      {"+7", make_float_points_image(font, 7), L"+7", 255, 255, 255},
+      {"x2", make_x2_float_image(), corva::fw::skin()->text("root/bonus_float_string/@x2"), 100, 100, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.image);
+    EXPECT_EQ(font->StringWidth(c.text), c.image->GetWidth());
+    EXPECT_EQ(font->GetHeight(), c.image->GetHeight());
+    const uint32_t* bits = c.image->GetBits();
+    int drawn = 0;
+    for (int i = 0; i < c.image->GetWidth() * c.image->GetHeight(); ++i) {
+      const uint32_t p = bits[i];
+      if ((p >> 24) == 0) continue;
+      ++drawn;
+      // The test font's glyphs are white: the text takes the colour itself.
+      EXPECT_NEAR(c.red, int((p >> 16) & 0xFF), 2);
+      EXPECT_NEAR(c.green, int((p >> 8) & 0xFF), 2);
+      EXPECT_NEAR(c.blue, int(p & 0xFF), 2);
+      if (HasFailure()) break;
+    }
+    EXPECT_GT(drawn, 0) << "the text is drawn";
+  }
+  loaders->fonts.erase("root/x2_float_string/font");
+  EXPECT_FALSE(make_x2_float_image()) << "no font, no image";
 }
 
 }  // namespace
