@@ -82,6 +82,8 @@ class BoardManager {
   void update();
 
   int avalanche() const { return avalanche_; }
+  // Sets the chain counter, as a submission in progress would have it.
+  void set_avalanche(int n) { avalanche_ = n; }
   int falls_pending() const { return falls_pending_; }
   int removals_pending() const { return removals_pending_; }
   int arrivals_pending() const { return arrivals_pending_; }

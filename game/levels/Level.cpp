@@ -135,9 +135,7 @@ Level::~Level() {
 
 BoardLevel& Level::board_level() { return *play_; }
 
-boost::shared_ptr<fw::BasicScreen> Level::make_start_screen(GameSession*) {
-  return boost::shared_ptr<fw::BasicScreen>();
-}
+LevelStartScreen Level::make_start_screen(GameSession*) { return LevelStartScreen(); }
 
 void Level::init() {
   init_board();

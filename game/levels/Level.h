@@ -24,6 +24,7 @@
 #include "game/levels/CombsManager.h"
 #include "game/levels/LevelRecord.h"
 #include "game/stat/LevelStat.h"
+#include "game/state/LevelStartScreen.h"
 
 namespace Pax {
 class MemoryImage;
@@ -74,7 +75,8 @@ class Level : public GameEventsListener {
   void on_butterfly_arrived(BoardManager& manager, const CellIndex& at) override;
 
   virtual bool is_plain_cell(const CellIndex&) { return true; }
-  virtual boost::shared_ptr<fw::BasicScreen> make_start_screen(GameSession*);
+  // Nothing to show in every kind: an empty holder.
+  virtual LevelStartScreen make_start_screen(GameSession*);
   virtual boost::shared_ptr<fw::BasicScreen> make_tutorial(GameSession*);
   // Registers the level's flying effects with the game screen's layer.
   virtual void attach_effect_layer(FlyFlowersEffectLayer* layer);

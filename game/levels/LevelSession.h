@@ -35,6 +35,10 @@ class GameSession {
   virtual WarningBalloon* game_screen() const { return nullptr; }
   // What makes the tutorial screens; null when the session shows none.
   virtual TutorialScreens* tutorial_screens() const { return nullptr; }
+  // Saves the user, the game file and the running high score.
+  virtual void store_progress() {}
+  // Makes the game mode of that name available to the user.
+  virtual void enable_mode(const std::string&) {}
 };
 
 // The game screen's warning balloon: shows the text, or queues it behind the

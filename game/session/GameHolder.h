@@ -17,9 +17,9 @@ class GameHolder : public io::Object {
   GameHolder() = default;
   explicit GameHolder(Game* game) : game_(game) {}
 
-  // The holder carries no fields of its own.
-  void save(io::OStream&) const override {}
-  void load(io::IStream&) override {}
+  // The holder stores the word 0 and ignores it when read back.
+  void save(io::OStream& stream) const override;
+  void load(io::IStream& stream) override;
 
   Game* game() const { return game_; }
   void set_game(Game* game) { game_ = game; }

@@ -1,5 +1,5 @@
 #pragma once
-// The statistics of one level: points, a second point counter, turns, the
+// The statistics of one level: points, bonus points (`points_2`), turns, the
 // largest avalanche, combs and butterflies, and the play time.
 
 #include <cstdint>
@@ -26,6 +26,7 @@ class LevelStat {
   LevelStat() { reset(); }
 
   void add_points(int32_t n) { points = add_points_held(points, n); }
+  void add_bonus_points(int32_t n) { points_2 = add_points_held(points_2, n); }
   void inc_turns() { ++turns; }
   void inc_combs() { ++combs; }
   void inc_butterflies() { ++butterflies; }
@@ -48,6 +49,9 @@ class LevelStat {
   int32_t butterflies = 0;
   float time = 0.0f;
 };
+
+inline void write_level_stat(io::OStream& stream, const LevelStat& stat) { stat.write(stream); }
+inline void read_level_stat(io::IStream& stream, LevelStat& stat) { stat.read(stream); }
 
 }  // namespace lumbrel
 }  // namespace corva

@@ -698,16 +698,17 @@ TEST(LevelStatBlock, SixCountersAfterAZeroVersionAndReset) {
   EXPECT_EQ(0.0f, stat.time);
 }
 
-// The game's statistics listen from the game's start and count gathered cells.
+// The game's statistics listen from the game's start and score gathered cells.
 TEST(GameState, StatisticsListenAndBonusesAreEnabledByTheRules) {
   Game game;
   ASSERT_EQ(1u, game.listeners().listeners().size());
   Board board;
   BoardManager manager(nullptr, board, nullptr);
   game.listeners().chain_submitted(manager, {CellIndex(0, 0), CellIndex(1, 0), CellIndex(2, 0)});
-  EXPECT_EQ(3, game.game_stat().gathered_cells());
+  // Chain counter 0: 5 - 1 per cell.
+  EXPECT_EQ(12, game.game_stat().points());
   game.game_stat().add_points(40);
-  EXPECT_EQ(40, game.game_stat().points());
+  EXPECT_EQ(52, game.game_stat().points());
 
   // No level: no local bonus; survival allows any.
   game.enabled_local_bonuses().insert("bomb");
