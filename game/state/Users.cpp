@@ -135,6 +135,11 @@ void Users::save_ids() {
 boost::shared_ptr<User> Users::create_user(const std::string& name) {
   boost::shared_ptr<User> user(new User);
   user->name = name;
+  // A folder already on disk belongs to someone (a user of a registry that
+  // was lost or damaged): its number is passed over, never handed out again.
+  while (impl_->next_folder_number < 0xFFFFFFFFu &&
+         platform::path_exists(folder_of_number(impl_->next_folder_number).c_str()))
+    ++impl_->next_folder_number;
   const std::string folder = folder_of_number(impl_->next_folder_number);
   // Makes the profiles folder; the user's own folder comes with its first save.
   corva::create_directories(folder);

@@ -250,6 +250,26 @@ TEST_F(UsersTest, StoredPathsNeverLeadOutOfTheProfilesFolder) {
   EXPECT_TRUE(exists(folder(3)));  // the link itself is not a user folder to empty
 }
 
+TEST_F(UsersTest, FoldersOfALostRegistryAreNotHandedOutAgain) {
+  {
+    Users users;
+    for (const char* name : {"A", "B"}) users.save_user(users.create_user(name));
+  }
+  put_file(folder(0) + "/adventure.game", "A's game");
+  const std::string whole = users_id();
+  put_file(users_id_path(), whole.substr(0, 23));  // cut inside the next folder number
+  DebugCapture capture;
+  Users users;
+  EXPECT_TRUE(users.names().empty());
+  boost::shared_ptr<User> user = users.create_user("X");
+  EXPECT_EQ(user->folder, folder(2));
+  users.save_user(user);
+  users.delete_user("X");
+  EXPECT_EQ(file_bytes(folder(0) + "/adventure.game"), "A's game");
+  EXPECT_TRUE(exists(folder(1) + "/user.dat"));
+  EXPECT_EQ(file_bytes(std::string(users_id_path()) + ".bad"), whole.substr(0, 23));
+}
+
 TEST_F(UsersTest, LastLoggedUser) {
   const std::string name = "\xC3\xA9l\xC3\xA8ve";
   {
