@@ -1,0 +1,296 @@
+#include "game/state/Users.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "corva/File.h"
+#include "corva/fw/ConfigValues.h"
+#include "corva/io/FStream.h"
+#include "game/state/GamePaths.h"
+#include "game/state/StateFiles.h"
+#include "platform/Debugger.h"
+#include "platform/Files.h"
+
+namespace corva {
+namespace lumbrel {
+
+struct Users::Impl {
+  // In registry order: creation order, a deleted entry replaced by the last.
+  std::vector<Entry> entries;
+  std::set<std::string> names;
+  std::uint32_t next_folder_number = 0;
+  std::string last_logged;
+
+  Entry* find(const std::string& name) {
+    for (Entry& entry : entries)
+      if (entry.name == name) return &entry;
+    return nullptr;
+  }
+};
+
+namespace {
+
+// The smallest entry of "users.id": three empty strings.
+constexpr std::uint64_t smallest_entry = 12;
+
+// The user folder a stored folder stands for: the profiles folder + "/" +
+// the stored folder's last component, which must be a decimal number
+// without leading zeros that fits 32 bits. Empty for anything else.
+std::string numbered_folder(const std::string& stored) {
+  const std::size_t slash = stored.find_last_of("/\\");
+  const std::string last = slash == std::string::npos ? stored : stored.substr(slash + 1);
+  if (last.empty() || last.size() > 10 || (last.size() > 1 && last[0] == '0')) return std::string();
+  std::uint64_t value = 0;
+  for (const char c : last) {
+    if (c < '0' || c > '9') return std::string();
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value > 0xFFFFFFFFull) return std::string();
+  return profiles_folder() + "/" + last;
+}
+
+// A user folder is read, written or emptied only while it is a real folder
+// (or missing): a link or a file in its place is nobody's folder.
+bool usable_folder(const std::string& folder) {
+  struct stat st {};
+  if (folder.empty()) return false;
+  return ::lstat(folder.c_str(), &st) != 0 || S_ISDIR(st.st_mode);
+}
+
+// The user folder of an entry when it may be used; empty otherwise.
+std::string user_folder(const Users::Entry& entry) {
+  const std::string folder = numbered_folder(entry.folder);
+  return usable_folder(folder) ? folder : std::string();
+}
+
+std::string folder_of_number(std::uint32_t number) { return profiles_folder() + "/" + std::to_string(number); }
+
+std::string user_file_in(const std::string& folder) { return folder.empty() ? folder : folder + "/user.dat"; }
+
+// The entry as it is kept: a numbered folder gets its place in the current
+// profiles folder (so a moved data folder keeps working); any other stored
+// folder is kept as text and never used as a path.
+void place_entry(Users::Entry& entry) {
+  const std::string folder = numbered_folder(entry.folder);
+  if (folder.empty()) return;
+  entry.folder = folder;
+  entry.user_file = user_file_in(folder);
+}
+
+}  // namespace
+
+Users::Users() : impl_(new Impl) { load_ids(); }
+
+Users::~Users() { delete impl_; }
+
+void Users::load_ids() {
+  const char* path = users_id_path();
+  if (!platform::path_exists(path)) return;
+  try {
+    io::IFStream in(path, 1, state_file_mask);
+    std::uint32_t count = 0;
+    in.read_4(impl_->next_folder_number);
+    in.read_4(count);
+    impl_->entries.clear();
+    impl_->names.clear();
+    in.check_remaining(count * smallest_entry);
+    impl_->entries.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      Entry entry;
+      io::read_string(in, entry.name);
+      io::read_string(in, entry.folder);
+      io::read_string(in, entry.user_file);
+      place_entry(entry);
+      impl_->entries.push_back(entry);
+      impl_->names.insert(entry.name);
+    }
+    in.close();
+  } catch (const std::exception& error) {
+    // What was read before the damage stays; the file is kept for the player.
+    keep_damaged_file(path, error.what());
+  }
+}
+
+void Users::save_ids() {
+  const char* path = users_id_path();
+  try {
+    corva::create_directories(path);
+    io::OFStream out(path, 18, state_file_mask);
+    out.write_4(impl_->next_folder_number);
+    out.write_4(static_cast<std::uint32_t>(impl_->entries.size()));
+    for (const Entry& entry : impl_->entries) {
+      io::write_string(out, entry.name);
+      io::write_string(out, entry.folder);
+      io::write_string(out, entry.user_file);
+    }
+    out.close();
+  } catch (const std::exception& error) {
+    report_state_failure(std::string("The users registry was not saved to ") + path, error.what());
+  }
+}
+
+boost::shared_ptr<User> Users::create_user(const std::string& name) {
+  boost::shared_ptr<User> user(new User);
+  user->name = name;
+  // A folder already on disk belongs to someone (a user of a registry that
+  // was lost or damaged): its number is passed over, never handed out again.
+  while (impl_->next_folder_number < 0xFFFFFFFFu &&
+         platform::path_exists(folder_of_number(impl_->next_folder_number).c_str()))
+    ++impl_->next_folder_number;
+  const std::string folder = folder_of_number(impl_->next_folder_number);
+  // Makes the profiles folder; the user's own folder comes with its first save.
+  corva::create_directories(folder);
+  user->folder = folder;
+  Entry entry;
+  entry.name = name;
+  entry.folder = folder;
+  entry.user_file = user_file_in(folder);
+  ++impl_->next_folder_number;
+  impl_->entries.push_back(entry);
+  impl_->names.insert(name);
+  save_ids();
+  return user;
+}
+
+boost::shared_ptr<User> Users::read_user(const std::string& name) {
+  const Entry* entry = impl_->find(name);
+  if (!entry) return boost::shared_ptr<User>();
+  const std::string folder = user_folder(*entry);
+  const std::string file = user_file_in(folder);
+  const std::string recreate = "\nRecreate User: " + name + "\n\n";
+  if (file.empty() || !platform::path_exists(file.c_str())) {
+    // Never saved: the user is made anew under a new folder number.
+    platform::debug_output(recreate.data(), recreate.size());
+    delete_user(name);
+    return create_user(name);
+  }
+  try {
+    io::IFStream in(file.c_str(), 1, state_file_mask);
+    boost::shared_ptr<User> user(new User);
+    lumbrel::read_user(in, *user);
+    in.close();
+    // The saved games stay in the user's own folder, whatever the file says.
+    user->folder = folder;
+    return user;
+  } catch (const std::exception& error) {
+    platform::debug_output(recreate.data(), recreate.size());
+    keep_damaged_file(file, error.what());
+  }
+  // The folder and the saved games stay; the profile starts again and is
+  // written at once, so that the next read does not find it missing.
+  boost::shared_ptr<User> user(new User);
+  user->name = name;
+  user->folder = folder;
+  save_user(user);
+  return user;
+}
+
+void Users::save_user(const boost::shared_ptr<User>& user) {
+  if (!user) return;
+  const Entry* entry = impl_->find(user->name);
+  if (!entry) return;
+  const std::string file = user_file_in(user_folder(*entry));
+  if (file.empty()) {
+    report_state_failure("The profile of " + user->name + " was not saved", "its folder is not a numbered folder");
+    return;
+  }
+  try {
+    corva::create_directories(file);
+    io::OFStream out(file.c_str(), 18, state_file_mask);
+    write_user(out, *user);
+    out.close();
+  } catch (const std::exception& error) {
+    report_state_failure("The profile of " + user->name + " was not saved to " + file, error.what());
+  }
+}
+
+void Users::delete_user(const std::string& name) {
+  std::vector<Entry>& entries = impl_->entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name != name) continue;
+    const std::string folder = user_folder(entries[i]);
+    if (!folder.empty() && !corva::remove_tree(folder) && platform::path_exists(folder.c_str()))
+      report_state_failure("The folder of " + name + " was not deleted: " + folder,
+                           platform::error_text(platform::last_error()));
+    entries[i] = entries.back();
+    entries.pop_back();
+    impl_->names.erase(name);
+    break;
+  }
+  save_ids();
+}
+
+void Users::set_last_logged(const std::string& name) {
+  impl_->last_logged = name;
+  save_last_logged();
+}
+
+const std::string& Users::last_logged() {
+  load_last_logged();
+  return impl_->last_logged;
+}
+
+const std::set<std::string>& Users::names() const { return impl_->names; }
+
+void Users::load_last_logged() {
+  impl_->last_logged.clear();
+  const char* path = last_logged_user_path();
+  if (!platform::path_exists(path)) return;
+  try {
+    io::IFStream in(path, 1, state_file_mask);
+    std::string name;
+    io::read_string(in, name);
+    in.close();
+    impl_->last_logged = name;
+  } catch (const std::exception& error) {
+    report_state_failure(std::string("The last user's name could not be read from ") + path, error.what());
+  }
+}
+
+void Users::save_last_logged() {
+  const char* path = last_logged_user_path();
+  try {
+    corva::create_directories(path);
+    io::OFStream out(path, 18, state_file_mask);
+    io::write_string(out, impl_->last_logged);
+    out.close();
+  } catch (const std::exception& error) {
+    report_state_failure(std::string("The last user's name was not saved to ") + path, error.what());
+  }
+}
+
+io::OStream& write_user(io::OStream& stream, const User& user) {
+  stream.write_4(std::uint32_t(0));
+  io::write_string(stream, user.name);
+  io::write_string(stream, user.folder);
+  stream.write_1(user.flag);
+  io::write_string_set(stream, user.shown_tutorials);
+  io::write_string_set(stream, user.enabled_modes);
+  return stream;
+}
+
+io::IStream& read_user(io::IStream& stream, User& user) {
+  std::uint32_t version = 0;  // read and not looked at
+  stream.read_4(version);
+  io::read_string(stream, user.name);
+  io::read_string(stream, user.folder);
+  stream.read_1(user.flag);
+  io::read_string_set(stream, user.shown_tutorials);
+  io::read_string_set(stream, user.enabled_modes);
+  return stream;
+}
+
+bool tutorial_shown(const std::string& id, const User& user) { return user.shown_tutorials.count(id) != 0; }
+
+bool survival_enabled(const User& user) {
+  if (fw::config_survival_always_enabled()) return true;
+  return user.enabled_modes.count("survival") != 0;
+}
+
+std::string bonus_hint_key(const std::string& name) { return "bonus_hint_" + name; }
+
+}  // namespace lumbrel
+}  // namespace corva

@@ -1,0 +1,92 @@
+#pragma once
+// The users registry and the user profiles: which users exist, the folder of
+// each (a numbered folder in the profiles folder holding "user.dat" and the
+// user's saved games), the number the next user's folder gets, and the user
+// that logged in last.
+//
+// Whatever the files store, every folder read, written or deleted is a
+// numbered folder directly in the current profiles folder: a stored folder
+// counts only by its last component, which must be a decimal number.
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+namespace corva {
+namespace io {
+class IStream;
+class OStream;
+}  // namespace io
+
+namespace lumbrel {
+
+struct User {
+  std::string name;
+  // The folder of the user's saved games.
+  std::string folder;
+  // Stored with the profile; nothing else reads it.
+  bool flag = true;
+  std::set<std::string> shown_tutorials;
+  std::set<std::string> enabled_modes;
+};
+
+class Users {
+ public:
+  struct Entry {
+    std::string name;
+    std::string folder;
+    std::string user_file;
+  };
+  struct Impl;
+
+  // Reads "users.id".
+  Users();
+  ~Users();
+  Users(const Users&) = delete;
+  Users& operator=(const Users&) = delete;
+
+  // Registers a new user under the next folder number. Its "user.dat" is
+  // written by the first save_user.
+  boost::shared_ptr<User> create_user(const std::string& name);
+  // The user's profile; null for an unknown name. A user without "user.dat"
+  // is deleted and made anew; one whose "user.dat" cannot be read keeps its
+  // folder and saved games and comes back with the defaults (the damaged
+  // file kept aside as "user.dat.bad").
+  boost::shared_ptr<User> read_user(const std::string& name);
+  // Writes the user's "user.dat" into the folder of the entry of its name.
+  void save_user(const boost::shared_ptr<User>& user);
+  // Forgets the user and deletes its folder.
+  void delete_user(const std::string& name);
+  // Remembers the name and writes "last_logged_user.dat".
+  void set_last_logged(const std::string& name);
+  // The name in "last_logged_user.dat", read again on every call; empty when
+  // the file is missing or cannot be read.
+  const std::string& last_logged();
+  // The registered names in ascending byte order.
+  const std::set<std::string>& names() const;
+
+ private:
+  void load_ids();
+  void save_ids();
+  void load_last_logged();
+  void save_last_logged();
+
+  Impl* impl_;
+};
+
+// The "user.dat" body: u32 0, name, folder, flag byte, shown tutorials,
+// enabled modes.
+io::OStream& write_user(io::OStream& stream, const User& user);
+io::IStream& read_user(io::IStream& stream, User& user);
+
+bool tutorial_shown(const std::string& id, const User& user);
+// True while "debug/@survival_always_enabled" is on, otherwise when the user
+// has "survival" among the enabled modes.
+bool survival_enabled(const User& user);
+// "bonus_hint_" + name.
+std::string bonus_hint_key(const std::string& name);
+
+}  // namespace lumbrel
+}  // namespace corva

@@ -1,0 +1,420 @@
+#include "game/state/Users.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "corva/File.h"
+#include "corva/fw/ConfigStore.h"
+#include "game/state/GamePaths.h"
+#include "tests/game/state/StateHome.h"
+#include "tests/support/AllocationWatch.h"
+
+using namespace corva::lumbrel;
+using namespace state_test;
+
+namespace {
+
+class UsersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state_home();
+    profiles = profiles_folder();
+    platform::remove_tree(profiles.c_str());
+    outside = state_home().path() + "/outside";
+    platform::remove_tree(outside.c_str());
+  }
+
+  std::string folder(int n) const { return profiles + "/" + std::to_string(n); }
+  std::string users_id() const { return file_bytes(users_id_path()); }
+
+  // One "users.id" entry as the registry writes it for folder number n.
+  std::string entry_bytes(const std::string& name, int n) const {
+    return str(name) + str(folder(n)) + str(folder(n) + "/user.dat");
+  }
+
+  std::string profiles, outside;
+};
+
+std::vector<std::string> listed(const Users& users) {
+  return std::vector<std::string>(users.names().begin(), users.names().end());
+}
+
+}  // namespace
+
+TEST_F(UsersTest, RegistryOfThreeUsers) {
+  Users users;
+  EXPECT_TRUE(users.names().empty());
+  std::vector<boost::shared_ptr<User>> made;
+  for (const char* name : {"A", "B", "C"}) made.push_back(users.create_user(name));
+
+  const std::string bytes = users_id();
+  EXPECT_EQ(bytes.substr(0, 17), "corva::io::Stream");
+  EXPECT_EQ(u32_at(bytes, 21), 3u);  // next folder number
+  EXPECT_EQ(u32_at(bytes, 25), 3u);  // entries
+  EXPECT_EQ(bytes, header() + u32(3) + u32(3) + entry_bytes("A", 0) + entry_bytes("B", 1) + entry_bytes("C", 2));
+  EXPECT_EQ(mode_bits(profiles), 0700);
+
+  // The user folders come with the first save of each user.
+  for (int n = 0; n < 3; ++n) EXPECT_FALSE(exists(folder(n))) << n;
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(made[n]->folder, folder(n));
+    users.save_user(made[n]);
+    EXPECT_TRUE(exists(folder(n) + "/user.dat")) << n;
+    EXPECT_EQ(mode_bits(folder(n)), 0700) << n;
+    for (int later = n + 1; later < 3; ++later) EXPECT_FALSE(exists(folder(later))) << later;
+  }
+  EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(listed(Users()), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(UsersTest, DeletingAUserTakesItsFolderAndGames) {
+  const struct {
+    const char* deleted;
+    std::vector<std::pair<std::string, int>> order;  // registry order after the delete
+  } cases[] = {
+      {"B", {{"A", 0}, {"C", 2}}},  // the last entry takes the deleted one's place
+      {"A", {{"C", 2}, {"B", 1}}},
+      {"C", {{"A", 0}, {"B", 1}}},
+      {"nobody", {{"A", 0}, {"B", 1}, {"C", 2}}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    {
+      Users users;
+      for (const char* name : {"A", "B", "C"}) users.save_user(users.create_user(name));
+      for (int n = 0; n < 3; ++n) put_file(folder(n) + "/adventure.game", "saved game");
+      users.delete_user(c.deleted);
+    }
+    std::string expected = header() + u32(3) + u32(uint32_t(c.order.size()));
+    std::vector<std::string> names;
+    for (const auto& e : c.order) {
+      expected += entry_bytes(e.first, e.second);
+      names.push_back(e.first);
+    }
+    EXPECT_EQ(users_id(), expected) << c.deleted;
+    std::sort(names.begin(), names.end());
+    Users again;
+    EXPECT_EQ(listed(again), names) << c.deleted;
+    for (int n = 0; n < 3; ++n) {
+      const bool kept = std::any_of(c.order.begin(), c.order.end(), [n](const auto& e) { return e.second == n; });
+      EXPECT_EQ(exists(folder(n)), kept) << c.deleted << " " << n;
+      EXPECT_EQ(exists(folder(n) + "/adventure.game"), kept) << c.deleted << " " << n;
+    }
+    // Numbers are never reused.
+    EXPECT_EQ(again.create_user("D")->folder, folder(3)) << c.deleted;
+  }
+}
+
+TEST_F(UsersTest, ProfileFileBytesAndReadBack) {
+  const std::string name = "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0";  // a Cyrillic name in UTF-8
+  {
+    Users users;
+    users.create_user("first");
+    boost::shared_ptr<User> user = users.create_user(name);
+    user->flag = false;
+    user->shown_tutorials = {"first_screen", bonus_hint_key("x2")};
+    user->enabled_modes = {"survival"};
+    users.save_user(user);
+  }
+  const std::string dat = file_bytes(folder(1) + "/user.dat");
+  EXPECT_EQ(dat, header() + u32(0) + str(name) + str(folder(1)) + std::string(1, '\0') + u32(2) +
+                     str("bonus_hint_x2") + str("first_screen") + u32(1) + str("survival"));
+
+  Users users;
+  boost::shared_ptr<User> user = users.read_user(name);
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->name, name);
+  EXPECT_EQ(user->folder, folder(1));
+  EXPECT_FALSE(user->flag);
+  EXPECT_EQ(user->shown_tutorials, (std::set<std::string>{"bonus_hint_x2", "first_screen"}));
+  EXPECT_EQ(user->enabled_modes, (std::set<std::string>{"survival"}));
+  EXPECT_FALSE(users.read_user("\xD0\x81\xD0\xBB\xD0\xBA"));  // unknown name
+  EXPECT_FALSE(users.read_user("FIRST"));                       // names are case-sensitive
+}
+
+TEST_F(UsersTest, VersionAndNonZeroFlagByteAreReadAsAnyOther) {
+  {
+    Users users;
+    users.create_user("A");
+  }
+  put_file(folder(0) + "/user.dat",
+           header() + u32(7) + str("A") + str("x") + std::string(1, '\x05') + u32(0) + u32(0));
+  Users users;
+  boost::shared_ptr<User> user = users.read_user("A");
+  ASSERT_TRUE(user);
+  EXPECT_TRUE(user->flag);
+  EXPECT_EQ(user->folder, folder(0));
+  EXPECT_FALSE(exists(folder(0) + "/user.dat.bad"));
+}
+
+TEST_F(UsersTest, CutProfileComesBackWithDefaultsInItsOwnFolder) {
+  {
+    Users users;
+    boost::shared_ptr<User> user = users.create_user("A");
+    user->flag = false;
+    user->shown_tutorials = {"first_screen"};
+    user->enabled_modes = {"survival"};
+    users.save_user(user);
+    users.save_user(users.create_user("B"));
+  }
+  put_file(folder(0) + "/adventure.game", "saved game");
+  const std::string whole = file_bytes(folder(0) + "/user.dat");
+  const std::string cut = whole.substr(0, whole.size() - 3);
+  put_file(folder(0) + "/user.dat", cut);
+  const std::string registry = users_id();
+
+  DebugCapture capture;
+  Users users;
+  boost::shared_ptr<User> user = users.read_user("A");
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->name, "A");
+  EXPECT_EQ(user->folder, folder(0));
+  EXPECT_TRUE(user->flag);
+  EXPECT_TRUE(user->shown_tutorials.empty());
+  EXPECT_TRUE(user->enabled_modes.empty());
+  EXPECT_NE(capture.text().find("\nRecreate User: A\n\n"), std::string::npos) << capture.text();
+  EXPECT_EQ(file_bytes(folder(0) + "/adventure.game"), "saved game");
+  EXPECT_EQ(file_bytes(folder(0) + "/user.dat.bad"), cut);
+  EXPECT_EQ(users_id(), registry);  // same folder, same number
+  // The profile is written again at once: the next read finds it.
+  Users later;
+  boost::shared_ptr<User> again = later.read_user("A");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->folder, folder(0));
+  EXPECT_EQ(users_id(), registry);
+}
+
+TEST_F(UsersTest, NeverSavedUserIsMadeAnew) {
+  {
+    Users users;
+    users.create_user("A");
+    users.save_user(users.create_user("B"));
+  }
+  DebugCapture capture;
+  Users users;
+  boost::shared_ptr<User> user = users.read_user("A");
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->folder, folder(2));
+  EXPECT_TRUE(user->flag);
+  EXPECT_NE(capture.text().find("Recreate User: A"), std::string::npos);
+  EXPECT_EQ(users_id(), header() + u32(3) + u32(2) + entry_bytes("B", 1) + entry_bytes("A", 2));
+  EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(UsersTest, StoredPathsNeverLeadOutOfTheProfilesFolder) {
+  // Folders outside the profiles folder, one of them reached through a link
+  // inside it.
+  for (const char* name : {"victim", "5", "linked", "0"}) put_file(outside + "/" + name + "/user.dat", "keep me");
+  put_file(outside + "/victim/adventure.game", "keep me");
+  ASSERT_TRUE(corva::create_directories(profiles + "/"));
+  ASSERT_EQ(0, ::symlink((outside + "/linked").c_str(), folder(3).c_str()));
+  // A profile that moved with its data folder: its stored paths are old.
+  put_file(folder(0) + "/user.dat",
+           header() + u32(0) + str("Moved") + str("/old/home/profiles/0") + std::string(1, '\0') + u32(0) + u32(0));
+  put_file(users_id_path(), header() + u32(6) + u32(5) + str("Outside") + str(outside + "/victim") +
+                                str(outside + "/victim/user.dat") + str("Numbered") + str(outside + "/5") +
+                                str(outside + "/5/user.dat") + str("Linked") + str(profiles + "/3") +
+                                str(profiles + "/3/user.dat") + str("Moved") + str("/old/home/profiles/0") +
+                                str("/old/home/profiles/0/user.dat") + str("Up") + str(profiles + "/..") +
+                                str(outside + "/0/user.dat"));
+  const auto untouched = [&] {
+    for (const char* name : {"victim", "5", "linked", "0"})
+      EXPECT_EQ(file_bytes(outside + "/" + name + "/user.dat"), "keep me") << name;
+    EXPECT_EQ(file_bytes(outside + "/victim/adventure.game"), "keep me");
+  };
+  {
+    Users users;
+    EXPECT_EQ(listed(users), (std::vector<std::string>{"Linked", "Moved", "Numbered", "Outside", "Up"}));
+    boost::shared_ptr<User> moved = users.read_user("Moved");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->folder, folder(0));
+    EXPECT_FALSE(moved->flag);
+    moved->flag = true;
+    users.save_user(moved);
+    EXPECT_EQ(file_bytes(folder(0) + "/user.dat"),
+              header() + u32(0) + str("Moved") + str(folder(0)) + std::string(1, '\1') + u32(0) + u32(0));
+    for (const char* name : {"Outside", "Numbered", "Linked", "Up"}) {
+      boost::shared_ptr<User> user = users.read_user(name);
+      ASSERT_TRUE(user) << name;
+      EXPECT_EQ(user->folder.substr(0, profiles.size() + 1), profiles + "/") << name;
+      users.save_user(user);
+      untouched();
+    }
+    users.delete_user("Moved");
+    EXPECT_FALSE(exists(folder(0)));
+    untouched();
+  }
+  EXPECT_TRUE(exists(folder(3)));  // the link itself is not a user folder to empty
+}
+
+TEST_F(UsersTest, FoldersOfALostRegistryAreNotHandedOutAgain) {
+  {
+    Users users;
+    for (const char* name : {"A", "B"}) users.save_user(users.create_user(name));
+  }
+  put_file(folder(0) + "/adventure.game", "A's game");
+  const std::string whole = users_id();
+  put_file(users_id_path(), whole.substr(0, 23));  // cut inside the next folder number
+  DebugCapture capture;
+  Users users;
+  EXPECT_TRUE(users.names().empty());
+  boost::shared_ptr<User> user = users.create_user("X");
+  EXPECT_EQ(user->folder, folder(2));
+  users.save_user(user);
+  users.delete_user("X");
+  EXPECT_EQ(file_bytes(folder(0) + "/adventure.game"), "A's game");
+  EXPECT_TRUE(exists(folder(1) + "/user.dat"));
+  EXPECT_EQ(file_bytes(std::string(users_id_path()) + ".bad"), whole.substr(0, 23));
+}
+
+TEST_F(UsersTest, LastLoggedUser) {
+  const std::string name = "\xC3\xA9l\xC3\xA8ve";
+  {
+    Users users;
+    EXPECT_EQ(users.last_logged(), "");
+    users.create_user(name);
+    users.set_last_logged(name);
+    EXPECT_EQ(users.last_logged(), name);
+  }
+  EXPECT_EQ(file_bytes(last_logged_user_path()), header() + str(name));
+  Users users;
+  EXPECT_EQ(users.last_logged(), name);
+  users.delete_user(name);
+  EXPECT_EQ(users.last_logged(), name);  // the file is left as it was
+  // It is read again on every call.
+  put_file(last_logged_user_path(), header() + str("other"));
+  EXPECT_EQ(users.last_logged(), "other");
+  platform::remove_file(last_logged_user_path());
+  EXPECT_EQ(users.last_logged(), "");
+}
+
+TEST_F(UsersTest, TutorialsModesAndHintKeys) {
+  corva::fw::ConfigStore::application().sync_values();
+  User fresh;
+  User seen;
+  seen.shown_tutorials = {"first_screen", bonus_hint_key("x2")};
+  seen.enabled_modes = {"survival"};
+  const struct {
+    const char* id;
+    bool fresh, seen;
+  } shown[] = {{"first_screen", false, true},
+               {"bonus_hint_x2", false, true},
+               {"x2", false, false},
+               {"First_screen", false, false},
+               {"", false, false}};
+  for (const auto& s : shown) {
+    EXPECT_EQ(tutorial_shown(s.id, fresh), s.fresh) << s.id;
+    EXPECT_EQ(tutorial_shown(s.id, seen), s.seen) << s.id;
+  }
+  EXPECT_EQ(bonus_hint_key("swap"), "bonus_hint_swap");
+  EXPECT_EQ(bonus_hint_key(""), "bonus_hint_");
+
+  EXPECT_FALSE(survival_enabled(fresh));
+  EXPECT_TRUE(survival_enabled(seen));
+  corva::fw::ConfigStore::application().set_bool("debug/@survival_always_enabled", true);
+  corva::fw::ConfigStore::application().sync_values();
+  EXPECT_TRUE(survival_enabled(fresh));
+  EXPECT_TRUE(survival_enabled(seen));
+}
+
+namespace {
+
+struct Damage {
+  std::string label;
+  std::string bytes;
+};
+
+// Every cut of the file, and huge values written over the counts and
+// lengths at the given offsets.
+std::vector<Damage> damaged_copies(const std::string& whole, const std::vector<std::pair<std::string, size_t>>& fields) {
+  std::vector<Damage> copies;
+  for (size_t cut = 0; cut < whole.size(); ++cut) copies.push_back({"cut at " + std::to_string(cut), whole.substr(0, cut)});
+  for (const auto& field : fields)
+    for (uint32_t huge : {0xFFFFFFFEu, 0x7FFFFFFFu, 0x00FFFFFFu, uint32_t(whole.size())}) {
+      std::string bytes = whole;
+      bytes.replace(field.second, 4, u32(huge));
+      copies.push_back({field.first + " = " + std::to_string(huge), bytes});
+      // The escape followed by a huge count.
+      if (huge == 0xFFFFFFFEu) {
+        std::string escaped = whole;
+        escaped.replace(field.second, 4, u32(huge) + u32(0xFFFFFFF0u));
+        copies.push_back({field.first + " escaped", escaped});
+      }
+    }
+  return copies;
+}
+
+}  // namespace
+
+TEST_F(UsersTest, DamagedRegistryIsKeptAsideAndNothingDeleted) {
+  {
+    Users users;
+    for (const char* name : {"A", "B"}) users.save_user(users.create_user(name));
+  }
+  for (int n = 0; n < 2; ++n) put_file(folder(n) + "/adventure.game", "saved game");
+  const std::string whole = users_id();
+  const size_t a = 29, b = 29 + entry_bytes("A", 0).size();
+  const auto copies = damaged_copies(whole, {{"count", 25},
+                                             {"A name", a},
+                                             {"A folder", a + 5},
+                                             {"B name", b},
+                                             {"B user file", b + 5 + 4 + folder(1).size()}});
+  for (const Damage& d : copies) {
+    put_file(users_id_path(), d.bytes);
+    platform::remove_file((std::string(users_id_path()) + ".bad").c_str());
+    DebugCapture capture;
+    corva_test::largest_allocation = 0;
+    corva_test::allocation_tracking = true;
+    {
+      Users users;
+      corva_test::allocation_tracking = false;
+      // Whatever was read, reading the users back deletes nothing.
+      for (const std::string& name : std::set<std::string>(users.names())) users.read_user(name);
+    }
+    corva_test::allocation_tracking = false;
+    EXPECT_LT(corva_test::largest_allocation.load(), size_t(64 * 1024)) << d.label;
+    EXPECT_EQ(file_bytes(std::string(users_id_path()) + ".bad"), d.bytes) << d.label;
+    EXPECT_NE(capture.text().find("users.id"), std::string::npos) << d.label;
+    for (int n = 0; n < 2; ++n) EXPECT_EQ(file_bytes(folder(n) + "/adventure.game"), "saved game") << d.label;
+  }
+}
+
+TEST_F(UsersTest, DamagedProfileIsKeptAsideAndNothingDeleted) {
+  {
+    Users users;
+    boost::shared_ptr<User> user = users.create_user("A");
+    user->shown_tutorials = {"first_screen", "bouquets_gold"};
+    user->enabled_modes = {"survival"};
+    users.save_user(user);
+  }
+  put_file(folder(0) + "/adventure.game", "saved game");
+  const std::string whole = file_bytes(folder(0) + "/user.dat");
+  const size_t name = 25, dir = 30, shown = dir + 4 + folder(0).size() + 1;
+  const auto copies = damaged_copies(whole, {{"name", name},
+                                             {"folder", dir},
+                                             {"shown count", shown},
+                                             {"first tutorial", shown + 4},
+                                             {"modes count", whole.size() - 16}});
+  const std::string registry = users_id();
+  for (const Damage& d : copies) {
+    put_file(folder(0) + "/user.dat", d.bytes);
+    platform::remove_file((folder(0) + "/user.dat.bad").c_str());
+    Users users;
+    DebugCapture capture;
+    corva_test::largest_allocation = 0;
+    corva_test::allocation_tracking = true;
+    boost::shared_ptr<User> user = users.read_user("A");
+    corva_test::allocation_tracking = false;
+    EXPECT_LT(corva_test::largest_allocation.load(), size_t(64 * 1024)) << d.label;
+    ASSERT_TRUE(user) << d.label;
+    EXPECT_EQ(user->folder, folder(0)) << d.label;
+    EXPECT_TRUE(user->shown_tutorials.empty()) << d.label;
+    EXPECT_EQ(file_bytes(folder(0) + "/user.dat.bad"), d.bytes) << d.label;
+    EXPECT_NE(capture.text().find("Recreate User: A"), std::string::npos) << d.label;
+    EXPECT_EQ(file_bytes(folder(0) + "/adventure.game"), "saved game") << d.label;
+    EXPECT_EQ(users_id(), registry) << d.label;
+  }
+}
