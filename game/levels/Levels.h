@@ -37,10 +37,10 @@ class Levels {
   // with std::runtime_error.
   Levels(const std::string& root_path, const std::string& file_name);
 
-  // Throw std::runtime_error "Location not exist" for an unknown location.
+  // Throw the text "Location not exist" for an unknown location.
   LocationRecord& location(const std::string& name);
   int level_count(const std::string& name);
-  // Throws std::runtime_error "Level not exist" for an unknown location or index.
+  // Throws "Level not exist" for an unknown location or index.
   LevelRecord& level(const std::string& name, int index);
 
   float survival_time() const { return survival_time_; }

@@ -143,6 +143,9 @@ bool GameLoader::save() {
     if (!out.close()) why = "the file could not be completed";
   } catch (const std::exception& e) {
     why = e.what();
+  } catch (const char* text) {
+    // The levels registry throws plain texts.
+    why = text;
   } catch (...) {
     why = "unknown error";
   }
@@ -171,6 +174,9 @@ bool GameLoader::load(const std::string& name) {
     in.close();
   } catch (const std::exception& e) {
     why = e.what();
+  } catch (const char* text) {
+    // The levels registry throws plain texts.
+    why = text;
   } catch (...) {
     why = "unknown error";
   }
