@@ -59,23 +59,22 @@
 #include "platform/window/Sdl.h"
 #include "tests/game/board/CellSkinFixture.h"
 #include "tests/game/boardplay/TestLevel.h"
+#include "tests/game/boardplay/window/WindowHost.h"
 #include "tests/support/PngFiles.h"
 
 namespace {
 
 using corva::math::Point2;
 using namespace corva::lumbrel;
+using window_host::Backdrop;
+using window_host::kHeight;
+using window_host::kWidth;
+using window_host::say;
 
 const uint32_t kSeed = 20240613u;
 // The step of every frame of play, in seconds.
 const float kStep = 0.01f;
-const int kWidth = 800, kHeight = 600;
 const int kBoardSize = 8;
-
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 // ---------------------------------------------------------------------------
 // The board under test: what the host needs of a running level's board.
@@ -210,18 +209,7 @@ std::unique_ptr<BoardPlay> make_board_play(corva::fw::Control* parent) {
 
 // ---------------------------------------------------------------------------
 
-class Backdrop : public corva::fw::Control {
- public:
-  explicit Backdrop(corva::fw::Control* parent) : Control(parent, "", corva::fw::lang_property_manager_id) {
-    set_dimensions(corva::math::Dimensions2<int>(kWidth, kHeight));
-  }
-  void on_draw(Pax::Graphics* g) override {
-    g->SetColor(Pax::Color(0xFF203040u));
-    g->FillRect(0, 0, dimensions().width, dimensions().height);
-  }
-};
-
-class BoardApp;
+using BoardApp = window_host::App;
 
 // The screen: the backdrop and the board; it steps the play every update and
 // reports what the check waits for.
@@ -241,7 +229,6 @@ class BoardScreen : public corva::fw::BasicScreen {
   // The headless script: saves the picture shown once a frame drawn after
   // the wait was presented, then sends the next input.
   void script();
-  void save(int index);
 
   BoardApp* app_;
   Backdrop back_;
@@ -257,24 +244,6 @@ class BoardScreen : public corva::fw::BasicScreen {
   std::vector<Input> inputs_;
   // The pictures saved so far, and the presents counted when the last wait ended.
   int saved_ = 0, presents_ = -1;
-};
-
-class BoardApp : public corva::fw::App {
- public:
-  bool quit_requested() override { return done || std::chrono::steady_clock::now() - started > limit; }
-  corva::screens::ScreenSystem* create_screen_system() override {
-    return new corva::fw::ScreenSystem(mWidgetManager, fw_resource_manager());
-  }
-  void post(platform::Msg m, const Point2<int>& p) {
-    platform::window_system().post_message({mMainWindow.load(), m, 0, platform::pack_point(p.x, p.y)});
-  }
-
-  platform::HeadlessWindowSystem* headless = nullptr;
-  std::string save_rest;
-  bool done = false;
-  bool failed = false;
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::duration limit = std::chrono::seconds(60);
 };
 
 void BoardScreen::on_calculate() {
@@ -312,7 +281,7 @@ void BoardScreen::script() {
   // Each wait ends at ready or at a rest; its picture is the frame presented
   // after it (the board no longer changes), then the next input goes.
   if (saved_ > rests_ || !inputs_.empty() || app_->headless->present_count() < presents_ + 2) return;
-  save(saved_++);
+  app_->save_frame(saved_++);
   if (saved_ == 1) {
     inputs_.push_back({frames_, platform::Msg::mouse_move});
     inputs_.push_back({frames_ + 3, platform::Msg::left_down});
@@ -325,96 +294,35 @@ void BoardScreen::script() {
   }
 }
 
-void BoardScreen::save(int index) {
-  if (app_->save_rest.empty()) return;
-  const platform::HeadlessWindowSystem::Frame frame = app_->headless->last_frame();
-  const std::string path = app_->save_rest + std::to_string(index) + ".png";
-  if (frame.pixels.empty() || !corva_test::write_png(path, frame.pixels, frame.width, frame.height)) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    app_->failed = true;
-  }
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir, save_rest;
-  double seconds = 60;
-  bool headless = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--dir" && i + 1 < argc) dir = argv[++i];
-    else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
-    else if (arg == "--headless") headless = true;
-    else if (arg == "--save-rest" && i + 1 < argc) save_rest = argv[++i];
-    else {
-      std::fprintf(stderr, "unknown option %s\n", arg.c_str());
-      return 2;
-    }
-  }
-  if (dir.empty()) {
-    std::fprintf(stderr, "no --dir\n");
-    return 2;
-  }
-  if (dir.back() != '/') dir += '/';
+  using corva::fw::Skin;
+  window_host::Options options;
+  if (const int bad = window_host::parse_options(argc, argv, "--save-rest", options)) return bad;
+  const std::string& dir = options.dir;
+  const bool headless = options.headless;
   if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) return 2;
   // The skin of the board: sizes and offsets in a file, the pictures made in memory.
-  {
-    std::ofstream skin(dir + "skin.xml", std::ios::trunc);
-    skin << board_test::cell_skin_xml();
-  }
-  using corva::fw::Skin;
-  Skin::set_language("en");
-  Skin::set_skin_file((dir + "skin.xml").c_str());
-  Skin::set_common_skin_file((dir + "common_skin.xml").c_str());
-  Skin::set_language_text_file((dir + "en.xml").c_str());
-  Skin::set_resources_file(dir + "resource.xml");
-  Skin::set_data_root("data/");
-  Skin::set_lazy_resources(false);
-  const char* app_args[] = {argv[0]};
-  Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
+  window_host::write_text(dir + "skin.xml", board_test::cell_skin_xml());
+  window_host::set_skin_files(dir, argv[0]);
   set_game_sound_player([](const std::string& path) { say("sound " + path); });
 
-  platform::HeadlessWindowSystem headless_system;
-  std::unique_ptr<platform::SdlWindowSystem> sdl;
-  if (headless) {
-    platform::set_window_system(&headless_system);
-  } else {
-    sdl.reset(new platform::SdlWindowSystem);
-    if (!sdl->ok()) {
-      std::fprintf(stderr, "no video\n");
-      return 1;
-    }
-    platform::set_window_system(sdl.get());
-  }
+  window_host::WindowSystems systems;
+  if (!systems.choose(headless)) return 1;
   int code = 0;
   {
     BoardApp app;
-    app.mProductName = "BoardWindowHost";
-    app.mWidth = kWidth;
-    app.mHeight = kHeight;
-    app.mOnlyOneInstance = false;
-    app.headless = headless ? &headless_system : nullptr;
-    app.save_rest = save_rest;
-    app.limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-    app.impl()->config.program_folder = dir;
-    app.impl()->config.work_folder = dir;
-    app.set_common_properties_file(dir + "common.xml");
-    app.set_lang_properties_file(dir + "lang.xml");
+    app.configure("BoardWindowHost", options, systems);
     app.Init();
     if (!app.mInitialized) {
       code = 1;
     } else {
       auto loaders = std::make_shared<board_test::TestSkinLoaders>();
       board_test::add_cell_pictures(*loaders);
-      // The salute of the level's controls: the test image font and plain sparks.
-      loaders->fonts["root/level_complete_text/font"].reset(new Pax::ImageFont(&app, CORVA_TEST_FONT));
-      for (const char* spark : {"particles/level_complete_salute/shoot", "particles/level_complete_salute"})
-        loaders->images[spark] = board_test::make_picture(4, 4, 0xFFFFFFFFu, board_test::flat_pixel);
-      // The dead-limit panel: its spider and its number's font.
-      loaders->images["root/dead_limit_control/spider"] =
-          board_test::make_picture(50, 40, 0xFF604080u, board_test::flat_pixel);
-      loaders->fonts["root/dead_limit_control/font"] = loaders->fonts["root/level_complete_text/font"];
+      window_host::add_salute(*loaders, &app, CORVA_TEST_FONT);
+      window_host::add_dead_limit(*loaders);
       corva::fw::set_skin_loaders(loaders);
       Skin::create(nullptr);
       auto* screens = static_cast<corva::fw::ScreenSystem*>(app.screen_system());

@@ -57,27 +57,22 @@
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
 #include "tests/game/board/CellSkinFixture.h"
+#include "tests/game/boardplay/window/WindowHost.h"
 #include "tests/support/PngFiles.h"
 
 namespace {
 
 using corva::math::Point2;
 using namespace corva::lumbrel;
+using window_host::Backdrop;
+using window_host::kHeight;
+using window_host::kWidth;
+using window_host::say;
+using window_host::write_text;
 
 const uint32_t kSeed = 20241215u;
 const float kStep = 0.01f;
-const int kWidth = 800, kHeight = 600;
 const int card_w = 40, card_h = 50;
-
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc | std::ios::binary);
-  out << text;
-}
 
 std::string levels_xml() {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n<boards>\n"
@@ -87,18 +82,7 @@ std::string levels_xml() {
          "</adventure>\n</root>\n";
 }
 
-class Backdrop : public corva::fw::Control {
- public:
-  explicit Backdrop(corva::fw::Control* parent) : Control(parent, "", corva::fw::lang_property_manager_id) {
-    set_dimensions(corva::math::Dimensions2<int>(kWidth, kHeight));
-  }
-  void on_draw(Pax::Graphics* g) override {
-    g->SetColor(Pax::Color(0xFF203040u));
-    g->FillRect(0, 0, dimensions().width, dimensions().height);
-  }
-};
-
-class PairsApp;
+using PairsApp = window_host::App;
 
 class PairsScreen : public corva::fw::BasicScreen {
  public:
@@ -117,7 +101,6 @@ class PairsScreen : public corva::fw::BasicScreen {
     return Point2<int>(p.x + card_w / 2, p.y + card_h / 2);
   }
   void script();
-  void save(int index);
 
   PairsApp* app_;
   Backdrop back_;
@@ -143,25 +126,6 @@ class PairsScreen : public corva::fw::BasicScreen {
     uint32_t key;
   };
   std::vector<Input> inputs_;
-};
-
-class PairsApp : public corva::fw::App {
- public:
-  bool quit_requested() override { return done || std::chrono::steady_clock::now() - started > limit; }
-  corva::screens::ScreenSystem* create_screen_system() override {
-    return new corva::fw::ScreenSystem(mWidgetManager, fw_resource_manager());
-  }
-  void post(platform::Msg m, const Point2<int>& p, uint32_t key) {
-    platform::window_system().post_message(
-        {mMainWindow.load(), m, key, key ? 0 : platform::pack_point(p.x, p.y)});
-  }
-
-  platform::HeadlessWindowSystem* headless = nullptr;
-  std::string save_prefix;
-  bool done = false;
-  bool failed = false;
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::duration limit = std::chrono::seconds(60);
 };
 
 PairsScreen::PairsScreen(PairsApp* app) : app_(app), back_(control()) {
@@ -265,7 +229,7 @@ void PairsScreen::script() {
   switch (step_) {
     case 0:
       if (app_->headless->present_count() < presents_ + 2) return;
-      save(0);
+      app_->save_frame(0);
       click(pair_a_);
       ++step_;
       break;
@@ -308,23 +272,13 @@ void PairsScreen::script() {
       break;
     case 7:
       if (app_->headless->present_count() < presents_ + 2) return;
-      save(1);
+      app_->save_frame(1);
       say("done");
       app_->done = true;
       ++step_;
       break;
     default:
       break;
-  }
-}
-
-void PairsScreen::save(int index) {
-  if (app_->save_prefix.empty()) return;
-  const platform::HeadlessWindowSystem::Frame frame = app_->headless->last_frame();
-  const std::string path = app_->save_prefix + std::to_string(index) + ".png";
-  if (frame.pixels.empty() || !corva_test::write_png(path, frame.pixels, frame.width, frame.height)) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    app_->failed = true;
   }
 }
 
@@ -339,9 +293,7 @@ std::shared_ptr<board_test::TestSkinLoaders> make_loaders(Pax::PaxAppBase* app) 
     }
   using board_test::make_picture;
   using board_test::flat_pixel;
-  loaders->fonts["root/level_complete_text/font"].reset(new Pax::ImageFont(app, CORVA_TEST_FONT));
-  for (const char* spark : {"particles/level_complete_salute/shoot", "particles/level_complete_salute"})
-    loaders->images[spark] = make_picture(4, 4, 0xFFFFFFFFu, flat_pixel);
+  window_host::add_salute(*loaders, app, CORVA_TEST_FONT);
   loaders->images["root/gathered_flowers_control/fill"] = make_picture(30, 40, 0xFFE060C0u, flat_pixel);
   loaders->images["root/gathered_flowers_control/gag"] = make_picture(30, 40, 0xFF506050u, flat_pixel);
   const std::string prefix = "root/find_pairs_skin/simple";
@@ -371,68 +323,25 @@ std::shared_ptr<board_test::TestSkinLoaders> make_loaders(Pax::PaxAppBase* app) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir, save_prefix;
-  double seconds = 60;
-  bool headless = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--dir" && i + 1 < argc) dir = argv[++i];
-    else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
-    else if (arg == "--headless") headless = true;
-    else if (arg == "--save" && i + 1 < argc) save_prefix = argv[++i];
-    else {
-      std::fprintf(stderr, "unknown option %s\n", arg.c_str());
-      return 2;
-    }
-  }
-  if (dir.empty()) {
-    std::fprintf(stderr, "no --dir\n");
-    return 2;
-  }
-  if (dir.back() != '/') dir += '/';
+  using corva::fw::Skin;
+  window_host::Options options;
+  if (const int bad = window_host::parse_options(argc, argv, "--save", options)) return bad;
+  const std::string& dir = options.dir;
+  const bool headless = options.headless;
   if (std::system(("mkdir -p '" + dir + "xml'").c_str()) != 0) return 2;
   // The levels file and the layout files are found from the run folder.
   if (chdir(dir.c_str()) != 0) return 2;
   write_text(dir + "skin.xml", board_test::cell_skin_xml());
   write_text(dir + "xml/levels.xml", levels_xml());
-  using corva::fw::Skin;
-  Skin::set_language("en");
-  Skin::set_skin_file((dir + "skin.xml").c_str());
-  Skin::set_common_skin_file((dir + "common_skin.xml").c_str());
-  Skin::set_language_text_file((dir + "en.xml").c_str());
-  Skin::set_resources_file(dir + "resource.xml");
-  Skin::set_data_root("data/");
-  Skin::set_lazy_resources(false);
-  const char* app_args[] = {argv[0]};
-  Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
+  window_host::set_skin_files(dir, argv[0]);
   set_game_sound_player([](const std::string&) {});
 
-  platform::HeadlessWindowSystem headless_system;
-  std::unique_ptr<platform::SdlWindowSystem> sdl;
-  if (headless) {
-    platform::set_window_system(&headless_system);
-  } else {
-    sdl.reset(new platform::SdlWindowSystem);
-    if (!sdl->ok()) {
-      std::fprintf(stderr, "no video\n");
-      return 1;
-    }
-    platform::set_window_system(sdl.get());
-  }
+  window_host::WindowSystems systems;
+  if (!systems.choose(headless)) return 1;
   int code = 0;
   {
     PairsApp app;
-    app.mProductName = "PairsWindowHost";
-    app.mWidth = kWidth;
-    app.mHeight = kHeight;
-    app.mOnlyOneInstance = false;
-    app.headless = headless ? &headless_system : nullptr;
-    app.save_prefix = save_prefix;
-    app.limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-    app.impl()->config.program_folder = dir;
-    app.impl()->config.work_folder = dir;
-    app.set_common_properties_file(dir + "common.xml");
-    app.set_lang_properties_file(dir + "lang.xml");
+    app.configure("PairsWindowHost", options, systems);
     app.Init();
     if (!app.mInitialized) {
       code = 1;
