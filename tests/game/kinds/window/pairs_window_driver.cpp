@@ -9,33 +9,18 @@
 //   pairs_window_driver <pairs_window_host> <run folder> <prefix>
 
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "tests/support/HostLines.h"
-#include "tests/support/PngFiles.h"
-#include "tests/support/X11Windows.h"
+#include "tests/game/boardplay/window/WindowDriver.h"
 
 namespace {
 
-using corva_test::Lines;
-
-void move_to(Display* d, Window w, int x, int y) {
-  Window child;
-  int sx = 0, sy = 0;
-  XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &sx, &sy, &child);
-  XTestFakeMotionEvent(d, -1, sx, sy, CurrentTime);
-  XSync(d, False);
-  usleep(200000);
-}
+using namespace window_driver;
 
 void button(Display* d, unsigned b, bool down) {
   XTestFakeButtonEvent(d, b, down ? True : False, CurrentTime);
@@ -53,36 +38,6 @@ void alt(Display* d, bool down) {
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Alt_L), down ? True : False, CurrentTime);
   XSync(d, False);
   usleep(150000);
-}
-
-bool window_matches(Display* d, Window w, const std::string& prefix, int index) {
-  const std::string expected_path = prefix + std::to_string(index) + ".png";
-  std::vector<uint32_t> expected;
-  int ew = 0, eh = 0;
-  if (!corva_test::read_png(expected_path, expected, ew, eh) || ew <= 0 || eh <= 0) {
-    std::fprintf(stderr, "cannot read the headless picture %s\n", expected_path.c_str());
-    return false;
-  }
-  std::vector<uint32_t> got;
-  int gw = 0, gh = 0;
-  size_t differ = 0;
-  for (int attempt = 0; attempt < 300; ++attempt) {
-    usleep(100000);
-    got = corva_test::read_window(d, w, gw, gh);
-    if (got.empty() || gw != ew || gh != eh) continue;
-    differ = 0;
-    for (size_t i = 0; i < got.size(); ++i) differ += (got[i] & 0xFFFFFFu) != (expected[i] & 0xFFFFFFu);
-    if (differ == 0) {
-      std::printf("picture %d matches\n", index);
-      std::fflush(stdout);
-      return true;
-    }
-  }
-  const std::string mine = "window-" + std::to_string(index) + ".png";
-  if (!got.empty()) corva_test::write_png(mine, got, gw, gh);
-  std::fprintf(stderr, "picture %d: %zu pixels differ from %s (see %s), window %dx%d\n", index, differ,
-               expected_path.c_str(), mine.c_str(), gw, gh);
-  return false;
 }
 
 bool wait_line(Lines& out, const std::string& want, int seconds = 30) {
@@ -106,15 +61,8 @@ int run(Display* d, Lines& out, const std::string& prefix) {
   auto place = [](const char* what, int gx, int gy) {
     return std::string(what) + " " + std::to_string(gx) + " " + std::to_string(gy);
   };
-  Window w = 0;
-  for (int i = 0; i < 600 && !w; ++i) {
-    w = corva_test::find_window(d, DefaultRootWindow(d), "PaxApp");
-    if (!w) usleep(50000);
-  }
-  if (!w) {
-    std::fprintf(stderr, "no window named PaxApp\n");
-    return 1;
-  }
+  const Window w = find_host_window(d);
+  if (!w) return 1;
   if (!window_matches(d, w, prefix, 0)) return 1;
 
   click_at(d, w, p[0], p[1]);
@@ -142,48 +90,5 @@ int run(Display* d, Lines& out, const std::string& prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: pairs_window_driver <pairs_window_host> <run folder> <prefix>\n");
-    return 2;
-  }
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) {
-    std::fprintf(stderr, "no X display\n");
-    return 1;
-  }
-  XSetErrorHandler(corva_test::ignore_x_error);
-  int event_base, error_base, major, minor;
-  if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
-    std::fprintf(stderr, "the X server has no XTEST\n");
-    XCloseDisplay(d);
-    return 1;
-  }
-  const int screen = DefaultScreen(d);
-  XTestFakeMotionEvent(d, screen, DisplayWidth(d, screen) - 1, DisplayHeight(d, screen) - 1, CurrentTime);
-  XSync(d, False);
-
-  Lines out;
-  char* args[] = {argv[1], const_cast<char*>("--dir"), argv[2], const_cast<char*>("--seconds"),
-                  const_cast<char*>("200"), nullptr};
-  const pid_t child = corva_test::start_host(args, out);
-  int code = 1;
-  if (child < 0) {
-    std::fprintf(stderr, "cannot start %s\n", argv[1]);
-  } else {
-    code = run(d, out, argv[3]);
-    // Asked to end, the host closes its window and ends normally, writing
-    // the edited layout.
-    kill(child, SIGTERM);
-    int status = 0;
-    waitpid(child, &status, 0);
-    out.wait_for("(end)", 1, 0);
-    close(out.fd);
-    if (code == 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-      std::fprintf(stderr, "the host ended with status %d\n", status);
-      code = 1;
-    }
-  }
-  XCloseDisplay(d);
-  if (code == 0) std::printf("pairs checked\n");
-  return code;
+  return drive(argc, argv, "pairs_window_driver <pairs_window_host> <run folder> <prefix>", "pairs", run);
 }
