@@ -24,34 +24,13 @@
 #include "game/effects/FlyControllers.h"
 #include "game/effects/FlyFlowersEffectLayer.h"
 #include "game/levels/GameIds.h"
+#include "game/levels/LevelLayout.h"
 #include "game/levels/LevelSession.h"
 #include "game/levels/TutorialPictures.h"
 #include "game/session/Game.h"
 
 namespace corva {
 namespace lumbrel {
-
-namespace {
-
-math::Point2<int> board_position(const LevelRecord& record) {
-  return math::Point2<int>(record.board.position_x, record.board.position_y);
-}
-
-math::Dimensions2<int> board_dimensions(const LevelRecord& record) {
-  return math::Dimensions2<int>(record.board.dimensions_width, record.board.dimensions_height);
-}
-
-math::Point2<int> plus(const math::Point2<int>& a, const math::Point2<int>& b) {
-  return math::Point2<int>(a.x + b.x, a.y + b.y);
-}
-
-math::Dimensions2<int> application_size() {
-  const Pax::PaxAppBase* app = Pax::GetApp();
-  return app ? math::Dimensions2<int>(app->GetAppWidth(), app->GetAppHeight())
-             : math::Dimensions2<int>(800, 600);
-}
-
-}  // namespace
 
 int count_bound_cells(const Board& board) {
   int n = 0;
@@ -197,23 +176,14 @@ void FairyLevel::on_finish(fw::Control& parent, bool failed) {
   clock_.stop();
   clock_.hide();
   if (!failed) {
-    play_game_sound("/board/gather_flowers_level_complete");
-    if (gather_effect_) gather_effect_->stop_all();
-    arrival_bursts_.reset();
-    finishing_burst_.reset(new StarExplosionControl(&parent, "root/explosion/t", 4));
     const math::Point2<int> centre =
         progress_ ? plus(progress_->absolute_position(), progress_->center()) : math::Point2<int>(0, 0);
-    finishing_burst_->explode(centre, 100, 300.0f, 0.0f, 800.0f);
+    start_finishing_burst(parent, gather_effect_.get(), arrival_bursts_, finishing_burst_, centre);
   }
   progress_.reset();
 }
 
-bool FairyLevel::update_finish(float dt) {
-  if (!finishing_burst_) return false;
-  if (finishing_burst_->update(dt)) return true;
-  finishing_burst_.reset();
-  return false;
-}
+bool FairyLevel::update_finish(float dt) { return step_finishing_effect(finishing_burst_, dt); }
 
 void FairyLevel::on_board_moved(const math::Point2<int>& board_position) {
   const math::Vector2<int> origin = cell_skin_.origin();

@@ -12,6 +12,7 @@
 #include "game/controls/FindPairsControl.h"
 #include "game/controls/RemoveSpecCellsProgressControl.h"
 #include "game/levels/GameIds.h"
+#include "game/levels/LevelLayout.h"
 #include "game/levels/LevelSession.h"
 #include "game/session/Game.h"
 
@@ -19,14 +20,6 @@ namespace corva {
 namespace lumbrel {
 
 namespace {
-
-math::Point2<int> board_position(const LevelRecord& record) {
-  return math::Point2<int>(record.board.position_x, record.board.position_y);
-}
-
-math::Dimensions2<int> board_dimensions(const LevelRecord& record) {
-  return math::Dimensions2<int>(record.board.dimensions_width, record.board.dimensions_height);
-}
 
 int32_t grid_side(int32_t side) { return std::max<int32_t>(0, std::min(side, FindPairsBoard::max_side)); }
 

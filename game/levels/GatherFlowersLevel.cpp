@@ -7,23 +7,12 @@
 #include "game/controls/StarExplosionControl.h"
 #include "game/effects/FlyControllers.h"
 #include "game/effects/FlyFlowersEffectLayer.h"
+#include "game/levels/LevelLayout.h"
 
 namespace corva {
 namespace lumbrel {
 
 namespace {
-
-math::Point2<int> board_position(const LevelRecord& record) {
-  return math::Point2<int>(record.board.position_x, record.board.position_y);
-}
-
-math::Dimensions2<int> board_dimensions(const LevelRecord& record) {
-  return math::Dimensions2<int>(record.board.dimensions_width, record.board.dimensions_height);
-}
-
-math::Point2<int> plus(const math::Point2<int>& a, const math::Point2<int>& b) {
-  return math::Point2<int>(a.x + b.x, a.y + b.y);
-}
 
 bool is_flower_type(int32_t type) { return type >= 0 && type < 8; }
 
@@ -144,22 +133,14 @@ void GatherFlowersLevel::release_level_controls() {
 
 void GatherFlowersLevel::on_finish(fw::Control& parent, bool failed) {
   if (!failed) {
-    play_game_sound("/board/gather_flowers_level_complete");
-    if (gather_effect_) gather_effect_->stop_all();
-    arrival_bursts_.reset();
-    finishing_burst_.reset(new StarExplosionControl(&parent, "root/explosion/t", 4));
     const math::Point2<int> corner = gathered_ ? gathered_->position() : math::Point2<int>(0, 0);
-    finishing_burst_->explode(plus(corner, last_slot_center_), 100, 300.0f, 0.0f, 800.0f);
+    start_finishing_burst(parent, gather_effect_.get(), arrival_bursts_, finishing_burst_,
+                          plus(corner, last_slot_center_));
   }
   gathered_.reset();
 }
 
-bool GatherFlowersLevel::update_finish(float dt) {
-  if (!finishing_burst_) return false;
-  if (finishing_burst_->update(dt)) return true;
-  finishing_burst_.reset();
-  return false;
-}
+bool GatherFlowersLevel::update_finish(float dt) { return step_finishing_effect(finishing_burst_, dt); }
 
 void GatherFlowersLevel::save(io::OStream& stream) {
   stream.write_4(static_cast<uint32_t>(0));

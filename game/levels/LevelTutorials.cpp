@@ -18,6 +18,7 @@
 #include "game/controls/BouquetsControl.h"
 #include "game/levels/GameIds.h"
 #include "game/levels/Level.h"
+#include "game/levels/LevelLayout.h"
 #include "game/levels/LevelSession.h"
 #include "game/levels/TutorialPictures.h"
 
@@ -27,12 +28,6 @@ namespace lumbrel {
 namespace {
 
 typedef boost::shared_ptr<Pax::MemoryImage> Picture;
-
-math::Dimensions2<int> application_size() {
-  const Pax::PaxAppBase* app = Pax::GetApp();
-  return app ? math::Dimensions2<int>(app->GetAppWidth(), app->GetAppHeight())
-             : math::Dimensions2<int>(800, 600);
-}
 
 // The window shaded black at alpha 125.
 Picture shaded_picture() {

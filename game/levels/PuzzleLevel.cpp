@@ -17,6 +17,7 @@
 #include "game/controls/PuzzleSampleControl.h"
 #include "game/controls/RemoveSpecCellsProgressControl.h"
 #include "game/levels/GameIds.h"
+#include "game/levels/LevelLayout.h"
 #include "game/levels/LevelSession.h"
 #include "game/levels/TutorialPictures.h"
 #include "game/session/Game.h"
@@ -27,20 +28,6 @@ namespace lumbrel {
 namespace {
 
 LogChannel puzzle_log("Puzzle", 2, 0);
-
-math::Point2<int> board_position(const LevelRecord& record) {
-  return math::Point2<int>(record.board.position_x, record.board.position_y);
-}
-
-math::Dimensions2<int> board_dimensions(const LevelRecord& record) {
-  return math::Dimensions2<int>(record.board.dimensions_width, record.board.dimensions_height);
-}
-
-math::Dimensions2<int> application_size() {
-  const Pax::PaxAppBase* app = Pax::GetApp();
-  return app ? math::Dimensions2<int>(app->GetAppWidth(), app->GetAppHeight())
-             : math::Dimensions2<int>(800, 600);
-}
 
 // The value of the key as a whole number; false (and a warning) when the
 // text is not one.

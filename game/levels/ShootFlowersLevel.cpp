@@ -17,6 +17,7 @@
 #include "game/controls/ShootFlowersFader.h"
 #include "game/effects/GatherShootedFlowerController.h"
 #include "game/levels/GameIds.h"
+#include "game/levels/LevelLayout.h"
 #include "game/levels/LevelSession.h"
 #include "game/session/Game.h"
 
@@ -24,14 +25,6 @@ namespace corva {
 namespace lumbrel {
 
 namespace {
-
-math::Point2<int> board_position(const LevelRecord& record) {
-  return math::Point2<int>(record.board.position_x, record.board.position_y);
-}
-
-math::Dimensions2<int> board_dimensions(const LevelRecord& record) {
-  return math::Dimensions2<int>(record.board.dimensions_width, record.board.dimensions_height);
-}
 
 bool is_flower_type(int32_t type) { return type >= 0 && type < 8; }
 
@@ -237,12 +230,7 @@ void ShootFlowersLevel::on_finish(fw::Control& parent, bool) {
   gathered_.reset();
 }
 
-bool ShootFlowersLevel::update_finish(float dt) {
-  if (!finishing_effect_) return false;
-  if (finishing_effect_->update(dt)) return true;
-  finishing_effect_.reset();
-  return false;
-}
+bool ShootFlowersLevel::update_finish(float dt) { return step_finishing_effect(finishing_effect_, dt); }
 
 void ShootFlowersLevel::save(io::OStream& stream) {
   stream.write_4(static_cast<uint32_t>(0));

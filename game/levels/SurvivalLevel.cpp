@@ -5,23 +5,12 @@
 #include "corva/io/Channels.h"
 #include "corva/io/Stream.h"
 #include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/levels/LevelLayout.h"
 #include "game/levels/Levels.h"
 #include "game/session/Game.h"
 
 namespace corva {
 namespace lumbrel {
-
-namespace {
-
-math::Point2<int> board_position(const LevelRecord& record) {
-  return math::Point2<int>(record.board.position_x, record.board.position_y);
-}
-
-math::Dimensions2<int> board_dimensions(const LevelRecord& record) {
-  return math::Dimensions2<int>(record.board.dimensions_width, record.board.dimensions_height);
-}
-
-}  // namespace
 
 SurvivalLevel::SurvivalLevel(Game* game, const LevelRecord& record)
     : Level(game, record),

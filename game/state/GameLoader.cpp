@@ -29,6 +29,22 @@ void require(io::IStream& stream, const char* what) {
   if (!stream.good()) throw std::runtime_error(std::string("The saved game is cut short in ") + what);
 }
 
+// Runs the step and gives what went wrong: the text it returned, or the text
+// of what it threw; empty when it completed.
+template <class Step>
+std::string failure_of(Step step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (const char* text) {
+    // The levels registry throws plain texts.
+    return text;
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 }  // namespace
 
 std::string game_file_path(const std::string& folder, const std::string& name) {
@@ -135,20 +151,12 @@ void GameLoader::new_game(const std::string& name) {
 bool GameLoader::save() {
   if (!game_ || !game_->saving_enabled()) return true;
   const std::string path = game_file_path(folder_, name_);
-  std::string why;
-  try {
+  const std::string why = failure_of([&]() -> std::string {
     // A temporary file beside the old one replaces it only when complete.
     io::OFStream out(path.c_str(), 18, game_file_mask);
     write_game(out, *game_);
-    if (!out.close()) why = "the file could not be completed";
-  } catch (const std::exception& e) {
-    why = e.what();
-  } catch (const char* text) {
-    // The levels registry throws plain texts.
-    why = text;
-  } catch (...) {
-    why = "unknown error";
-  }
+    return out.close() ? std::string() : "the file could not be completed";
+  });
   if (why.empty()) {
     error_.clear();
     return true;
@@ -165,21 +173,14 @@ bool GameLoader::load(const std::string& name) {
     error_.clear();
     return false;
   }
-  std::string why;
-  try {
+  const std::string why = failure_of([&]() -> std::string {
     io::IFStream in(path.c_str(), 1, game_file_mask);
     read_game(in, *game_);
     if (game_->mode() != name)
       throw std::runtime_error("The file holds a game of the mode \"" + game_->mode() + "\"");
     in.close();
-  } catch (const std::exception& e) {
-    why = e.what();
-  } catch (const char* text) {
-    // The levels registry throws plain texts.
-    why = text;
-  } catch (...) {
-    why = "unknown error";
-  }
+    return std::string();
+  });
   if (why.empty()) {
     error_.clear();
     return true;
