@@ -27,6 +27,7 @@
 
 #include "bench/effects/BenchSkin.h"
 #include "bench/support/BenchHost.h"
+#include "bench/support/LevelSkin.h"
 #include "bench/support/RatioSummary.h"
 #include "corva/Rand.h"
 #include "corva/fw/gui/Control.h"
@@ -47,21 +48,6 @@ using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 
 namespace {
-
-class FontLoaders : public bench_skin::Loaders {
- public:
-  FontPtr image_font;
-  FontPtr font_by_id(Pax::ResourceManager*, const std::string&, bool) override { return image_font; }
-};
-
-boost::shared_ptr<Pax::MemoryImage> row_path(int last) {
-  boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
-  image->Create(last + 1, 1);
-  image->Clear();
-  image->GetBits()[0] = image->GetBits()[last] = 0xFFFFFFFFu;
-  image->OnBitsChanged();
-  return image;
-}
 
 std::string cells(int side) {
   std::string text;
@@ -92,21 +78,10 @@ std::string levels_file() {
 struct Setup {
   Setup() {
     Pax::RegisterSoftwareTriangles();
-    loaders = std::make_shared<FontLoaders>();
+    loaders = std::make_shared<bench_support::FontLoaders>();
     loaders->images = scopes.loaders->images;
     loaders->image_font.reset(new Pax::ImageFont(&host, CORVA_BENCH_FONT));
-    for (const char* id : {"root/gathered_flowers_control/back", "root/gathered_flowers_control/fore",
-                           "root/gathered_flowers_control/fill", "root/gathered_flowers_control/gag",
-                           "particles/level_complete_salute/shoot", "particles/level_complete_salute",
-                           "root/butterfly/gold", "root/dead_limit_control/spider", "root/bouquets/roll",
-                           "root/buyers/gold", "root/gathered_flowers_control/open_anim"})
-      loaders->images[id] = bench_skin::make_picture(30, 40, 0xFFE060C0u, bench_skin::flat_pixel);
-    for (const char* prefix : {"root/main_menu/cursor_menu_star/t", "root/explosion/t"})
-      for (int i = 0; i < 4; ++i)
-        loaders->images[prefix + std::to_string(i)] = bench_skin::make_picture(8, 8, 0xFFFFFF60u, bench_skin::flat_pixel);
-    loaders->images["root/buyers/comb_path"] = row_path(100);
-    loaders->images["root/buyers/gold_path"] = row_path(50);
-    loaders->images["root/gathered_flowers_control/star_path"] = row_path(10);
+    bench_support::add_level_pictures(*loaders);
     corva::fw::set_skin_loaders(loaders);
     corva::fw::Skin::set_design_size(800, 600);
     set_game_sound_player([](const std::string&) {});
@@ -132,7 +107,7 @@ struct Setup {
 
   bench_support::BenchHost host;
   bench_skin::Scopes scopes;
-  std::shared_ptr<FontLoaders> loaders;
+  std::shared_ptr<bench_support::FontLoaders> loaders;
   std::string folder, run_folder;
   corva::fw::Control screen;
 };
