@@ -1,12 +1,14 @@
 #pragma once
-// What a level needs of the game's session and screens, as small interfaces:
-// the screens and the session implement them, tests use recorders.
+// What a level needs of the game's screens, as small interfaces: the
+// screens implement them, tests use recorders. The session is the game's
+// own (its level-facing operations are virtual for the same reason).
 
 #include <boost/shared_ptr.hpp>
 
 #include <string>
 
 #include "corva/fw/properties/GuiTypes.h"
+#include "game/session/GameSession.h"
 
 namespace Pax {
 class MemoryImage;
@@ -22,24 +24,6 @@ namespace lumbrel {
 class Level;
 class TutorialScreens;
 class WarningBalloon;
-
-// The session as a level sees it: the current level and the logged-in user's
-// shown-tutorial set, whose keys once inserted stay for that user.
-class GameSession {
- public:
-  virtual ~GameSession() = default;
-  virtual Level* level() const = 0;
-  virtual bool tutorial_shown(const std::string& key) const = 0;
-  virtual void insert_tutorial_shown(const std::string& key) = 0;
-  // The warning balloon of the active game screen; null outside a level.
-  virtual WarningBalloon* game_screen() const { return nullptr; }
-  // What makes the tutorial screens; null when the session shows none.
-  virtual TutorialScreens* tutorial_screens() const { return nullptr; }
-  // Saves the user, the game file and the running high score.
-  virtual void store_progress() {}
-  // Makes the game mode of that name available to the user.
-  virtual void enable_mode(const std::string&) {}
-};
 
 // The game screen's warning balloon: shows the text, or queues it behind the
 // one shown; has_warning holds while a balloon is up. The screen's menu
