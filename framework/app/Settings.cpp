@@ -2,7 +2,6 @@
 // clipboard of the application object.
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -18,10 +17,10 @@
 #include "framework/app/Utf16.h"
 #include "framework/util/StringUtil.h"
 #include "platform/Files.h"
+#include "platform/Url.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/Window.h"
 
-extern char** environ;
 
 namespace Pax {
 
@@ -457,39 +456,8 @@ void PaxAppBase::OnUrlOpened(const std::string&) {
   if (mShutdownOnUrlOpen) Shutdown();
 }
 
-namespace {
-bool starts_with_nocase(const std::string& s, const char* prefix) {
-  size_t i = 0;
-  for (; prefix[i]; ++i) {
-    if (i >= s.size()) return false;
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-}  // namespace
-
 // Starts the opener; replaced by tests.
-bool (*PaxAppBase::sLaunchUrl)(const std::string& url) = [](const std::string& url) {
-  pid_t pid = 0;
-  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-  // A missing opener fails here; what it does next is its own business.
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-    return false;
-  // The opener may keep running as long as the browser it started: it is
-  // never waited for here, but collected when it ends, by a thread that
-  // waits for it alone.
-  try {
-    std::thread([pid] {
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the opener is collected when the program ends.
-  }
-  return true;
-};
+bool (*PaxAppBase::sLaunchUrl)(const std::string& url) = &platform::launch_url_opener;
 
 bool PaxAppBase::OpenUrl(const std::string& url, bool shutdown_on_open) {
   if (mUrlOpenPending && url == mUrl) return true;
@@ -498,9 +466,7 @@ bool PaxAppBase::OpenUrl(const std::string& url, bool shutdown_on_open) {
   mUrl = url;
   mUrlOpenTime = ws().time_ms();
   // Only web addresses are opened: a local file or program never is.
-  const bool web = (starts_with_nocase(url, "http://") || starts_with_nocase(url, "https://")) &&
-                   url.find_first_of(std::string("\0\r\n", 3)) == std::string::npos;
-  if (web && sLaunchUrl(url)) return true;
+  if (platform::is_web_url(url) && sLaunchUrl(url)) return true;
   OnUrlOpenFailed(url);
   return false;
 }

@@ -430,4 +430,23 @@ std::string GetAppDataFolder() {
   return g_app_data_folder;
 }
 
+namespace {
+std::string g_app_data_subfolder;
+}  // namespace
+
+void SetAppDataSubfolder(const std::string& subfolder) {
+  std::string kept = subfolder;
+  for (char& c : kept)
+    if (c == '\\') c = '/';
+  const size_t first = kept.find_first_not_of('/');
+  kept.erase(0, first == std::string::npos ? kept.size() : first);
+  std::lock_guard<std::mutex> lock(g_app_data_mutex);
+  g_app_data_subfolder = kept;
+}
+
+std::string GetAppDataSubfolder() {
+  std::lock_guard<std::mutex> lock(g_app_data_mutex);
+  return g_app_data_subfolder;
+}
+
 }  // namespace Pax

@@ -52,5 +52,10 @@ void MakeDirectories(const std::string& path);
 bool DeleteFolderTree(const std::string& path);
 void SetAppDataFolder(const std::string& path);
 std::string GetAppDataFolder();
+// The framework's own subfolder of the per-user application data: every
+// backslash becomes "/" and leading separators go, so "\A\B\" is kept
+// as "A/B/". Nothing is written there.
+void SetAppDataSubfolder(const std::string& subfolder);
+std::string GetAppDataSubfolder();
 
 }  // namespace Pax

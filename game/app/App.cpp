@@ -1,37 +1,152 @@
 #include "game/app/App.h"
 
-#include "corva/fw/app/MusicPlayer.h"
-#include "corva/fw/gui/ScreenSystem.h"
+#include <cmath>
+#include <memory>
 
-// Stand-in until the application class is written.
+#include "corva/fw/ConfigStore.h"
+#include "corva/fw/ConfigValues.h"
+#include "corva/fw/UserPath.h"
+#include "corva/fw/app/MusicPlayer.h"
+#include "corva/fw/app/WebStatistics.h"
+#include "corva/fw/gui/ScreenSystem.h"
+#include "corva/fw/gui/Skin.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/state/GamePaths.h"
+#include "platform/window/Window.h"
+
 namespace corva {
 namespace lumbrel {
 
+namespace {
+
+const char* const kProduct = "Lumbrel2";
+const char* const kVersion = "1.004";
+
+uint32_t tick_ms() { return platform::window_system().time_ms(); }
+
+// Whole milliseconds of a stored play time in seconds, rounded; a missing,
+// negative or unreadable value gives 0, a huge one the largest count.
+uint64_t stored_play_ms(float seconds) {
+  if (!(seconds > 0.0f)) return 0;
+  const double ms = static_cast<double>(seconds) * 1000.0 + 0.5;
+  if (!(ms < 1.8e19)) return UINT64_MAX;
+  return static_cast<uint64_t>(ms);
+}
+
+// A skin image as the framework's cursor takes it: the memory image it is,
+// kept alive by the skin's own pointer; empty for anything else.
+Pax::SharedImagePtr cursor_image(const fw::Skin::ImagePtr& image) {
+  Pax::MemoryImage* memory = dynamic_cast<Pax::MemoryImage*>(image.get());
+  if (!memory) return Pax::SharedImagePtr();
+  fw::Skin::ImagePtr keep = image;
+  return Pax::SharedImagePtr(memory, [keep](Pax::MemoryImage*) mutable { keep.reset(); });
+}
+
+}  // namespace
+
 struct App::Impl {
-  fw::MusicPlayer music;
+  // Made with the App; made again over the music interface once Init has
+  // created it (the player keeps the interface it was made with).
+  std::unique_ptr<fw::MusicPlayer> music{new fw::MusicPlayer};
   boost::function<void()> lost_focus;
+  // Milliseconds of play over every run. Held in 64 bits: the tick counter
+  // wraps after 49.7 days, the total must not.
+  uint64_t play_ms = 0;
+  uint32_t last_tick = 0;
+
+  void update_play_time() {
+    const uint32_t now = tick_ms();
+    // Unsigned: a wrap of the tick counter between two calls counts right.
+    play_ms += static_cast<uint32_t>(now - last_tick);
+    last_tick = now;
+  }
 };
 
-App::App() : impl_(new Impl) {}
-App::~App() { delete impl_; }
-void App::Init() { fw::App::Init(); }
-bool App::UpdateApp() { return fw::App::UpdateApp(); }
+App::App() : impl_(new Impl) {
+  impl_->last_tick = tick_ms();
+  mCompanyName = "Corvanta71";
+  mProductName = kProduct;
+  mProductVersion = kVersion;
+  mTitle = L"Lumbrel Tales: Wisp Journey";
+  mRegKey = mCompanyName + "\\" + mProductName;
+  mFractionalUpdates = true;
+}
+
+App::~App() {
+  fw::WebStatistics::instance().finish();
+  impl_->update_play_time();
+  fw::ConfigStore::user().set_float(fw::config_elapsed_time().key(),
+                                    static_cast<float>(static_cast<double>(impl_->play_ms) / 1000.0));
+  impl_->lost_focus.clear();
+  impl_->music.reset();
+  delete impl_;
+}
+
+void App::Init() {
+  fw::App::Init();
+  if (mMusicInterface) impl_->music.reset(new fw::MusicPlayer(mMusicInterface));
+  impl_->play_ms = stored_play_ms(fw::ConfigStore::user().get_float(fw::config_elapsed_time().key(), 0.0f));
+}
+
+bool App::UpdateApp() {
+  fw::WebStatistics::instance().update();
+  impl_->music->update();
+  return fw::App::UpdateApp();
+}
+
 void App::OnLostFocus() {
   fw::App::OnLostFocus();
   if (impl_->lost_focus) impl_->lost_focus();
 }
-void App::start_web_statistics() {}
+
+void App::start_web_statistics() {
+  fw::WebStatistics& statistics = fw::WebStatistics::instance();
+  // Off unless the settings name a service.
+  statistics.set_url(fw::config_statistics_url());
+  statistics.set_publisher(publisher());
+  statistics.set_title(kProduct);
+  statistics.set_version(kVersion);
+  statistics.set_language(fw::Skin::language());
+  statistics.start(fw::user_path("ws.dat"));
+}
+
 bool App::quit_requested() {
   screens::ScreenSystem* system = screen_system();
   return system && system->empty() && system->no_pending_commands();
 }
+
 screens::ScreenSystem* App::create_screen_system() {
   return new fw::ScreenSystem(mWidgetManager, fw_resource_manager());
 }
-fw::MusicPlayer& App::music_player() { return impl_->music; }
+
+fw::MusicPlayer& App::music_player() { return *impl_->music; }
+
 void App::set_lost_focus_handler(const boost::function<void()>& handler) { impl_->lost_focus = handler; }
-float App::play_time() { return 0.0f; }
-void App::apply_cursor_option() {}
+
+float App::play_time() {
+  impl_->update_play_time();
+  return static_cast<float>(static_cast<double>(impl_->play_ms) / 1000.0);
+}
+
+void App::apply_cursor_option() {
+  try {
+    const bool custom = custom_cursor_option();
+    if (custom) {
+      // Empty pictures while the resources are not loaded yet; the loading
+      // screen calls this again once they are.
+      fw::Skin* skin = fw::skin();
+      const Pax::SharedImagePtr pointer = skin ? cursor_image(skin->find_image("cursor/pointer")) : nullptr;
+      const Pax::SharedImagePtr hand = skin ? cursor_image(skin->find_image("cursor/hand")) : nullptr;
+      SetCursorImage(0, pointer);
+      SetCursorImage(1, hand);
+      SetCursorImage(2, hand);
+      SetCursorKind(0);
+    }
+    EnableCustomCursors(custom);
+  } catch (...) {
+    // What was installed before the failure stays.
+  }
+}
 
 }  // namespace lumbrel
 }  // namespace corva

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/Url.h"
+
 namespace platform {
 
 int64_t pack_point(int x, int y) {
@@ -24,6 +26,10 @@ WindowSystem& window_system() {
 }
 
 void set_window_system(WindowSystem* system) { installed.store(system); }
+
+bool WindowSystem::open_url(const std::string& url) { return is_web_url(url) && launch_url(url); }
+
+bool WindowSystem::launch_url(const std::string& url) { return launch_url_opener(url); }
 
 HeadlessWindowSystem::HeadlessWindowSystem() = default;
 
@@ -317,6 +323,35 @@ bool HeadlessWindowSystem::present_frame(WindowId window, const uint32_t* argb, 
   if (!upload_frame(window, argb, width, height, pitch)) return false;
   std::lock_guard<std::mutex> l(mLock);
   ++mPresents;
+  return true;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void HeadlessWindowSystem::set_title(WindowId window, const std::string& utf8) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it != mWindows.end()) it->second.title = utf8;
+}
+
+void HeadlessWindowSystem::set_icon(WindowId window, const uint32_t* argb, int width, int height, int pitch) {
+  std::lock_guard<std::mutex> l(mLock);
+  auto it = mWindows.find(window);
+  if (it == mWindows.end() || !argb || width <= 0 || height <= 0 || pitch < width * 4) return;
+  Window& w = it->second;
+  w.icon.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&w.icon[static_cast<size_t>(y) * width],
+                reinterpret_cast<const uint8_t*>(argb) + static_cast<size_t>(y) * pitch, static_cast<size_t>(width) * 4);
+  w.icon_width = width;
+  w.icon_height = height;
+}
+
+bool HeadlessWindowSystem::launch_url(const std::string& url) {
+  std::lock_guard<std::mutex> l(mLock);
+  mOpenedUrls.push_back(url);
   return true;
 }
 

@@ -19,6 +19,10 @@ class HeadlessWindowSystem : public WindowSystem {
     WindowDesc desc;
     Show state = Show::hide;
     bool destroyed = false;
+    // The last title and icon set on the window (UTF-8; ARGB rows).
+    std::string title;
+    std::vector<uint32_t> icon;
+    int icon_width = 0, icon_height = 0;
   };
   struct BoxRecord {
     std::u16string text, caption;
@@ -58,6 +62,8 @@ class HeadlessWindowSystem : public WindowSystem {
   // false when they do not.
   bool script_drop(const DropEvent& event);
   size_t pending() { std::lock_guard<std::mutex> l(mLock); return mQueue.size(); }
+  // The web addresses handed to the opener, in order; nothing is started.
+  std::vector<std::string> opened_urls() { std::lock_guard<std::mutex> l(mLock); return mOpenedUrls; }
 
   uint32_t time_ms() override;
   void sleep_ms(uint32_t ms) override;
@@ -97,6 +103,11 @@ class HeadlessWindowSystem : public WindowSystem {
   void destroy_frame_sink(WindowId window) override;
   bool upload_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
   bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
+  void set_title(WindowId window, const std::string& utf8) override;
+  void set_icon(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
+
+ protected:
+  bool launch_url(const std::string& url) override;
 
  private:
   struct Timer {
@@ -126,6 +137,7 @@ class HeadlessWindowSystem : public WindowSystem {
   int mSleeps = 0;
   Frame mLastFrame;
   HoverTracker mHover;
+  std::vector<std::string> mOpenedUrls;
 };
 
 }  // namespace platform

@@ -656,4 +656,19 @@ bool SdlWindowSystem::get_clipboard_text(std::string& text) {
   return true;
 }
 
+void SdlWindowSystem::set_title(WindowId window, const std::string& utf8) {
+  if (SDL_Window* s = mImpl->sdl(window)) SDL_SetWindowTitle(s, utf8.c_str());
+}
+
+void SdlWindowSystem::set_icon(WindowId window, const uint32_t* argb, int width, int height, int pitch) {
+  SDL_Window* s = mImpl->sdl(window);
+  if (!s || !argb || width <= 0 || height <= 0 || pitch < width * 4) return;
+  // SDL copies the picture: the surface only borrows the caller's pixels.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, pitch,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(s, surface);
+  SDL_FreeSurface(surface);
+}
+
 }  // namespace platform

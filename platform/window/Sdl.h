@@ -52,6 +52,8 @@ class SdlWindowSystem : public WindowSystem {
   void destroy_frame_sink(WindowId window) override;
   bool upload_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
   bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
+  void set_title(WindowId window, const std::string& utf8) override;
+  void set_icon(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
 
   struct Impl;
 

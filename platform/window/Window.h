@@ -229,6 +229,16 @@ class WindowSystem {
   // Moves and sizes the window by its outer rectangle.
   virtual void set_window_rect(WindowId window, int left, int top, int width, int height) = 0;
 
+  // The window's title, UTF-8.
+  virtual void set_title(WindowId window, const std::string& utf8) = 0;
+  // The window's icon from a width by height ARGB8888 picture (pitch in
+  // bytes); nothing for an empty picture.
+  virtual void set_icon(WindowId window, const uint32_t* argb, int width, int height, int pitch) = 0;
+  // Opens a web address in the desktop's browser. Only http and https
+  // addresses are taken (is_web_url); false for any other text, which is
+  // never handed on, or when no opener could be started.
+  bool open_url(const std::string& url);
+
   // The hook that sees close requests and key presses (empty: none).
   void set_event_hook(WindowEventHook hook) { event_hook_ = std::move(hook); }
   // The hook that sees every message handed out (empty: none).
@@ -281,6 +291,9 @@ class WindowSystem {
   }
   // Switches the backend's drop events on or off.
   virtual void accept_drops(bool) {}
+  // Starts the opener for a checked web address: `xdg-open` with the
+  // address as its argument (the headless backend records it instead).
+  virtual bool launch_url(const std::string& url);
 
  private:
   std::string clipboard_;

@@ -1,0 +1,21 @@
+// The game's program: the window system over SDL, then the whole run.
+// An exception that escapes the run goes to the crash report.
+
+#include <cstdio>
+
+#include "framework/app/CrashHandler.h"
+#include "game/app/RunGame.h"
+#include "platform/window/Sdl.h"
+
+int main() {
+  Pax::CrashHandler::Install();
+  platform::SdlWindowSystem windows;
+  if (!windows.ok()) {
+    std::fprintf(stderr, "The game cannot start: no display could be opened.\n");
+    return 1;
+  }
+  platform::set_window_system(&windows);
+  const int code = corva::lumbrel::run_game();
+  platform::set_window_system(nullptr);
+  return code;
+}

@@ -1,0 +1,206 @@
+// The game started as a new player starts it: the real start-up on the real
+// data folder that the build writes beside the program, the headless window
+// system with input from a script, and a fresh home folder. The first run
+// makes a user and leaves; the second logs that user in without a word.
+// Without the data folder (no content target in the build) the test skips.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/PngFiles.h"
+#include "tests/support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+#ifndef MENUS_GAME_DATA
+
+TEST(FirstRun, NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
+  GTEST_SKIP() << "the content target is not part of this build: there is no data folder to play on";
+}
+
+#else
+
+namespace {
+
+struct Run {
+  int code = -1;
+  std::string out;
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A copy of the game's data folder with the script host in place of the
+// program, so that the runs write nothing into the build.
+std::string make_tree(const TempFolder& folder) {
+  const fs::path tree = folder.file("game");
+  fs::create_directories(tree);
+  for (const auto& entry : fs::directory_iterator(MENUS_GAME_DATA)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "lumbrel" || name == "CMakeFiles" || name == "cmake_install.cmake" || name == "program") continue;
+    fs::copy(entry.path(), tree / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  const fs::path host = tree / "lumbrel";
+  std::error_code error;
+  fs::create_hard_link(MENUS_GAME_HOST, host, error);
+  if (error) fs::copy_file(MENUS_GAME_HOST, host, fs::copy_options::overwrite_existing);
+  return host.string();
+}
+
+Run run(const TempFolder& folder, const std::string& exe, const std::string& script_name, const std::string& script) {
+  folder.write(script_name, script);
+  const std::string home = folder.file("home");
+  const std::string out = folder.file(script_name + ".out");
+  const std::string command = "HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' XDG_CONFIG_HOME='" +
+                              home + "/.config' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + exe +
+                              "' --script '" + folder.file(script_name) + "' > '" + out + "' 2>&1";
+  const int status = std::system(command.c_str());
+  return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out)};
+}
+
+std::vector<std::string> screens_shown(const std::string& out) {
+  std::vector<std::string> shown;
+  const std::regex line("^screen (\\w+)$", std::regex::multiline);
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+    shown.push_back((*it)[1]);
+  return shown;
+}
+
+std::vector<double> lumas(const std::string& out) {
+  std::vector<double> values;
+  const std::regex line("^luma ([-0-9.]+)$", std::regex::multiline);
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+    values.push_back(std::atof((*it)[1].str().c_str()));
+  return values;
+}
+
+uint32_t u32_at(const std::string& bytes, size_t at) {
+  if (at + 4 > bytes.size()) return 0xFFFFFFFFu;
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+  return v;
+}
+
+// A length-prefixed string (32-bit little-endian length, then the bytes).
+std::string string_at(const std::string& bytes, size_t at) {
+  const uint32_t length = u32_at(bytes, at);
+  if (length > bytes.size() || at + 4 + length > bytes.size()) return "<bad>";
+  return bytes.substr(at + 4, length);
+}
+
+std::string attribute(const std::string& xml, const std::string& name) {
+  const std::regex value("\\b" + name + "=\"([^\"]*)\"");
+  std::smatch m;
+  return std::regex_search(xml, m, value) ? m[1].str() : std::string("<missing>");
+}
+
+int mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+// How many pixels of two frames differ.
+size_t differing(const std::string& a, const std::string& b) {
+  std::vector<uint32_t> pa, pb;
+  int wa = 0, ha = 0, wb = 0, hb = 0;
+  if (!corva_test::read_png(a, pa, wa, ha) || !corva_test::read_png(b, pb, wb, hb) || wa != wb || ha != hb)
+    return static_cast<size_t>(-1);
+  size_t n = 0;
+  for (size_t i = 0; i < pa.size(); ++i) n += pa[i] != pb[i];
+  return n;
+}
+
+}  // namespace
+
+TEST(FirstRun, NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
+  TempFolder folder;
+  const std::string exe = make_tree(folder);
+
+  // First run: the new-user popup comes at once; "Tester", Enter; the main
+  // menu; Escape; Exit.
+  const Run first = run(folder, exe, "first",
+                        "until new_user\n"
+                        "frames 1\n"
+                        "save " + folder.file("popup_first.png") + "\n"
+                        "frames 20\n"
+                        "save " + folder.file("popup_later.png") + "\n"
+                        "type Tester\n"
+                        "key enter\n"
+                        "until main_menu\n"
+                        "frames 5\n"
+                        "key escape\n"
+                        "until menu_exit\n"
+                        "key enter\n");
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_TRUE(has(first.out, "exit 0\n")) << first.out;
+  const std::vector<std::string> shown = screens_shown(first.out);
+  for (const std::string& name : shown) {
+    if (name == "new_user") break;
+    EXPECT_TRUE(name == "none" || name == "logo" || name == "loading" || name == "main_menu")
+        << name << " came before the new-user popup:\n" << first.out;
+  }
+  // No push effect: the popup stands in place from its first frame (only the
+  // edit box's caret may blink).
+  EXPECT_LT(differing(folder.file("popup_first.png"), folder.file("popup_later.png")), 800u * 600u / 100u);
+
+  const std::string base = folder.file("home/.local/share/Corvanta71/Lumbrel2/corvanta71");
+  const std::string users = read_file(base + "/profiles/users.id");
+  EXPECT_EQ(u32_at(users, 0), 1u) << "next folder number";
+  EXPECT_EQ(u32_at(users, 4), 1u) << "one user";
+  EXPECT_EQ(string_at(users, 8), "Tester");
+  EXPECT_TRUE(fs::is_regular_file(base + "/profiles/0/user.dat"));
+  EXPECT_EQ(string_at(read_file(base + "/profiles/last_logged_user.dat"), 0), "Tester");
+  for (const char* sub : {"", "/profiles", "/profiles/0", "/config"})
+    EXPECT_EQ(mode_of(base + sub), 0700) << "folder" << sub;
+
+  const std::string settings = read_file(base + "/config/config_user.cfg.xml");
+  EXPECT_EQ(attribute(settings, "music_volume"), "50") << settings;
+  EXPECT_EQ(attribute(settings, "sound_volume"), "100") << settings;
+  const std::string elapsed = attribute(settings, "elapsed_time");
+  const float seconds = std::strtof(elapsed.c_str(), nullptr);
+  EXPECT_GT(seconds, 0.0f) << settings;
+  char nine[32];
+  std::snprintf(nine, sizeof nine, "%.9g", seconds);
+  EXPECT_EQ(elapsed, nine) << "stored with 9 significant digits";
+
+  // Nothing else in the user folder but the sound cache.
+  const std::set<std::string> expected = {"config", "config/config_user.cfg.xml", "profiles", "profiles/users.id",
+                                          "profiles/last_logged_user.dat", "profiles/0", "profiles/0/user.dat"};
+  for (const auto& entry : fs::recursive_directory_iterator(base)) {
+    const std::string relative = fs::relative(entry.path(), base).string();
+    if (relative == "cached" || relative.rfind("cached/", 0) == 0) continue;
+    EXPECT_TRUE(expected.count(relative)) << "unexpected " << relative;
+  }
+
+  // Second run: Tester is logged in without input and the menu fades in
+  // from black.
+  const Run second = run(folder, exe, "second",
+                         "until main_menu\n"
+                         "frames 1\n"
+                         "luma\n"
+                         "frames 60\n"
+                         "luma\n"
+                         "key escape\n"
+                         "until menu_exit\n"
+                         "key enter\n");
+  ASSERT_EQ(second.code, 0) << second.out;
+  for (const std::string& name : screens_shown(second.out))
+    EXPECT_TRUE(name != "new_user" && name != "select_user") << name << ":\n" << second.out;
+  const std::vector<double> luma = lumas(second.out);
+  ASSERT_EQ(luma.size(), 2u) << second.out;
+  EXPECT_LT(luma[0], 16.0) << "the menu starts from black";
+  EXPECT_GT(luma[1], luma[0] + 8.0) << "and fades in";
+  EXPECT_EQ(string_at(read_file(base + "/profiles/last_logged_user.dat"), 0), "Tester");
+}
+
+#endif
