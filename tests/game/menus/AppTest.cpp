@@ -42,6 +42,8 @@ class AppClass : public ::testing::Test {
   // The application with its settings and publisher files in the test's
   // folder; Init() comes next.
   void make_app() {
+    // The test program's own options are not the application's.
+    Pax::PaxAppBase::SetCommandLineText("test_menus");
     app.reset(new App);
     app->impl()->config.program_folder = folder.path() + "/";
     app->impl()->config.work_folder = folder.path() + "/";
