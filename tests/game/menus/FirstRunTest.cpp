@@ -1,8 +1,10 @@
 // The game started as a new player starts it: the real start-up on the real
 // data folder that the build writes beside the program, the headless window
 // system with input from a script, and a fresh home folder. The first run
-// makes a user and leaves; the second logs that user in without a word.
-// Without the data folder (no content target in the build) the test skips.
+// makes a user and leaves; the second logs that user in without a word. The
+// first run once more in a real window under a virtual X server, with the
+// keys sent through the server. Without the data folder (no content target
+// in the build) the tests skip.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,6 +31,10 @@ TEST(FirstRun, NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
   GTEST_SKIP() << "the content target is not part of this build: there is no data folder to play on";
 }
 
+TEST(FirstRun, RealWindowFirstRunMatchesHeadless) {
+  GTEST_SKIP() << "the content target is not part of this build: there is no data folder to play on";
+}
+
 #else
 
 namespace {
@@ -45,9 +51,11 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 std::string make_tree(const TempFolder& folder) {
   const fs::path tree = folder.file("game");
   fs::create_directories(tree);
+  // The folders the build writes; the build's own files (the program, the
+  // library) stay behind.
   for (const auto& entry : fs::directory_iterator(MENUS_GAME_DATA)) {
     const std::string name = entry.path().filename().string();
-    if (name == "lumbrel" || name == "CMakeFiles" || name == "cmake_install.cmake" || name == "program") continue;
+    if (!entry.is_directory() || name == "CMakeFiles" || name == "program") continue;
     fs::copy(entry.path(), tree / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   }
   const fs::path host = tree / "lumbrel";
@@ -57,13 +65,26 @@ std::string make_tree(const TempFolder& folder) {
   return host.string();
 }
 
-Run run(const TempFolder& folder, const std::string& exe, const std::string& script_name, const std::string& script) {
+// Runs the host with the script in a home folder of its own name, headless
+// or (window) in a real window under a virtual X server through the driver.
+Run run(const TempFolder& folder, const std::string& exe, const std::string& script_name, const std::string& script,
+        const std::string& home_name = "home", bool window = false) {
   folder.write(script_name, script);
-  const std::string home = folder.file("home");
+  const std::string home = folder.file(home_name);
   const std::string out = folder.file(script_name + ".out");
-  const std::string command = "HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' XDG_CONFIG_HOME='" +
-                              home + "/.config' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + exe +
-                              "' --script '" + folder.file(script_name) + "' > '" + out + "' 2>&1";
+  // A runtime folder of its own: another copy of the game running on the
+  // machine does not count as this one.
+  const std::string runtime = folder.file(home_name + "-runtime");
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  std::string command = "HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' XDG_CONFIG_HOME='" + home +
+                        "/.config' XDG_RUNTIME_DIR='" + runtime + "' SDL_AUDIODRIVER=dummy ";
+  if (window)
+    command += "SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s '-screen 0 1024x768x24' '" +
+               std::string(MENUS_WINDOW_DRIVER) + "' '" + exe + "'";
+  else
+    command += "SDL_VIDEODRIVER=dummy '" + exe + "'";
+  command += " --script '" + folder.file(script_name) + "' > '" + out + "' 2>&1";
   const int status = std::system(command.c_str());
   return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out)};
 }
@@ -120,40 +141,9 @@ size_t differing(const std::string& a, const std::string& b) {
   return n;
 }
 
-}  // namespace
-
-TEST(FirstRun, NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
-  TempFolder folder;
-  const std::string exe = make_tree(folder);
-
-  // First run: the new-user popup comes at once; "Tester", Enter; the main
-  // menu; Escape; Exit.
-  const Run first = run(folder, exe, "first",
-                        "until new_user\n"
-                        "frames 1\n"
-                        "save " + folder.file("popup_first.png") + "\n"
-                        "frames 20\n"
-                        "save " + folder.file("popup_later.png") + "\n"
-                        "type Tester\n"
-                        "key enter\n"
-                        "until main_menu\n"
-                        "frames 5\n"
-                        "key escape\n"
-                        "until menu_exit\n"
-                        "key enter\n");
-  ASSERT_EQ(first.code, 0) << first.out;
-  EXPECT_TRUE(has(first.out, "exit 0\n")) << first.out;
-  const std::vector<std::string> shown = screens_shown(first.out);
-  for (const std::string& name : shown) {
-    if (name == "new_user") break;
-    EXPECT_TRUE(name == "none" || name == "logo" || name == "loading" || name == "main_menu")
-        << name << " came before the new-user popup:\n" << first.out;
-  }
-  // No push effect: the popup stands in place from its first frame (only the
-  // edit box's caret may blink).
-  EXPECT_LT(differing(folder.file("popup_first.png"), folder.file("popup_later.png")), 800u * 600u / 100u);
-
-  const std::string base = folder.file("home/.local/share/Corvanta71/Lumbrel2/corvanta71");
+// The player's files after a first run as "Tester", in the user folder of
+// that home.
+void check_first_run_files(const std::string& base) {
   const std::string users = read_file(base + "/profiles/users.id");
   EXPECT_EQ(u32_at(users, 0), 1u) << "next folder number";
   EXPECT_EQ(u32_at(users, 4), 1u) << "one user";
@@ -181,6 +171,60 @@ TEST(FirstRun, NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
     if (relative == "cached" || relative.rfind("cached/", 0) == 0) continue;
     EXPECT_TRUE(expected.count(relative)) << "unexpected " << relative;
   }
+}
+
+// The first run's script: the new-user popup comes at once; "Tester",
+// Enter; the main menu, saved once its fade and the cursor's trail are
+// over; Escape; Exit.
+std::string first_run_script(const std::string& popup_first, const std::string& popup_later,
+                             const std::string& menu) {
+  std::string script = "until new_user\n";
+  if (!popup_first.empty()) script += "frames 1\nsave " + popup_first + "\nframes 20\nsave " + popup_later + "\n";
+  return script +
+         "type Tester\n"
+         "key enter\n"
+         "until main_menu\n"
+         "frames 150\n"
+         "save " + menu + "\n"
+         "key escape\n"
+         "until menu_exit\n"
+         "key enter\n";
+}
+
+std::string user_folder(const TempFolder& folder, const std::string& home_name) {
+  return folder.file(home_name + "/.local/share/Corvanta71/Lumbrel2/corvanta71");
+}
+
+}  // namespace
+
+TEST(FirstRun, NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
+  TempFolder folder;
+  const std::string exe = make_tree(folder);
+
+  const Run first = run(folder, exe, "first",
+                        first_run_script(folder.file("popup_first.png"), folder.file("popup_later.png"),
+                                         folder.file("menu.png")));
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_TRUE(has(first.out, "exit 0\n")) << first.out;
+  // The window has the skin's title and the program's icon; the framework
+  // keeps its own subfolder name, and nothing was opened at exit.
+  EXPECT_TRUE(has(first.out, "\ntitle ")) << first.out;
+  EXPECT_FALSE(has(first.out, "title root/app/@title")) << first.out;
+  EXPECT_TRUE(has(first.out, "\nicon ")) << first.out;
+  EXPECT_TRUE(has(first.out, "app data subfolder Corvanta71/Lumbrel2/\n")) << first.out;
+  EXPECT_FALSE(has(first.out, "\nurl ")) << first.out;
+  const std::vector<std::string> shown = screens_shown(first.out);
+  for (const std::string& name : shown) {
+    if (name == "new_user") break;
+    EXPECT_TRUE(name == "none" || name == "logo" || name == "loading" || name == "main_menu")
+        << name << " came before the new-user popup:\n" << first.out;
+  }
+  // No push effect: the popup stands in place from its first frame (only the
+  // edit box's caret may blink).
+  EXPECT_LT(differing(folder.file("popup_first.png"), folder.file("popup_later.png")), 800u * 600u / 100u);
+
+  const std::string base = user_folder(folder, "home");
+  check_first_run_files(base);
 
   // Second run: Tester is logged in without input and the menu fades in
   // from black.
@@ -201,6 +245,24 @@ TEST(FirstRun, NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
   EXPECT_LT(luma[0], 16.0) << "the menu starts from black";
   EXPECT_GT(luma[1], luma[0] + 8.0) << "and fades in";
   EXPECT_EQ(string_at(read_file(base + "/profiles/last_logged_user.dat"), 0), "Tester");
+}
+
+// The same first run in a real window under a virtual X server, with the
+// keys pressed through the server: the main menu read back from the server
+// equals the headless one (the pointer stays outside the window), and the
+// player's files are the same.
+TEST(FirstRun, RealWindowFirstRunMatchesHeadless) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  TempFolder folder;
+  const std::string exe = make_tree(folder);
+  const Run headless = run(folder, exe, "headless", first_run_script("", "", folder.file("menu_headless.png")),
+                           "home-headless");
+  ASSERT_EQ(headless.code, 0) << headless.out;
+  const Run window = run(folder, exe, "window", first_run_script("", "", folder.file("menu_window.png")),
+                         "home-window", true);
+  ASSERT_EQ(window.code, 0) << window.out;
+  EXPECT_EQ(differing(folder.file("menu_headless.png"), folder.file("menu_window.png")), 0u);
+  check_first_run_files(user_folder(folder, "home-window"));
 }
 
 #endif

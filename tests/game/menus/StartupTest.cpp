@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "corva/fw/UserPath.h"
+#include "framework/util/StringUtil.h"
 #include "game/app/App.h"
 #include "game/app/RunGame.h"
 #include "game/state/GamePaths.h"
 #include "platform/window/Headless.h"
-#include "platform/window/Sdl.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -168,4 +168,10 @@ TEST(StartUp, FullScreenIsStoredAtExitAsTheOppositeOfWindowed) {
   }
   EXPECT_TRUE(windows.headless.opened_urls().empty());
   corva::fw::reset_user_paths();
+}
+
+// The framework's own subfolder name is kept with "/" separators.
+TEST(StartUp, AppDataSubfolderIsKeptWithSlashes) {
+  Pax::SetAppDataSubfolder("\\Corvanta71\\Lumbrel2\\");
+  EXPECT_EQ(Pax::GetAppDataSubfolder(), "Corvanta71/Lumbrel2/");
 }

@@ -2,7 +2,10 @@
 // window system, driven by a script of input steps, for the tests that start
 // the game as a player would.
 //
-//   game_host [--script FILE] [--limit FRAMES]
+//   game_host [--script FILE] [--limit FRAMES] [--window]
+//
+// With --window the game runs in a real SDL window and the input comes from
+// the window driver (window_driver.cpp) through the X server.
 //
 // Script lines (blank lines and lines starting with "#" are skipped):
 //   until NAME      waits until the screen on top is NAME (see screen_name)
@@ -14,21 +17,25 @@
 //   luma            prints the mean brightness of the last presented frame
 //   save FILE       writes the last presented frame as a PNG file
 // A step that waits longer than the limit (default 6000 frames) ends the run
-// (exit code 3). Prints every change of the screen on top ("screen NAME"),
-// and at the end the window title, the icon size, the opened web addresses,
-// the message boxes and "exit CODE" (the result of the run).
+// (exit code 3); a run that ends before its script gives 4. Prints every
+// change of the screen on top ("screen NAME"), and at the end (headless) the
+// window title, the icon size, the opened web addresses and the message
+// boxes, then the framework's application-data subfolder and "exit CODE"
+// (the result of the run).
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "corva/fw/app/App.h"
 #include "corva/fw/gui/LoadingScreen.h"
 #include "corva/fw/gui/LogoScreen.h"
 #include "corva/fw/gui/ScreenSystem.h"
+#include "framework/util/StringUtil.h"
 #include "game/app/RunGame.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/HighScoresScreen.h"
@@ -73,20 +80,34 @@ uint32_t key_of(const std::string& name) {
   return static_cast<uint32_t>(std::strtoul(name.c_str(), nullptr, 0));
 }
 
-// The headless window system that feeds the script's input once the game
-// reached the state each step waits for. Everything here runs on the main
-// thread, in the main loop's message pump.
-class ScriptedWindows : public platform::HeadlessWindowSystem {
+// A window system that feeds the script's input once the game reached the
+// state each step waits for. Headless, the input is posted here; in a real
+// window (`announce` set) each input step is printed as "input N COMMAND
+// ARGS" for the window driver to send through the X server, and the step
+// ends once the window's messages show it arrived; a "save" is printed as
+// "save N FILE" and ends once the driver wrote the file. Everything here
+// runs on the main thread, in the main loop's message pump.
+template <class Base>
+class Scripted : public Base {
  public:
+  using Base::Base;
+
   bool peek_message(platform::Message& out) override {
-    if (pending() == 0) advance_script();
-    return HeadlessWindowSystem::peek_message(out);
+    if (Base::pending_input() == 0) advance_script();
+    if (!Base::peek_message(out)) return false;
+    observe(out);
+    return true;
+  }
+  bool present_frame(platform::WindowId window, const uint32_t* argb, int width, int height, int pitch) override {
+    ++presents_;
+    return Base::present_frame(window, argb, width, height, pitch);
   }
 
   std::vector<Step> steps;
   size_t next = 0;
   int limit = 6000;
   bool timed_out = false;
+  bool announce = false;
 
  private:
   corva::fw::App* app() { return dynamic_cast<corva::fw::App*>(Pax::GetApp()); }
@@ -98,6 +119,18 @@ class ScriptedWindows : public platform::HeadlessWindowSystem {
     if (!system) return "none";
     settled = system->no_pending_commands();
     return screen_name(system->top_screen().get());
+  }
+
+  void observe(const platform::Message& m) {
+    corva::fw::App* a = app();
+    if (!announce || !a || m.window != a->mMainWindow.load()) return;
+    if (m.msg == platform::Msg::character) ++characters_;
+    if (m.msg == platform::Msg::key_up) last_key_up_ = static_cast<uint32_t>(m.wparam);
+    if (m.msg == platform::Msg::left_up) ++clicks_;
+  }
+
+  static bool is_input(const std::string& command) {
+    return command == "type" || command == "key" || command == "click";
   }
 
   void advance_script() {
@@ -112,9 +145,17 @@ class ScriptedWindows : public platform::HeadlessWindowSystem {
       const Step& step = steps[next];
       if (!step_started_) {
         step_started_ = true;
-        start_presents_ = present_count();
+        start_presents_ = presents_;
+        characters_ = clicks_ = 0;
+        last_key_up_ = 0;
+        if (announce && (is_input(step.command) || step.command == "save")) {
+          std::printf("%s %zu %s", is_input(step.command) ? "input" : "save", next + 1, step.command.c_str());
+          for (const std::string& arg : step.args) std::printf(" %s", arg.c_str());
+          std::printf("\n");
+          std::fflush(stdout);
+        }
       }
-      const int waited = present_count() - start_presents_;
+      const int waited = presents_ - start_presents_;
       if (step.command == "until") {
         if (!(settled && !step.args.empty() && top == step.args[0])) {
           if (waited > limit) fail();
@@ -122,6 +163,11 @@ class ScriptedWindows : public platform::HeadlessWindowSystem {
         }
       } else if (step.command == "frames") {
         if (waited < (step.args.empty() ? 1 : std::atoi(step.args[0].c_str()))) return;
+      } else if (announce && (is_input(step.command) || step.command == "save")) {
+        if (!arrived(step)) {
+          if (waited > limit) fail();
+          return;
+        }
       } else {
         run(step);
       }
@@ -130,8 +176,22 @@ class ScriptedWindows : public platform::HeadlessWindowSystem {
       ++next;
       step_started_ = false;
       // Input goes out one step at a time: the game takes it first.
-      if (pending() != 0) return;
+      if (Base::pending_input() != 0) return;
     }
+  }
+
+  // Whether the input the driver sent through the X server came in (or the
+  // picture it saved is there).
+  bool arrived(const Step& step) {
+    if (step.command == "type") {
+      size_t length = 0;
+      for (const std::string& word : step.args) length += word.size();
+      return characters_ >= length;
+    }
+    if (step.command == "key") return !step.args.empty() && last_key_up_ == key_of(step.args[0]);
+    if (step.command == "click") return clicks_ > 0;
+    std::ifstream saved(step.args.empty() ? std::string() : step.args[0]);
+    return saved.good();
   }
 
   void run(const Step& step) {
@@ -139,26 +199,29 @@ class ScriptedWindows : public platform::HeadlessWindowSystem {
     const platform::WindowId window = a ? a->mMainWindow.load() : 0;
     if (step.command == "type") {
       for (const std::string& word : step.args)
-        for (unsigned char c : word) post_message({window, platform::Msg::character, c, 0});
+        for (unsigned char c : word) Base::post_message({window, platform::Msg::character, c, 0});
     } else if (step.command == "key" && !step.args.empty()) {
       const uint32_t key = key_of(step.args[0]);
-      post_message({window, platform::Msg::key_down, key, 0});
-      post_message({window, platform::Msg::key_up, key, 0});
+      Base::post_message({window, platform::Msg::key_down, key, 0});
+      Base::post_message({window, platform::Msg::key_up, key, 0});
     } else if (step.command == "click" && step.args.size() >= 2) {
       const int x = std::atoi(step.args[0].c_str()), y = std::atoi(step.args[1].c_str());
-      set_cursor_pos({x, y});
-      post_message({window, platform::Msg::mouse_move, 0, platform::pack_point(x, y)});
-      post_message({window, platform::Msg::left_down, 1, platform::pack_point(x, y)});
-      post_message({window, platform::Msg::left_up, 0, platform::pack_point(x, y)});
+      Base::move_cursor({x, y});
+      Base::post_message({window, platform::Msg::mouse_move, 0, platform::pack_point(x, y)});
+      Base::post_message({window, platform::Msg::left_down, 1, platform::pack_point(x, y)});
+      Base::post_message({window, platform::Msg::left_up, 0, platform::pack_point(x, y)});
     } else if (step.command == "luma") {
-      const Frame frame = last_frame();
+      std::vector<uint32_t> pixels;
+      int width = 0, height = 0;
+      Base::frame(pixels, width, height);
       double sum = 0;
-      for (uint32_t p : frame.pixels)
-        sum += 0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF);
-      std::printf("luma %.2f\n", frame.pixels.empty() ? -1.0 : sum / static_cast<double>(frame.pixels.size()));
+      for (uint32_t p : pixels) sum += 0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF);
+      std::printf("luma %.2f\n", pixels.empty() ? -1.0 : sum / static_cast<double>(pixels.size()));
     } else if (step.command == "save" && !step.args.empty()) {
-      const Frame frame = last_frame();
-      if (frame.pixels.empty() || !corva_test::write_png(step.args[0], frame.pixels, frame.width, frame.height))
+      std::vector<uint32_t> pixels;
+      int width = 0, height = 0;
+      Base::frame(pixels, width, height);
+      if (pixels.empty() || !corva_test::write_png(step.args[0], pixels, width, height))
         std::printf("cannot save %s\n", step.args[0].c_str());
     } else {
       std::printf("unknown step %s\n", step.command.c_str());
@@ -174,7 +237,32 @@ class ScriptedWindows : public platform::HeadlessWindowSystem {
 
   std::string shown_;
   bool step_started_ = false;
+  int presents_ = 0;
   int start_presents_ = 0;
+  size_t characters_ = 0;
+  int clicks_ = 0;
+  uint32_t last_key_up_ = 0;
+};
+
+// The two window systems as the script sees them: what waits, the cursor
+// and the last frame (the real window's frame is the driver's to read).
+class HeadlessBase : public platform::HeadlessWindowSystem {
+ protected:
+  size_t pending_input() { return pending(); }
+  void move_cursor(platform::Point p) { set_cursor_pos(p); }
+  void frame(std::vector<uint32_t>& pixels, int& width, int& height) {
+    const Frame f = last_frame();
+    pixels = f.pixels;
+    width = f.width;
+    height = f.height;
+  }
+};
+
+class SdlBase : public platform::SdlWindowSystem {
+ protected:
+  size_t pending_input() { return 0; }
+  void move_cursor(platform::Point) {}
+  void frame(std::vector<uint32_t>& pixels, int&, int&) { pixels.clear(); }
 };
 
 std::vector<Step> read_script(const std::string& file) {
@@ -193,14 +281,44 @@ std::vector<Step> read_script(const std::string& file) {
 
 }  // namespace
 
+// Runs the game on the window system, prints what the run left and gives
+// the exit code.
+template <class Windows>
+int play(Windows& windows) {
+  platform::set_window_system(&windows);
+  const int code = run_game();
+  if constexpr (std::is_base_of_v<platform::HeadlessWindowSystem, Windows>) {
+    platform::HeadlessWindowSystem& h = windows;
+    for (platform::WindowId id = 1; id <= h.last_window(); ++id) {
+      const auto w = h.window(id);
+      if (!w.title.empty()) std::printf("title %s\n", w.title.c_str());
+      if (w.icon_width > 0) std::printf("icon %dx%d\n", w.icon_width, w.icon_height);
+    }
+    for (const std::string& url : h.opened_urls()) std::printf("url %s\n", url.c_str());
+    for (const auto& box : h.boxes()) std::printf("box %s\n", platform::utf16_to_utf8(box.text).c_str());
+  }
+  std::printf("app data subfolder %s\n", Pax::GetAppDataSubfolder().c_str());
+  if (windows.next < windows.steps.size()) std::printf("script stopped before step %zu\n", windows.next + 1);
+  std::printf("exit %d\n", code);
+  std::fflush(stdout);
+  platform::set_window_system(nullptr);
+  if (windows.timed_out) return 3;
+  // A run that ended before its script did is no pass either.
+  return windows.next < windows.steps.size() ? 4 : code;
+}
+
 int main(int argc, char** argv) {
-  ScriptedWindows windows;
+  std::vector<Step> steps;
+  int limit = 6000;
+  bool window = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--script" && i + 1 < argc) {
-      windows.steps = read_script(argv[++i]);
+      steps = read_script(argv[++i]);
     } else if (arg == "--limit" && i + 1 < argc) {
-      windows.limit = std::atoi(argv[++i]);
+      limit = std::atoi(argv[++i]);
+    } else if (arg == "--window") {
+      window = true;
     } else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
@@ -208,18 +326,19 @@ int main(int argc, char** argv) {
   }
   const char* app_args[] = {argv[0]};
   Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
-  platform::set_window_system(&windows);
-  const int code = run_game();
-  for (platform::WindowId id = 1; id <= windows.last_window(); ++id) {
-    const auto w = windows.window(id);
-    if (!w.title.empty()) std::printf("title %s\n", w.title.c_str());
-    if (w.icon_width > 0) std::printf("icon %dx%d\n", w.icon_width, w.icon_height);
+  if (window) {
+    Scripted<SdlBase> windows;
+    if (!windows.ok()) {
+      std::fprintf(stderr, "no video\n");
+      return 1;
+    }
+    windows.steps = steps;
+    windows.limit = limit;
+    windows.announce = true;
+    return play(windows);
   }
-  for (const std::string& url : windows.opened_urls()) std::printf("url %s\n", url.c_str());
-  for (const auto& box : windows.boxes()) std::printf("box %s\n", platform::utf16_to_utf8(box.text).c_str());
-  if (windows.next < windows.steps.size()) std::printf("script stopped before step %zu\n", windows.next + 1);
-  std::printf("exit %d\n", code);
-  std::fflush(stdout);
-  platform::set_window_system(nullptr);
-  return windows.timed_out ? 3 : code;
+  Scripted<HeadlessBase> windows;
+  windows.steps = steps;
+  windows.limit = limit;
+  return play(windows);
 }

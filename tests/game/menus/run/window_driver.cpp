@@ -1,0 +1,201 @@
+// Runs the game host in a real window under the X server of DISPLAY and
+// plays the host's input steps through the server as a player would:
+// XTest key presses and clicks. The host's lines pass through to this
+// program's output; on "input N COMMAND ARGS" the input is sent, on
+// "save N FILE" the window's picture is read back from the server and
+// written to FILE.
+//   menus_window_driver [--title TITLE] <game_host> <host arguments...>
+// The host gets --window first. Exits with the host's status (128 + signal
+// when a signal ended it), 1 when the driver could not do its part.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/PngFiles.h"
+#include "tests/support/X11Windows.h"
+
+namespace {
+
+using corva_test::find_window;
+using corva_test::ignore_x_error;
+using corva_test::read_window;
+using corva_test::write_png;
+
+void pause_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+void press(Display* d, KeySym sym, bool shift) {
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XSync(d, False);
+  pause_ms(30);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
+  XSync(d, False);
+  pause_ms(30);
+}
+
+KeySym key_sym(const std::string& name) {
+  if (name == "enter") return XK_Return;
+  if (name == "escape") return XK_Escape;
+  if (name == "space") return XK_space;
+  return NoSymbol;
+}
+
+class Driver {
+ public:
+  Driver(Display* d, const char* title) : d_(d), title_(title) {}
+
+  bool window() {
+    for (int i = 0; i < 600 && !w_; ++i) {
+      w_ = find_window(d_, DefaultRootWindow(d_), title_);
+      if (!w_) pause_ms(50);
+    }
+    if (!w_) std::fprintf(stderr, "no window named %s\n", title_);
+    return w_ != 0;
+  }
+
+  // One line of the host; false when the driver failed its part.
+  bool handle(const std::string& line) {
+    std::istringstream words(line);
+    std::string kind, number, command;
+    words >> kind >> number >> command;
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) args.push_back(word);
+    if (kind == "input") return input(command, args);
+    if (kind == "save") return save(args.empty() ? std::string() : args[0]);
+    return true;
+  }
+
+ private:
+  bool input(const std::string& command, const std::vector<std::string>& args) {
+    if (!window()) return false;
+    // The keys go to the game's window whatever the pointer's place.
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    XSync(d_, False);
+    if (command == "type") {
+      for (const std::string& word : args)
+        for (const char c : word) {
+          const unsigned char u = static_cast<unsigned char>(c);
+          const KeySym sym = std::isalpha(u) ? KeySym(std::tolower(u)) : KeySym(u);
+          press(d_, sym, std::isupper(u) != 0);
+        }
+      return true;
+    }
+    if (command == "key" && !args.empty()) {
+      const KeySym sym = key_sym(args[0]);
+      if (sym == NoSymbol) {
+        std::fprintf(stderr, "no key %s\n", args[0].c_str());
+        return false;
+      }
+      press(d_, sym, false);
+      return true;
+    }
+    if (command == "click" && args.size() >= 2) {
+      Window child;
+      int x = 0, y = 0;
+      XTranslateCoordinates(d_, w_, DefaultRootWindow(d_), std::atoi(args[0].c_str()), std::atoi(args[1].c_str()), &x,
+                            &y, &child);
+      XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+      XSync(d_, False);
+      pause_ms(100);
+      XTestFakeButtonEvent(d_, 1, True, CurrentTime);
+      XSync(d_, False);
+      pause_ms(50);
+      XTestFakeButtonEvent(d_, 1, False, CurrentTime);
+      XSync(d_, False);
+      return true;
+    }
+    std::fprintf(stderr, "unknown input %s\n", command.c_str());
+    return false;
+  }
+
+  bool save(const std::string& file) {
+    if (!window() || file.empty()) return false;
+    // The frame shown once the host asked: what was presented last.
+    pause_ms(200);
+    int width = 0, height = 0;
+    const std::vector<uint32_t> argb = read_window(d_, w_, width, height);
+    const std::string part = file + ".part";
+    if (argb.empty() || !write_png(part, argb, width, height) || std::rename(part.c_str(), file.c_str()) != 0) {
+      std::fprintf(stderr, "cannot read the window into %s\n", file.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  Display* d_;
+  const char* title_;
+  Window w_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* title = "Lumbrel Tales: Wisp Journey";
+  int at = 1;
+  if (at + 1 < argc && std::strcmp(argv[at], "--title") == 0) {
+    title = argv[at + 1];
+    at += 2;
+  }
+  if (at >= argc) {
+    std::fprintf(stderr, "usage: menus_window_driver [--title TITLE] <game_host> <arguments...>\n");
+    return 2;
+  }
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "no X display\n");
+    return 1;
+  }
+  XSetErrorHandler(ignore_x_error);
+  int event_base, error_base, major, minor;
+  if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
+    std::fprintf(stderr, "the X server has no XTEST\n");
+    return 1;
+  }
+  int out[2];
+  if (pipe(out) != 0) return 1;
+  std::vector<char*> child_args{argv[at], const_cast<char*>("--window")};
+  for (int i = at + 1; i < argc; ++i) child_args.push_back(argv[i]);
+  child_args.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execv(argv[at], child_args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  FILE* lines = fdopen(out[0], "r");
+  Driver driver(d, title);
+  bool ok = true;
+  char buffer[4096];
+  while (lines && std::fgets(buffer, sizeof buffer, lines)) {
+    std::fputs(buffer, stdout);
+    std::fflush(stdout);
+    std::string line(buffer);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!driver.handle(line)) ok = false;
+  }
+  if (lines) std::fclose(lines);
+  int status = 0;
+  waitpid(child, &status, 0);
+  XCloseDisplay(d);
+  if (!ok) return 1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+}
