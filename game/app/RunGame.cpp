@@ -193,6 +193,10 @@ int run_game() {
     app.Start();
     close_game_loop(app);
   }
+  // The skins' pictures go while the application that made them is still
+  // there.
+  fw::Skin::destroy();
+  fw::Skin::destroy_common();
   // A run ended by an error the player was shown is no success.
   return app.ended_by_error() ? 1 : 0;
 }

@@ -188,7 +188,7 @@ std::string first_run_script(const std::string& popup_first, const std::string& 
          "save " + menu + "\n"
          "key escape\n"
          "until menu_exit\n"
-         "key enter\n";
+         "press /exit\n";
 }
 
 std::string user_folder(const TempFolder& folder, const std::string& home_name) {
@@ -236,7 +236,7 @@ TEST(FirstRun, NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
                          "luma\n"
                          "key escape\n"
                          "until menu_exit\n"
-                         "key enter\n");
+                         "press /exit\n");
   ASSERT_EQ(second.code, 0) << second.out;
   for (const std::string& name : screens_shown(second.out))
     EXPECT_TRUE(name != "new_user" && name != "select_user") << name << ":\n" << second.out;

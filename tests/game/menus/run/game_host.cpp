@@ -14,6 +14,9 @@
 //   type TEXT       types the text (one character message a byte)
 //   key NAME        presses and releases a key: enter, escape or a number
 //   click X Y       moves the mouse to (X, Y) and clicks the left button
+//   press NAME      clicks the middle of the first visible control of the
+//                   top screen whose skin path ends with NAME (such as
+//                   "/exit"), once there is one
 //   luma            prints the mean brightness of the last presented frame
 //   save FILE       writes the last presented frame as a PNG file
 // A step that waits longer than the limit (default 6000 frames) ends the run
@@ -32,10 +35,14 @@
 #include <vector>
 
 #include "corva/fw/app/App.h"
+#include "corva/fw/gui/BasicScreen.h"
+#include "corva/fw/gui/Control.h"
+#include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/gui/LoadingScreen.h"
 #include "corva/fw/gui/LogoScreen.h"
 #include "corva/fw/gui/ScreenSystem.h"
 #include "framework/util/StringUtil.h"
+#include "framework/widgets/Widget.h"
 #include "game/app/RunGame.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/HighScoresScreen.h"
@@ -148,6 +155,7 @@ class Scripted : public Base {
         start_presents_ = presents_;
         characters_ = clicks_ = 0;
         last_key_up_ = 0;
+        resolved_ = false;
         if (announce && (is_input(step.command) || step.command == "save")) {
           std::printf("%s %zu %s", is_input(step.command) ? "input" : "save", next + 1, step.command.c_str());
           for (const std::string& arg : step.args) std::printf(" %s", arg.c_str());
@@ -156,7 +164,28 @@ class Scripted : public Base {
         }
       }
       const int waited = presents_ - start_presents_;
-      if (step.command == "until") {
+      if (step.command == "press") {
+        // Found, the press is a click at the control's middle.
+        if (!resolved_) {
+          int x = 0, y = 0;
+          if (step.args.empty() || !find_control(step.args[0], x, y)) {
+            if (waited > limit) fail();
+            return;
+          }
+          resolved_ = true;
+          click_ = Step{"click", {std::to_string(x), std::to_string(y)}};
+          if (announce) {
+            std::printf("input %zu click %d %d\n", next + 1, x, y);
+            std::fflush(stdout);
+          } else {
+            run(click_);
+          }
+        }
+        if (announce && !arrived(click_)) {
+          if (waited > limit) fail();
+          return;
+        }
+      } else if (step.command == "until") {
         if (!(settled && !step.args.empty() && top == step.args[0])) {
           if (waited > limit) fail();
           return;
@@ -178,6 +207,31 @@ class Scripted : public Base {
       // Input goes out one step at a time: the game takes it first.
       if (Base::pending_input() != 0) return;
     }
+  }
+
+  // The middle of the first visible control of the top screen whose skin
+  // path ends with the name, in window coordinates.
+  bool find_control(const std::string& name, int& x, int& y) {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* screen = system ? dynamic_cast<corva::fw::BasicScreen*>(system->top_screen().get()) : nullptr;
+    return screen && screen->control() && find_in(screen->control()->widget(), name, x, y);
+  }
+  static bool find_in(Pax::Widget* widget, const std::string& name, int& x, int& y) {
+    if (!widget) return false;
+    corva::fw::Control* control = corva::fw::Control::from_widget(widget);
+    if (control && !control->is_visible()) return false;
+    const std::string path = control ? control->name() : std::string();
+    if (control && path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) {
+      const corva::math::Point2<int> at = control->absolute_position();
+      const corva::math::Dimensions2<int> size = control->dimensions();
+      x = at.x + size.width / 2;
+      y = at.y + size.height / 2;
+      return true;
+    }
+    for (Pax::Widget* child : widget->GetChildren())
+      if (find_in(child, name, x, y)) return true;
+    return false;
   }
 
   // Whether the input the driver sent through the X server came in (or the
@@ -237,6 +291,8 @@ class Scripted : public Base {
 
   std::string shown_;
   bool step_started_ = false;
+  bool resolved_ = false;
+  Step click_;
   int presents_ = 0;
   int start_presents_ = 0;
   size_t characters_ = 0;
