@@ -7,6 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "corva/fw/LanguageText.h"
 #include "corva/fw/gui/GuiConstants.h"
 #include "corva/fw/gui/Skin.h"
+#include "corva/fw/gui/StringButton.h"
+#include "framework/d3d/D3dImages.h"
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManager.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
@@ -353,6 +356,73 @@ TEST_F(ShippedSkin, EverySkinValueTheScreensReadIsThere) {
   for (const char* set : {"root/tooltips/tooltip/border", "root/tooltips/tooltip/padding"})
     for (const char* side : {"left", "top", "right", "bottom"})
       EXPECT_TRUE(has_property(common_property_manager_id, set, side)) << set << " " << side;
+}
+
+// The main menu's background, title and buttons drawn as the menu lays them
+// out: every label lies inside its plate, centred within a few pixels. The
+// picture is written as content-menu.png for a person to look at.
+TEST_F(ShippedSkin, MenuButtonLabelsSitOnTheirPlates) {
+  Skin* s = corva::fw::skin();
+  s->load_resources("Common");
+  Pax::RegisterSoftwareTriangles();
+  corva::fw::Control parent;
+  parent.set_dimensions(corva::math::Dimensions2<int>(800, 600));
+  struct Item {
+    const char* path;
+    const wchar_t* label;
+  };
+  const Item items[] = {{"root/main_menu/play", L"Play"},
+                        {"root/main_menu/survival", L"Survival"},
+                        {"root/main_menu/highscores", L"High Scores"},
+                        {"root/main_menu/options", L"Options"},
+                        {"root/main_menu/exit", L"Exit"}};
+  std::vector<std::unique_ptr<corva::fw::StringButton>> buttons;
+  for (const Item& item : items) {
+    buttons.emplace_back(new corva::fw::StringButton(&parent, item.path, std::string("root/button_styles/menu"), boost::shared_ptr<corva::fw::StringButtonFontLoader>()));
+    buttons.back()->set_text(item.label);
+  }
+  Pax::MemoryImage screen;
+  screen.Create(800, 600);
+  screen.Clear();
+  Pax::Graphics g(&screen);
+  g.DrawImage(s->image("root/main_menu/background").get(), 0, 0);
+  const corva::math::Point2<int> title_at = s->position("root/main_menu/title");
+  g.DrawImage(s->image("root/main_menu/title").get(), title_at.x, title_at.y);
+  // Each label alone on a clear picture, to find where its letters are.
+  for (const auto& button : buttons) {
+    const corva::math::Point2<int> at = button->position();
+    const corva::math::Dimensions2<int> size = button->dimensions();
+    EXPECT_EQ(260, size.width) << button->name();
+    EXPECT_EQ(56, size.height) << button->name();
+    button->draw_at(&g, at.x, at.y);
+
+    Pax::MemoryImage alone;
+    alone.Create(800, 600);
+    alone.Clear();
+    Pax::Graphics label_only(&alone);
+    corva::fw::StringButton copy(&parent, button->name(), std::string("root/button_styles/menu"), boost::shared_ptr<corva::fw::StringButtonFontLoader>());
+    copy.set_text(button->text());
+    copy.set_back_image(boost::shared_ptr<Pax::Image>());
+    copy.draw_at(&label_only, at.x, at.y);
+    int left = 800, right = -1, top = 600, bottom = -1;
+    const uint32_t* bits = alone.GetBits();
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x)
+        if ((bits[y * 800 + x] >> 24) > 128 && (bits[y * 800 + x] & 0xFF) > 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left) << button->name() << ": no label drawn";
+    EXPECT_GE(left, at.x + 8) << button->name();
+    EXPECT_LE(right, at.x + size.width - 8) << button->name();
+    EXPECT_GE(top, at.y + 6) << button->name();
+    EXPECT_LE(bottom, at.y + size.height - 6) << button->name();
+    EXPECT_NEAR((left + right) / 2, at.x + size.width / 2, 4) << button->name();
+    EXPECT_NEAR((top + bottom) / 2, at.y + size.height / 2, 6) << button->name();
+  }
+  fontstest::write_png(previous + "/content-menu.png", screen.GetBits(), 800, 600);
 }
 
 TEST_F(ShippedSkin, SoundsAndMusicDecode) {
