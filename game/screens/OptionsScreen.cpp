@@ -232,7 +232,9 @@ void OptionsScreen::on_music_slider(int percent) {
   // The background music lets the player hear the new volume by itself.
   if (player.is_playing() && !player.is_paused()) return;
   if (m.slider_music_id == -1) m.slider_music_id = fw::load_music(the_skin().path("root/sounds/slider") + ".ogg");
-  if (!fw::is_music_playing(m.slider_music_id)) fw::play_music(m.slider_music_id, 0, true);
+  // A sample that did not load is not heard; the next change tries again.
+  if (m.slider_music_id != -1 && !fw::is_music_playing(m.slider_music_id))
+    fw::play_music(m.slider_music_id, 0, true);
 }
 
 void OptionsScreen::on_sound_slider(int percent) {

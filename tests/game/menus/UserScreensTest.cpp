@@ -174,6 +174,32 @@ TEST_F(UserScreens, NewUserIsLoggedInAndRemembered) {
   EXPECT_EQ(session->users().last_logged(), "Tester");
 }
 
+// A name outside ASCII is kept through the files and listed as typed.
+TEST_F(UserScreens, NonAsciiNameSurvivesTheFiles) {
+  const std::wstring name = L"\u041f\u0451\u0442\u0440 \u00e9";  // Cyrillic and an accented letter
+  register_users({"Alice"}, "");
+  open(false);
+  screen->on_new();
+  frame();
+  NewUserScreen* popup = top<NewUserScreen>();
+  ASSERT_TRUE(popup);
+  popup->edit().set_text(name);
+  frame();
+  ASSERT_TRUE(popup->ok_button().is_enabled());
+  popup->on_enter();
+  frames(3);
+  EXPECT_TRUE(system->empty());
+
+  session->set_user(boost::shared_ptr<User>());
+  system->clear();
+  register_users({}, "");
+  open(false);
+  ASSERT_EQ(screen->list().line_count(), 2);
+  EXPECT_EQ(screen->list().line(0), L"Alice");
+  EXPECT_EQ(screen->list().line(1), name);
+  EXPECT_EQ(screen->list().selection(), 1) << "remembered as the last logged user";
+}
+
 TEST_F(UserScreens, DoubleClickLogsInOnlyOnce) {
   register_users({"Alice", "Bob"}, "Bob");
   open(false);
