@@ -169,6 +169,16 @@ TEST_F(Options, MissingSettingsOpenAsZeroAndOff) {
   EXPECT_FALSE(screen->acceleration_button().is_checked());
   EXPECT_FALSE(screen->custom_cursor_button().is_checked());
   EXPECT_EQ(stored("options/@full_screen"), "false") << "added for the first time";
+  // Without layout properties every label sits at the top left corner. The
+  // check labels wrap at the default width of 50: "Full screen" takes two
+  // lines of 12 pixels; the longest word, "Acceleration", is 12 cells of 8.
+  const controls_box::Box labels = light_box(*draw(*screen));
+  ASSERT_FALSE(labels.empty());
+  EXPECT_LE(labels.left, 1);
+  EXPECT_LE(labels.top, 1);
+  EXPECT_LT(labels.right, 8 * 12 + 10);
+  EXPECT_GE(labels.bottom, 12);
+  EXPECT_LT(labels.bottom, 24);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@
 #include "corva/fw/gui/ScreenSystem.h"
 #include "corva/fw/gui/Skin.h"
 #include "framework/fonts/ImageFont.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/App.h"
 #include "game/session/GameSession.h"
@@ -28,6 +31,20 @@
 #include "tests/framework/widgets/WidgetTestSupport.h"
 #include "tests/game/board/CellSkinFixture.h"
 #include "tests/game/state/StateHome.h"
+
+namespace controls_box {
+// The smallest box holding the points added (inclusive); empty before the first.
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  bool empty() const { return right < left; }
+  void add(int x, int y) {
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+  }
+};
+}  // namespace controls_box
 
 namespace menus_test {
 
@@ -112,6 +129,25 @@ struct MenusFixture : skin_test::SkinScopes {
   void frame() { system->calculate(); }
   void frames(int count) {
     for (int i = 0; i < count; ++i) frame();
+  }
+  // What the screen draws over its controls, in a fresh 800x600 picture.
+  static boost::shared_ptr<Pax::MemoryImage> draw(corva::fw::BasicScreen& screen) {
+    boost::shared_ptr<Pax::MemoryImage> shot(new Pax::MemoryImage);
+    shot->Create(800, 600);
+    Pax::Graphics g(shot.get());
+    screen.on_draw(&g);
+    return shot;
+  }
+  // The box of the light pixels (every channel above 200) of a picture.
+  static controls_box::Box light_box(Pax::MemoryImage& shot) {
+    controls_box::Box b;
+    const uint32_t* bits = shot.GetBits();
+    for (int y = 0; y < shot.GetHeight(); ++y)
+      for (int x = 0; x < shot.GetWidth(); ++x) {
+        const uint32_t p = bits[y * shot.GetWidth() + x];
+        if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) b.add(x, y);
+      }
+    return b;
   }
   template <class Screen>
   Screen* top() const {

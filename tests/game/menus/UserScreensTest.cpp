@@ -200,6 +200,23 @@ TEST_F(UserScreens, NonAsciiNameSurvivesTheFiles) {
   EXPECT_EQ(screen->list().selection(), 1) << "remembered as the last logged user";
 }
 
+// The header's skin position is its top centre: "Who plays?" in the 8-pixel
+// test font is 80 pixels wide, 100 with its margins, so it starts at
+// 400 - 100 / 2 + 10 = 360 and ends at 439, from y = 20 down.
+TEST_F(UserScreens, HeaderIsCentredOnItsSkinPosition) {
+  register_users({"Alice", "Bob"}, "");
+  open(false);
+  frame();
+  boost::shared_ptr<Pax::MemoryImage> shot = draw(*screen);
+  const controls_box::Box header = light_box(*shot);
+  ASSERT_FALSE(header.empty());
+  EXPECT_GE(header.left, 360);
+  EXPECT_LE(header.right, 439);
+  EXPECT_GE(header.top, 20);
+  EXPECT_LE(header.bottom, 31);
+  EXPECT_LE(header.left, 362) << "the text begins at the left margin";
+}
+
 TEST_F(UserScreens, DoubleClickLogsInOnlyOnce) {
   register_users({"Alice", "Bob"}, "Bob");
   open(false);
