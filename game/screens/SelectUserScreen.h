@@ -3,14 +3,18 @@
 // asks for a new user's name.
 
 #include "corva/fw/gui/BasicScreen.h"
+#include "game/screens/MessageScreen.h"
 
 namespace corva {
 namespace fw {
+class EditBox;
 class ScreenSystem;
+class StringButton;
 }  // namespace fw
 namespace lumbrel {
 
 class GameSession;
+class ListBoxControl;
 
 class SelectUserScreen : public fw::BasicScreen {
  public:
@@ -19,7 +23,31 @@ class SelectUserScreen : public fw::BasicScreen {
   SelectUserScreen(GameSession& session, bool auto_login);
   ~SelectUserScreen() override;
 
+  void on_draw(Pax::Graphics* g) override;
+
+  // Logs in as the selected user, once; nothing without a selection.
+  void on_ok();
+  void on_new();
+  // Asks whether to delete the selected user.
+  void on_delete();
+  void on_delete_answer(MessageScreen::ButtonType answer);
+
+  ListBoxControl& list() const;
+  fw::StringButton& ok_button() const;
+  fw::StringButton& new_button() const;
+  fw::StringButton& delete_button() const;
+  // The popup pushed last (new-user screen or delete confirmation), or null.
+  const boost::shared_ptr<fw::BasicScreen>& popup() const;
+
+ protected:
+  void on_activate() override;
+  void on_calculate() override;
+
  private:
+  void fill_list();
+  void select_last_logged();
+  void open_new_user(bool first_user);
+
   struct Impl;
   Impl* impl_;
 };
@@ -30,7 +58,27 @@ class NewUserScreen : public fw::BasicScreen {
   NewUserScreen(fw::ScreenSystem* system, GameSession* session, bool first_user);
   ~NewUserScreen() override;
 
+  void on_escape() override;
+  void on_enter() override;
+  void on_draw(Pax::Graphics* g) override;
+  // None for the first user, otherwise the slide in from a random side.
+  fw::ScreenEffect* create_push_effect() override;
+
+  // Creates the user of the typed name and logs it in; nothing while ok is
+  // disabled.
+  void on_ok();
+
+  fw::EditBox& edit() const;
+  fw::StringButton& ok_button() const;
+  fw::StringButton& cancel_button() const;
+
+ protected:
+  void on_activate() override;
+  void on_calculate() override;
+
  private:
+  void update_ok();
+
   struct Impl;
   Impl* impl_;
 };
