@@ -8,6 +8,7 @@
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/StringButton.h"
 #include "corva/fw/gui/StringSpot.h"
+#include "game/screens/PopupLayout.h"
 #include "game/screens/PushEffects.h"
 #include "game/stat/GameStat.h"
 
@@ -46,6 +47,7 @@ class AdventureCompleteScreen : public fw::BasicScreen {
   fw::StringSpot header_2_;
   fw::StringTableSpot table_;
   std::unique_ptr<fw::FwPropertyHolder> holder_;
+  std::unique_ptr<PopupKeys> keys_;
   GameStat no_game_;
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "corva/fw/gui/BasicScreen.h"
+#include "game/screens/PopupLayout.h"
 #include "game/screens/PushEffects.h"
 
 namespace corva {
@@ -56,6 +57,7 @@ class GameMenuScreen : public fw::BasicScreen {
   bool restart_chosen_ = false;
   boost::shared_ptr<OptionsScreen> options_;
   std::unique_ptr<fw::FwPropertyHolder> holder_;
+  std::unique_ptr<PopupKeys> keys_;
 };
 
 }  // namespace lumbrel

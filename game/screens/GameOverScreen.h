@@ -8,6 +8,7 @@
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/StringButton.h"
 #include "corva/fw/gui/StringSpot.h"
+#include "game/screens/PopupLayout.h"
 #include "game/screens/PushEffects.h"
 
 namespace corva {
@@ -43,6 +44,7 @@ class GameOverScreen : public fw::BasicScreen {
   fw::StringSpot header_;
   fw::StringTableSpot table_;
   std::unique_ptr<fw::FwPropertyHolder> holder_;
+  std::unique_ptr<PopupKeys> keys_;
 };
 
 }  // namespace lumbrel

@@ -1,5 +1,7 @@
 #include "game/screens/PopupLayout.h"
 
+#include "corva/fw/gui/BasicScreen.h"
+#include "corva/fw/gui/Events.h"
 #include "corva/fw/gui/GuiConstants.h"
 #include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/properties/FwPropertyHolder.h"
@@ -33,6 +35,27 @@ void bind_popup_dimensions(fw::FwPropertyHolder& holder, fw::ScreenControl& cont
       fw::names::dimensions, size,
       properties::make_property_value_updater<Dimensions2<int>>(
           [target](const Dimensions2<int>& d) { target->set_dimensions(d); })));
+}
+
+PopupKeys::PopupKeys(fw::BasicScreen& screen)
+    : fw::Control(screen.control(), std::string(), fw::names::lang_property_manager_id), screen_(screen) {}
+
+fw::EventWanted PopupKeys::test_event(const fw::events::Event& e) {
+  return dynamic_cast<const fw::KeyPressEvent*>(&e) != nullptr;
+}
+
+fw::EventHandled PopupKeys::process_event(const fw::events::Event& e) {
+  const fw::KeyPressEvent* key = dynamic_cast<const fw::KeyPressEvent*>(&e);
+  if (!key || e.receiver() || !screen_.is_top()) return false;
+  if (key->key() == 27) {
+    screen_.on_escape();
+    return true;
+  }
+  if (key->key() == 13) {
+    screen_.on_enter();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace lumbrel

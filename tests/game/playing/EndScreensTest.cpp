@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "corva/fw/gui/Events.h"
+#include "corva/fw/gui/Input.h"
 #include "corva/fw/gui/StringSpot.h"
 #include "game/screens/AdventureCompleteScreen.h"
 #include "game/screens/GameOverScreen.h"
@@ -37,7 +39,14 @@ TEST(PlayTime, WholeSecondsAsMinutesOrHours) {
   for (const Case& c : cases) EXPECT_EQ(c.text, format_play_time(c.seconds)) << c.seconds;
 }
 
-typedef Popups EndScreens;
+struct EndScreens : Popups {
+  // A key press through the screen system's dispatch.
+  void press(int key) {
+    corva::fw::KeyPressEvent e(&input, key);
+    system->dispatch_event(e);
+  }
+  corva::fw::Input input;
+};
 
 // Two finished levels, and points and time of the running game.
 void fill(GameStat& stat) {
@@ -191,8 +200,8 @@ TEST_F(EndScreens, OkEscapeAndEnterCloseBothScreens) {
          if (auto* over = dynamic_cast<GameOverScreen*>(&s)) over->ok_button().set_selected(true);
          if (auto* done = dynamic_cast<AdventureCompleteScreen*>(&s)) done->ok_button().set_selected(true);
        }},
-      {"escape", [](BasicScreen& s) { s.on_escape(); }},
-      {"enter", [](BasicScreen& s) { s.on_enter(); }},
+      {"escape", [this](BasicScreen&) { press(27); }},
+      {"enter", [this](BasicScreen&) { press(13); }},
   };
   for (bool game_over : {true, false}) {
     for (const Case& c : cases) {

@@ -63,21 +63,24 @@ TEST_F(InLevelMenus, MenuButtonsComeFromTheirSkinPathsWithOrWithoutRestart) {
   EXPECT_FALSE(menu.restart_chosen());
 }
 
-// Each choice closes the menu; the screen below, active again, reads the flags.
+// Each choice closes the menu; the screen below, active again, reads the
+// flags. Escape and Enter come through the screen system's dispatch.
 TEST_F(InLevelMenus, EachChoiceClosesTheMenuWithItsFlag) {
   struct Case {
     const char* choice;
     bool with_restart;
-    bool exit, restart;
+    bool closes, exit, restart;
   } cases[] = {
-      {"root/game_menu/exit_game", true, true, false},
-      {"root/game_menu/restart", true, false, true},
-      {"root/game_menu/cancel", true, false, false},
-      {"escape", true, false, false},
-      {"root/game_menu/without_restart/exit_game", false, true, false},
-      {"root/game_menu/without_restart/cancel", false, false, false},
-      {"escape", false, false, false},
+      {"root/game_menu/exit_game", true, true, true, false},
+      {"root/game_menu/restart", true, true, false, true},
+      {"root/game_menu/cancel", true, true, false, false},
+      {"escape", true, true, false, false},
+      {"enter", true, false, false, false},
+      {"root/game_menu/without_restart/exit_game", false, true, true, false},
+      {"root/game_menu/without_restart/cancel", false, true, false, false},
+      {"escape", false, true, false, false},
   };
+  corva::fw::Input input;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.choice) + (c.with_restart ? "" : " without restart"));
     boost::shared_ptr<GameMenuScreen> menu = boost::make_shared<GameMenuScreen>(*session);
@@ -87,14 +90,23 @@ TEST_F(InLevelMenus, EachChoiceClosesTheMenuWithItsFlag) {
     frame();
     ASSERT_EQ(menu, top());
     const int before = opener->activations;
-    if (std::string(c.choice) == "escape") {
-      menu->on_escape();
+    const std::string choice = c.choice;
+    if (choice == "escape" || choice == "enter") {
+      corva::fw::KeyPressEvent key(&input, choice == "escape" ? 27 : 13);
+      system->dispatch_event(key);
     } else {
       StringButton* b = button(*menu, c.choice);
       ASSERT_NE(nullptr, b);
       b->set_selected(true);
     }
     frame();
+    if (!c.closes) {
+      EXPECT_EQ(menu, top());
+      EXPECT_FALSE(menu->exit_chosen());
+      EXPECT_FALSE(menu->restart_chosen());
+      system->pop_current_screen();
+      frame();
+    }
     EXPECT_EQ(opener, top());
     EXPECT_EQ(1u, system->stack().size());
     EXPECT_EQ(before + 1, opener->activations);
