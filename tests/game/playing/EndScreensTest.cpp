@@ -212,8 +212,7 @@ TEST_F(EndScreens, OkEscapeAndEnterCloseBothScreens) {
       else
         screen = boost::make_shared<AdventureCompleteScreen>(*session);
       const int before = opener->activations;
-      system->push_popup(screen);
-      frame();
+      show(screen);
       ASSERT_EQ(screen, top());
       c.close(*screen);
       frame();

@@ -86,8 +86,7 @@ TEST_F(InLevelMenus, EachChoiceClosesTheMenuWithItsFlag) {
     boost::shared_ptr<GameMenuScreen> menu = boost::make_shared<GameMenuScreen>(*session);
     if (!c.with_restart) menu->create_buttons(false);
     opener->menu = menu;
-    system->push_popup(menu);
-    frame();
+    show(menu);
     ASSERT_EQ(menu, top());
     const int before = opener->activations;
     const std::string choice = c.choice;
@@ -121,8 +120,7 @@ TEST_F(InLevelMenus, ClosingTheOptionsClosesTheMenuWithoutAFlag) {
     boost::shared_ptr<GameMenuScreen> menu = boost::make_shared<GameMenuScreen>(*session);
     if (!with_restart) menu->create_buttons(false);
     opener->menu = menu;
-    system->push_popup(menu);
-    frame();
+    show(menu);
     button(*menu, with_restart ? "root/game_menu/options" : "root/game_menu/without_restart/options")
         ->set_selected(true);
     frame();
@@ -200,8 +198,7 @@ TEST_F(InLevelMenus, PauseClosesOnAFreeKeyOrAnyClick) {
     boost::shared_ptr<PauseScreen> pause = boost::make_shared<PauseScreen>(*system);
     std::unique_ptr<Taker> taker;
     if (c.taken) taker.reset(new Taker(pause->control()));
-    system->push_popup(pause);
-    frame();
+    show(pause);
     ASSERT_EQ(pause, top());
     if (c.click) {
       corva::fw::SelectPressEvent e(&input);

@@ -147,6 +147,14 @@ struct Popups : board_test::CellSkinScopes {
   // One frame: the queued screen commands, then the screens' step.
   void frame() { system->calculate(); }
   corva::screens::ScreenPtr top() const { return system->top_screen(); }
+  // Pushes the popup and runs frames until its arrival is over (the arrival
+  // takes every event while it runs).
+  void show(const boost::shared_ptr<BasicScreen>& popup) {
+    system->push_popup(popup);
+    frame();
+    for (int i = 0; i < 200 && popup->effect_attached(); ++i) frame();
+    ASSERT_FALSE(popup->effect_attached());
+  }
 
   // The text buttons right under a screen's control.
   static std::vector<StringButton*> buttons(BasicScreen& screen) {
