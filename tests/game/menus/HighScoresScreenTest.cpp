@@ -276,6 +276,8 @@ TEST_F(Scores, GoldenOverTheMenu) {
     system().push_popup(popup);
     settle();
     ASSERT_EQ(system().top_screen(), popup);
+    // The first frame after the arrival puts the cover under the popup.
+    draw();
     const std::vector<uint32_t> bits = draw();
     ASSERT_TRUE(fontstest::write_png(c.golden, bits.data(), kW, kH));
     const int px = (kW - scores_w) / 2, py = (kH - scores_h) / 2;

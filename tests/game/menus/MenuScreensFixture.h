@@ -263,9 +263,10 @@ struct MenuScreens : ::testing::Test {
   corva::screens::ScreenSystem& system() { return *app->screen_system(); }
   Pax::WidgetManager& widgets() { return *app->mWidgetManager; }
 
-  // One update of 10 ms: the screen commands and the screens' calculation.
+  // One update of 50 ms (effects end in few frames): the screen commands and
+  // the screens' calculation.
   void frame() {
-    app->mUpdateDelta = 10;
+    app->mUpdateDelta = 50;
     widgets().UpdateFrame();
   }
   // Frames until no push effect runs (at most 300).
