@@ -284,6 +284,7 @@ TEST_F(Scores, GoldenOverTheMenu) {
     // The menu's background and title, darkened; the popup's background.
     EXPECT_TRUE(near(darkened(menu_back), bits[5 * kW + 5], 2));
     EXPECT_TRUE(near(darkened(title_colour), bits[70 * kW + 260], 2));
+    EXPECT_TRUE(near(darkened(publisher_colour), bits[560 * kW + 730], 2));
     EXPECT_TRUE(near(scores_back, bits[(py + 5) * kW + px + 5], 2));
     EXPECT_TRUE(near(scores_back, bits[(py + scores_h - 1) * kW + px + scores_w - 1], 2));
     EXPECT_TRUE(near(darkened(menu_back), bits[(py - 1) * kW + px - 1], 2));

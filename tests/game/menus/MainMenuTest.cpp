@@ -51,8 +51,10 @@ TEST_F(MainMenu, WithoutAUserTheSelectUserPopupOpensAtOnce) {
   boost::shared_ptr<MainMenuScreen> menu = show();
   ASSERT_TRUE(menu);
   frame();
-  EXPECT_TRUE(top_is<SelectUserScreen>());
-  EXPECT_EQ(system().stack().size(), 2u);
+  // Right above the menu (with no user registered it may open the new-user
+  // popup over itself at once).
+  ASSERT_GE(system().stack().size(), 2u);
+  EXPECT_TRUE(dynamic_cast<SelectUserScreen*>(system().stack()[1].get()));
   // No one is registered: no fade, the menu shows at once.
   EXPECT_FALSE(has_fader());
   EXPECT_TRUE(menu->control()->is_visible());

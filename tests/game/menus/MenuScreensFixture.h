@@ -52,6 +52,7 @@ const uint32_t title_colour = 0xFF60A0E0u;
 const uint32_t scores_back = 0xFF3A2A1Au;
 const uint32_t exit_back = 0xFF283828u;
 const uint32_t badge_colour = 0xFF30D060u;
+const uint32_t publisher_colour = 0xFFA08040u;
 const uint32_t line_colour = 0xFFC8C8C8u;      // "200,200,200,255"
 const uint32_t selected_colour = 0xFFFFC800u;  // "255,200,0,255"
 const uint32_t white = 0xFFFFFFFFu;
@@ -175,9 +176,25 @@ std::vector<T*> children_of(corva::fw::Control* parent) {
 }
 
 // The generated pictures and fonts; every resource group is there already.
+// The popups the menu opens find every font they ask for (the test font) and
+// a small grey picture for any other picture, so that the menu's tests do not
+// depend on their skins; screens without a registered background have none.
 struct MenuLoaders : board_test::TestSkinLoaders {
   bool load_group(Pax::ResourceManager*, const std::string&, std::string&) override { return true; }
   void unload_group(Pax::ResourceManager*, const std::string&) override {}
+  ImagePtr image_by_id(Pax::ResourceManager* m, const std::string& id, bool load) override {
+    if (ImagePtr found = TestSkinLoaders::image_by_id(m, id, load)) return found;
+    const std::string background = "/background";
+    if (id.size() >= background.size() && id.compare(id.size() - background.size(), background.size(), background) == 0)
+      return ImagePtr();
+    ImagePtr& made = images[id];
+    made = board_test::make_picture(4, 4, 0xFF808080u, board_test::flat_pixel);
+    return made;
+  }
+  FontPtr font_by_id(Pax::ResourceManager* m, const std::string& id, bool load) override {
+    if (FontPtr found = TestSkinLoaders::font_by_id(m, id, load)) return found;
+    return fonts[font_id];
+  }
 };
 
 struct MenuScreens : ::testing::Test {
@@ -226,6 +243,8 @@ struct MenuScreens : ::testing::Test {
     loaders->images["root/menu_exit/background"] = flat(exit_w, exit_h, exit_back);
     for (int i = 0; i < 4; ++i)
       loaders->images["root/main_menu/cursor_menu_star/t" + std::to_string(i)] = flat(4, 4, white);
+    for (const char* look : {"normal", "active", "selected", "disabled"})
+      loaders->images[std::string("root/main_menu/publisher/") + look] = flat(60, 40, publisher_colour);
     corva::fw::set_skin_loaders(loaders);
     // Labels in the test font; the right table 300 to the right.
     for (const char* style : {"root/button_styles/menu", "root/button_styles/normal", "root/button_styles/logoff"})
