@@ -112,8 +112,11 @@ TEST_F(Scores, ResultLinesAndHighlights) {
     int selected_out = 0;
     for (int dx : {0, right_dx}) {
       const int n = in_out_line(bits, dx, selected_colour);
-      if (dx == c.out_dx) EXPECT_GT(n, 0) << dx;
-      else EXPECT_EQ(n, 0) << dx;
+      if (dx == c.out_dx) {
+        EXPECT_GT(n, 0) << dx;
+      } else {
+        EXPECT_EQ(n, 0) << dx;
+      }
       selected_out += n;
     }
     // Nothing else anywhere is drawn in the highlight colour.

@@ -107,27 +107,43 @@ TEST_F(MainMenu, LogOffButtonIsCentred) {
   }
 }
 
-// Escape opens the exit popup; its log-off leaves the menu without a user
-// and the select-user popup opens.
-TEST_F(MainMenu, LogOffThroughTheExitPopup) {
-  log_in("Tester");
-  boost::shared_ptr<MainMenuScreen> menu = show();
-  ASSERT_TRUE(menu);
-  finish_fade();
-  widgets().HandleKeyDown(0x1B);
-  frame();
-  ASSERT_TRUE(top_is<MenuExitScreen>());
-  settle();
-  // The exit popup (400 x 200, centred): log-off at (150, 150), 100 x 30.
-  click((kW - exit_w) / 2 + 200, (kH - exit_h) / 2 + 165);
-  EXPECT_FALSE(session->user());
-  frame();
-  frame();
-  EXPECT_TRUE(top_is<SelectUserScreen>());
-  EXPECT_EQ(system().stack().size(), 2u);
-  corva::fw::StringPushButton* logoff = logoff_button(*menu);
-  ASSERT_NE(logoff, nullptr);
-  EXPECT_FALSE(logoff->is_visible());
+// Log-off, through the exit popup (opened by Escape) or the menu's own
+// button, leaves the menu without a user and opens the select-user popup
+// without auto login: the only user is not logged in again.
+TEST_F(MainMenu, LogOffOpensTheSelectUserPopup) {
+  struct Case {
+    const char* way;
+    const char* name;
+  } cases[] = {{"exit popup", "Tester"}, {"log-off button", "Second"}};
+  for (const Case& c : cases) {
+    const std::string way = c.way;
+    SCOPED_TRACE(way);
+    system().clear();
+    log_in(c.name);
+    boost::shared_ptr<MainMenuScreen> menu = show();
+    ASSERT_TRUE(menu);
+    finish_fade();
+    corva::fw::StringPushButton* logoff = logoff_button(*menu);
+    ASSERT_NE(logoff, nullptr);
+    if (way == "exit popup") {
+      widgets().HandleKeyDown(0x1B);
+      frame();
+      ASSERT_TRUE(top_is<MenuExitScreen>());
+      settle();
+      // The exit popup (400 x 200, centred): log-off at (150, 150), 100 x 30.
+      click((kW - exit_w) / 2 + 200, (kH - exit_h) / 2 + 165);
+    } else {
+      ASSERT_TRUE(logoff->is_visible());
+      click(logoff->position().x + logoff->dimensions().width / 2,
+            logoff->position().y + logoff->dimensions().height / 2);
+    }
+    EXPECT_FALSE(session->user());
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(session->user());
+    ASSERT_GE(system().stack().size(), 2u);
+    EXPECT_TRUE(dynamic_cast<SelectUserScreen*>(system().stack()[1].get()));
+    EXPECT_FALSE(logoff->is_visible());
+  }
 }
 
 // Each menu button opens its popup over the menu; survival, not yet enabled

@@ -94,8 +94,11 @@ TEST_F(MenuExit, CancelAndEscapeOnlyCloseThePopup) {
     else popup->on_enter();
     frame();
     frame();
-    if (c.closes) EXPECT_EQ(system().stack(), only_below());
-    else EXPECT_EQ(system().top_screen(), popup);
+    if (c.closes) {
+      EXPECT_EQ(system().stack(), only_below());
+    } else {
+      EXPECT_EQ(system().top_screen(), popup);
+    }
     EXPECT_EQ(logoffs, 0);
     EXPECT_TRUE(system().no_pending_commands());
   }
