@@ -18,6 +18,18 @@ class HighScoresScreen : public fw::BasicScreen {
   HighScoresScreen(App& app, const std::string& mode, int place, int points);
   ~HighScoresScreen() override;
 
+  // Escape and Enter close the popup, as its ok button does.
+  void on_escape() override;
+  void on_enter() override;
+  // Both tables (read afresh at every draw) and their headers.
+  void on_draw(Pax::Graphics* g) override;
+  // Slides in from a random side.
+  fw::ScreenEffect* create_push_effect() override;
+  // The in-progress badges are made here, before the popup is first drawn
+  // (its arrival effect takes its picture right after), never while the
+  // widget tree is being drawn.
+  void on_attach() override;
+
  private:
   struct Impl;
   Impl* impl_;

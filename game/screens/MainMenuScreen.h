@@ -2,6 +2,8 @@
 // The main menu: play, survival, high scores, options, exit, the log-off
 // button, the title, the star trail of the cursor and the fade from black.
 
+#include <string>
+
 #include "corva/fw/gui/BasicScreen.h"
 
 namespace corva {
@@ -15,12 +17,30 @@ void show_main_menu(GameSession& session);
 // Empties the holder.
 void release_main_menu_holder();
 
+// The web address an Internet shortcut file holds (its "URL=" line) when it
+// is an http or https address; empty for a missing or unreadable file and for
+// any other address.
+std::string publisher_url(const std::string& path);
+// Opens that address in the desktop's browser; false when there is none or
+// it could not be opened. The file itself is never opened or run.
+bool open_publisher_url(const std::string& path);
+
 class MainMenuScreen : public fw::BasicScreen {
  public:
   explicit MainMenuScreen(GameSession& session);
   ~MainMenuScreen() override;
 
+  // Escape is the exit button.
+  void on_escape() override;
+  // Draws the title.
+  void on_draw(Pax::Graphics* g) override;
+
   struct Impl;
+
+ protected:
+  void on_activate() override;
+  void on_deactivate() override;
+  void on_calculate() override;
 
  private:
   Impl* impl_;

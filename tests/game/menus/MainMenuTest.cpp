@@ -1,0 +1,242 @@
+// The main menu: the select-user popup when nobody is logged in, the fade
+// from black of its first appearance, the log-off button centred under the
+// menu, log-off through the exit popup, the popups of its buttons, the
+// tidy-up after a game left through the in-level menu, and the publisher's
+// web shortcut, of which only an http or https address is ever opened.
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "corva/fw/gui/StringPushButton.h"
+#include "game/screens/HighScoresScreen.h"
+#include "game/screens/MainMenuScreen.h"
+#include "game/screens/MenuExitScreen.h"
+#include "game/screens/MessageScreen.h"
+#include "game/screens/OptionsScreen.h"
+#include "game/screens/SelectUserScreen.h"
+#include "game/state/Users.h"
+#include "tests/game/menus/MenuScreensFixture.h"
+
+using namespace menus_test;
+using namespace corva::lumbrel;
+
+namespace {
+
+struct MainMenu : MenuScreens {
+  // The menu shown and its commands applied.
+  boost::shared_ptr<MainMenuScreen> show() {
+    show_main_menu(*session);
+    frame();
+    EXPECT_FALSE(system().stack().empty());
+    return boost::dynamic_pointer_cast<MainMenuScreen>(system().stack().front());
+  }
+  corva::fw::StringPushButton* logoff_button(MainMenuScreen& menu) {
+    const std::vector<corva::fw::StringPushButton*> found =
+        children_of<corva::fw::StringPushButton>(menu.control());
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? nullptr : found[0];
+  }
+  template <class T>
+  bool top_is() {
+    return dynamic_cast<T*>(system().top_screen().get()) != nullptr;
+  }
+};
+
+TEST_F(MainMenu, WithoutAUserTheSelectUserPopupOpensAtOnce) {
+  boost::shared_ptr<MainMenuScreen> menu = show();
+  ASSERT_TRUE(menu);
+  frame();
+  // Right above the menu (with no user registered it may open the new-user
+  // popup over itself at once).
+  ASSERT_GE(system().stack().size(), 2u);
+  EXPECT_TRUE(dynamic_cast<SelectUserScreen*>(system().stack()[1].get()));
+  // No one is registered: no fade, the menu shows at once.
+  EXPECT_FALSE(has_fader());
+  EXPECT_TRUE(menu->control()->is_visible());
+  corva::fw::StringPushButton* logoff = logoff_button(*menu);
+  ASSERT_NE(logoff, nullptr);
+  EXPECT_FALSE(logoff->is_visible());
+}
+
+TEST_F(MainMenu, FirstAppearanceWithUsersFadesFromBlack) {
+  log_in("Tester");
+  boost::shared_ptr<MainMenuScreen> menu = show();
+  ASSERT_TRUE(menu);
+  EXPECT_FALSE(menu->control()->is_visible());
+  ASSERT_TRUE(has_fader());
+  std::vector<uint32_t> bits = draw();
+  EXPECT_EQ(bits[5 * kW + 5], 0xFF000000u);
+  finish_fade();
+  EXPECT_TRUE(menu->control()->is_visible());
+  bits = draw();
+  EXPECT_TRUE(near(menu_back, bits[5 * kW + 5], 2));
+  EXPECT_TRUE(near(title_colour, bits[70 * kW + 260], 2));
+
+  // A later activation does not fade again.
+  system().push_popup(boost::make_shared<HighScoresScreen>(*app, "", -1, -1));
+  settle();
+  system().pop_current_screen();
+  frame();
+  EXPECT_FALSE(has_fader());
+  EXPECT_TRUE(menu->control()->is_visible());
+}
+
+// The log-off button names the user and stays centred on x = 400 whatever
+// the name's length; its y is the property's default, 550.
+TEST_F(MainMenu, LogOffButtonIsCentred) {
+  for (const char* name : {"Al", "Tester", "Mrs Someone Longer"}) {
+    SCOPED_TRACE(name);
+    system().clear();
+    log_in(name);
+    boost::shared_ptr<MainMenuScreen> menu = show();
+    ASSERT_TRUE(menu);
+    finish_fade();
+    corva::fw::StringPushButton* logoff = logoff_button(*menu);
+    ASSERT_NE(logoff, nullptr);
+    EXPECT_TRUE(logoff->is_visible());
+    const int w = logoff->dimensions().width;
+    // "Not <name>?" in the 8-pixel font.
+    EXPECT_GE(w, glyph_w * int(std::string(name).size() + 5));
+    EXPECT_EQ(logoff->position().x, 400 - w / 2);
+    EXPECT_EQ(logoff->position().y, 550);
+  }
+}
+
+// Log-off, through the exit popup (opened by Escape) or the menu's own
+// button, leaves the menu without a user and opens the select-user popup
+// without auto login: the only user is not logged in again.
+TEST_F(MainMenu, LogOffOpensTheSelectUserPopup) {
+  struct Case {
+    const char* way;
+    const char* name;
+  } cases[] = {{"exit popup", "Tester"}, {"log-off button", "Second"}};
+  for (const Case& c : cases) {
+    const std::string way = c.way;
+    SCOPED_TRACE(way);
+    system().clear();
+    log_in(c.name);
+    boost::shared_ptr<MainMenuScreen> menu = show();
+    ASSERT_TRUE(menu);
+    finish_fade();
+    corva::fw::StringPushButton* logoff = logoff_button(*menu);
+    ASSERT_NE(logoff, nullptr);
+    if (way == "exit popup") {
+      widgets().HandleKeyDown(0x1B);
+      frame();
+      ASSERT_TRUE(top_is<MenuExitScreen>());
+      settle();
+      // The exit popup (400 x 200, centred): log-off at (150, 150), 100 x 30.
+      click((kW - exit_w) / 2 + 200, (kH - exit_h) / 2 + 165);
+    } else {
+      ASSERT_TRUE(logoff->is_visible());
+      click(logoff->position().x + logoff->dimensions().width / 2,
+            logoff->position().y + logoff->dimensions().height / 2);
+    }
+    EXPECT_FALSE(session->user());
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(session->user());
+    ASSERT_GE(system().stack().size(), 2u);
+    EXPECT_TRUE(dynamic_cast<SelectUserScreen*>(system().stack()[1].get()));
+    EXPECT_FALSE(logoff->is_visible());
+  }
+}
+
+// Each menu button opens its popup over the menu; survival, not yet enabled
+// for a new user, says so in a message.
+TEST_F(MainMenu, ButtonsOpenTheirPopups) {
+  log_in("Tester");
+  boost::shared_ptr<MainMenuScreen> menu = show();
+  ASSERT_TRUE(menu);
+  finish_fade();
+  struct Case {
+    const char* button;
+    int y;
+    bool (MainMenu::*check)();
+  } cases[] = {
+      {"survival", 255, &MainMenu::top_is<MessageScreen>},
+      {"high scores", 295, &MainMenu::top_is<HighScoresScreen>},
+      {"options", 335, &MainMenu::top_is<OptionsScreen>},
+      {"exit", 375, &MainMenu::top_is<MenuExitScreen>},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    click(400, c.y);
+    frame();
+    EXPECT_TRUE((this->*c.check)());
+    EXPECT_EQ(system().stack().size(), 2u);
+    settle();
+    system().pop_current_screen();
+    frame();
+    ASSERT_EQ(system().top_screen(), menu);
+  }
+}
+
+// A game left through the in-level menu: the flag is cleared at the menu's
+// next activation.
+TEST_F(MainMenu, ActivationClearsTheExitGameFlag) {
+  log_in("Tester");
+  session->set_exit_game(true);
+  boost::shared_ptr<MainMenuScreen> menu = show();
+  ASSERT_TRUE(menu);
+  EXPECT_FALSE(session->exit_game());
+}
+
+TEST(PublisherUrl, OnlyWebAddressesAreTaken) {
+  TempFolder temp;
+  const std::string path = temp.path() + "/website.url";
+  struct Case {
+    const char* file;
+    const char* url;
+  } cases[] = {
+      {"[InternetShortcut]\r\nURL=https://example.org/games\r\n", "https://example.org/games"},
+      {"[InternetShortcut]\nURL=http://example.org\n", "http://example.org"},
+      {"\xEF\xBB\xBF[InternetShortcut]\nIconIndex=0\n url = HTTPS://Example.org/a?b=c \n", "HTTPS://Example.org/a?b=c"},
+      {"URL=https://example.org/", "https://example.org/"},
+      {"[InternetShortcut]\nURL=file:///etc/passwd\n", ""},
+      {"[InternetShortcut]\nURL=/usr/bin/xterm\n", ""},
+      {"[InternetShortcut]\nURL=javascript:alert(1)\n", ""},
+      {"[InternetShortcut]\nURL=http://\n", ""},
+      {"[InternetShortcut]\nURL=https://example.org/a b\n", ""},
+      {"[InternetShortcut]\nURL=--help\n", ""},
+      {"[Other]\nURL=https://example.org/\n", ""},
+      {"[InternetShortcut]\nIconFile=https://example.org/icon\n", ""},
+      {"MZ\x90\x00\x03", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    write_file(path, c.file);
+    EXPECT_EQ(publisher_url(path), c.url);
+  }
+  EXPECT_EQ(publisher_url(temp.path() + "/missing.url"), "");
+}
+
+std::vector<std::string> launched;
+bool fake_launch(const std::string& url) {
+  launched.push_back(url);
+  return true;
+}
+
+// The address goes to the desktop's opener; a shortcut without a web address
+// (or no shortcut) starts nothing.
+TEST_F(MainMenu, PublisherShortcutOpensOnlyItsWebAddress) {
+  auto saved = Pax::PaxAppBase::sLaunchUrl;
+  Pax::PaxAppBase::sLaunchUrl = fake_launch;
+  launched.clear();
+  const std::string path = dir + "website.url";
+  write_file(path, "[InternetShortcut]\nURL=file:///bin/sh\n");
+  EXPECT_FALSE(open_publisher_url(path));
+  EXPECT_FALSE(open_publisher_url(dir + "missing.url"));
+  EXPECT_TRUE(launched.empty());
+  write_file(path, "[InternetShortcut]\nURL=https://example.org/more\n");
+  EXPECT_TRUE(open_publisher_url(path));
+  EXPECT_EQ(launched, std::vector<std::string>{"https://example.org/more"});
+  Pax::PaxAppBase::sLaunchUrl = saved;
+}
+
+}  // namespace
