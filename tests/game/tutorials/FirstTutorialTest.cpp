@@ -140,6 +140,23 @@ TEST_F(FirstTutorial, LeftClickTurnsOnlyTheTaughtGroup) {
   }
 }
 
+// The rotate-1 balloon's dagger turns the group itself, wherever the
+// selection is.
+TEST_F(FirstTutorial, DaggerTurnsTheGroupItself) {
+  TutorialFirstScreen& s = open();
+  ASSERT_TRUE(run_to(2));
+  move_to(Point2<int>(20, 20));
+  EXPECT_EQ(std::set<CellIndex>(), selected());
+  const corva::fw::Control* content = s.balloon()->content();
+  const Point2<int> at = content->absolute_position();
+  const Point2<int> dagger(at.x + content->dimensions().width - panels_test::dagger_w / 2, at.y + 2);
+  left_click(dagger);
+  left_release(dagger);
+  for (int i = 0; i < 20; ++i) frame(dt);
+  EXPECT_EQ(3, s.mode());
+  EXPECT_EQ(1, type_at(5, 8));
+}
+
 // The whole tutorial: the turn pauses the game with the chain on the board;
 // the chain's balloon resumes it; the gathered-flowers step; the right turn
 // back; the fade-out stores "first_screen" as it ends and pops the screen.

@@ -175,6 +175,11 @@ struct TutorialScene : panels_test::PanelsSkin {
     corva::fw::SelectPressEvent e(&system->input());
     system->dispatch_event(e);
   }
+  void left_release(const Point2<int>& p) {
+    move_to(p);
+    corva::fw::SelectReleaseEvent e(&system->input());
+    system->dispatch_event(e);
+  }
   void right_click(const Point2<int>& p) {
     move_to(p);
     corva::fw::ContextPressEvent e(&system->input());
