@@ -52,6 +52,29 @@ void BM_ShadeAndThreeCutOuts(benchmark::State& state) {
 }
 BENCHMARK(BM_ShadeAndThreeCutOuts);
 
+// The parts alone: the shade, and the three cut-outs into a ready shade.
+void BM_ShadeOnly(benchmark::State& state) {
+  Pax::MemoryImage shade;
+  shade.Create(W, H);
+  for (auto _ : state) {
+    corva::lumbrel::shade_image(shade);
+    benchmark::DoNotOptimize(shade.GetBits());
+  }
+}
+BENCHMARK(BM_ShadeOnly);
+
+void BM_ThreeCutOutsOnly(benchmark::State& state) {
+  Pax::MemoryImage shade;
+  shade.Create(W, H);
+  corva::lumbrel::shade_image(shade);
+  const boost::shared_ptr<Pax::MemoryImage> mask = flower();
+  for (auto _ : state) {
+    for (const auto& p : holes) corva::lumbrel::cut_out_image(shade, corva::math::Point2<int>(p[0], p[1]), mask.get());
+    benchmark::DoNotOptimize(shade.GetBits());
+  }
+}
+BENCHMARK(BM_ThreeCutOutsOnly);
+
 void BM_PixmanFillAndOutReverse(benchmark::State& state) {
   Pax::MemoryImage shade;
   shade.Create(W, H);
