@@ -166,7 +166,10 @@ void Board::read(io::IStream& stream) {
       stream.setstate(io::Stream::fail);
       return;
     }
-    cells.reserve(count);
+    // No more room than the bytes left can fill: a cell record takes 24
+    // bytes at least.
+    const int64_t left = stream.remaining();
+    cells.reserve(left < 0 ? count : std::min<uint64_t>(count, uint64_t(left) / 24));
     for (uint32_t i = 0; i < count && stream.good(); ++i) {
       cells.emplace_back();
       cells.back().read(stream);
