@@ -179,8 +179,6 @@ bool ArriveOutsidePushScreenEffect::in_progress() {
   d.elapsed += step;
   if (d.elapsed >= d.duration) return false;
   d.current = lerp_point(d.start, d.end, d.elapsed / d.duration);
-  // The picture moved: its frame must be drawn again.
-  if (control()) control()->mark_dirty();
   return true;
 }
 

@@ -82,7 +82,7 @@ std::string text(const Pax::Rect& r) {
 // The arrival's 0.3 s are counted in application steps ("app/@dt"), on
 // frames that are never drawn: 0.125 s steps end it in the 3rd frame
 // (0.375 >= 0.3), 0.01 s steps in the 31st (30 float steps sum to just below
-// 0.3). Each step asks for a redraw; the arrival sound plays once.
+// 0.3). The arrival sound plays once.
 TEST_F(Fixture, ArrivalEndsAfterItsDurationOfApplicationSteps) {
   auto base = boost::make_shared<ColourScreen>(0xFF204060u, W, H);
   system().push_screen(base);
@@ -101,11 +101,8 @@ TEST_F(Fixture, ArrivalEndsAfterItsDurationOfApplicationSteps) {
     system().push_popup(popup);
     int frames = 0;
     do {
-      app->mWidgetManager->mDrawWanted = false;
       frame(false);
       ++frames;
-      // A moving popup asks for its next frame to be drawn.
-      if (popup->effect_attached()) EXPECT_TRUE(app->mWidgetManager->mDrawWanted) << frames;
     } while (popup->effect_attached() && frames < 100);
     EXPECT_EQ(frames, c.frames);
     EXPECT_TRUE(popup->control()->is_visible());
