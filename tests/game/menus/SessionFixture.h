@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <boost/function.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -111,6 +112,14 @@ class Loaders : public board_test::TestSkinLoaders {
 class MenuScreen : public corva::fw::BasicScreen {
  public:
   MenuScreen() : corva::fw::BasicScreen(nullptr, "root/menu") {}
+  // Run in the screen's step of every frame while set.
+  boost::function<void()> on_frame;
+
+ protected:
+  void on_calculate() override {
+    corva::fw::BasicScreen::on_calculate();
+    if (on_frame) on_frame();
+  }
 };
 
 class AppFixture : public ::testing::Test {

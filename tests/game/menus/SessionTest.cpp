@@ -111,6 +111,16 @@ struct Session : AppFixture {
     loader.clear();
   }
   std::string game_path(const std::string& name) { return game_file_path(session->user()->folder, name); }
+  // One frame of the application in which the act runs; what it throws must
+  // be shown in the error box as it is.
+  void expect_in_error_box(const boost::function<void()>& act, const std::string& text) {
+    menu->on_frame = act;
+    app->UpdateApp();
+    menu->on_frame.clear();
+    const std::vector<platform::HeadlessWindowSystem::BoxRecord> boxes = windows.boxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(std::u16string(text.begin(), text.end()), boxes[0].text);
+  }
 
   std::unique_ptr<TestSession> session;
 };
@@ -198,6 +208,21 @@ TEST_F(Session, NewOrContinueAnswers) {
     EXPECT_TRUE(thrown);
   }
   EXPECT_EQ(2u, started.size());
+}
+
+// The texts thrown by the session and the popups end the run through the
+// application's error box, which shows them as they are. (Only the first
+// error of a run is shown: one text per test.)
+TEST_F(Session, UnknownAnswerReachesTheErrorBox) {
+  expect_in_error_box(
+      [this] { inside().on_new_or_continue(NewOrContinueGameScreen::Result(3), [](bool) {}); },
+      "Unknown new or continue game result");
+}
+
+TEST_F(Session, UnknownButtonSetReachesTheErrorBox) {
+  expect_in_error_box(
+      [this] { MessageScreen(*app, 2, "x", boost::function<void(MessageScreen::ButtonType)>()); },
+      "unknown button set type");
 }
 
 // "Continue" of a file that cannot be read: the player is told, stays in the
