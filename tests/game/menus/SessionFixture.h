@@ -175,6 +175,10 @@ class AppFixture : public ::testing::Test {
     font.reset(new Pax::ImageFont(app.get(), fontstest::test_font_path()));
     loaders->fonts[message_font] = font;
     loaders->fonts["root/new_or_continue_game/text/font"] = font;
+    // What the high-score popup that a finished game opens reads.
+    loaders->fonts["root/header/font"] = font;
+    loaders->images["root/highscores/in_game"] =
+        board_test::make_picture(16, 16, 0xFFE0C040u, board_test::flat_pixel);
     board_test::add_cell_pictures(*loaders);
     corva::fw::set_skin_loaders(loaders);
     Skin::create(nullptr);
@@ -206,8 +210,10 @@ class AppFixture : public ::testing::Test {
     return static_cast<corva::fw::ScreenSystem*>(app->screen_system());
   }
 
-  // One update of the application and its drawing.
+  // One update of the application, of its frame step as the main loop
+  // gives it, and its drawing.
   void frame() {
+    app->mUpdateDelta = app->mFrameTime;
     app->UpdateFrames();
     app->DrawDirtyStuff();
   }
