@@ -187,6 +187,25 @@ TEST_F(Session, SavedAdventureAsksNewOrContinue) {
   EXPECT_TRUE(map->control()->is_visible());
 }
 
+// A continued survival game keeps its map hidden (it only carries the game
+// screens) and its camera where a new map puts it.
+TEST_F(Session, ContinuedSurvivalHidesTheMap) {
+  log_in();
+  save_game("survival", corva::math::Point2<int>(50, 60));
+  session->play_survival();
+  settle();
+  const boost::shared_ptr<NewOrContinueGameScreen> choice = top<NewOrContinueGameScreen>();
+  ASSERT_TRUE(choice);
+  click_part(*choice, continue_at, button_size);
+  settle();
+  const boost::shared_ptr<GlobalMapScreen> map = top<GlobalMapScreen>();
+  ASSERT_TRUE(map);
+  ASSERT_TRUE(session->has_game());
+  EXPECT_EQ("survival", session->game()->mode());
+  EXPECT_FALSE(map->control()->is_visible());
+  EXPECT_EQ(corva::math::Point2<int>(0, 0), map->camera());
+}
+
 // The popup's answers: new game and continue call the start function with
 // true and false, return nothing; any other value throws the text itself.
 TEST_F(Session, NewOrContinueAnswers) {
