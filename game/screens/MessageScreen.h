@@ -4,9 +4,11 @@
 
 #include <boost/function.hpp>
 
+#include <memory>
 #include <string>
 
 #include "corva/fw/gui/BasicScreen.h"
+#include "corva/fw/properties/GuiTypes.h"
 
 namespace corva {
 namespace lumbrel {
@@ -22,20 +24,49 @@ class MessageScreen : public fw::BasicScreen {
                 const boost::function<void(ButtonType)>& handler);
   ~MessageScreen() override;
 
+  // Calls the handler, when there is one, with the answer and closes.
+  void on_button(ButtonType button);
+  // Escape answers ok (set 0) or no (set 1); Enter ok or yes.
+  void on_escape() override;
+  void on_enter() override;
+  void on_draw(Pax::Graphics* g) override;
+  fw::ScreenEffect* create_push_effect() override;
+
+  // The text shown and where it is drawn on the screen's control.
+  const std::wstring& text() const;
+  math::Rect2<int> text_rect() const;
+
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 class NewOrContinueGameScreen : public fw::BasicScreen {
  public:
   enum Result { new_game = 0, continue_game = 1, return_to_menu = 2 };
+  // The handler must not be empty.
   NewOrContinueGameScreen(App& app, const boost::function<void(Result)>& handler);
   ~NewOrContinueGameScreen() override;
 
+  // New game asks for a confirmation first; continue and return close the
+  // popup and answer at once.
+  void on_new_game();
+  void on_confirmation(MessageScreen::ButtonType button);
+  void on_continue();
+  // Escape and the return button.
+  void on_escape() override;
+  fw::ScreenEffect* create_push_effect() override;
+
+  bool confirmed() const;
+
+ protected:
+  // Drops the confirmation; a "yes" to it closes this popup and answers new
+  // game.
+  void on_activate() override;
+
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace lumbrel

@@ -1,57 +1,285 @@
 #include "game/session/GameSession.h"
 
+#include <boost/bind/bind.hpp>
+
+#include <exception>
+#include <stdexcept>
+
+#include "corva/Strings.h"
+#include "corva/fw/gui/ScreenStack.h"
+#include "corva/fw/gui/Skin.h"
 #include "game/app/App.h"
+#include "game/levels/Level.h"
 #include "game/levels/LevelSession.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/HighScoresScreen.h"
+#include "game/session/Game.h"
+#include "game/session/GameSessionImpl.h"
+#include "game/state/GameLoader.h"
+#include "game/state/HighScores.h"
+#include "game/stat/LevelStat.h"
+#include "platform/Debugger.h"
 
 namespace corva {
 namespace lumbrel {
 
-// Stand-in until the session is written: every operation is a no-op on a
-// session without an Impl.
-struct GameSession::Impl {
-  App* app = nullptr;
-  WarningBalloon* game_screen = nullptr;
-  TutorialScreens* tutorial_screens = nullptr;
-  bool exit_game = false;
-};
+const char* const adventure_game = "adventure";
+const char* const survival_game = "survival";
 
-GameSession::GameSession(App& app) : impl_(new Impl) { impl_->app = &app; }
+namespace {
+
+// A new adventure starts here; a new survival game plays this location's
+// first level.
+const char* const first_adventure_location = "prehistory";
+const char* const survival_location = "survival";
+const char* const save_damaged_text = "root/messages/@save_damaged";
+
+void push_screen(App* app, const screens::ScreenPtr& screen, bool popup) {
+  screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
+  if (!screens) return;
+  if (popup)
+    screens->push_popup(screen);
+  else
+    screens->push_screen(screen);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// GameSession::Impl
+
+GameSession::Impl::Impl(App* app_, GameSession* session_) : app(app_), session(session_) {}
+
+GameSession::Impl::~Impl() = default;
+
+void GameSession::Impl::play(const std::string& name, void (Impl::*start)(bool)) {
+  if (!loader) return;
+  if (!loader->exists(name)) {
+    (this->*start)(true);
+    return;
+  }
+  const boost::function<void(bool)> start_game = boost::bind(start, this, boost::placeholders::_1);
+  choice_screen.reset(new NewOrContinueGameScreen(
+      *app, boost::bind(&Impl::on_new_or_continue, this, boost::placeholders::_1, start_game)));
+  push_screen(app, choice_screen, true);
+}
+
+void GameSession::Impl::on_new_or_continue(NewOrContinueGameScreen::Result answer,
+                                           const boost::function<void(bool)>& start) {
+  switch (answer) {
+    case NewOrContinueGameScreen::new_game:
+      start(true);
+      break;
+    case NewOrContinueGameScreen::continue_game:
+      start(false);
+      break;
+    case NewOrContinueGameScreen::return_to_menu:
+      break;
+    default:
+      throw "Unknown new or continue game result";
+  }
+}
+
+bool GameSession::Impl::load_saved(const std::string& name) {
+  if (loader->load(name)) return true;
+  // The loader kept the damaged file aside; the player stays in the menu
+  // and learns why nothing started.
+  fw::Skin* skin = fw::skin();
+  const std::string text = skin ? narrow(skin->text(save_damaged_text)) : std::string();
+  message_screen.reset(new MessageScreen(*app, 0, text, boost::function<void(MessageScreen::ButtonType)>()));
+  push_screen(app, message_screen, true);
+  return false;
+}
+
+void GameSession::Impl::push_map_screen(const math::Point2<int>* camera) {
+  map_screen.reset(new GlobalMapScreen(*session));
+  if (camera) map_screen->set_camera(*camera);
+  push_screen(app, map_screen, false);
+}
+
+void GameSession::Impl::start_adventure(bool new_game) {
+  if (!loader) return;
+  if (new_game) {
+    // The abandoned game's running score stays as a final one.
+    high_score_table(adventure_game).finish_entries(user ? user->name : std::string());
+    loader->new_game(adventure_game);
+    push_map_screen(nullptr);
+    loader->game()->open_location(first_adventure_location);
+    map_screen->set_start_location(first_adventure_location);
+  } else {
+    if (!load_saved(adventure_game)) return;
+    const math::Point2<int> camera = loader->game()->camera_position();
+    push_map_screen(&camera);
+  }
+  if (map_screen) map_screen->set_control_visible(true);
+}
+
+void GameSession::Impl::start_survival(bool new_game) {
+  if (!loader) return;
+  if (new_game) {
+    high_score_table(survival_game).finish_entries(user ? user->name : std::string());
+    loader->new_game(survival_game);
+    push_map_screen(nullptr);
+    loader->game()->start_level(survival_location, 0);
+  } else {
+    if (!load_saved(survival_game)) return;
+    push_map_screen(nullptr);
+  }
+  // The survival map is never seen: it only carries the game screens.
+  if (map_screen) map_screen->hide_control();
+}
+
+int32_t GameSession::Impl::score() const {
+  const GameStat& stat = loader->game()->stat();
+  const int64_t points =
+      static_cast<int64_t>(stat.level_points()) + int64_t(GameStat::bonus_points_factor) * stat.level_bonus_points();
+  if (points > INT32_MAX) return INT32_MAX;
+  if (points < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(points);
+}
+
+// ---------------------------------------------------------------------------
+// GameSession
+
+GameSession::GameSession(App& app) : impl_(new Impl(&app, this)) {}
+
 GameSession::GameSession() : impl_(nullptr) {}
-GameSession::~GameSession() { delete impl_; }
 
-App& GameSession::app() const { return *impl_->app; }
-Users& GameSession::users() const { throw "no users"; }
-boost::shared_ptr<User> GameSession::user() const { return {}; }
-void GameSession::set_user(const boost::shared_ptr<User>&) {}
-bool GameSession::has_game() const { return false; }
-Game* GameSession::game() const { return nullptr; }
-Level* GameSession::level() const { return nullptr; }
-bool GameSession::tutorial_shown(const std::string&) const { return false; }
-void GameSession::insert_tutorial_shown(const std::string&) {}
+GameSession::~GameSession() {
+  // Nothing may leave a destructor; what went wrong is said on the debug
+  // output.
+  try {
+    store_progress();
+  } catch (const std::exception& e) {
+    const std::string line = std::string("Store progress: ") + e.what() + "\n";
+    platform::debug_output(line.data(), line.size());
+  } catch (const char* text) {
+    const std::string line = std::string("Store progress: ") + text + "\n";
+    platform::debug_output(line.data(), line.size());
+  } catch (...) {
+    const std::string line = "Store progress: unknown error\n";
+    platform::debug_output(line.data(), line.size());
+  }
+  delete impl_;
+}
+
+App& GameSession::app() const {
+  if (!impl_) throw std::logic_error("The session has no application");
+  return *impl_->app;
+}
+
+Users& GameSession::users() const {
+  if (!impl_) throw std::logic_error("The session has no users");
+  return impl_->users;
+}
+
+boost::shared_ptr<User> GameSession::user() const {
+  return impl_ ? impl_->user : boost::shared_ptr<User>();
+}
+
+void GameSession::set_user(const boost::shared_ptr<User>& user) {
+  if (!impl_) return;
+  impl_->user = user;
+  if (user)
+    impl_->loader.reset(new GameLoader(user->folder, this));
+  else
+    impl_->loader.reset();
+}
+
+bool GameSession::has_game() const { return impl_ && impl_->loader && impl_->loader->has_game(); }
+
+Game* GameSession::game() const { return impl_ && impl_->loader ? impl_->loader->game() : nullptr; }
+
+Level* GameSession::level() const {
+  Game* current = game();
+  return current ? current->level() : nullptr;
+}
+
+bool GameSession::tutorial_shown(const std::string& key) const {
+  return impl_ && impl_->user && lumbrel::tutorial_shown(key, *impl_->user);
+}
+
+void GameSession::insert_tutorial_shown(const std::string& key) {
+  if (impl_ && impl_->user) impl_->user->shown_tutorials.insert(key);
+}
+
 WarningBalloon* GameSession::game_screen() const { return impl_ ? impl_->game_screen : nullptr; }
+
 void GameSession::set_game_screen(WarningBalloon* screen) {
   if (impl_) impl_->game_screen = screen;
 }
-TutorialScreens* GameSession::tutorial_screens() const {
-  return impl_ ? impl_->tutorial_screens : nullptr;
-}
+
+TutorialScreens* GameSession::tutorial_screens() const { return impl_ ? impl_->tutorial_screens : nullptr; }
+
 void GameSession::set_tutorial_screens(TutorialScreens* screens) {
   if (impl_) impl_->tutorial_screens = screens;
 }
+
 bool GameSession::exit_game() const { return impl_ && impl_->exit_game; }
+
 void GameSession::set_exit_game(bool exit) {
   if (impl_) impl_->exit_game = exit;
 }
-void GameSession::play_adventure() {}
-void GameSession::play_survival() {}
-void GameSession::store_progress() {}
-void GameSession::finish_game() {}
-boost::shared_ptr<HighScoresScreen> GameSession::open_high_scores() { return {}; }
-void GameSession::close_game() {}
-void GameSession::enable_mode(const std::string&) {}
-boost::shared_ptr<GlobalMapScreen> GameSession::map_screen() const { return {}; }
+
+void GameSession::play_adventure() {
+  if (impl_) impl_->play(adventure_game, &Impl::start_adventure);
+}
+
+void GameSession::play_survival() {
+  if (impl_) impl_->play(survival_game, &Impl::start_survival);
+}
+
+void GameSession::store_progress() {
+  if (!impl_ || !impl_->user) return;
+  Impl& d = *impl_;
+  d.users.save_user(d.user);
+  Game* current = game();
+  if (d.map_screen && current) current->set_camera_position(d.map_screen->camera());
+  if (d.loader) d.loader->save();
+  if (!current) return;
+  // After the save: the running level counts only in the running score.
+  if (Level* running = current->level()) current->stat().add_level(running->level_stat());
+  high_score_table(current->mode()).insert(HighScoreEntry(d.user->name, d.score(), true));
+}
+
+void GameSession::finish_game() {
+  if (!impl_) return;
+  Impl& d = *impl_;
+  Game* current = game();
+  if (!current) return;
+  boost::shared_ptr<HighScoresData> result(new HighScoresData);
+  result->mode = current->mode();
+  result->points = d.score();
+  d.finished_game = result;
+  const std::string name = d.user ? d.user->name : std::string();
+  result->place = high_score_table(result->mode).insert(HighScoreEntry(name, result->points, false));
+  if (d.loader) d.loader->remove();
+}
+
+boost::shared_ptr<HighScoresScreen> GameSession::open_high_scores() {
+  if (!impl_ || !impl_->finished_game) return boost::shared_ptr<HighScoresScreen>();
+  const boost::shared_ptr<HighScoresData> result = impl_->finished_game;
+  boost::shared_ptr<HighScoresScreen> screen(
+      new HighScoresScreen(*impl_->app, result->mode, result->place, result->points));
+  impl_->finished_game.reset();
+  return screen;
+}
+
+void GameSession::close_game() {
+  if (!impl_) return;
+  impl_->map_screen.reset();
+  if (impl_->loader) impl_->loader->clear();
+}
+
+void GameSession::enable_mode(const std::string& mode) {
+  if (!impl_ || !impl_->user) return;
+  if (!impl_->user->enabled_modes.insert(mode).second) return;
+  if (impl_->map_screen) impl_->map_screen->set_enabled_mode(mode);
+}
+
+boost::shared_ptr<GlobalMapScreen> GameSession::map_screen() const {
+  return impl_ ? impl_->map_screen : boost::shared_ptr<GlobalMapScreen>();
+}
 
 }  // namespace lumbrel
 }  // namespace corva

@@ -1,0 +1,488 @@
+// The game session over a running headless application: the play buttons
+// with and without a user or a saved game, the answers of the
+// new-or-continue popup, a continued save that cannot be read, finishing a
+// game into its high-score table, the running score that store_progress
+// records, the high-score screen handed out once, modes and tutorials of the
+// user, and the map that Escape leaves.
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/levels/Level.h"
+#include "game/screens/GlobalMapScreen.h"
+#include "game/screens/HighScoresScreen.h"
+#include "game/screens/MessageScreen.h"
+#include "game/session/Game.h"
+#include "game/session/GameSession.h"
+#include "game/session/GameSessionImpl.h"
+#include "game/stat/LevelStat.h"
+#include "game/state/GameLoader.h"
+#include "game/state/GamePaths.h"
+#include "game/state/HighScores.h"
+#include "game/state/Users.h"
+#include "platform/Files.h"
+#include "tests/game/gather/GatherFixture.h"
+#include "tests/game/menus/SessionFixture.h"
+
+using namespace corva::lumbrel;
+using namespace session_test;
+
+namespace {
+
+// One entry of a ".hs" file as its bytes say.
+struct Entry {
+  std::string name;
+  int32_t points;
+  bool in_progress;
+  bool operator==(const Entry& o) const {
+    return name == o.name && points == o.points && in_progress == o.in_progress;
+  }
+};
+
+uint32_t u32_at(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(bytes.at(at + size_t(i)));
+  return v;
+}
+
+// The object-stream header (the signature and the options word), the count,
+// then per entry: version, name, points, in-progress byte.
+std::vector<Entry> read_table(const std::string& path) {
+  const std::string bytes = read_file(path);
+  std::vector<Entry> entries;
+  if (bytes.size() < 25 || bytes.compare(0, 17, "corva::io::Stream") != 0) return entries;
+  size_t at = 21;
+  const uint32_t count = u32_at(bytes, at);
+  at += 4;
+  for (uint32_t i = 0; i < count; ++i) {
+    at += 4;
+    const uint32_t length = u32_at(bytes, at);
+    at += 4;
+    Entry e;
+    e.name = bytes.substr(at, length);
+    at += length;
+    e.points = int32_t(u32_at(bytes, at));
+    at += 4;
+    e.in_progress = bytes.at(at) != 0;
+    at += 1;
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+bool there(const std::string& path) { return platform::path_exists(path.c_str()); }
+
+struct TestSession : GameSession {
+  explicit TestSession(App& app) : GameSession(app) {}
+};
+
+struct Session : AppFixture {
+  void SetUp() override {
+    AppFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // The levels a game can start, found where the game looks for them.
+    write_file(folder + "xml/levels.xml", gather_test::levels_xml());
+    session.reset(new TestSession(*app));
+  }
+  void TearDown() override {
+    session.reset();
+    AppFixture::TearDown();
+  }
+  GameSession::Impl& inside() { return *session->impl(); }
+
+  // A registered user with its profile written, logged in.
+  boost::shared_ptr<User> log_in(const std::string& name = "Tester") {
+    boost::shared_ptr<User> user = session->users().create_user(name);
+    session->users().save_user(user);
+    session->set_user(user);
+    return user;
+  }
+  // A saved game of the name in the user's folder, not held afterwards.
+  void save_game(const std::string& name, const corva::math::Point2<int>& camera = {}) {
+    GameLoader& loader = *inside().loader;
+    loader.new_game(name);
+    loader.game()->set_camera_position(camera);
+    ASSERT_TRUE(loader.save());
+    loader.clear();
+  }
+  std::string game_path(const std::string& name) { return game_file_path(session->user()->folder, name); }
+  // One frame of the application in which the act runs; what it throws must
+  // be shown in the error box as it is.
+  void expect_in_error_box(const boost::function<void()>& act, const std::string& text) {
+    menu->on_frame = act;
+    app->UpdateApp();
+    menu->on_frame.clear();
+    const std::vector<platform::HeadlessWindowSystem::BoxRecord> boxes = windows.boxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(std::u16string(text.begin(), text.end()), boxes[0].text);
+  }
+
+  std::unique_ptr<TestSession> session;
+};
+
+TEST_F(Session, NoUserMeansThePlayButtonsDoNothing) {
+  EXPECT_FALSE(session->user());
+  session->play_adventure();
+  session->play_survival();
+  EXPECT_TRUE(screens()->no_pending_commands());
+  settle();
+  EXPECT_EQ(menu, screens()->top_screen());
+  EXPECT_FALSE(session->has_game());
+  EXPECT_FALSE(session->map_screen());
+  // Nothing to store either: no file appears.
+  session->store_progress();
+  EXPECT_FALSE(there(profiles_folder() + "/adventure.hs"));
+}
+
+TEST_F(Session, LoggingInMakesALoaderAndLoggingOffDropsIt) {
+  const boost::shared_ptr<User> user = log_in();
+  EXPECT_EQ(user, session->user());
+  ASSERT_TRUE(inside().loader);
+  EXPECT_EQ(user->folder, inside().loader->folder());
+  session->set_user(boost::shared_ptr<User>());
+  EXPECT_FALSE(session->user());
+  EXPECT_FALSE(inside().loader);
+}
+
+// Without a saved game a new one starts at once: the map over the menu, the
+// first location open and chosen.
+TEST_F(Session, NoSavedAdventureStartsANewOneAtOnce) {
+  log_in();
+  session->play_adventure();
+  settle();
+  const boost::shared_ptr<GlobalMapScreen> map = top<GlobalMapScreen>();
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map, session->map_screen());
+  ASSERT_TRUE(session->has_game());
+  EXPECT_EQ("adventure", session->game()->mode());
+  EXPECT_TRUE(session->game()->is_location_open("prehistory"));
+  EXPECT_EQ("prehistory", map->start_location());
+  EXPECT_TRUE(map->control()->is_visible());
+}
+
+// A saved game brings the popup first; continue loads it and puts the map's
+// camera where the game left it.
+TEST_F(Session, SavedAdventureAsksNewOrContinue) {
+  log_in();
+  save_game("adventure", corva::math::Point2<int>(123, -45));
+  session->play_adventure();
+  settle();
+  const boost::shared_ptr<NewOrContinueGameScreen> choice = top<NewOrContinueGameScreen>();
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice, inside().choice_screen);
+  EXPECT_FALSE(session->has_game());
+
+  click_part(*choice, continue_at, button_size);
+  settle();
+  const boost::shared_ptr<GlobalMapScreen> map = top<GlobalMapScreen>();
+  ASSERT_TRUE(map);
+  ASSERT_TRUE(session->has_game());
+  EXPECT_EQ(corva::math::Point2<int>(123, -45), map->camera());
+  EXPECT_EQ("", map->start_location());
+  EXPECT_TRUE(map->control()->is_visible());
+}
+
+// A continued survival game keeps its map hidden (it only carries the game
+// screens) and its camera where a new map puts it.
+TEST_F(Session, ContinuedSurvivalHidesTheMap) {
+  log_in();
+  save_game("survival", corva::math::Point2<int>(50, 60));
+  session->play_survival();
+  settle();
+  const boost::shared_ptr<NewOrContinueGameScreen> choice = top<NewOrContinueGameScreen>();
+  ASSERT_TRUE(choice);
+  click_part(*choice, continue_at, button_size);
+  settle();
+  const boost::shared_ptr<GlobalMapScreen> map = top<GlobalMapScreen>();
+  ASSERT_TRUE(map);
+  ASSERT_TRUE(session->has_game());
+  EXPECT_EQ("survival", session->game()->mode());
+  EXPECT_FALSE(map->control()->is_visible());
+  EXPECT_EQ(corva::math::Point2<int>(0, 0), map->camera());
+}
+
+// The popup's answers: new game and continue call the start function with
+// true and false, return nothing; any other value throws the text itself.
+TEST_F(Session, NewOrContinueAnswers) {
+  std::vector<bool> started;
+  const boost::function<void(bool)> start = [&started](bool fresh) { started.push_back(fresh); };
+  inside().on_new_or_continue(NewOrContinueGameScreen::new_game, start);
+  inside().on_new_or_continue(NewOrContinueGameScreen::continue_game, start);
+  inside().on_new_or_continue(NewOrContinueGameScreen::return_to_menu, start);
+  EXPECT_EQ((std::vector<bool>{true, false}), started);
+  for (int answer : {3, -1}) {
+    SCOPED_TRACE(answer);
+    bool thrown = false;
+    try {
+      inside().on_new_or_continue(NewOrContinueGameScreen::Result(answer), start);
+    } catch (const char* text) {
+      thrown = true;
+      EXPECT_STREQ("Unknown new or continue game result", text);
+    }
+    EXPECT_TRUE(thrown);
+  }
+  EXPECT_EQ(2u, started.size());
+}
+
+// The texts thrown by the session and the popups end the run through the
+// application's error box, which shows them as they are. (Only the first
+// error of a run is shown: one text per test.)
+TEST_F(Session, UnknownAnswerReachesTheErrorBox) {
+  expect_in_error_box(
+      [this] { inside().on_new_or_continue(NewOrContinueGameScreen::Result(3), [](bool) {}); },
+      "Unknown new or continue game result");
+}
+
+TEST_F(Session, UnknownButtonSetReachesTheErrorBox) {
+  expect_in_error_box(
+      [this] { MessageScreen(*app, 2, "x", boost::function<void(MessageScreen::ButtonType)>()); },
+      "unknown button set type");
+}
+
+// "Continue" of a file that cannot be read: the player is told, stays in the
+// menu, and the file is kept aside.
+TEST_F(Session, ContinueOfADamagedSaveTellsThePlayer) {
+  log_in();
+  write_file(game_path("adventure"), "this is not a saved game");
+  session->play_adventure();
+  settle();
+  const boost::shared_ptr<NewOrContinueGameScreen> choice = top<NewOrContinueGameScreen>();
+  ASSERT_TRUE(choice);
+  click_part(*choice, continue_at, button_size);
+  settle();
+  const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(L"The saved game cannot be read.", notice->text());
+  EXPECT_FALSE(session->has_game());
+  EXPECT_FALSE(session->map_screen());
+  EXPECT_FALSE(there(game_path("adventure")));
+  EXPECT_TRUE(there(game_path("adventure") + ".bad"));
+
+  key(key_enter);
+  settle();
+  EXPECT_EQ(menu, screens()->top_screen());
+  EXPECT_TRUE(menu->is_active());
+  EXPECT_FALSE(session->has_game());
+  // The next play starts a new game without asking.
+  session->play_adventure();
+  settle();
+  EXPECT_TRUE(top<GlobalMapScreen>());
+}
+
+// A new adventure leaves the user's running score of the abandoned one as a
+// final entry; other users' entries keep their flag.
+TEST_F(Session, NewAdventureFinishesThePreviousRunningScore) {
+  log_in();
+  high_score_table("adventure").insert(HighScoreEntry("Tester", 500, true));
+  high_score_table("adventure").insert(HighScoreEntry("Other", 400, true));
+  session->play_adventure();
+  settle();
+  ASSERT_TRUE(top<GlobalMapScreen>());
+  std::vector<Entry> entries = read_table(high_scores_path("adventure"));
+  auto find = [&entries](const std::string& name) {
+    for (const Entry& e : entries)
+      if (e.name == name) return e;
+    return Entry{"", -1, false};
+  };
+  EXPECT_EQ((Entry{"Tester", 500, false}), find("Tester"));
+  EXPECT_EQ((Entry{"Other", 400, true}), find("Other"));
+}
+
+// The score of a finished game is its level points plus five times its level
+// bonus points; the entry is final and the saved game goes.
+TEST_F(Session, FinishedSurvivalGameEntersItsTable) {
+  log_in();
+  GameLoader& loader = *inside().loader;
+  loader.new_game("survival");
+  ASSERT_TRUE(loader.save());
+  ASSERT_TRUE(there(game_path("survival")));
+  LevelStat level;
+  level.points = 1200;
+  level.points_2 = 30;
+  session->game()->stat().add_level(level);
+  session->game()->stat().add_points(99);  // the running total does not count
+  session->finish_game();
+
+  EXPECT_FALSE(session->has_game());
+  EXPECT_FALSE(there(game_path("survival")));
+  const std::vector<Entry> entries = read_table(high_scores_path("survival"));
+  std::vector<Entry> mine;
+  for (const Entry& e : entries)
+    if (e.name == "Tester") mine.push_back(e);
+  EXPECT_EQ((std::vector<Entry>{{"Tester", 1350, false}}), mine);
+  ASSERT_TRUE(inside().finished_game);
+  EXPECT_EQ("survival", inside().finished_game->mode);
+  EXPECT_EQ(1350, inside().finished_game->points);
+  // The place the table gave: its index among the entries.
+  int place = -1;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].name == "Tester") place = int(i);
+  EXPECT_EQ(place, inside().finished_game->place);
+}
+
+TEST_F(Session, HighScoresScreenOnceThenNull) {
+  EXPECT_FALSE(session->open_high_scores());
+  log_in();
+  inside().loader->new_game("adventure");
+  session->finish_game();
+  const boost::shared_ptr<HighScoresScreen> screen = session->open_high_scores();
+  EXPECT_TRUE(screen);
+  EXPECT_FALSE(inside().finished_game);
+  EXPECT_FALSE(session->open_high_scores());
+}
+
+// store_progress: the user file, the camera of the map into the game, the
+// game file, then the running score in its table.
+TEST_F(Session, StoreProgressSavesTheGameAndTheRunningScore) {
+  log_in();
+  session->play_adventure();
+  settle();
+  ASSERT_TRUE(session->map_screen());
+  session->map_screen()->set_camera(corva::math::Point2<int>(300, 200));
+  LevelStat level;
+  level.points = 70;
+  level.points_2 = 2;
+  session->game()->stat().add_level(level);
+  session->user()->shown_tutorials.insert("first_screen");
+  session->store_progress();
+
+  EXPECT_EQ(corva::math::Point2<int>(300, 200), session->game()->camera_position());
+  GameLoader reader(session->user()->folder, nullptr);
+  ASSERT_TRUE(reader.load("adventure"));
+  EXPECT_EQ(corva::math::Point2<int>(300, 200), reader.game()->camera_position());
+  EXPECT_EQ(70, reader.game()->stat().level_points());
+  const boost::shared_ptr<User> read_back = session->users().read_user("Tester");
+  ASSERT_TRUE(read_back);
+  EXPECT_EQ(1u, read_back->shown_tutorials.count("first_screen"));
+  const std::vector<Entry> entries = read_table(high_scores_path("adventure"));
+  ASSERT_EQ(1u, entries.size());
+  EXPECT_EQ((Entry{"Tester", 80, true}), entries[0]);
+  // Stored again: still one running entry of the user.
+  session->store_progress();
+  EXPECT_EQ(1u, read_table(high_scores_path("adventure")).size());
+}
+
+// With a level running the game is saved with the level as it stands, and
+// only then do the level's counters join the totals of the running score.
+TEST_F(Session, StoreProgressCountsTheRunningLevelAfterTheSave) {
+  log_in();
+  session->play_adventure();
+  settle();
+  Game& game = *session->game();
+  ASSERT_TRUE(game.start_level("fairy_wood", 0));
+  LevelStat earlier;
+  earlier.points = 1000;
+  game.stat().add_level(earlier);
+  game.level()->level_stat().points = 321;
+  game.level()->level_stat().points_2 = 4;
+  session->store_progress();
+
+  GameLoader reader(session->user()->folder, nullptr);
+  ASSERT_TRUE(reader.load("adventure"));
+  EXPECT_EQ(1000, reader.game()->stat().level_points());
+  EXPECT_EQ(0, reader.game()->stat().level_bonus_points());
+  ASSERT_TRUE(reader.game()->level());
+  EXPECT_EQ(321, reader.game()->level()->level_stat().points);
+  EXPECT_EQ(1321, game.stat().level_points());
+  EXPECT_EQ(4, game.stat().level_bonus_points());
+  EXPECT_EQ((std::vector<Entry>{{"Tester", 1341, true}}), read_table(high_scores_path("adventure")));
+}
+
+// Leaving the game keeps the file for "continue" and drops the game and the
+// map from memory.
+TEST_F(Session, CloseGameKeepsTheFile) {
+  log_in();
+  session->play_adventure();
+  settle();
+  session->store_progress();
+  session->close_game();
+  EXPECT_FALSE(session->has_game());
+  EXPECT_FALSE(session->map_screen());
+  EXPECT_TRUE(there(game_path("adventure")));
+}
+
+// Escape on the stand-in map leaves the game for the menu, as the map's game
+// menu does with its exit choice.
+TEST_F(Session, EscapeOnTheMapLeavesTheGame) {
+  log_in();
+  session->play_adventure();
+  settle();
+  ASSERT_TRUE(top<GlobalMapScreen>());
+  EXPECT_FALSE(session->exit_game());
+  key(key_escape);
+  settle();
+  EXPECT_TRUE(session->exit_game());
+  EXPECT_EQ(menu, screens()->top_screen());
+}
+
+TEST_F(Session, EnableModeAddsItOnceAndTellsTheMap) {
+  session->enable_mode("survival");  // no user: nothing
+  const boost::shared_ptr<User> user = log_in();
+  session->play_adventure();
+  settle();
+  session->enable_mode("survival");
+  EXPECT_EQ(1u, user->enabled_modes.count("survival"));
+  EXPECT_EQ("survival", session->map_screen()->enabled_mode());
+  session->map_screen()->set_enabled_mode("");
+  session->enable_mode("survival");
+  EXPECT_EQ("", session->map_screen()->enabled_mode());
+}
+
+TEST_F(Session, TutorialsShownAreTheUsers) {
+  EXPECT_FALSE(session->tutorial_shown("first_screen"));
+  session->insert_tutorial_shown("first_screen");  // no user: nothing
+  const boost::shared_ptr<User> user = log_in();
+  EXPECT_FALSE(session->tutorial_shown("first_screen"));
+  session->insert_tutorial_shown("first_screen");
+  EXPECT_TRUE(session->tutorial_shown("first_screen"));
+  EXPECT_EQ(1u, user->shown_tutorials.count("first_screen"));
+}
+
+// The program's end stores the progress: the session's destructor.
+TEST_F(Session, EndingTheSessionStoresTheProgress) {
+  log_in();
+  session->play_adventure();
+  settle();
+  ASSERT_FALSE(there(game_path("adventure")));
+  const std::string path = game_path("adventure");
+  screens()->clear();
+  session.reset();
+  EXPECT_TRUE(there(path));
+  EXPECT_EQ(1u, read_table(high_scores_path("adventure")).size());
+}
+
+// The session the level tests stand in with: no application, users or
+// files; every operation does nothing and every answer is empty.
+struct Bare : GameSession {};
+
+TEST(BareSession, EverythingIsEmpty) {
+  Bare bare;
+  EXPECT_FALSE(bare.impl());
+  EXPECT_FALSE(bare.user());
+  EXPECT_FALSE(bare.has_game());
+  EXPECT_FALSE(bare.game());
+  EXPECT_FALSE(bare.level());
+  EXPECT_FALSE(bare.tutorial_shown("x"));
+  bare.insert_tutorial_shown("x");
+  bare.set_exit_game(true);
+  EXPECT_FALSE(bare.exit_game());
+  bare.set_user(boost::make_shared<User>());
+  EXPECT_FALSE(bare.user());
+  bare.play_adventure();
+  bare.play_survival();
+  bare.store_progress();
+  bare.finish_game();
+  bare.close_game();
+  bare.enable_mode("survival");
+  EXPECT_FALSE(bare.open_high_scores());
+  EXPECT_FALSE(bare.map_screen());
+  EXPECT_FALSE(bare.game_screen());
+  EXPECT_FALSE(bare.tutorial_screens());
+}
+
+}  // namespace
