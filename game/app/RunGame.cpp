@@ -21,6 +21,7 @@
 #include "framework/raster/SoftRaster.h"
 #include "framework/util/StringUtil.h"
 #include "game/app/App.h"
+#include "game/app/ShortcutFile.h"
 #include "game/screens/LoadingScreens.h"
 #include "game/screens/MainMenuScreen.h"
 #include "game/session/GameSession.h"
@@ -62,21 +63,6 @@ void set_window_icon(App& app) {
   platform::window_system().set_icon(window, icon->mBits, icon->mWidth, icon->mHeight, icon->mWidth * 4);
 }
 
-// A shortcut file holds a few lines; anything larger is not one.
-constexpr std::streamsize kMaxShortcutBytes = 64 * 1024;
-
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return std::string();
-  const size_t last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-bool is_url_key(const std::string& key) {
-  const std::string k = trimmed(key);
-  return k.size() == 3 && (k[0] == 'U' || k[0] == 'u') && (k[1] == 'R' || k[1] == 'r') && (k[2] == 'L' || k[2] == 'l');
-}
-
 }  // namespace
 
 const std::string& language_id() {
@@ -96,6 +82,10 @@ void load_properties(App& app) {
   const std::string common_file = xml_folder() + "/properties.xml";
   app.set_common_properties_file(common_file);
   if (properties::PropertyManager* common = fw::common_property_manager()) common->load(common_file);
+  // The shipped layout is edited only with the developer tools on; a player's
+  // run never rewrites the data folder.
+  if (!fw::config_developer_tools())
+    if (const auto selecter = fw::PropertyManagerSelecter::instance()) selecter->set_read_only();
 }
 
 void apply_user_options(App& app) {
@@ -106,19 +96,6 @@ void apply_user_options(App& app) {
   if (auto* system = dynamic_cast<fw::ScreenSystem*>(app.screen_system()))
     system->set_windowed(!full_screen_option(), acceleration);
   app.apply_cursor_option();
-}
-
-std::string shortcut_url(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::string();
-  std::string line;
-  std::streamsize read = 0;
-  while (read <= kMaxShortcutBytes && std::getline(in, line)) {
-    read += static_cast<std::streamsize>(line.size()) + 1;
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos && is_url_key(line.substr(0, equals))) return trimmed(line.substr(equals + 1));
-  }
-  return std::string();
 }
 
 void open_shortcut_files() {

@@ -38,9 +38,6 @@ void close_game_loop(App& app);
 // "Homepage.url" open their web address, nothing else; a program shipped
 // beside them ("fscommand/wgame.exe") is never started.
 void open_shortcut_files();
-// The address on the "URL=" line of an internet shortcut file; empty when
-// the file cannot be read or has none.
-std::string shortcut_url(const std::string& file);
 
 }  // namespace lumbrel
 }  // namespace corva

@@ -26,7 +26,6 @@ AdventureCompleteScreen::AdventureCompleteScreen(GameSession& session)
                  boost::shared_ptr<fw::StringButtonFontLoader>()),
       push_effect_(this, session.app(), 4),
       holder_(new fw::FwPropertyHolder(complete_path, false)) {
-  keys_.reset(new PopupKeys(*this));
   if (fw::Skin* skin = fw::skin()) ok_button_.set_text(skin->text("root/buttons/ok/@label"));
   ok_button_.set_pressed_handler([this] { close_screen(); });
   bind_popup_dimensions(*holder_, *control());

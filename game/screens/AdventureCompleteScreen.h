@@ -47,7 +47,6 @@ class AdventureCompleteScreen : public fw::BasicScreen {
   fw::StringSpot header_2_;
   fw::StringTableSpot table_;
   std::unique_ptr<fw::FwPropertyHolder> holder_;
-  std::unique_ptr<PopupKeys> keys_;
   GameStat no_game_;
 };
 

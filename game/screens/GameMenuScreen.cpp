@@ -27,13 +27,11 @@ GameMenuScreen::GameMenuScreen(GameSession& session)
       session_(session),
       push_effect_(this, session.app(), 4),
       holder_(new fw::FwPropertyHolder(menu_path, false)) {
-  keys_.reset(new PopupKeys(*this));
   create_buttons(true);
   bind_popup_dimensions(*holder_, *control());
 }
 
 GameMenuScreen::~GameMenuScreen() {
-  keys_.reset();
   holder_.reset();
   options_.reset();
 }

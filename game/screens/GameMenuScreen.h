@@ -57,7 +57,6 @@ class GameMenuScreen : public fw::BasicScreen {
   bool restart_chosen_ = false;
   boost::shared_ptr<OptionsScreen> options_;
   std::unique_ptr<fw::FwPropertyHolder> holder_;
-  std::unique_ptr<PopupKeys> keys_;
 };
 
 }  // namespace lumbrel

@@ -24,7 +24,6 @@ GameOverScreen::GameOverScreen(App& app, const GameStat& stat)
                  boost::shared_ptr<fw::StringButtonFontLoader>()),
       push_effect_(this, app, 4),
       holder_(new fw::FwPropertyHolder(game_over_path, false)) {
-  keys_.reset(new PopupKeys(*this));
   if (fw::Skin* skin = fw::skin()) ok_button_.set_text(skin->text("root/buttons/ok/@label"));
   ok_button_.set_pressed_handler([this] { close_screen(); });
   bind_popup_dimensions(*holder_, *control());

@@ -44,7 +44,6 @@ class GameOverScreen : public fw::BasicScreen {
   fw::StringSpot header_;
   fw::StringTableSpot table_;
   std::unique_ptr<fw::FwPropertyHolder> holder_;
-  std::unique_ptr<PopupKeys> keys_;
 };
 
 }  // namespace lumbrel

@@ -1,5 +1,7 @@
 #include "game/screens/MainMenuScreen.h"
 
+#include "game/app/ShortcutFile.h"
+
 #include <boost/bind/bind.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -54,32 +56,6 @@ boost::shared_ptr<MainMenuScreen>& main_menu_holder() {
 
 fw::ScreenSystem* gui_system(App& app) { return dynamic_cast<fw::ScreenSystem*>(app.screen_system()); }
 
-std::string lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string trimmed(const std::string& text) {
-  const char* const blanks = " \t\r\n";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-// An http or https address with a host part and nothing in it that a
-// command line or the opener could take for something else.
-bool is_web_address(const std::string& url) {
-  const std::string l = lower(url);
-  size_t rest = 0;
-  if (l.compare(0, 7, "http://") == 0) rest = 7;
-  else if (l.compare(0, 8, "https://") == 0) rest = 8;
-  else return false;
-  if (url.size() <= rest || url.size() > 2048) return false;
-  for (char c : url)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
-  return true;
-}
-
 // Covers the window in black and draws the fade of the menu over it; it
 // lies on top of the widget tree while the menu's first appearance fades in.
 class MenuFaderControl : public fw::Control {
@@ -107,39 +83,8 @@ class MenuFaderControl : public fw::Control {
 
 }  // namespace
 
-std::string publisher_url(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string();
-  // A shortcut is a few lines; anything past this is not read.
-  const std::streamsize limit = 64 * 1024;
-  std::string bytes(static_cast<size_t>(limit), '\0');
-  in.read(&bytes[0], limit);
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-
-  // "URL=" of the [InternetShortcut] section (or of lines before any section).
-  bool in_shortcut = true;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    const std::string line = trimmed(bytes.substr(at, end - at));
-    at = end + 1;
-    if (!line.empty() && line[0] == '[') {
-      in_shortcut = lower(line) == "[internetshortcut]";
-      continue;
-    }
-    if (!in_shortcut) continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos || lower(trimmed(line.substr(0, equals))) != "url") continue;
-    const std::string url = trimmed(line.substr(equals + 1));
-    return is_web_address(url) ? url : std::string();
-  }
-  return std::string();
-}
-
 bool open_publisher_url(const std::string& path) {
-  const std::string url = publisher_url(path);
+  const std::string url = shortcut_url(path);
   Pax::PaxAppBase* app = Pax::GetApp();
   return !url.empty() && app && app->OpenUrl(url, false);
 }

@@ -17,11 +17,7 @@ void show_main_menu(GameSession& session);
 // Empties the holder.
 void release_main_menu_holder();
 
-// The web address an Internet shortcut file holds (its "URL=" line) when it
-// is an http or https address; empty for a missing or unreadable file and for
-// any other address.
-std::string publisher_url(const std::string& path);
-// Opens that address in the desktop's browser; false when there is none or
+// Opens the web address of a shortcut file (shortcut_url) in the desktop's browser; false when there is none or
 // it could not be opened. The file itself is never opened or run.
 bool open_publisher_url(const std::string& path);
 

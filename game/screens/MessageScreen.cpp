@@ -20,39 +20,8 @@ namespace lumbrel {
 namespace {
 
 const char* const button_style = "root/button_styles/normal";
-const int key_enter = 13;
-const int key_escape = 27;
 // Popups slide in from a side chosen at random.
 const int random_side = 4;
-
-// The screen stack gives Escape and Enter only to a full screen on top; a
-// popup hears them through this child of its control, which takes the keys
-// no other control took while its screen is the active top.
-class PopupKeys : public fw::Control {
- public:
-  PopupKeys(fw::BasicScreen* screen, fw::Control* parent)
-      : fw::Control(parent, std::string(), fw::names::lang_property_manager_id), screen_(screen) {}
-
-  fw::EventWanted test_event(const fw::events::Event& e) override {
-    return dynamic_cast<const fw::KeyPressEvent*>(&e) != nullptr;
-  }
-  fw::EventHandled process_event(const fw::events::Event& e) override {
-    const fw::KeyPressEvent* key = dynamic_cast<const fw::KeyPressEvent*>(&e);
-    if (!key || e.receiver() || !screen_->is_active() || !screen_->is_top()) return false;
-    if (key->key() == key_escape) {
-      screen_->on_escape();
-      return true;
-    }
-    if (key->key() == key_enter) {
-      screen_->on_enter();
-      return true;
-    }
-    return false;
-  }
-
- private:
-  fw::BasicScreen* screen_;
-};
 
 std::unique_ptr<fw::StringButton> make_button(fw::Control* parent, const std::string& path,
                                               const char* label) {
@@ -76,7 +45,6 @@ struct MessageScreen::Impl {
   int button_set = 0;
   fw::TextSpot text;
   std::unique_ptr<fw::StringButton> ok, yes, no;
-  std::unique_ptr<PopupKeys> keys;
   std::unique_ptr<ArriveOutsidePushScreenEffect> effect;
 };
 
@@ -91,7 +59,6 @@ MessageScreen::MessageScreen(App& app, int button_set, const std::string& text,
   d.ok = make_button(root, path + "/ok", "root/buttons/ok/@label");
   d.yes = make_button(root, path + "/yes", "root/buttons/yes/@label");
   d.no = make_button(root, path + "/no", "root/buttons/no/@label");
-  d.keys.reset(new PopupKeys(this, root));
   d.effect.reset(new ArriveOutsidePushScreenEffect(this, app, random_side));
   d.ok->hide();
   d.yes->hide();
@@ -158,7 +125,6 @@ struct NewOrContinueGameScreen::Impl {
   boost::function<void(Result)> handler;
   std::unique_ptr<fw::StringButton> new_game, continue_game, back;
   std::unique_ptr<fw::StaticText> text;
-  std::unique_ptr<PopupKeys> keys;
   std::unique_ptr<ArriveOutsidePushScreenEffect> effect;
   boost::shared_ptr<MessageScreen> confirmation;
   bool confirmed = false;
@@ -175,7 +141,6 @@ NewOrContinueGameScreen::NewOrContinueGameScreen(App& app, const boost::function
   d.continue_game = make_button(root, path + "/continue_game", "root/buttons/continue_game/@label");
   d.back = make_button(root, path + "/return", "root/buttons/return/@label");
   d.text.reset(new fw::StaticText(root, path + "/text"));
-  d.keys.reset(new PopupKeys(this, root));
   d.effect.reset(new ArriveOutsidePushScreenEffect(this, app, random_side));
   d.new_game->set_pressed_handler(boost::bind(&NewOrContinueGameScreen::on_new_game, this));
   d.continue_game->set_pressed_handler(boost::bind(&NewOrContinueGameScreen::on_continue, this));

@@ -1,5 +1,7 @@
 #include "game/screens/OptionsScreen.h"
 
+#include "game/app/RunGame.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,18 +40,6 @@ fw::Skin& the_skin() {
   fw::Skin* skin = fw::skin();
   if (!skin) throw std::runtime_error("The options screen needs the skin");
   return *skin;
-}
-
-// Puts the stored options into effect: both volumes, the screen mode and the
-// cursors.
-void apply_stored_options(App& app) {
-  fw::set_music_volume(music_volume_option());
-  fw::set_sfx_volume(sound_volume_option());
-  // This build always has 3D acceleration.
-  const bool acceleration = acceleration_option();
-  if (fw::ScreenSystem* system = dynamic_cast<fw::ScreenSystem*>(app.screen_system()))
-    system->set_windowed(!full_screen_option(), acceleration);
-  app.apply_cursor_option();
 }
 
 template <class Spot>
@@ -258,7 +248,7 @@ void OptionsScreen::apply() {
   set_full_screen_option(m.full_screen->is_checked());
   set_acceleration_option(m.acceleration->is_checked());
   set_custom_cursor_option(m.custom_cursor->is_checked());
-  apply_stored_options(m.session->app());
+  apply_user_options(m.session->app());
 }
 
 void OptionsScreen::on_escape() {

@@ -37,26 +37,5 @@ void bind_popup_dimensions(fw::FwPropertyHolder& holder, fw::ScreenControl& cont
           [target](const Dimensions2<int>& d) { target->set_dimensions(d); })));
 }
 
-PopupKeys::PopupKeys(fw::BasicScreen& screen)
-    : fw::Control(screen.control(), std::string(), fw::names::lang_property_manager_id), screen_(screen) {}
-
-fw::EventWanted PopupKeys::test_event(const fw::events::Event& e) {
-  return dynamic_cast<const fw::KeyPressEvent*>(&e) != nullptr;
-}
-
-fw::EventHandled PopupKeys::process_event(const fw::events::Event& e) {
-  const fw::KeyPressEvent* key = dynamic_cast<const fw::KeyPressEvent*>(&e);
-  if (!key || e.receiver() || !screen_.is_top()) return false;
-  if (key->key() == 27) {
-    screen_.on_escape();
-    return true;
-  }
-  if (key->key() == 13) {
-    screen_.on_enter();
-    return true;
-  }
-  return false;
-}
-
 }  // namespace lumbrel
 }  // namespace corva

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corva/fw/gui/StringPushButton.h"
+#include "game/app/ShortcutFile.h"
 #include "game/screens/HighScoresScreen.h"
 #include "game/screens/MainMenuScreen.h"
 #include "game/screens/MenuExitScreen.h"
@@ -211,9 +212,9 @@ TEST(PublisherUrl, OnlyWebAddressesAreTaken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     write_file(path, c.file);
-    EXPECT_EQ(publisher_url(path), c.url);
+    EXPECT_EQ(shortcut_url(path), c.url);
   }
-  EXPECT_EQ(publisher_url(temp.path() + "/missing.url"), "");
+  EXPECT_EQ(shortcut_url(temp.path() + "/missing.url"), "");
 }
 
 std::vector<std::string> launched;

@@ -16,6 +16,7 @@
 
 #include "corva/fw/UserPath.h"
 #include "framework/util/StringUtil.h"
+#include "game/app/ShortcutFile.h"
 #include "game/app/App.h"
 #include "game/app/RunGame.h"
 #include "game/state/GamePaths.h"

@@ -331,6 +331,10 @@ bool App::UpdateApp() {
   } catch (const std::exception& e) {
     m_->update_failed(e.what());
     return true;
+  } catch (const char* text) {
+    // The game throws some of its errors as plain texts.
+    m_->update_failed(text ? text : "unknown exception");
+    return true;
   } catch (...) {
     m_->update_failed("unknown exception");
     return true;

@@ -185,10 +185,10 @@ EventHandled ScreenControl::process_event(const events::Event& e)
     BasicScreen* s = impl_->screen;
     if (!s || !s->is_active())
         return false;
-    if (s->is_popup())
-        return true;
+    // Input never passes below an active popup; the top screen, a popup too,
+    // still turns the keys and presses no control took into its hooks.
     if (!s->is_top())
-        return false;
+        return s->is_popup();
     if (!e.receiver()) {
         if (dynamic_cast<const SelectPressEvent*>(&e)) {
             s->on_background_click();

@@ -207,8 +207,9 @@ TEST_F(ScreenControls, ActivePopupTakesEveryEventAndScreensBelowNone)
         EXPECT_FALSE(below->control()->process_event(*e).handled());
         EXPECT_TRUE(popup->control()->test_event(*e).accepted());
     }
-    // The popup's own hooks are not called: input simply stops at it.
-    EXPECT_EQ(Trace{}, trace);
+    // Input stops at the popup; being the top screen, it still gets the
+    // press no control took and the Escape and Enter keys.
+    EXPECT_EQ((Trace{"popup.on_background_click", "popup.on_escape", "popup.on_enter"}), trace);
 }
 
 TEST_F(ScreenControls, ModalPopupInstallsTheFaderOnceAndAFullScreenRemovesIt)
