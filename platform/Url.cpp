@@ -32,7 +32,7 @@ bool is_web_url(const std::string& url) {
   else if (starts_with_nocase(url, "https://")) scheme = 8;
   if (scheme == 0 || url.size() == scheme) return false;
   for (const char c : url)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
   return true;
 }
 

@@ -6,8 +6,7 @@
 namespace platform {
 
 // An http or https address (scheme in any case) with something after the
-// "//" and no space or control character: the only kind the program ever
-// opens.
+// "//" and no control character: the only kind the program ever opens.
 bool is_web_url(const std::string& url);
 
 // Starts `xdg-open` with the address as its one argument (no shell) and

@@ -50,7 +50,8 @@ std::string shortcut_url(const std::string& path) {
     const size_t equals = line.find('=');
     if (equals == std::string::npos || lower(trimmed(line.substr(0, equals))) != "url") continue;
     const std::string url = trimmed(line.substr(equals + 1));
-    return platform::is_web_url(url) ? url : std::string();
+    // A shortcut's address never holds a blank.
+    return platform::is_web_url(url) && url.find(' ') == std::string::npos ? url : std::string();
   }
   return std::string();
 }
