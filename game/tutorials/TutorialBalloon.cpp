@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/GuiConstants.h"
+#include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/gui/Skin.h"
 #include "corva/fw/gui/TextSpot.h"
 #include "corva/fw/gui/Tooltip.h"
@@ -13,6 +15,7 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/controls/ImageWithTextControl.h"
 #include "game/levels/Level.h"
+#include "game/levels/LevelLayout.h"
 #include "game/session/GameSession.h"
 
 namespace corva {
@@ -100,6 +103,21 @@ void draw_faded(Pax::Graphics* g, Pax::Image* image, int x, int y, float alpha) 
   g->DrawImage(image, x, y);
   g->SetTintImages(tint);
   g->SetColor(colour);
+}
+
+bool step_shade_fade(float& alpha, float step, bool rising) {
+  if (rising ? alpha + 2.0f * step >= 1.0f : alpha - 2.0f * step <= 0.0f) {
+    alpha = rising ? 1.0f : 0.0f;
+    return true;
+  }
+  alpha += rising ? 2.0f * step : -2.0f * step;
+  return false;
+}
+
+void cover_window(fw::BasicScreen& screen) {
+  screen.control()->set_position(math::Point2<int>(0, 0));
+  screen.control()->set_dimensions(application_size());
+  screen.control()->clear_modal();
 }
 
 }  // namespace lumbrel

@@ -18,6 +18,7 @@ class WidgetManager;
 
 namespace corva {
 namespace fw {
+class BasicScreen;
 class Control;
 class Tooltip;
 }  // namespace fw
@@ -55,6 +56,12 @@ boost::shared_ptr<fw::Tooltip> make_tutorial_balloon(const boost::shared_ptr<fw:
 // the removal leaves a control that is not there alone.
 void add_to_widget_manager(fw::Control& control);
 void remove_from_widget_manager(fw::Control& control);
+// Moves the shade's alpha one fade step (twice the update step) up to 1 or
+// down to 0; true once it got there, the alpha then exactly 1 or 0.
+bool step_shade_fade(float& alpha, float step, bool rising);
+// Makes the screen's control cover the whole window and pass clicks on to
+// the screens below where no control of its own takes them.
+void cover_window(fw::BasicScreen& screen);
 // Draws the image at the point: plainly at alpha 1, faded by white of alpha
 // trunc(alpha * 255 + 0.5) between 0 and 1, not at all at 0 or below.
 void draw_faded(Pax::Graphics* g, Pax::Image* image, int x, int y, float alpha);

@@ -130,12 +130,9 @@ struct TutorialBouquetsScreen::Impl {
         break;
       }
       case 1:
-        if (shade_alpha + 2.0f * step >= 1.0f) {
-          shade_alpha = 1.0f;
+        if (step_shade_fade(shade_alpha, step, true)) {
           show_baloon("root/tutorial/@bouquets_buers_order", math::Point2<int>(710, 360), false, true);
           mode = 2;
-        } else {
-          shade_alpha += 2.0f * step;
         }
         mark_dirty();
         break;
@@ -171,13 +168,10 @@ struct TutorialBouquetsScreen::Impl {
         if (click_on_balloon()) close_balloon();
         break;
       case 4:
-        if (shade_alpha - 2.0f * step <= 0.0f) {
-          shade_alpha = 0.0f;
+        if (step_shade_fade(shade_alpha, step, false)) {
           session.insert_tutorial_shown(tutorial_bouquets_buers_order);
           if (fw::ScreenSystem* system = screen->system()) system->pop_current_screen();
           mode = 5;
-        } else {
-          shade_alpha -= 2.0f * step;
         }
         mark_dirty();
         break;
@@ -206,9 +200,7 @@ struct TutorialBouquetsScreen::Impl {
 TutorialBouquetsScreen::TutorialBouquetsScreen(GameSession& session)
     : BasicScreen(nullptr, ""), impl_(new Impl(this, session)) {
   try {
-    control()->set_position(math::Point2<int>(0, 0));
-    control()->set_dimensions(application_size());
-    control()->clear_modal();
+    cover_window(*this);
     impl_->init();
   } catch (...) {
     delete impl_;

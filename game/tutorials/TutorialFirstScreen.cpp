@@ -238,24 +238,13 @@ struct TutorialFirstScreen::Impl : GameEventsListener {
   }
 
   // True once the fade reached full.
-  bool fade_in() {
-    if (shade_alpha + 2.0f * step >= 1.0f) {
-      shade_alpha = 1.0f;
-      return true;
-    }
-    shade_alpha += 2.0f * step;
+  bool fade(bool rising) {
+    if (step_shade_fade(shade_alpha, step, rising)) return true;
     mark_dirty();
     return false;
   }
-  bool fade_out() {
-    if (shade_alpha - 2.0f * step <= 0.0f) {
-      shade_alpha = 0.0f;
-      return true;
-    }
-    shade_alpha -= 2.0f * step;
-    mark_dirty();
-    return false;
-  }
+  bool fade_in() { return fade(true); }
+  bool fade_out() { return fade(false); }
 
   void update() {
     if (highlight) {
@@ -378,9 +367,7 @@ struct TutorialFirstScreen::Impl : GameEventsListener {
 TutorialFirstScreen::TutorialFirstScreen(GameSession& session) : BasicScreen(nullptr, ""), impl_(nullptr) {
   impl_ = new Impl(this, session);
   try {
-    control()->set_position(math::Point2<int>(0, 0));
-    control()->set_dimensions(application_size());
-    control()->clear_modal();
+    cover_window(*this);
     impl_->init();
   } catch (...) {
     delete impl_;

@@ -85,12 +85,9 @@ struct TutorialSimpleScreen::Impl {
     if (mode > 3 || mode < 0) throw std::runtime_error("Unknown mode in tutorial ill flower");
     switch (mode) {
       case 0:
-        if (shade_alpha + 2.0f * step >= 1.0f) {
-          shade_alpha = 1.0f;
+        if (step_shade_fade(shade_alpha, step, true)) {
           show_baloon();
           mode = 1;
-        } else {
-          shade_alpha += 2.0f * step;
         }
         mark_dirty();
         break;
@@ -102,13 +99,10 @@ struct TutorialSimpleScreen::Impl {
         }
         break;
       case 2:
-        if (shade_alpha - 2.0f * step <= 0.0f) {
-          shade_alpha = 0.0f;
+        if (step_shade_fade(shade_alpha, step, false)) {
           session.insert_tutorial_shown(id);
           if (fw::ScreenSystem* system = screen->system()) system->pop_current_screen();
           mode = 3;
-        } else {
-          shade_alpha -= 2.0f * step;
         }
         mark_dirty();
         break;
@@ -141,9 +135,7 @@ TutorialSimpleScreen::TutorialSimpleScreen(GameSession& session, const boost::sh
                                            const std::string& id, bool flip_horizontal, bool flip_vertical)
     : BasicScreen(nullptr, ""),
       impl_(new Impl(this, session, shade, text, point, id, flip_horizontal, flip_vertical)) {
-  control()->set_position(math::Point2<int>(0, 0));
-  control()->set_dimensions(application_size());
-  control()->clear_modal();
+  cover_window(*this);
   impl_->level = session.level();
   if (impl_->level) impl_->board_control = impl_->level->board_control().get();
   if (impl_->board_control)

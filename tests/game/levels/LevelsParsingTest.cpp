@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
+#include <string>
 
 #include "corva/fw/properties/PropertyManagerSelecter.h"  // both headers declare the ids
 #include "game/levels/GameIds.h"
@@ -136,7 +138,12 @@ TEST(GameIds, IdentifierTexts) {
       {corva::fw::lang_property_manager_id, "lang_property_manager_id"},
       {sounds_folder, "data/sounds"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.second, c.first);
+  // The ids are stored in the users' files: no two may be alike.
+  std::set<std::string> seen;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.second, c.first);
+    EXPECT_TRUE(seen.insert(c.first).second) << c.second;
+  }
 }
 
 
