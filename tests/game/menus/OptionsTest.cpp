@@ -162,7 +162,7 @@ TEST_F(Options, OkStoresAndApplies) {
   EXPECT_TRUE(system->empty());
 }
 
-TEST_F(Options, DISABLED_MissingSettingsOpenAsZeroAndOff) {
+TEST_F(Options, MissingSettingsOpenAsZeroAndOff) {
   open();
   EXPECT_EQ(screen->music_slider().value_percent(), 0);
   EXPECT_EQ(screen->sound_slider().value_percent(), 0);

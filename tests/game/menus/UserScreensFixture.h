@@ -53,7 +53,7 @@ inline const char* const fonts[] = {
     "root/options/labels/font", "root/select_user/list_box/font", "root/new_user/edit/font",
     "root/message_screen/font", "root/message_screen/text/font"};
 
-inline std::string skin_xml() {
+inline std::string user_screens_skin_xml() {
   return "<root>"
          "<select_user><header position=\"400,20\"/>"
          "<list_box position=\"100,60\" dimensions=\"300,200\"><scrollbar dimensions=\"16,200\"/></list_box>"
@@ -73,7 +73,7 @@ inline std::string skin_xml() {
          "</root>";
 }
 
-inline std::string texts_xml() {
+inline std::string user_screens_texts_xml() {
   return "<root><buttons><ok label=\"OK\"/><cancel label=\"Cancel\"/><new_user label=\"New\"/>"
          "<delete label=\"Delete\"/><yes label=\"Yes\"/><no label=\"No\"/></buttons>"
          "<headers select_user=\"Who plays?\" enter_new_user_name=\"Your name\"/>"
@@ -84,7 +84,7 @@ inline std::string texts_xml() {
 }
 
 // The pictures and fonts by id; every resource group "loads".
-class MenuLoaders : public board_test::TestSkinLoaders {
+class UserScreensLoaders : public board_test::TestSkinLoaders {
  public:
   bool load_group(Pax::ResourceManager*, const std::string&, std::string&) override { return true; }
   void unload_group(Pax::ResourceManager*, const std::string&) override {}
@@ -100,13 +100,13 @@ struct MenusFixture : skin_test::SkinScopes {
     // The font loads its picture through the host that is current.
     font.reset(new Pax::ImageFont(&font_host, fontstest::test_font_path()));
     app.reset(new corva::lumbrel::App);
-    loaders = std::make_shared<MenuLoaders>();
+    loaders = std::make_shared<UserScreensLoaders>();
     for (const char* id : fonts) loaders->fonts[id] = font;
     for (const char* slider : {"root/options/music_volume/thumb", "root/options/sound_volume/thumb"})
       loaders->images[slider] = board_test::make_picture(10, 20, 0xFFC0C0C0u, board_test::flat_pixel);
     corva::fw::set_skin_loaders(loaders);
-    write_file(folder + "/en.xml", texts_xml());
-    make_skin(skin_xml());
+    write_file(folder + "/en.xml", user_screens_texts_xml());
+    make_skin(user_screens_skin_xml());
     manager.reset(new Pax::WidgetManager(&host));
     system.reset(new corva::fw::ScreenSystem(manager.get(), nullptr));
     session.reset(new corva::lumbrel::GameSession(*app));
@@ -158,7 +158,7 @@ struct MenusFixture : skin_test::SkinScopes {
   fontstest::TestHost font_host;
   platform::HeadlessWindowSystem windows;
   std::unique_ptr<corva::lumbrel::App> app;
-  std::shared_ptr<MenuLoaders> loaders;
+  std::shared_ptr<UserScreensLoaders> loaders;
   boost::shared_ptr<Pax::Font> font;
   widget_test::FakeHost host;
   std::unique_ptr<Pax::WidgetManager> manager;

@@ -203,7 +203,7 @@ TEST_F(UserScreens, NonAsciiNameSurvivesTheFiles) {
 // The header's skin position is its top centre: "Who plays?" in the 8-pixel
 // test font is 80 pixels wide, 100 with its margins, so it starts at
 // 400 - 100 / 2 + 10 = 360 and ends at 439, from y = 20 down.
-TEST_F(UserScreens, DISABLED_HeaderIsCentredOnItsSkinPosition) {
+TEST_F(UserScreens, HeaderIsCentredOnItsSkinPosition) {
   register_users({"Alice", "Bob"}, "");
   open(false);
   frame();

@@ -114,7 +114,7 @@ TEST_F(InLevelMenus, EachChoiceClosesTheMenuWithItsFlag) {
   }
 }
 
-TEST_F(InLevelMenus, DISABLED_ClosingTheOptionsClosesTheMenuWithoutAFlag) {
+TEST_F(InLevelMenus, ClosingTheOptionsClosesTheMenuWithoutAFlag) {
   for (bool with_restart : {true, false}) {
     SCOPED_TRACE(with_restart);
     boost::shared_ptr<GameMenuScreen> menu = boost::make_shared<GameMenuScreen>(*session);

@@ -104,8 +104,11 @@ struct Popups : board_test::CellSkinScopes {
     system.reset(dynamic_cast<corva::fw::ScreenSystem*>(app->create_screen_system()));
     ASSERT_TRUE(system);
     for (const char* id : {"root/fonts/headers", "root/fonts/pause", "root/game_over/table/font",
-                           "root/adventure_complete_screen/table/font"})
+                           "root/adventure_complete_screen/table/font", "root/options/labels/font"})
       loaders->fonts[id] = font;
+    // The game menu opens the options, whose sliders need their thumbs.
+    for (const char* thumb : {"root/options/music_volume/thumb", "root/options/sound_volume/thumb"})
+      loaders->images[thumb] = board_test::make_picture(10, 20, 0xFFC0C0C0u, board_test::flat_pixel);
     write_file(folder + "/en.xml", texts_xml());
     make_skin(skin_xml());
     // The buttons' places are properties of their paths.
