@@ -106,9 +106,12 @@ struct GameScreenScene : gather_test::GatherScopes {
     corva::fw::Skin::set_lazy_resources(true);
     setenv("XDG_DATA_HOME", (folder + "/home").c_str(), 1);
     platform::set_window_system(&ws);
-    corva::fw::ConfigStore::application().set_bool("debug/@cheats_enable", false);
+    set_cheats(false);
     game_app.reset(new TestGameApp);
     game_app->set_step_ms(125);
+    // The application makes the program's folder current; the levels file is
+    // read from the test's own folder.
+    ASSERT_EQ(0, chdir(folder.c_str()));
     game_app->impl()->screen_system = new corva::fw::ScreenSystem(game_app->mWidgetManager, nullptr);
 
     for (const char* id : {"root/message_screen/font", "root/fonts/pause", "root/level_fin/font",
@@ -191,7 +194,7 @@ struct GameScreenScene : gather_test::GatherScopes {
     flag_level = nullptr;
     cell_skin.reset();
     game_app.reset();
-    corva::fw::ConfigStore::application().set_bool("debug/@cheats_enable", false);
+    set_cheats(false);
     gather_test::GatherScopes::TearDown();
   }
 
@@ -202,9 +205,9 @@ struct GameScreenScene : gather_test::GatherScopes {
 
   // A level of the test kind as the game's current level: "fairy_wood" 0 on
   // a 5 x 5 board at the cell skin's origin, a background of its own.
-  FlagLevel& put_flag_level(int dead_limit = 5) {
+  FlagLevel& put_flag_level(int dead_limit = 5, const std::string& location = "fairy_wood") {
     record = test_level_record(5, 5, 200, 150);
-    record.location = "fairy_wood";
+    record.location = location;
     record.index = 0;
     record.background = background_name;
     record.dead_limit = dead_limit;
@@ -270,7 +273,25 @@ struct GameScreenScene : gather_test::GatherScopes {
     corva::fw::SelectReleaseEvent r(&system().input());
     system().dispatch_event(r);
   }
-  void set_cheats(bool on) { corva::fw::ConfigStore::application().set_bool("debug/@cheats_enable", on); }
+  void set_cheats(bool on) {
+    corva::fw::ConfigStore& config = corva::fw::ConfigStore::application();
+    config.set_bool("debug/@cheats_enable", on);
+    config.sync_values();
+  }
+
+  // The next case of a table: no screen but the map, a new game, the step
+  // back at 0.125 s.
+  void fresh() {
+    system().clear();
+    screen.reset();
+    game().drop_level();
+    flag_level = nullptr;
+    session->impl()->loader->new_game("adventure");
+    session->stored_level_points.clear();
+    game_app->set_step_ms(125);
+    system().push_screen(map);
+    frame();
+  }
 
   platform::HeadlessWindowSystem windows;
   std::unique_ptr<TestGameApp> game_app;

@@ -108,8 +108,7 @@ TEST_F(GameScreenTest, SecondWarningCapsTheShownBalloonAndTheQueueFollowsInOrder
     EXPECT_EQ(L"second", balloon_text(d));
     EXPECT_EQ(45.0f, d.warning_time);
     EXPECT_EQ((std::list<std::string>{"third"}), d.warning_queue);
-    TearDown();
-    SetUp();
+    fresh();
   }
 }
 
@@ -157,8 +156,7 @@ TEST_F(GameScreenTest, GoalIsTestedBeforeFailureAndAFailureIsNotTestedWhileCompl
     level.failed = true;
     frames(4);
     if (c.completing) EXPECT_FALSE(state().failing);
-    TearDown();
-    SetUp();
+    fresh();
   }
 }
 
@@ -186,8 +184,7 @@ TEST_F(GameScreenTest, AtMostFortyNineCellsArriveOnceTheEndHasBegun) {
       for (int i = 0; i < 40 && manager.arrivals_pending() > 0; ++i) level.update(0.125f);
     }
     EXPECT_EQ(49, arrived);
-    TearDown();
-    SetUp();
+    fresh();
   }
 }
 
@@ -205,8 +202,7 @@ TEST_F(GameScreenTest, WonLevelIsCountedBeforeItsLocationCompletesAndSaves) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
     game().open_location(c.location);
-    FlagLevel& level = put_flag_level();
-    record.location = c.location;
+    FlagLevel& level = put_flag_level(5, c.location);
     level.level_stat().points = 321;
     push_screen();
     level.complete = true;
@@ -223,9 +219,7 @@ TEST_F(GameScreenTest, WonLevelIsCountedBeforeItsLocationCompletesAndSaves) {
     EXPECT_TRUE(screen->last_frame_image());
     frame();
     EXPECT_EQ(map, system().top_screen()) << "the screen pops itself";
-    TearDown();
-    SetUp();
-    write_levels(gather_test::levels_xml("<meadow_one>\n<level/>\n</meadow_one>\n"));
+    fresh();
   }
 }
 
@@ -259,8 +253,7 @@ TEST_F(GameScreenTest, FailedMessageWaitsForTheDecorFadeAndTheMenuButtonSlide) {
     MessageScreen* message = dynamic_cast<MessageScreen*>(system().top_screen().get());
     ASSERT_TRUE(message);
     EXPECT_EQ(L"Level failed. Again?", message->text());
-    TearDown();
-    SetUp();
+    fresh();
   }
 }
 
@@ -340,8 +333,7 @@ TEST_F(GameScreenTest, RotateIllConfirmationWarnsWhenNoDeadCellIsLeft) {
     EXPECT_FALSE(d.running);
     ASSERT_TRUE(d.rotate_ill_message);
     EXPECT_EQ(c.text, d.rotate_ill_message->text());
-    TearDown();
-    SetUp();
+    fresh();
   }
 }
 
@@ -364,8 +356,7 @@ TEST_F(GameScreenTest, RotateIllAnswerTurnsTheCellsOnlyOnYes) {
     EXPECT_EQ(screen, system().top_screen());
     EXPECT_TRUE(d.running) << "play goes on under the screen again";
     EXPECT_FALSE(d.rotate_ill_message);
-    TearDown();
-    SetUp();
+    fresh();
   }
 }
 
@@ -403,8 +394,7 @@ TEST_F(GameScreenTest, GameMenuHasNoRestartDuringTheFinish) {
     frame();
     EXPECT_TRUE(d.running);
     EXPECT_FALSE(d.game_menu);
-    TearDown();
-    SetUp();
+    fresh();
   }
 }
 
@@ -453,11 +443,11 @@ TEST_F(GameScreenTest, SpaceOpensThePauseOnlyInATimedLevel) {
       EXPECT_EQ(screen, system().top_screen());
       EXPECT_FALSE(d.paused);
       EXPECT_FALSE(d.pause);
+      // Play went on in the frame that closed the pause and in the next.
       frame();
-      EXPECT_EQ(time + 0.125f, game().stat().time());
+      EXPECT_EQ(time + 0.25f, game().stat().time());
     }
-    TearDown();
-    SetUp();
+    fresh();
   }
 }
 
@@ -490,8 +480,7 @@ TEST_F(GameScreenTest, DebugKeysWorkOnlyWithCheats) {
     EXPECT_EQ(c.win, d.completing);
     EXPECT_EQ(c.loss, d.failing);
     EXPECT_FALSE(d.forced_loss);
-    TearDown();
-    SetUp();
+    fresh();
   }
 }
 
