@@ -150,6 +150,7 @@ struct GameScreenScene : gather_test::GatherScopes {
       const char* position;
       const char* dimensions;
     } places[] = {
+        {"root/game", "0,0", "800,600"},
         {"root/game/menu_button", "700,10", "60,40"},
         {"root/game_menu", "0,0", "400,300"},
         {"root/game_menu/exit_game", "100,40", "200,30"},
