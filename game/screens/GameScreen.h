@@ -44,7 +44,10 @@ class GameScreen : public fw::BasicScreen, public WarningBalloon {
   void on_draw(Pax::Graphics* g) override;
   fw::ScreenEffect* create_push_effect() override;
 
+  // Takes the keys: the debug keys when cheats are on, Space for the pause.
+  class InputHandler;
   struct Impl;
+  Impl* impl() const { return impl_; }
 
  private:
   Impl* impl_;
