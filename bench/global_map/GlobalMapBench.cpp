@@ -140,6 +140,8 @@ struct MapHost {
     Skin::set_lazy_resources(true);
     Skin::set_design_size(W, H);
     loaders->images["root/global_map/bkg"] = picture(map_w, map_h, terrain, 0);
+    for (int i = 0; i < 4; ++i)
+      loaders->images["root/highlight_location/t" + std::to_string(i)] = picture(4, 4, flat, 0xFFFFFFF0u);
     loaders->images["root/talk_icon"] = picture(icon_w, icon_h, flat, 0xFFFFFF00u);
     loaders->images["root/level_icon"] = picture(icon_w, icon_h, flat, 0xFF00FFFFu);
     loaders->images["root/global_map/menu_button/menu_back"] = picture(menu_w, menu_h, flat, 0xFF402010u);

@@ -79,6 +79,10 @@ struct MapScene : session_test::AppFixture {
       corva::properties::PropertyManager* lang = lang_manager();
       session_test::add_property(lang, path, "position", std::to_string(p.x) + "," + std::to_string(p.y));
     }
+    // The sparks over the lit locations.
+    for (int i = 0; i < 4; ++i)
+      loaders->images["root/highlight_location/t" + std::to_string(i)] =
+          make_picture(4, 4, 0xFFFFFFF0u, flat_pixel);
     loaders->images["root/talk_icon"] = make_picture(icon_w, icon_h, talk_icon_colour, flat_pixel);
     loaders->images["root/level_icon"] = make_picture(icon_w, icon_h, level_icon_colour, flat_pixel);
     loaders->images["root/global_map/menu_button/menu_back"] = make_picture(60, 20, 0xFF402010u, flat_pixel);
@@ -90,7 +94,8 @@ struct MapScene : session_test::AppFixture {
     loaders->images["root/start_location/prehistory"] = make_picture(200, 150, 0xFF112233u, flat_pixel);
     loaders->images["root/start_location/cave"] = make_picture(180, 120, 0xFF445566u, flat_pixel);
     loaders->images["root/start_location/fire"] = make_picture(160, 100, 0xFF778899u, flat_pixel);
-    for (const char* id : {"root/tooltips/baloon/font", "root/tooltips/tooltip/font", "root/start_location/font"})
+    for (const char* id : {"root/tooltips/baloon/font", "root/tooltips/tooltip/font", "root/start_location/font",
+                           "root/fonts/headers", "root/adventure_complete_screen/table/font"})
       loaders->fonts[id] = font;
 
     corva::properties::PropertyManager* lang = lang_manager();

@@ -53,7 +53,8 @@ TEST_F(MapGolden, CameraWindowIconsNavigatorAndMenuButton) {
   ASSERT_EQ(kW, picture->GetWidth());
   ASSERT_EQ(kH, picture->GetHeight());
   const uint32_t* bits = picture->GetBits();
-  ASSERT_TRUE(fontstest::write_png("playing-map-golden.png", bits, kW, kH));
+  // The fixture works in a private folder: the copy goes to the run folder.
+  ASSERT_TRUE(fontstest::write_png(run_folder + "/playing-map-golden.png", bits, kW, kH));
 
   // The model: the map's window, then each opaque piece where the layout
   // puts it.
@@ -85,8 +86,10 @@ TEST_F(MapGolden, CameraWindowIconsNavigatorAndMenuButton) {
     SCOPED_TRACE(p.what);
     int off = 0;
     for (int y = p.y; y < p.y + p.h; ++y)
-      for (int x = p.x; x < p.x + p.w; ++x) off += !near(bits[size_t(y) * kW + x], p.colour);
+      for (int x = p.x; x < p.x + p.w; ++x) off += !near(bits[size_t(y) * kW + x], model[size_t(y) * kW + x]);
     EXPECT_EQ(0, off);
+    // The piece's middle shows its own colour.
+    EXPECT_TRUE(near(p.colour, bits[size_t(p.y + p.h / 2) * kW + p.x + p.w / 2]));
   }
   int off = 0, first_x = -1, first_y = -1;
   for (int y = 0; y < kH; ++y)
