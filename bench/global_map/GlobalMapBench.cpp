@@ -3,7 +3,8 @@
 // map's screen (the map picture's window, three locations' talk icons, the
 // navigator bar with the three locations' pictures and the menu button's
 // back) into an 800 x 600 picture. Against it: pixman compositing the same
-// images OVER the same places of an 800 x 600 picture.
+// images OVER the same places of an 800 x 600 picture, once with the map
+// picture as a8r8g8b8 and once as x8r8g8b8 (pixman then knows it is opaque).
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,11 +30,16 @@
 #include "corva/fw/gui/ScreenSystem.h"
 #include "corva/fw/gui/Skin.h"
 #include "corva/fw/gui/SkinLoaders.h"
+#include "corva/fw/UserPath.h"
+#include "corva/fw/properties/Property.h"
+#include "corva/fw/properties/PropertyManager.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/App.h"
+#include "corva/fw/gui/ImageSpot.h"
+#include "game/controls/LocationControl.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/session/Game.h"
 #include "game/session/GameSession.h"
@@ -91,7 +98,7 @@ void write(const std::string& path, const std::string& text) { std::ofstream(pat
 
 // A headless application in a private folder with a skin of the map, a
 // levels file of three talk locations, a user and a new adventure whose
-// three locations are open, and the map on the screens.
+// three locations are open, and the map with its parts built.
 struct MapHost {
   platform::HeadlessWindowSystem ws;
   std::string folder, here;
@@ -106,30 +113,40 @@ struct MapHost {
     folder = mkdtemp(pattern);
     char cwd[4096];
     here = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    // The user's files go under the private folder.
     setenv("XDG_DATA_HOME", (folder + "/home").c_str(), 1);
+    corva::fw::set_user_postfix("CorvaBench/global_map/");
     (void)!chdir(folder.c_str());
     std::filesystem::create_directories(folder + "/xml");
     std::string levels = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><boards/><adventure>";
-    std::string skin = "<root><global_map><locations>";
     for (const Placed& p : locations) {
       levels += std::string("<") + p.name + "/>";
-      skin += std::string("<") + p.name + " position=\"" + std::to_string(p.x) + "," + std::to_string(p.y) + "\"/>";
       loaders->images[std::string("root/global_map/locations/") + p.name] = picture(p.w, p.h, flat, p.colour);
     }
     levels += "</adventure></root>\n";
-    skin += "</locations><menu_button position=\"" + std::to_string(menu_x) + "," + std::to_string(menu_y) +
-            "\" dimensions=\"" + std::to_string(menu_w) + "," + std::to_string(menu_h) + "\"/>" +
-            "<map_navigator position=\"" + std::to_string(bar_x) + "," + std::to_string(bar_y) + "\" dimensions=\"" +
-            std::to_string(bar_w) + "," + std::to_string(bar_h) + "\"><locations position=\"0,0\" dimensions=\"" +
-            std::to_string(bar_w) + "," + std::to_string(bar_h) + "\"/></map_navigator></global_map></root>";
     write(folder + "/xml/levels.xml", levels);
-    write(folder + "/skin.xml", skin);
+    write(folder + "/skin.xml", "<root/>");
     write(folder + "/common_skin.xml", "<root/>");
     write(folder + "/en.xml", "<root/>");
     selecter.reset(new corva::fw::PropertyManagerSelecter);
     selecter->register_property_manager(corva::fw::common_property_manager_id, folder + "/common.xml");
     selecter->register_property_manager(corva::fw::lang_property_manager_id, folder + "/lang.xml");
     corva::fw::PropertyManagerSelecter::set_instance(selecter);
+    // The places, kept in the language scope as the game keeps them.
+    corva::properties::PropertyManager* lang = selecter->manager(corva::fw::lang_property_manager_id);
+    const auto place = [lang](const std::string& path, int x, int y, int w, int h) {
+      corva::properties::Properties* set = lang->create_properties(path);
+      set->add_property(boost::make_shared<corva::properties::Property>(
+          "position", std::to_string(x) + "," + std::to_string(y)));
+      if (w > 0)
+        set->add_property(boost::make_shared<corva::properties::Property>(
+            "dimensions", std::to_string(w) + "," + std::to_string(h)));
+    };
+    place("root/global_map", 0, 0, W, H);
+    for (const Placed& p : locations) place(std::string("root/global_map/locations/") + p.name, p.x, p.y, 0, 0);
+    place("root/global_map/menu_button", menu_x, menu_y, menu_w, menu_h);
+    place("root/global_map/map_navigator", bar_x, bar_y, bar_w, bar_h);
+    place("root/global_map/map_navigator/locations", 0, 0, bar_w, bar_h);
     using corva::fw::Skin;
     Skin::set_language("en");
     Skin::set_skin_file((folder + "/skin.xml").c_str());
@@ -156,16 +173,21 @@ struct MapHost {
     app->impl()->screen_system = new corva::fw::ScreenSystem(app->mWidgetManager, nullptr);
     app->impl()->step_ms = 10;
     app->mUpdateDelta = app->mFrameTime = 10;
+    // The application makes the program's folder current; the levels file
+    // is read from the private one.
+    (void)!chdir(folder.c_str());
 
     session.reset(new corva::lumbrel::GameSession(*app));
     boost::shared_ptr<corva::lumbrel::User> user = session->users().create_user("Bench");
+    session->users().save_user(user);
     session->set_user(user);
     session->impl()->loader->new_game("adventure");
     for (const Placed& p : locations) session->game()->open_location(p.name);
+    // The map's parts are built as its joining the screens builds them;
+    // it is drawn as it is once its arrival is over.
     map = boost::make_shared<corva::lumbrel::GlobalMapScreen>(*session);
     map->set_control_visible(true);
-    system().push_screen(map);
-    app->mWidgetManager->UpdateFrame();
+    map->rebuild_locations();
   }
   ~MapHost() {
     system().clear();
@@ -199,7 +221,26 @@ void BM_MapFrameDuringCameraMove(benchmark::State& state) {
   Pax::MemoryImage target;
   target.Create(W, H);
   Pax::Graphics g(&target);
-  int i = 0;
+  // One frame first: the map's window and an icon must be in the picture.
+  host.map->set_camera(loop_point(0));
+  host.map->control()->draw_at(&g, 0, 0);
+  const corva::math::Point2<int> c = host.map->camera();
+  const Placed& p = locations[2];  // the lake, in view from the loop's start
+  const int icon_x = W / 2 - c.x + p.x + p.w / 2, icon_y = H / 2 - c.y + p.y + p.h - icon_h / 2;
+  const uint32_t* bits = target.GetBits();
+  // Pictures drawn through the image path may come out a step darker.
+  const auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8)
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
+    return true;
+  };
+  const bool icon_in_view = icon_x >= 0 && icon_x < W && icon_y >= 0 && icon_y < H;
+  if (!near(bits[size_t(H / 4) * W + W / 4], terrain(W / 4 + c.x - W / 2, H / 4 + c.y - H / 2, 0)) ||
+      !icon_in_view || !near(bits[size_t(icon_y) * W + icon_x], 0xFFFFFF00u)) {
+    state.SkipWithError("the map's frame is not drawn");
+    return;
+  }
+  int i = 1;
   for (auto _ : state) {
     host.map->set_camera(loop_point(i++));
     host.map->control()->draw_at(&g, 0, 0);
@@ -219,8 +260,14 @@ struct PixmanPicture {
   ~PixmanPicture() { pixman_image_unref(p); }
 };
 
-void BM_PixmanOverSameImages(benchmark::State& state) {
+// The map picture as a8r8g8b8, or as x8r8g8b8, which tells
+// pixman it is opaque so OVER becomes a copy.
+void BM_PixmanOverSameImages(benchmark::State& state, bool opaque_map) {
   PixmanPicture map(picture(map_w, map_h, terrain, 0));
+  if (opaque_map) {
+    pixman_image_unref(map.p);
+    map.p = pixman_image_create_bits(PIXMAN_x8r8g8b8, map_w, map_h, map.image->GetBits(), map_w * 4);
+  }
   PixmanPicture icon(picture(icon_w, icon_h, flat, 0xFFFFFF00u));
   PixmanPicture bar(picture(bar_w, bar_h, flat, 0xC0102040u));
   PixmanPicture menu(picture(menu_w, menu_h, flat, 0xFF402010u));
@@ -250,7 +297,8 @@ void BM_PixmanOverSameImages(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(W) * H);
   pixman_image_unref(d);
 }
-BENCHMARK(BM_PixmanOverSameImages)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PixmanOverSameImages, argb, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PixmanOverSameImages, xrgb, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -259,6 +307,7 @@ int main(int argc, char** argv) {
   bench_support::RatioSummary reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios(
-      {{"map frame during a camera move", "BM_MapFrameDuringCameraMove", "BM_PixmanOverSameImages"}});
+      {{"map frame, camera move (a8r8g8b8 map)", "BM_MapFrameDuringCameraMove", "BM_PixmanOverSameImages/argb"},
+       {"map frame, camera move (x8r8g8b8 map)", "BM_MapFrameDuringCameraMove", "BM_PixmanOverSameImages/xrgb"}});
   benchmark::Shutdown();
 }
