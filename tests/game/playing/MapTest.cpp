@@ -334,3 +334,27 @@ TEST_F(MapFlow, HintBalloonShowsOnTheFourthHalfSecondFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game saved inside a level goes straight back to it: the map has no
+// cross-fade, stays hidden and pushes the level screen at its first
+// activation, without the zoom (no location was selected).
+TEST_F(MapFlow, CurrentLevelIsPushedAtOnceWithoutTheMap) {
+  const boost::shared_ptr<GlobalMapScreen> map = new_adventure();
+  map->set_start_location("");
+  game().open_location("fairy_wood");
+  ASSERT_TRUE(game().start_level("fairy_wood", 1));
+  EXPECT_EQ(nullptr, map->create_push_effect());
+  frame();
+  EXPECT_FALSE(map->control()->is_visible());
+  ASSERT_TRUE(map->level_screen());
+  EXPECT_FALSE(map->level_screen()->adventure_start_effect().map_image());
+  const std::vector<corva::screens::ScreenPtr> pending = screens()->pending_stack();
+  ASSERT_FALSE(pending.empty());
+  EXPECT_EQ(map->level_screen().get(), pending.back().get());
+  EXPECT_FALSE(map->auto_select());
+  game().drop_level();
+}
+
+}  // namespace
