@@ -12,8 +12,9 @@ Writes into FOLDER (the folder the program runs in):
               and the (empty) publisher logo folder
   fsdata/     the start-up splash pictures
   data/       the pictures (SVG rasterised with rsvg-convert), the image fonts
-              (content_font over DejaVu), the sounds (synthesised by sox) and
-              the music (content_synth, encoded by sox as Ogg Vorbis)
+              (content_font over DejaVu), the sounds (synthesised by sox), the
+              music (content_synth, encoded by sox as Ogg Vorbis) and the first
+              tutorial's board (data/tutorial/board.dat, from board.txt)
 Nothing else in FOLDER is touched; the folders above are made anew each run.
 The output depends only on the sources and the installed tools and fonts: two
 runs give the same bytes.
@@ -22,6 +23,7 @@ import argparse
 import concurrent.futures
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -86,6 +88,25 @@ def document_file(source):
     return out.encode("cp1251")
 
 
+# The object-stream header: the signature and the options word (record bodies carry lengths).
+STREAM_HEADER = b"corva::io::Stream" + struct.pack("<I", 2)
+
+
+def board_file(source):
+    """A board record in an object-stream file: version 0, the cell count and the cells row by
+    row (version 1; type, state normal, no moves, no cover, a place of the field, no local
+    bonus), then width and height; every number 32-bit little-endian."""
+    rows = list(records(source))
+    width, height = len(rows[0]), len(rows)
+    if any(len(row) != width for row in rows):
+        raise SystemExit("generate.py: %s: rows of different lengths" % source)
+    out = STREAM_HEADER + struct.pack("<II", 0, width * height)
+    for row in rows:
+        for place in row:
+            out += struct.pack("<IiiiiiI", 1, int(place), 0, 0, 0, 1, 0)
+    return out + struct.pack("<II", width, height)
+
+
 def picture_target(relative):
     """Where a picture of pictures/ goes in the data folder."""
     stem = os.path.splitext(relative)[0]
@@ -121,6 +142,9 @@ def main():
         write_bytes(os.path.join(out, "config", name), settings_file(os.path.join(HERE, "config", name)))
     write_bytes(os.path.join(out, "publisher", "app.xml"), document_file(os.path.join(HERE, "publisher", "app.xml")))
     os.makedirs(os.path.join(out, "publisher", "logo"), exist_ok=True)
+
+    write_bytes(os.path.join(out, "data", "tutorial", "board.dat"),
+                board_file(os.path.join(HERE, "data", "tutorial", "board.txt")))
 
     jobs = []
     pictures = os.path.join(HERE, "pictures")

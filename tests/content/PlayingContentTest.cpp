@@ -1,0 +1,472 @@
+// The shipped content of the adventure's map, the dialogue pages, the level
+// screen with its popups and the tutorials: every key these screens look up
+// resolves in the shipped skin, the adventure's locations are all reachable
+// and drawn, and the first tutorial's board teaches what its steps say.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "corva/Strings.h"
+#include "corva/fw/gui/Control.h"
+#include "corva/fw/gui/Skin.h"
+#include "corva/fw/properties/Property.h"
+#include "corva/fw/properties/PropertyManager.h"
+#include "corva/io/FStream.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/Image.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/board/BoardManager.h"
+#include "game/board/Cell.h"
+#include "game/board/ChainSearch.h"
+#include "game/board/GameEventsListener.h"
+#include "game/board/GameSound.h"
+#include "game/levels/Level.h"
+#include "game/levels/Levels.h"
+#include "game/session/Game.h"
+#include "tests/content/ShippedContent.h"
+#include "tests/game/boardplay/FakePlay.h"
+#include "tests/support/TempFolder.h"
+
+using namespace content_test;
+using corva::lumbrel::Board;
+using corva::lumbrel::CellIndex;
+using corva::lumbrel::Levels;
+
+namespace {
+
+using corva::fw::names::common_property_manager_id;
+using corva::fw::names::lang_property_manager_id;
+
+const char* const adventure_root = "root/adventure";
+const char* const levels_file = "xml/levels.xml";
+
+// The properties every string button of a screen reads from its holder.
+const std::vector<std::string> button_properties = {"position", "dimensions", "back_image", "align"};
+
+struct PlayingSkin : ShippedSkin {
+  void SetUp() override {
+    ShippedSkin::SetUp();
+    skin = corva::fw::skin();
+    skin->load_resources("Common");
+  }
+  std::string property(const std::string& scope_id, const std::string& set, const std::string& name) {
+    corva::properties::PropertyManager* m = scope(scope_id);
+    corva::properties::Properties* s = m ? m->properties(set) : nullptr;
+    corva::properties::Property* p = s ? s->property(name) : nullptr;
+    return p ? p->value() : std::string();
+  }
+  // The picture as 32-bit pixels, drawn onto a clear picture of its size.
+  std::vector<uint32_t> pixels(const std::string& id, int& w, int& h) {
+    boost::shared_ptr<Pax::Image> image = skin->find_image(id);
+    w = image ? image->GetWidth() : 0;
+    h = image ? image->GetHeight() : 0;
+    if (!image) return {};
+    Pax::MemoryImage copy;
+    copy.Create(w, h);
+    copy.Clear();
+    Pax::Graphics g(&copy);
+    g.DrawImage(image.get(), 0, 0);
+    return std::vector<uint32_t>(copy.GetBits(), copy.GetBits() + w * h);
+  }
+  Skin* skin = nullptr;
+};
+
+TEST_F(PlayingSkin, EveryKeyTheMapLevelAndTutorialScreensReadResolves) {
+  // Pictures by id; a size of 0 means any size.
+  struct Picture {
+    const char* id;
+    int width, height;
+  };
+  const std::vector<Picture> pictures = {
+      {"root/global_map/menu_button/menu_back", 0, 0},
+      {"root/global_map/map_navigator/bar", 800, 0},
+      {"root/talk_icon", 0, 0},
+      {"root/level_icon", 0, 0},
+      {"root/highlight_location/t0", 0, 0},
+      {"root/highlight_location/t1", 0, 0},
+      {"root/highlight_location/t2", 0, 0},
+      {"root/highlight_location/t3", 0, 0},
+      {"root/game/decor", 800, 600},
+      {"root/game/menu_button/menu_back", 0, 0},
+      {"root/tooltips/baloon", 0, 0},
+      {"root/tooltips/warning_baloon", 0, 0},
+      {"root/tooltips/buyer_baloon", 0, 0},
+      {"root/start_location/dialog_prev/normal", 48, 48},
+      {"root/start_location/dialog_prev/active", 48, 48},
+      {"root/start_location/dialog_prev/selected", 48, 48},
+      {"root/start_location/dialog_prev/disabled", 48, 48},
+      {"root/start_location/dialog_next/normal", 48, 48},
+      {"root/start_location/dialog_next/active", 48, 48},
+      {"root/start_location/dialog_next/selected", 48, 48},
+      {"root/start_location/dialog_next/disabled", 48, 48},
+      {"root/tutorial/exclamation_mark", 0, 0},
+      {"root/tutorial/gather_ctrl_fader", 0, 0},
+      {"root/tutorial/dead_ctrl_fader", 0, 0},
+      {"root/tutorial/remove_spec_cell_ctrl_fader", 0, 0},
+      // The tutorial balloons grow by 23 pixels for the dagger and 5 of gap.
+      {"root/dagger/normal", 18, 18},
+      {"root/dagger/active", 18, 18},
+      {"root/dagger/selected", 18, 18},
+      {"root/dagger/disabled", 18, 18},
+  };
+  for (const Picture& p : pictures) {
+    const boost::shared_ptr<Pax::Image> image = skin->find_image(p.id);
+    ASSERT_TRUE(image) << p.id;
+    if (p.width) EXPECT_EQ(p.width, image->GetWidth()) << p.id;
+    if (p.height) EXPECT_EQ(p.height, image->GetHeight()) << p.id;
+  }
+
+  const std::vector<const char*> fonts = {
+      "root/tooltips/tooltip/font", "root/tooltips/baloon/font",  "root/tooltips/warning_baloon/font",
+      "root/tooltips/buyer_baloon/font", "root/game_over/table/font",
+      "root/adventure_complete_screen/table/font", "root/start_location/font", "root/fonts/headers"};
+  for (const char* id : fonts) EXPECT_TRUE(skin->find_font(id)) << id;
+
+  const std::vector<const char*> texts = {
+      // Map, navigator and menu button.
+      "root/tooltips/@global_map_show_locations_hint", "root/tooltips/@points_hint",
+      "root/tooltips/@game_menu_button", "root/buttons/menu/@label", "root/mode_enabled/@survival",
+      // Dialogue pages.
+      "root/buttons/accept_location/@label", "root/buttons/decline_location/@label", "root/buttons/ok/@label",
+      "root/tooltips/@dialog_next_hint", "root/tooltips/@dialog_prev_hint",
+      // Level screen, its menus and end screens.
+      "root/rotate_ill_warning/@text", "root/rotate_ill_warning/@text_last", "root/level_fin/@press_any_key",
+      "root/level_fin/@level_failed", "root/tooltips/@no_connection_warning", "root/buttons/exit_game/@label",
+      "root/buttons/restart/@label", "root/buttons/options_but/@label", "root/buttons/return/@label",
+      "root/pause_screen/@text", "root/headers/@game_over", "root/headers/@adventure_complete_1",
+      "root/headers/@adventure_complete_2", "root/level_stat/@points", "root/level_stat/@turns",
+      "root/level_stat/@max_avalanche", "root/level_stat/@combs", "root/level_stat/@butterflyes",
+      "root/level_stat/@time_text",
+      // Every tutorial id's text.
+      "root/tutorial/@rotate_1", "root/tutorial/@show_chain", "root/tutorial/@show_gather_ctrl",
+      "root/tutorial/@rotate_2", "root/tutorial/@bouquets_buers_order", "root/tutorial/@bouquets_buers_comb",
+      "root/tutorial/@bouquets_first_comb", "root/tutorial/@bouquets_buers_gold", "root/tutorial/@ill_flower",
+      "root/tutorial/@butterfly", "root/tutorial/@dead_flower", "root/tutorial/@clear_web",
+      "root/tutorial/@clear_weed", "root/tutorial/@clear_weed_fairy", "root/tutorial/@puzzle",
+      "root/tutorial/@shoot_flowers", "root/tutorial/@find_pairs", "root/tutorial/@select_bonus_cut",
+      "root/tutorial/@select_bonus_heal_all", "root/tutorial/@select_bonus_whirl", "root/tutorial/@snow",
+      "root/tutorial/@born_ice"};
+  for (const char* path : texts) EXPECT_TRUE(skin->text_exist(path)) << path;
+  // The points hint names the total it shows.
+  EXPECT_NE(std::wstring::npos, skin->text("root/tooltips/@points_hint").find(L"%points%"));
+
+  // Layout in the language scope, by holder and property.
+  struct Layout {
+    const char* holder;
+    std::vector<std::string> names;
+  };
+  const std::vector<std::string> rect = {"position", "dimensions"};
+  const std::vector<Layout> layout = {
+      {"root/global_map/menu_button", rect},
+      {"root/global_map/locations_hint_baloon", {"position"}},
+      {"root/global_map/map_navigator",
+       {"position", "dimensions", "loc_pos", "loc_dim", "points_toolotip_pos", "points_toolotip_dim"}},
+      {"root/global_map/map_navigator/locations", rect},
+      {"root/global_map/map_navigator/points", {"font", "position", "color"}},
+      {"root/global_map/map_navigator/points_tooltip_area", rect},
+      {"root/game", rect},
+      {"root/game/menu_button", rect},
+      {"root/game/press_any_key_to_continue",
+       {"position", "dimensions", "text_font", "start_color", "end_color", "dp"}},
+      {"root/warning_baloon", {"center_x"}},
+      {"root/game_menu", {"dimensions"}},
+      {"root/pause_screen", {"dimensions"}},
+      {"root/pause_screen/text", {"position", "dimensions", "text_font", "text_color"}},
+      {"root/game_over", {"dimensions", "row_height", "col_0_width", "col_1_width"}},
+      {"root/game_over/header", {"position"}},
+      {"root/game_over/table", {"position"}},
+      {"root/adventure_complete_screen", {"dimensions", "row_height", "col_0_width", "col_1_width"}},
+      {"root/adventure_complete_screen/header_1", {"position"}},
+      {"root/adventure_complete_screen/header_2", {"position"}},
+      {"root/adventure_complete_screen/table", {"position"}},
+      {"root/start_location",
+       {"dimensions", "image_pos", "text_pos", "text_color", "text_font", "text_dim"}},
+      {"root/start_location/prev", rect},
+      {"root/start_location/next", rect},
+  };
+  for (const Layout& l : layout)
+    for (const std::string& name : l.names)
+      EXPECT_TRUE(has_property(lang_property_manager_id, l.holder, name)) << l.holder << " " << name;
+
+  // String buttons: placed, sized and given a plate the skin has.
+  const std::vector<std::string> buttons = {
+      "root/global_map/menu_button/menu", "root/game/menu_button/menu",
+      "root/game_menu/exit_game", "root/game_menu/restart", "root/game_menu/options", "root/game_menu/cancel",
+      "root/game_menu/without_restart/exit_game", "root/game_menu/without_restart/options",
+      "root/game_menu/without_restart/cancel", "root/game_over/ok", "root/adventure_complete_screen/ok",
+      "root/start_location/ok", "root/start_location/yes", "root/start_location/no"};
+  for (const std::string& button : buttons) {
+    for (const std::string& name : button_properties)
+      EXPECT_TRUE(has_property(lang_property_manager_id, button, name)) << button << " " << name;
+    const std::string plate = property(lang_property_manager_id, button, "back_image");
+    if (!plate.empty()) EXPECT_TRUE(skin->get_image(plate)) << button << " " << plate;
+  }
+
+  // Fonts named by properties are fonts of the manifest.
+  const std::vector<std::vector<std::string>> font_properties = {
+      {"root/global_map/map_navigator/points", "font"},
+      {"root/game/press_any_key_to_continue", "text_font"},
+      {"root/pause_screen/text", "text_font"},
+      {"root/start_location", "text_font"}};
+  for (const auto& f : font_properties) {
+    const std::string id = property(lang_property_manager_id, f[0], f[1]);
+    EXPECT_TRUE(skin->find_font(id)) << f[0] << " " << f[1] << " = " << id;
+  }
+
+  // Common scope: the balloons' frames and the stars over a lit place.
+  for (const char* set : {"root/tooltips/baloon", "root/tooltips/warning_baloon", "root/tooltips/buyer_baloon"})
+    for (const char* part : {"/border", "/padding"})
+      for (const char* side : {"left", "top", "right", "bottom"})
+        EXPECT_TRUE(has_property(common_property_manager_id, std::string(set) + part, side))
+            << set << part << " " << side;
+  for (int star = 0; star < 4; ++star)
+    for (const char* name : {"play_time", "loop", "additive"})
+      EXPECT_TRUE(has_property(common_property_manager_id, "root/highlight_location/t" + std::to_string(star), name))
+          << star << " " << name;
+}
+
+// A popup is as large as its picture, so the picture frames what the screen lays out.
+TEST_F(PlayingSkin, PopupPicturesMatchTheirScreenSizes) {
+  for (const char* screen : {"root/game_menu", "root/pause_screen", "root/game_over",
+                             "root/adventure_complete_screen", "root/start_location"}) {
+    const boost::shared_ptr<Pax::Image> back = skin->find_image(std::string(screen) + "/background");
+    ASSERT_TRUE(back) << screen;
+    const std::string size = std::to_string(back->GetWidth()) + "; " + std::to_string(back->GetHeight());
+    EXPECT_EQ(size, property(lang_property_manager_id, screen, "dimensions")) << screen;
+  }
+}
+
+// Every location of the adventure has its place and picture on the map and a
+// tooltip; every level's background is a picture of the level screen; a talk
+// location has its dialogue picture and pages.
+TEST_F(PlayingSkin, EveryLocationIsDrawnOnTheMapAndTalkLocationsHaveTheirPages) {
+  Levels adventure(adventure_root, levels_file);
+  ASSERT_FALSE(adventure.locations().empty());
+  const boost::shared_ptr<Pax::Image> map = skin->find_image("root/global_map/bkg");
+  ASSERT_TRUE(map);
+  // Larger than the window, so the camera has room to move.
+  EXPECT_GT(map->GetWidth(), 800);
+  EXPECT_GT(map->GetHeight(), 600);
+  int talk_locations = 0;
+  for (const auto& entry : adventure.locations()) {
+    const std::string& name = entry.first;
+    const std::string map_name = entry.second.map;
+    const std::string path = "root/global_map/locations/" + map_name;
+    const boost::shared_ptr<Pax::Image> picture = skin->find_image(path);
+    ASSERT_TRUE(picture) << path;
+    EXPECT_TRUE(has_property(lang_property_manager_id, path, "position")) << path;
+    const corva::math::Point2<int> at = skin->position(path);
+    EXPECT_GE(at.x, 0) << path;
+    EXPECT_GE(at.y, 0) << path;
+    EXPECT_LE(at.x + picture->GetWidth(), map->GetWidth()) << path;
+    EXPECT_LE(at.y + picture->GetHeight(), map->GetHeight()) << path;
+    EXPECT_TRUE(skin->text_exist("root/locations/tooltips/@" + map_name)) << map_name;
+    for (const corva::lumbrel::LevelRecord& level : entry.second.levels) {
+      const std::string background = "root/game/background/" + level.background;
+      const boost::shared_ptr<Pax::Image> image = skin->find_image(background);
+      ASSERT_TRUE(image) << name << " " << background;
+      EXPECT_EQ(800, image->GetWidth()) << background;
+      EXPECT_EQ(600, image->GetHeight()) << background;
+    }
+    if (adventure.level_count(name) != 0) continue;
+    ++talk_locations;
+    const std::string page_root = "root/start_location/" + name;
+    EXPECT_TRUE(skin->find_image(page_root)) << page_root;
+    // Page 0 is read phrase by phrase; page 1 is one text.
+    ASSERT_TRUE(skin->text_exist(page_root + "/p0/@ph0")) << name;
+    int phrases = 0;
+    while (skin->text_exist(page_root + "/p0/@ph" + std::to_string(phrases))) ++phrases;
+    EXPECT_GE(phrases, 2) << name;
+    // Every image id a page or phrase names is a picture of the dialogue.
+    std::vector<std::string> image_keys = {page_root + "/p0/@image", page_root + "/p1/@image"};
+    for (int k = 0; k < phrases; ++k) image_keys.push_back(page_root + "/p0/@image" + std::to_string(k));
+    for (const std::string& key : image_keys)
+      if (skin->text_exist(key)) {
+        const std::string id = "root/start_location/" + corva::narrow(skin->text(key));
+        EXPECT_TRUE(skin->find_image(id)) << key << " names " << id;
+      }
+    EXPECT_FALSE(skin->text_exist(page_root + "/p1/@ph0")) << name;
+    EXPECT_TRUE(skin->text_exist(page_root + "/p1/@text")) << name;
+  }
+  EXPECT_GE(talk_locations, 1);
+}
+
+// The speech balloon's tail: its tip, the lowest opaque point of the picture,
+// lies in the middle of the right border, where the tutorials aim it.
+TEST_F(PlayingSkin, BalloonTailTipLiesInTheMiddleOfTheRightBorder) {
+  int w = 0, h = 0;
+  const std::vector<uint32_t> bits = pixels("root/tooltips/baloon", w, h);
+  ASSERT_GT(w, 0);
+  const float right = std::stof(property(common_property_manager_id, "root/tooltips/baloon/border", "right"));
+  const float bottom = std::stof(property(common_property_manager_id, "root/tooltips/baloon/border", "bottom"));
+  int lowest = -1, tip_left = w, tip_right = -1;
+  for (int y = h - 1; y >= 0 && lowest < 0; --y)
+    for (int x = 0; x < w; ++x)
+      if ((bits[y * w + x] >> 24) > 128) {
+        lowest = y;
+        tip_left = std::min(tip_left, x);
+        tip_right = std::max(tip_right, x);
+      }
+  ASSERT_GE(lowest, 0);
+  EXPECT_GE(lowest, h - 6);  // the tail reaches the bottom edge
+  const int aim = w - static_cast<int>(right) / 2;
+  EXPECT_NEAR(aim, (tip_left + tip_right) / 2, 3);
+  // The body ends above the bottom border, so the tail stays in the corner piece.
+  EXPECT_GE(static_cast<int>(bottom), h - lowest);
+}
+
+// Every level of both games is made, given its controls on a screen and
+// played for a few seconds with the shipped skin: the board arrives with the
+// level's size, and nothing the level or its controls look up is missing.
+TEST_F(PlayingSkin, EveryShippedLevelBuildsAndRuns) {
+  corva::lumbrel::set_game_sound_player([](const std::string&) {});
+  for (const char* mode : {"adventure", "survival"}) {
+    Levels levels(std::string("root/") + mode, levels_file);
+    for (const auto& entry : levels.locations())
+      for (int index = 0; index < levels.level_count(entry.first); ++index) {
+        SCOPED_TRACE(std::string(mode) + " " + entry.first + " " + std::to_string(index));
+        corva::lumbrel::Game game(mode);
+        corva::fw::Control screen;
+        screen.set_dimensions(corva::math::Dimensions2<int>(800, 600));
+        try {
+          ASSERT_TRUE(game.start_level(entry.first, index));
+          corva::lumbrel::Level* level = game.level();
+          level->create_controls(screen);
+          level->start_board_arrival();
+          for (int frame = 0; frame < 100; ++frame) game.update(0.05f);
+          ASSERT_TRUE(level->board_manager());
+          const corva::lumbrel::BoardRecord& record = level->record().board;
+          EXPECT_EQ(record.width, level->board().width());
+          EXPECT_EQ(record.height, level->board().height());
+          EXPECT_FALSE(level->board_arriving());
+          level->release_controls();
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+        } catch (const char* text) {
+          ADD_FAILURE() << text;
+        }
+        game.drop_level();
+      }
+  }
+  corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
+}
+
+TEST_F(InGameFolder, AdventureLocationsAreReachableFromTheFirst) {
+  Levels adventure(adventure_root, levels_file);
+  // The first location, then every location that a completed one opens.
+  std::set<std::string> reached = {"prehistory"};
+  std::vector<std::string> queue = {"prehistory"};
+  while (!queue.empty()) {
+    const std::string name = queue.back();
+    queue.pop_back();
+    ASSERT_NO_THROW(adventure.location(name)) << name;
+    for (const std::string& next : adventure.location(name).enable)
+      if (reached.insert(next).second) queue.push_back(next);
+  }
+  for (const auto& entry : adventure.locations()) EXPECT_TRUE(reached.count(entry.first)) << entry.first;
+
+  // The locations the tutorials of the first levels are made for.
+  ASSERT_GE(adventure.level_count("fairy_wood"), 1);
+  EXPECT_EQ("gather_flowers", adventure.level("fairy_wood", 0).mode);
+  ASSERT_GE(adventure.level_count("polyana_06"), 1);
+  EXPECT_GT(adventure.level("polyana_06", 0).combs, 0);
+  int talk = 0;
+  for (const auto& entry : adventure.locations()) talk += adventure.level_count(entry.first) == 0;
+  EXPECT_GE(talk, 1);
+}
+
+// The chains the board reports, each as its set of places.
+struct Chains : corva::lumbrel::GameEventsListener {
+  void on_chain_submitted(corva::lumbrel::BoardManager&, const std::set<CellIndex>& chain) override {
+    chains.push_back(chain);
+  }
+  void on_cell_rotated(corva::lumbrel::BoardManager&, const CellIndex&) override { ++rotated; }
+  std::vector<std::set<CellIndex>> chains;
+  int rotated = 0;
+};
+
+struct Play : corva::lumbrel::FakePlay {
+  corva::lumbrel::SimpleCellOperationRules rules;
+  const corva::lumbrel::CellOperationRules& cell_operation_rules() override { return rules; }
+  void inc_turns() override {}
+};
+
+// The first tutorial's board: read as the tutorial reads it, the size of the
+// first level of "fairy_wood", written back to the same bytes, and teaching
+// what its steps say when the board manager turns its groups.
+TEST_F(InGameFolder, TutorialBoardTeachesTheTwoTurns) {
+  const char* const path = "data/tutorial/board.dat";
+  Board board;
+  {
+    corva::io::IFStream in(path, 1, 0);
+    ASSERT_TRUE(in.is_open()) << path;
+    board.read(in);
+    ASSERT_FALSE(in.failed()) << path;
+  }
+  Levels adventure(adventure_root, levels_file);
+  const corva::lumbrel::BoardRecord& level_board = adventure.level("fairy_wood", 0).board;
+  ASSERT_EQ(level_board.width, board.width());
+  ASSERT_EQ(level_board.height, board.height());
+
+  // The board's own writer gives the same file.
+  TempFolder temp;
+  const std::string copy = temp.file("board.dat");
+  {
+    corva::io::OFStream out(copy.c_str());
+    board.write(out);
+    ASSERT_TRUE(out.close());
+  }
+  EXPECT_TRUE(read_bytes(path) == read_bytes(copy)) << "board.dat is not in the board writer's form";
+
+  // Flowers on every place, none in a line yet.
+  {
+    corva::lumbrel::ChainSearch search(board);
+    for (int y = 0; y < board.height(); ++y)
+      for (int x = 0; x < board.width(); ++x) {
+        EXPECT_TRUE(corva::lumbrel::is_flower(board.cell(x, y).type())) << CellIndex(x, y);
+        search.add_start(CellIndex(x, y));
+      }
+    corva::lumbrel::ChainLines lines;
+    EXPECT_FALSE(search.find(lines)) << "the board starts with a chain";
+  }
+
+  corva::lumbrel::set_game_sound_player([](const std::string&) {});
+  Play play;
+  Chains log;
+  corva::lumbrel::BoardManager manager(nullptr, board, nullptr, &play);
+  play.list.add(&log);
+  manager.attach_control(nullptr);
+  auto settle = [&] {
+    for (int i = 0; i < 400; ++i) {
+      corva::lumbrel::update_controllers(play.controllers, 0.05f);
+      manager.update();
+    }
+  };
+  settle();
+  EXPECT_TRUE(log.chains.empty());
+
+  // The first step: the dagger turns (4,7), (5,7), (5,8) in this order.
+  ASSERT_TRUE(manager.rotate({CellIndex(4, 7), CellIndex(5, 7), CellIndex(5, 8)}));
+  settle();
+  EXPECT_EQ(3, log.rotated);
+  ASSERT_FALSE(log.chains.empty());
+  EXPECT_EQ((std::set<CellIndex>{CellIndex(3, 8), CellIndex(4, 8), CellIndex(5, 8)}), log.chains.front());
+
+  // The last step: a right click turns (0,6), (1,6), (0,7) back, the
+  // tutorial's order (0,7), (1,6), (0,6), and lines up flowers of row 6.
+  log.chains.clear();
+  log.rotated = 0;
+  ASSERT_TRUE(manager.rotate({CellIndex(0, 7), CellIndex(1, 6), CellIndex(0, 6)}));
+  settle();
+  EXPECT_EQ(3, log.rotated);
+  ASSERT_FALSE(log.chains.empty());
+  EXPECT_TRUE(log.chains.front().count(CellIndex(0, 6)) && log.chains.front().count(CellIndex(1, 6)));
+  corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
+}
+
+}  // namespace
