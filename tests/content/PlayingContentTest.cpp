@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/BoardManager.h"
+#include "game/board/CellSelection.h"
+#include "game/board/CellSkin.h"
+#include "game/controls/BoardControl.h"
 #include "game/board/Cell.h"
 #include "game/board/ChainSearch.h"
 #include "game/board/GameEventsListener.h"
@@ -353,6 +358,150 @@ TEST_F(PlayingSkin, EveryShippedLevelBuildsAndRuns) {
         game.drop_level();
       }
   }
+  corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
+}
+
+// A rectangle of the layout, left/top inclusive, right/bottom exclusive.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+  bool inside(const Box& o, int margin) const {
+    return left >= o.left - margin && top >= o.top - margin && right <= o.right + margin && bottom <= o.bottom + margin;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+
+struct LevelLayout : PlayingSkin {
+  // Two numbers of a "x; y" property.
+  bool pair(const std::string& set, const std::string& name, int& a, int& b) {
+    const std::string text = property(lang_property_manager_id, set, name);
+    return std::sscanf(text.c_str(), "%d ; %d", &a, &b) == 2;
+  }
+  Box control(const std::string& set) {
+    Box box;
+    int w = 0, h = 0;
+    EXPECT_TRUE(pair(set, "position", box.left, box.top)) << set;
+    EXPECT_TRUE(pair(set, "dimensions", w, h)) << set;
+    box.right = box.left + w;
+    box.bottom = box.top + h;
+    return box;
+  }
+  // The opaque part of a picture placed at a point.
+  Box opaque(const std::string& id, int x, int y) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> bits = pixels(id, w, h);
+    Box box{w, h, -1, -1};
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i)
+        if ((bits[j * w + i] >> 24) > 200) {
+          box.left = std::min(box.left, i);
+          box.top = std::min(box.top, j);
+          box.right = std::max(box.right, i + 1);
+          box.bottom = std::max(box.bottom, j + 1);
+        }
+    return Box{box.left + x, box.top + y, box.right + x, box.bottom + y};
+  }
+};
+
+// The tutorials cut fixed shapes out of their shade at fixed points and
+// point their balloons at fixed places: the shipped panels lie under them.
+TEST_F(LevelLayout, TutorialCutOutsUncoverThePanelsTheyExplain) {
+  const Box goals = control("root/gathered_flowers_control");
+  struct CutOut {
+    const char* picture;
+    int x, y;
+    Box panel;
+  };
+  const std::vector<CutOut> cut_outs = {
+      {"root/tutorial/gather_ctrl_fader", 0, 110, goals},
+      {"root/tutorial/remove_spec_cell_ctrl_fader", 0, 132, goals},
+      {"root/tutorial/dead_ctrl_fader", 50, 70, control("root/dead_limit_control")},
+  };
+  for (const CutOut& c : cut_outs) {
+    const Box hole = opaque(c.picture, c.x, c.y);
+    EXPECT_TRUE(c.panel.inside(hole, 6)) << c.picture << ": hole " << hole << ", panel " << c.panel;
+    EXPECT_TRUE(hole.inside(c.panel, 6)) << c.picture << ": hole " << hole << ", panel " << c.panel;
+  }
+  // The bouquets tutorial cuts the counter's own picture out where the counter hangs.
+  const Box counter = control("root/bouquets");
+  EXPECT_EQ(611, counter.left);
+  EXPECT_EQ(0, counter.top);
+  // The gathered-panel balloon points at the panel's top edge.
+  EXPECT_NEAR(goals.top, 150, 6);
+  EXPECT_TRUE(goals.left <= 40 && 40 < goals.right);
+}
+
+// Every level's board lies inside the window, clear of the panels around it,
+// and its area holds every place of the cell skin.
+TEST_F(LevelLayout, BoardsLieClearOfThePanels) {
+  corva::lumbrel::set_game_sound_player([](const std::string&) {});
+  const Box window{0, 0, 800, 600};
+  const std::vector<std::pair<std::string, Box>> always = {
+      {"goal slots", control("root/gathered_flowers_control")},
+      {"dead limit", control("root/dead_limit_control")},
+      {"points", control("root/game_stat")},
+      {"menu button", control("root/game/menu_button")}};
+  for (const char* mode : {"adventure", "survival"}) {
+    Levels levels(std::string("root/") + mode, levels_file);
+    for (const auto& entry : levels.locations())
+      for (const corva::lumbrel::LevelRecord& level : entry.second.levels) {
+        SCOPED_TRACE(entry.first + " " + std::to_string(level.index));
+        const corva::lumbrel::BoardRecord& b = level.board;
+        const Box board{b.position_x, b.position_y, b.position_x + b.dimensions_width,
+                        b.position_y + b.dimensions_height};
+        EXPECT_TRUE(board.inside(window, 0)) << board;
+        std::vector<std::pair<std::string, Box>> panels = always;
+        if (level.combs > 0) panels.push_back({"buyers", control("root/bouquets")});
+        if (level.mode == "survival") panels.push_back({"clock", control("root/levels/survival/time")});
+        for (const auto& panel : panels) EXPECT_FALSE(board.overlaps(panel.second)) << panel.first << " " << panel.second << " board " << board;
+        // The last place of every row fits the area.
+        corva::lumbrel::CellSkin cells(level.flowers_set, level.skin_size_set,
+                                       corva::math::Point2<int>(b.position_x, b.position_y),
+                                       corva::math::Dimensions2<int>(b.dimensions_width, b.dimensions_height));
+        for (int y = 0; y < b.height; ++y) {
+          const corva::math::Vector2<int> p = cells.cell_position(b.width - 1, y);
+          EXPECT_LE(p.x + cells.cell_size().width, b.dimensions_width) << "row " << y;
+          EXPECT_LE(p.y + cells.cell_size().height, b.dimensions_height) << "row " << y;
+        }
+      }
+  }
+  corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
+}
+
+// The first tutorial lights its two groups with the "down" outline at fixed
+// window points; on the first level of "fairy_wood" the board's own outline
+// of each group lies exactly there.
+TEST_F(LevelLayout, FirstTutorialHighlightsLieOnTheirGroups) {
+  corva::lumbrel::set_game_sound_player([](const std::string&) {});
+  corva::lumbrel::Game game("adventure");
+  corva::fw::Control screen;
+  screen.set_dimensions(corva::math::Dimensions2<int>(800, 600));
+  ASSERT_TRUE(game.start_level("fairy_wood", 0));
+  corva::lumbrel::Level* level = game.level();
+  level->create_controls(screen);
+  const corva::lumbrel::CellSelection* selection = level->board_control()->selection();
+  ASSERT_TRUE(selection);
+  const corva::math::Vector2<int> offset = level->cell_skin()->selection_offset(corva::lumbrel::selection_down);
+  struct Highlight {
+    CellIndex a, b, c;
+    int x, y;
+  };
+  const std::vector<Highlight> highlights = {{CellIndex(4, 7), CellIndex(5, 7), CellIndex(5, 8), 370, 365},
+                                             {CellIndex(0, 6), CellIndex(1, 6), CellIndex(0, 7), 145, 320}};
+  for (const Highlight& h : highlights) {
+    bool found = false;
+    for (const corva::lumbrel::SelectionEntry& e : selection->entries())
+      if (e.kind == corva::lumbrel::selection_down && e.a == h.a && e.b == h.b && e.c == h.c) {
+        found = true;
+        EXPECT_EQ(h.x, e.position.x + offset.x) << h.a;
+        EXPECT_EQ(h.y, e.position.y + offset.y) << h.a;
+      }
+    EXPECT_TRUE(found) << h.a;
+  }
+  level->release_controls();
+  game.drop_level();
   corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
 }
 
