@@ -428,6 +428,11 @@ TEST_F(LevelLayout, TutorialCutOutsUncoverThePanelsTheyExplain) {
   const Box counter = control("root/bouquets");
   EXPECT_EQ(611, counter.left);
   EXPECT_EQ(0, counter.top);
+  // The menu button and the right-hand panels keep apart.
+  const std::vector<std::pair<std::string, Box>> right = {
+      {"buyers", counter}, {"points", control("root/game_stat")}, {"clock", control("root/levels/survival/time")}};
+  const Box menu = control("root/game/menu_button");
+  for (const auto& panel : right) EXPECT_FALSE(menu.overlaps(panel.second)) << panel.first;
   // The gathered-panel balloon points at the panel's top edge.
   EXPECT_NEAR(goals.top, 150, 6);
   EXPECT_TRUE(goals.left <= 40 && 40 < goals.right);
@@ -502,6 +507,55 @@ TEST_F(LevelLayout, FirstTutorialHighlightsLieOnTheirGroups) {
   }
   level->release_controls();
   game.drop_level();
+  corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
+}
+
+// The level screen as the player sees it on the first levels of "fairy_wood"
+// and "polyana_06": background, board, panels and decor, written as
+// content-level-<location>.png for a person to look at. A flower is drawn at
+// the centre of every place.
+TEST_F(LevelLayout, LevelScreenShowsAFlowerOnEveryPlace) {
+  corva::lumbrel::set_game_sound_player([](const std::string&) {});
+  for (const char* location : {"fairy_wood", "polyana_06"}) {
+    SCOPED_TRACE(location);
+    corva::lumbrel::Game game("adventure");
+    corva::fw::Control screen;
+    screen.set_dimensions(corva::math::Dimensions2<int>(800, 600));
+    ASSERT_TRUE(game.start_level(location, 0));
+    corva::lumbrel::Level* level = game.level();
+    level->create_controls(screen);
+    level->start_board_arrival();
+    for (int frame = 0; frame < 200; ++frame) game.update(0.05f);
+    const boost::shared_ptr<Pax::Image> background =
+        skin->find_image("root/game/background/" + level->record().background);
+    ASSERT_TRUE(background);
+    Pax::MemoryImage plain, picture;
+    plain.Create(800, 600);
+    plain.Clear();
+    picture.Create(800, 600);
+    picture.Clear();
+    {
+      Pax::Graphics g(&plain);
+      g.DrawImage(background.get(), 0, 0);
+    }
+    {
+      Pax::Graphics g(&picture);
+      g.DrawImage(background.get(), 0, 0);
+      screen.draw_at(&g, 0, 0);
+      g.DrawImage(skin->find_image("root/game/decor").get(), 0, 0);
+    }
+    const corva::lumbrel::CellSkin& cells = *level->cell_skin();
+    const corva::math::Dimensions2<int> size = cells.cell_size();
+    for (int y = 0; y < level->board().height(); ++y)
+      for (int x = 0; x < level->board().width(); ++x) {
+        const corva::math::Vector2<int> p = cells.cell_position(x, y);
+        const int cx = cells.origin().x + p.x + size.width / 2, cy = cells.origin().y + p.y + size.height / 2;
+        EXPECT_NE(plain.GetBits()[cy * 800 + cx], picture.GetBits()[cy * 800 + cx]) << CellIndex(x, y);
+      }
+    fontstest::write_png(previous + "/content-level-" + location + ".png", picture.GetBits(), 800, 600);
+    level->release_controls();
+    game.drop_level();
+  }
   corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
 }
 
