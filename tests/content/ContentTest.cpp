@@ -495,7 +495,9 @@ TEST(Generator, TwoRunsGiveTheSameBytes) {
   // The run made what the build put beside the program.
   for (const char* file : {"xml/resource.xml", "data/fonts/normal.txt", "data/fonts/normal.png",
                            "data/images/menu/background.png", "data/music/meadow_waltz.ogg",
-                           "data/sounds/screen/modal_screen_arrive.ogg", "config/config_user.cfg.xml"})
+                           "data/sounds/screen/modal_screen_arrive.ogg", "config/config_user.cfg.xml",
+                           "data/tutorial/board.dat", "data/images/paths/comb_path.png",
+                           "data/particles/salute_shoot.psi"})
     EXPECT_TRUE(runs[0][file] == read_bytes(std::string(game_dir) + "/" + file)) << file;
 }
 

@@ -16,9 +16,11 @@
 #include "corva/Strings.h"
 #include "corva/fw/gui/Control.h"
 #include "corva/fw/gui/Skin.h"
+#include "corva/fw/gui/Tooltip.h"
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManager.h"
 #include "corva/io/FStream.h"
+#include "framework/d3d/D3dImages.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
@@ -233,6 +235,70 @@ TEST_F(PlayingSkin, EveryKeyTheMapLevelAndTutorialScreensReadResolves) {
     for (const char* name : {"play_time", "loop", "additive"})
       EXPECT_TRUE(has_property(common_property_manager_id, "root/highlight_location/t" + std::to_string(star), name))
           << star << " " << name;
+}
+
+// The balloons drawn with a text of the skin: the letters lie on the
+// balloon's body, inside its frame. Written as content-balloons.png.
+TEST_F(PlayingSkin, BalloonTextsLieOnTheirBodies) {
+  struct Balloon {
+    const char* path;
+    const char* text;
+    int x, y;
+  };
+  const std::vector<Balloon> balloons = {
+      {"root/tooltips/baloon", "root/tooltips/@global_map_show_locations_hint", 20, 20},
+      {"root/tooltips/warning_baloon", "root/rotate_ill_warning/@text", 20, 200},
+      {"root/tooltips/buyer_baloon", "root/tooltips/@bouquet_order", 420, 200},
+      {"root/tooltips/tooltip", "root/tooltips/@game_menu_button", 420, 20}};
+  Pax::RegisterSoftwareTriangles();
+  Pax::MemoryImage sheet;
+  sheet.Create(800, 400);
+  sheet.Clear();
+  Pax::Graphics sheet_g(&sheet);
+  for (const Balloon& b : balloons) {
+    SCOPED_TRACE(b.path);
+    boost::shared_ptr<corva::fw::TextTooltip> tip = corva::fw::make_text_tooltip(b.path, skin->text(b.text));
+    tip->set_width(300);
+    tip->layout();
+    const int w = tip->dimensions().width, h = tip->dimensions().height;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    Pax::MemoryImage drawn;
+    drawn.Create(w, h);
+    drawn.Clear();
+    {
+      Pax::Graphics g(&drawn);
+      tip->draw_at(&g, 0, 0);
+    }
+    sheet_g.DrawImage(&drawn, b.x, b.y);
+    const uint32_t* bits = drawn.GetBits();
+    auto solid = [&](int x, int y) { return (bits[y * w + x] >> 24) > 200; };
+    // The letters: dark, solid pixels (every balloon's text is darker than its frame).
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t p = bits[y * w + x];
+        if (solid(x, y) && ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    ASSERT_GE(right, left) << "no text drawn";
+    // The body's edges through the middle of the text.
+    const int mx = (left + right) / 2, my = (top + bottom) / 2;
+    int body_top = 0, body_bottom = h - 1, body_left = 0, body_right = w - 1;
+    while (body_top < h && !solid(mx, body_top)) ++body_top;
+    while (body_bottom > 0 && !solid(mx, body_bottom)) --body_bottom;
+    while (body_left < w && !solid(body_left, my)) ++body_left;
+    while (body_right > 0 && !solid(body_right, my)) --body_right;
+    EXPECT_GE(top, body_top + 3);
+    EXPECT_LE(bottom, body_bottom - 3);
+    EXPECT_GE(left, body_left + 3);
+    EXPECT_LE(right, body_right - 3);
+  }
+  fontstest::write_png(previous + "/content-balloons.png", sheet.GetBits(), 800, 400);
 }
 
 // A popup is as large as its picture, so the picture frames what the screen lays out.
