@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -28,6 +29,9 @@
 #include "game/board/CellSelection.h"
 #include "game/board/CellSkin.h"
 #include "game/controls/BoardControl.h"
+#include "game/controls/LocationControl.h"
+#include "game/controls/MapNavigatorControl.h"
+#include "game/stat/GameStat.h"
 #include "game/board/Cell.h"
 #include "game/board/ChainSearch.h"
 #include "game/board/GameEventsListener.h"
@@ -623,6 +627,86 @@ TEST_F(LevelLayout, LevelScreenShowsAFlowerOnEveryPlace) {
     game.drop_level();
   }
   corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
+}
+
+// The map around "fairy_wood" with every place lit, the icons under them and
+// the navigator bar: the navigator's pictures and points fit their band and
+// well of the bar. Written as content-map.png.
+TEST_F(LevelLayout, MapNavigatorFitsItsBar) {
+  Pax::RegisterSoftwareTriangles();
+  Levels adventure(adventure_root, levels_file);
+  corva::lumbrel::GameStat statistics;
+  statistics.add_points(123456);
+  corva::lumbrel::MapNavigatorControl navigator("root/global_map/map_navigator", nullptr,
+                                                [](const std::string&) {}, &statistics);
+  const Box bar = control("root/global_map/map_navigator");
+  EXPECT_EQ(bar.left, navigator.position().x);
+  EXPECT_EQ(bar.top, navigator.position().y);
+  EXPECT_EQ(800, bar.right);
+  EXPECT_EQ(600, bar.bottom);
+  const boost::shared_ptr<Pax::Image> map = skin->find_image("root/global_map/bkg");
+  ASSERT_TRUE(map);
+  const corva::math::Point2<int> wood = skin->position("root/global_map/locations/fairy_wood");
+  const int dx = 400 - wood.x - 80, dy = 300 - wood.y - 65;
+
+  corva::fw::Control layer;
+  layer.set_dimensions(corva::math::Dimensions2<int>(800, 600));
+  std::vector<std::unique_ptr<corva::lumbrel::LocationControl>> places;
+  for (const auto& entry : adventure.locations()) {
+    const std::string path = "root/global_map/locations/" + entry.second.map;
+    places.emplace_back(new corva::lumbrel::LocationControl(&layer, entry.second.map, path, [] {}));
+    corva::lumbrel::LocationControl& place = *places.back();
+    const corva::math::Point2<int> at = place.position();
+    const corva::math::Dimensions2<int> size = place.dimensions();
+    navigator.add_point(entry.first, entry.second.map,
+                        corva::math::Point2<int>(at.x + size.width / 2, at.y + size.height / 2), [] {}, [] {});
+    place.set_position(corva::math::Point2<int>(at.x + dx, at.y + dy));
+    place.set_highlighted(true);
+  }
+  // The points lie side by side inside the band.
+  const Box band{bar.left + navigator.loc_pos().x, bar.top + navigator.loc_pos().y,
+                 bar.left + navigator.loc_pos().x + navigator.loc_dim().width,
+                 bar.top + navigator.loc_pos().y + navigator.loc_dim().height};
+  EXPECT_EQ(adventure.locations().size(), navigator.points().size());
+  for (const auto& point : navigator.points()) {
+    const corva::math::Point2<int> at = point.second->position();
+    const corva::math::Dimensions2<int> size = point.second->dimensions();
+    const Box box{bar.left + at.x, bar.top + at.y, bar.left + at.x + size.width, bar.top + at.y + size.height};
+    EXPECT_TRUE(box.inside(band, 0)) << point.first << " " << box << " band " << band;
+  }
+  // The total, in the well of the bar under its tooltip area.
+  navigator.refresh_points();
+  const corva::fw::StringSpot& total = navigator.points_text();
+  const Box text{bar.left + total.rect().left, bar.top + total.rect().top,
+                 bar.left + total.rect().left + total.dimensions().width,
+                 bar.top + total.rect().top + total.dimensions().height};
+  const Box area = control("root/global_map/map_navigator/points_tooltip_area");
+  const Box well{bar.left + area.left, bar.top + area.top, bar.left + area.right, bar.top + area.bottom};
+  EXPECT_TRUE(text.inside(well, 0)) << text << " well " << well;
+  EXPECT_FALSE(text.overlaps(band)) << text;
+
+  Pax::MemoryImage picture;
+  picture.Create(800, 600);
+  picture.Clear();
+  {
+    Pax::Graphics g(&picture);
+    g.DrawImage(map.get(), dx, dy);
+    layer.draw_at(&g, 0, 0);
+    // Two levels left under the first place, the talk icon under the talk location.
+    const boost::shared_ptr<Pax::Image> level_icon = skin->find_image("root/level_icon");
+    const boost::shared_ptr<Pax::Image> talk_icon = skin->find_image("root/talk_icon");
+    for (const auto& place : places) {
+      const Box box{place->position().x, place->position().y, place->position().x + place->dimensions().width,
+                    place->position().y + place->dimensions().height};
+      const bool talk = place->map_name() == "owl_hollow";
+      Pax::Image* icon = talk ? talk_icon.get() : level_icon.get();
+      const int n = talk ? 1 : 2;
+      const int x0 = (box.left + box.right) / 2 - n * icon->GetWidth() / 2;
+      for (int i = 0; i < n; ++i) g.DrawImage(icon, x0 + i * icon->GetWidth(), box.bottom - icon->GetHeight());
+    }
+    navigator.draw_at(&g, bar.left, bar.top);
+  }
+  fontstest::write_png(previous + "/content-map.png", picture.GetBits(), 800, 600);
 }
 
 TEST_F(InGameFolder, AdventureLocationsAreReachableFromTheFirst) {
