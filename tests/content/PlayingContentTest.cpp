@@ -1,7 +1,10 @@
 // The shipped content of the adventure's map, the dialogue pages, the level
 // screen with its popups and the tutorials: every key these screens look up
-// resolves in the shipped skin, the adventure's locations are all reachable
-// and drawn, and the first tutorial's board teaches what its steps say.
+// resolves in the shipped skin, every shipped level builds and runs, the
+// panels, balloons and cut-outs fit together, the adventure's locations are
+// all reachable and drawn, and the first tutorial's board teaches what its
+// steps say. Pictures of the level screen, the map and the balloons are
+// written beside the test for a person to look at.
 
 #include <gtest/gtest.h>
 
@@ -26,19 +29,19 @@
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/BoardManager.h"
+#include "game/board/Cell.h"
 #include "game/board/CellSelection.h"
 #include "game/board/CellSkin.h"
-#include "game/controls/BoardControl.h"
-#include "game/controls/LocationControl.h"
-#include "game/controls/MapNavigatorControl.h"
-#include "game/stat/GameStat.h"
-#include "game/board/Cell.h"
 #include "game/board/ChainSearch.h"
 #include "game/board/GameEventsListener.h"
 #include "game/board/GameSound.h"
+#include "game/controls/BoardControl.h"
+#include "game/controls/LocationControl.h"
+#include "game/controls/MapNavigatorControl.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
 #include "game/session/Game.h"
+#include "game/stat/GameStat.h"
 #include "tests/content/ShippedContent.h"
 #include "tests/game/boardplay/FakePlay.h"
 #include "tests/support/TempFolder.h"
