@@ -12,8 +12,11 @@ Writes into FOLDER (the folder the program runs in):
               and the (empty) publisher logo folder
   fsdata/     the start-up splash pictures
   data/       the pictures (SVG rasterised with rsvg-convert), the image fonts
-              (content_font over DejaVu), the sounds (synthesised by sox) and
-              the music (content_synth, encoded by sox as Ogg Vorbis)
+              (content_font over DejaVu), the sounds (synthesised by sox), the
+              music (content_synth, encoded by sox as Ogg Vorbis) and the first
+              tutorial's board (data/tutorial/board.dat, from board.txt), the
+              motion paths (paths.txt, pictures whose pixels are the points in
+              order) and the particle effects (particles.txt, ".psi" records)
 Nothing else in FOLDER is touched; the folders above are made anew each run.
 The output depends only on the sources and the installed tools and fonts: two
 runs give the same bytes.
@@ -22,6 +25,8 @@ import argparse
 import concurrent.futures
 import os
 import shutil
+import struct
+import zlib
 import subprocess
 import sys
 import tempfile
@@ -86,6 +91,84 @@ def document_file(source):
     return out.encode("cp1251")
 
 
+# The object-stream header: the signature and the options word (record bodies carry lengths).
+STREAM_HEADER = b"corva::io::Stream" + struct.pack("<I", 2)
+
+
+def board_file(source):
+    """A board record in an object-stream file: version 0, the cell count and the cells row by
+    row (version 1; type, state normal, no moves, no cover, a place of the field, no local
+    bonus), then width and height; every number 32-bit little-endian."""
+    rows = list(records(source))
+    width, height = len(rows[0]), len(rows)
+    if any(len(row) != width for row in rows):
+        raise SystemExit("generate.py: %s: rows of different lengths" % source)
+    out = STREAM_HEADER + struct.pack("<II", 0, width * height)
+    for row in rows:
+        for place in row:
+            out += struct.pack("<IiiiiiI", 1, int(place), 0, 0, 0, 1, 0)
+    return out + struct.pack("<II", width, height)
+
+
+def png_file(width, height, pixels):
+    """A 32-bit RGBA PNG of ARGB pixel values, row by row, compressed the same way every run."""
+    raw = b""
+    for y in range(height):
+        raw += b"\0" + b"".join(struct.pack(">I", ((p & 0xFFFFFF) << 8) | (p >> 24))
+                                for p in pixels[y * width:(y + 1) * width])
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def path_picture(words):
+    """A motion path through the listed points: the polyline is walked a pixel at a time and
+    each pixel takes the next ARGB value (opaque, counting up from 1), so the path reads back
+    in walking order. The points are moved so that the smallest coordinates are 0."""
+    corners = [tuple(int(v) for v in word.split(",")) for word in words]
+    walked = [corners[0]]
+    for (x0, y0), (x1, y1) in zip(corners, corners[1:]):
+        steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(1, steps + 1):
+            point = (x0 + round((x1 - x0) * i / steps), y0 + round((y1 - y0) * i / steps))
+            if point != walked[-1]:
+                walked.append(point)
+    left, top = min(p[0] for p in walked), min(p[1] for p in walked)
+    width = max(p[0] for p in walked) - left + 1
+    height = max(p[1] for p in walked) - top + 1
+    pixels = [0] * (width * height)
+    for n, (x, y) in enumerate(walked):
+        pixels[(y - top) * width + (x - left)] = 0xFF000000 | (n + 1)
+    return png_file(width, height, pixels)
+
+
+# The fields of a ".psi" record after its first word, in order; each is a 32-bit float but
+# "emission" (an integer) and "relative" (0 or 1).
+PARTICLE_FIELDS = ("emission", "lifetime", "life_min", "life_max", "direction", "spread", "relative",
+                   "speed_min", "speed_max", "gravity_min", "gravity_max", "radial_min", "radial_max",
+                   "tangential_min", "tangential_max", "size_start", "size_end", "size_variation",
+                   "spin_start", "spin_end", "spin_variation", "red_start", "green_start", "blue_start",
+                   "alpha_start", "red_end", "green_end", "blue_end", "alpha_end", "color_variation",
+                   "alpha_variation")
+
+
+def particle_record(words):
+    """The 128-byte little-endian record of a particle effect from name=value words; fields not
+    named are 0."""
+    values = dict(word.split("=", 1) for word in words)
+    unknown = set(values) - set(PARTICLE_FIELDS)
+    if unknown:
+        raise SystemExit("generate.py: unknown particle fields: " + " ".join(sorted(unknown)))
+    out = struct.pack("<I", 0)
+    for field in PARTICLE_FIELDS:
+        value = values.get(field, "0")
+        out += struct.pack("<I", int(value)) if field in ("emission", "relative") else struct.pack("<f", float(value))
+    return out
+
+
 def picture_target(relative):
     """Where a picture of pictures/ goes in the data folder."""
     stem = os.path.splitext(relative)[0]
@@ -121,6 +204,16 @@ def main():
         write_bytes(os.path.join(out, "config", name), settings_file(os.path.join(HERE, "config", name)))
     write_bytes(os.path.join(out, "publisher", "app.xml"), document_file(os.path.join(HERE, "publisher", "app.xml")))
     os.makedirs(os.path.join(out, "publisher", "logo"), exist_ok=True)
+
+    write_bytes(os.path.join(out, "data", "tutorial", "board.dat"),
+                board_file(os.path.join(HERE, "data", "tutorial", "board.txt")))
+
+    for line in records(os.path.join(HERE, "data", "paths.txt")):
+        words = line.split()
+        write_bytes(os.path.join(out, "data", "images", words[0] + ".png"), path_picture(words[1:]))
+    for line in records(os.path.join(HERE, "data", "particles.txt")):
+        words = line.split()
+        write_bytes(os.path.join(out, "data", "particles", words[0] + ".psi"), particle_record(words[1:]))
 
     jobs = []
     pictures = os.path.join(HERE, "pictures")

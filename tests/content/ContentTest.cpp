@@ -35,6 +35,7 @@
 #include "framework/resource/ResourceManager.h"
 #include "game/levels/Levels.h"
 #include "tests/framework/fonts/FontsTestSupport.h"
+#include "tests/content/ShippedContent.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -42,74 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using corva::fw::Skin;
 
-const std::string game_dir = CORVA_GAME_DATA_DIR;
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// The program runs in its data folder; the manifest and the skin name files
-// relative to it.
-struct InGameFolder : ::testing::Test {
-  void SetUp() override {
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    previous = buffer;
-    ASSERT_EQ(chdir(game_dir.c_str()), 0) << game_dir;
-  }
-  void TearDown() override { ASSERT_EQ(chdir(previous.c_str()), 0); }
-  std::string previous;
-};
-
-// The skins, property files and manifest of language "en" as start-up makes
-// them, over a resource manager that loads the real files. Nothing is written
-// back: the property managers are read-only.
-struct ShippedSkin : InGameFolder {
-  void SetUp() override {
-    InGameFolder::SetUp();
-    using namespace corva::fw;
-    selecter.reset(new PropertyManagerSelecter);
-    selecter->set_read_only();
-    selecter->register_property_manager(names::lang_property_manager_id, "xml/en/properties_en.xml");
-    selecter->register_property_manager(names::common_property_manager_id, "xml/properties.xml");
-    PropertyManagerSelecter::set_instance(selecter);
-    Skin::set_language("en");
-    Skin::set_skin_file("xml/en/skin_en.xml");
-    Skin::set_language_text_file("xml/en/en.xml");
-    Skin::set_resources_file("xml/resource.xml");
-    Skin::set_local_resources_file("");
-    Skin::set_data_root("data/");
-    Skin::set_design_size(800, 600);
-    Skin::set_lazy_resources(false);
-    manager.reset(new Pax::ResourceManager(&host));
-    Skin::create(manager.get());
-    Skin::set_common_skin_file("xml/properties.xml");
-    Skin::create_common(manager.get());
-    corva::fw::LanguageText::set_save_enabled_all(false);
-  }
-  void TearDown() override {
-    Skin::destroy();
-    Skin::destroy_common();
-    corva::fw::LanguageText::close_all();
-    manager.reset();
-    corva::fw::PropertyManagerSelecter::set_instance(boost::shared_ptr<corva::fw::PropertyManagerSelecter>());
-    selecter.reset();
-    InGameFolder::TearDown();
-  }
-  corva::properties::PropertyManager* scope(const std::string& id) { return selecter->manager(id); }
-  bool has_property(const std::string& id, const std::string& set, const std::string& name) {
-    corva::properties::PropertyManager* m = scope(id);
-    corva::properties::Properties* s = m ? m->properties(set) : nullptr;
-    return s && s->property(name);
-  }
-
-  fontstest::TestHost host;
-  std::unique_ptr<Pax::ResourceManager> manager;
-  boost::shared_ptr<corva::fw::PropertyManagerSelecter> selecter;
-};
+using namespace content_test;
 
 TEST_F(ShippedSkin, ManifestGroupsLoad) {
   ASSERT_FALSE(manager->HadError()) << manager->GetErrorText();
@@ -561,8 +495,10 @@ TEST(Generator, TwoRunsGiveTheSameBytes) {
   // The run made what the build put beside the program.
   for (const char* file : {"xml/resource.xml", "data/fonts/normal.txt", "data/fonts/normal.png",
                            "data/images/menu/background.png", "data/music/meadow_waltz.ogg",
-                           "data/sounds/screen/modal_screen_arrive.ogg", "config/config_user.cfg.xml"})
-    EXPECT_TRUE(runs[0][file] == read_bytes(game_dir + "/" + file)) << file;
+                           "data/sounds/screen/modal_screen_arrive.ogg", "config/config_user.cfg.xml",
+                           "data/tutorial/board.dat", "data/images/paths/comb_path.png",
+                           "data/particles/salute_shoot.psi"})
+    EXPECT_TRUE(runs[0][file] == read_bytes(std::string(game_dir) + "/" + file)) << file;
 }
 
 }  // namespace
