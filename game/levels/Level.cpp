@@ -131,6 +131,10 @@ Level::~Level() {
   game_->listeners().remove(this);
   // The animations go before the manager and controls they move.
   controllers_.clear();
+  // A level dropped with its controls still made: the controls and the
+  // board manager use the play part, the last member, which would otherwise
+  // go first.
+  if (controls_created_) release_base_controls();
 }
 
 BoardLevel& Level::board_level() { return *play_; }
@@ -332,6 +336,10 @@ void Level::release_controls() {
   // that goes now.
   controllers_.clear();
   release_level_controls();
+  release_base_controls();
+}
+
+void Level::release_base_controls() {
   release_select_bonus_control();
   release_game_stat_control();
   release_bouquets_control();

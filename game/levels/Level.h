@@ -202,6 +202,8 @@ class Level : public GameEventsListener {
   bool cell_died_ = false;
 
  private:
+  // The controls every kind has, and the board manager, in release order.
+  void release_base_controls();
   class Play;
   void move_board(int dx);
   void place_board_at_origin();

@@ -55,6 +55,64 @@ inline ::testing::AssertionResult near_argb(uint32_t want, uint32_t got, int tol
   return ::testing::AssertionSuccess();
 }
 
+// The goal slot's opening animation: frames w x h side by side, one colour
+// each.
+inline boost::shared_ptr<Pax::MemoryImage> open_animation(int w, int h) {
+  boost::shared_ptr<Pax::MemoryImage> frames(new Pax::MemoryImage);
+  frames->Create(w * open_frames, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * open_frames; ++x) frames->GetBits()[y * w * open_frames + x] = open_colour(x / w);
+  frames->OnBitsChanged();
+  frames->mNumCols = open_frames;
+  return frames;
+}
+
+// The pictures and fonts of a level's panels, made in memory (the goal
+// slot's animation plays a frame per 0.1 s once its "play_time" is set).
+inline void add_level_control_pictures(board_test::TestSkinLoaders& loaders, const boost::shared_ptr<Pax::Font>& font) {
+  loaders.fonts["root/bonuses/select/font"] = font;
+  loaders.fonts["root/tooltips/tooltip/font"] = font;
+  loaders.fonts["root/fonts/clock"] = font;
+  loaders.images["root/select_bonus_control/back"] =
+      board_test::make_picture(100, 300, back_colour, board_test::flat_pixel);
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = std::string("root/bonuses/select/") + bonus_names[i];
+    loaders.images[path] =
+        board_test::make_picture(bonus_w, bonus_h, bonus_colours[i], board_test::flat_pixel);
+    loaders.images[path + "/disabled"] =
+        board_test::make_picture(bonus_w, bonus_h, disabled_colours[i], board_test::flat_pixel);
+  }
+  loaders.images["root/gathered_flowers_control/fill"] =
+      board_test::make_picture(fill_w, fill_h, fill_colour, board_test::flat_pixel);
+  loaders.images["root/gathered_flowers_control/gag"] =
+      board_test::make_picture(fill_w, fill_h, gag_colour, board_test::flat_pixel);
+  loaders.images["root/dead_limit_control/spider"] =
+      board_test::make_picture(spider_w, spider_h, spider_colour, board_test::flat_pixel);
+  loaders.fonts["root/dead_limit_control/font"] = font;
+  loaders.images["root/gathered_flowers_control/back"] =
+      board_test::make_picture(fill_w, fill_h, goal_back_colour, board_test::flat_pixel);
+  loaders.images["root/gathered_flowers_control/fore"] =
+      board_test::make_picture(fill_w, fill_h, goal_fore_colour, board_test::flat_pixel);
+  loaders.images["root/gathered_flowers_control/open_anim"] = open_animation(fill_w, fill_h);
+  loaders.images["root/levels/test/clock_back"] =
+      board_test::make_picture(80, 30, clock_back_colour, board_test::flat_pixel);
+}
+
+// What a whole level shows besides its panels: the finish salute, the
+// paths of the buyers' combs, gold and stars, and the buyers' counter (no
+// buyer pictures, so no buyer comes unless a test adds them).
+inline void add_level_pictures(board_test::TestSkinLoaders& loaders, const boost::shared_ptr<Pax::Font>& font) {
+  loaders.fonts["root/level_complete_text/font"] = font;
+  for (const char* spark : {"particles/level_complete_salute/shoot", "particles/level_complete_salute"})
+    loaders.images[spark] = board_test::make_picture(4, 4, 0xFFFFFFFFu, board_test::flat_pixel);
+  loaders.images["root/buyers/comb_path"] = board_test::row_path({0, 100}, 101);
+  loaders.images["root/buyers/gold_path"] = board_test::row_path({0, 50}, 51);
+  loaders.images["root/gathered_flowers_control/star_path"] = board_test::row_path({0, 10}, 11);
+  loaders.images["root/bouquets/roll"] = board_test::make_picture(200, 150, 0xFF806040u, board_test::flat_pixel);
+  loaders.images["root/buyers/gold"] = board_test::make_picture(20, 20, 0xFFF0D000u, board_test::flat_pixel);
+  loaders.fonts["root/buyers/font"] = font;
+}
+
 class GameApp : public apptest::TestApp {
  public:
   GameApp() {
@@ -69,33 +127,8 @@ struct ControlsSkin : board_test::CellSkinScopes {
   void SetUp() override {
     board_test::CellSkinScopes::SetUp();
     font.reset(new Pax::ImageFont(&host, fontstest::test_font_path()));
-    loaders->fonts["root/bonuses/select/font"] = font;
-    loaders->fonts["root/tooltips/tooltip/font"] = font;
-    loaders->fonts["root/fonts/clock"] = font;
-    loaders->images["root/select_bonus_control/back"] =
-        board_test::make_picture(100, 300, back_colour, board_test::flat_pixel);
-    for (int i = 0; i < 3; ++i) {
-      const std::string path = std::string("root/bonuses/select/") + bonus_names[i];
-      loaders->images[path] =
-          board_test::make_picture(bonus_w, bonus_h, bonus_colours[i], board_test::flat_pixel);
-      loaders->images[path + "/disabled"] =
-          board_test::make_picture(bonus_w, bonus_h, disabled_colours[i], board_test::flat_pixel);
-    }
-    loaders->images["root/gathered_flowers_control/fill"] =
-        board_test::make_picture(fill_w, fill_h, fill_colour, board_test::flat_pixel);
-    loaders->images["root/gathered_flowers_control/gag"] =
-        board_test::make_picture(fill_w, fill_h, gag_colour, board_test::flat_pixel);
-    loaders->images["root/dead_limit_control/spider"] =
-        board_test::make_picture(spider_w, spider_h, spider_colour, board_test::flat_pixel);
-    loaders->fonts["root/dead_limit_control/font"] = font;
-    loaders->images["root/gathered_flowers_control/back"] =
-        board_test::make_picture(fill_w, fill_h, goal_back_colour, board_test::flat_pixel);
-    loaders->images["root/gathered_flowers_control/fore"] =
-        board_test::make_picture(fill_w, fill_h, goal_fore_colour, board_test::flat_pixel);
+    add_level_control_pictures(*loaders, font);
     set_open_animation(fill_w, fill_h);
-    loaders->images["root/levels/test/clock_back"] =
-        board_test::make_picture(80, 30, clock_back_colour, board_test::flat_pixel);
-
     add(lang(), "root/select_bonus_control", "position", "20,100");
     add(lang(), "root/select_bonus_control", "dimensions", "100,300");
     for (int i = 0; i < 3; ++i) {
@@ -107,6 +140,12 @@ struct ControlsSkin : board_test::CellSkinScopes {
     corva::lumbrel::set_game_sound_player(
         [this](const std::string& path) { sounds.push_back(path); });
   }
+  // The goal slot's opening animation of frames w x h, a frame per 0.1 s.
+  void set_open_animation(int w, int h) {
+    loaders->images["root/gathered_flowers_control/open_anim"] = open_animation(w, h);
+    add(selecter->manager(corva::fw::common_property_manager_id), "root/gathered_flowers_control/open_anim",
+        "play_time", std::to_string(0.1 * open_frames));
+  }
   void TearDown() override {
     corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
     app.reset();
@@ -115,36 +154,11 @@ struct ControlsSkin : board_test::CellSkinScopes {
     board_test::CellSkinScopes::TearDown();
   }
 
-  // The goal slot's opening animation: frames w x h side by side, a frame
-  // per 0.1 s.
-  void set_open_animation(int w, int h) {
-    boost::shared_ptr<Pax::MemoryImage> frames(new Pax::MemoryImage);
-    frames->Create(w * open_frames, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w * open_frames; ++x) frames->GetBits()[y * w * open_frames + x] = open_colour(x / w);
-    frames->OnBitsChanged();
-    frames->mNumCols = open_frames;
-    loaders->images["root/gathered_flowers_control/open_anim"] = frames;
-    add(selecter->manager(corva::fw::common_property_manager_id), "root/gathered_flowers_control/open_anim",
-        "play_time", std::to_string(0.1 * open_frames));
-  }
 
   // What a level's own controls need besides: the salute's font and sparks,
   // the flight paths of the buyers and the gathered stars, and the buyers'
   // counter.
-  void add_level_pictures() {
-    loaders->fonts["root/level_complete_text/font"] = font;
-    for (const char* spark : {"particles/level_complete_salute/shoot", "particles/level_complete_salute"})
-      loaders->images[spark] = board_test::make_picture(4, 4, 0xFFFFFFFFu, board_test::flat_pixel);
-    loaders->images["root/buyers/comb_path"] = board_test::row_path({0, 100}, 101);
-    loaders->images["root/buyers/gold_path"] = board_test::row_path({0, 50}, 51);
-    loaders->images["root/gathered_flowers_control/star_path"] = board_test::row_path({0, 10}, 11);
-    // The buyers' counter: its roll, the gold and the balloon font (no buyer
-    // pictures, so no buyer comes unless a test adds them).
-    loaders->images["root/bouquets/roll"] = board_test::make_picture(200, 150, 0xFF806040u, board_test::flat_pixel);
-    loaders->images["root/buyers/gold"] = board_test::make_picture(20, 20, 0xFFF0D000u, board_test::flat_pixel);
-    loaders->fonts["root/buyers/font"] = font;
-  }
+  void add_level_pictures() { level_controls_test::add_level_pictures(*loaders, font); }
 
   // The application whose cursor kind and width the controls use.
   GameApp& start_app() {

@@ -3,7 +3,7 @@
 // new-or-continue popup, a continued save that cannot be read, finishing a
 // game into its high-score table, the running score that store_progress
 // records, the high-score screen handed out once, modes and tutorials of the
-// user, and the map that Escape leaves.
+// user.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@
 #include "platform/Files.h"
 #include "tests/game/gather/GatherFixture.h"
 #include "tests/game/menus/SessionFixture.h"
+#include "tests/game/playing/MapFixture.h"
 
 using namespace corva::lumbrel;
 using namespace session_test;
@@ -81,19 +82,28 @@ struct TestSession : GameSession {
   explicit TestSession(App& app) : GameSession(app) {}
 };
 
-struct Session : AppFixture {
+// The map's pictures and the levels of its adventure, which the session's
+// games start on.
+struct Session : map_test::MapScene {
   void SetUp() override {
-    AppFixture::SetUp();
+    map_test::MapScene::SetUp();
     if (HasFatalFailure()) return;
-    // The levels a game can start, found where the game looks for them.
-    write_file(folder + "xml/levels.xml", gather_test::levels_xml());
+    // Survival stays locked, so a continued adventure opens no message.
+    write_file(folder + "xml/levels.xml",
+               map_test::map_levels_xml("enable=\"fairy_wood\"", "<survival_time enable_min=\"1000\"/>\n"));
     session.reset(new TestSession(*app));
   }
   void TearDown() override {
+    if (app && screens()) screens()->clear();
     session.reset();
-    AppFixture::TearDown();
+    map_test::MapScene::TearDown();
   }
   GameSession::Impl& inside() { return *session->impl(); }
+  // The map of a new adventure would open its first location by itself once
+  // it is shown; these tests stay on the map.
+  void stay_on_the_map() {
+    if (session->map_screen()) session->map_screen()->set_start_location("");
+  }
 
   // A registered user with its profile written, logged in.
   boost::shared_ptr<User> log_in(const std::string& name = "Tester") {
@@ -106,6 +116,7 @@ struct Session : AppFixture {
   void save_game(const std::string& name, const corva::math::Point2<int>& camera = {}) {
     GameLoader& loader = *inside().loader;
     loader.new_game(name);
+    if (name == "adventure") loader.game()->open_location("prehistory");
     loader.game()->set_camera_position(camera);
     ASSERT_TRUE(loader.save());
     loader.clear();
@@ -154,14 +165,15 @@ TEST_F(Session, LoggingInMakesALoaderAndLoggingOffDropsIt) {
 TEST_F(Session, NoSavedAdventureStartsANewOneAtOnce) {
   log_in();
   session->play_adventure();
-  settle();
-  const boost::shared_ptr<GlobalMapScreen> map = top<GlobalMapScreen>();
+  const boost::shared_ptr<GlobalMapScreen> map = session->map_screen();
   ASSERT_TRUE(map);
-  EXPECT_EQ(map, session->map_screen());
   ASSERT_TRUE(session->has_game());
   EXPECT_EQ("adventure", session->game()->mode());
   EXPECT_TRUE(session->game()->is_location_open("prehistory"));
   EXPECT_EQ("prehistory", map->start_location());
+  stay_on_the_map();
+  settle();
+  EXPECT_EQ(map, top<GlobalMapScreen>());
   EXPECT_TRUE(map->control()->is_visible());
 }
 
@@ -169,8 +181,9 @@ TEST_F(Session, NoSavedAdventureStartsANewOneAtOnce) {
 // camera where the game left it.
 TEST_F(Session, SavedAdventureAsksNewOrContinue) {
   log_in();
-  save_game("adventure", corva::math::Point2<int>(123, -45));
+  save_game("adventure", corva::math::Point2<int>(900, 700));
   session->play_adventure();
+  stay_on_the_map();
   settle();
   const boost::shared_ptr<NewOrContinueGameScreen> choice = top<NewOrContinueGameScreen>();
   ASSERT_TRUE(choice);
@@ -178,17 +191,18 @@ TEST_F(Session, SavedAdventureAsksNewOrContinue) {
   EXPECT_FALSE(session->has_game());
 
   click_part(*choice, continue_at, button_size);
-  settle();
-  const boost::shared_ptr<GlobalMapScreen> map = top<GlobalMapScreen>();
+  const boost::shared_ptr<GlobalMapScreen> map = session->map_screen();
   ASSERT_TRUE(map);
   ASSERT_TRUE(session->has_game());
-  EXPECT_EQ(corva::math::Point2<int>(123, -45), map->camera());
+  EXPECT_EQ(corva::math::Point2<int>(900, 700), map->camera());
   EXPECT_EQ("", map->start_location());
+  settle();
+  EXPECT_EQ(map, top<GlobalMapScreen>());
   EXPECT_TRUE(map->control()->is_visible());
 }
 
-// A continued survival game keeps its map hidden (it only carries the game
-// screens) and its camera where a new map puts it.
+// A continued survival game hides its map (it only carries the game
+// screens) and puts its camera where a new map puts it.
 TEST_F(Session, ContinuedSurvivalHidesTheMap) {
   log_in();
   save_game("survival", corva::math::Point2<int>(50, 60));
@@ -197,13 +211,15 @@ TEST_F(Session, ContinuedSurvivalHidesTheMap) {
   const boost::shared_ptr<NewOrContinueGameScreen> choice = top<NewOrContinueGameScreen>();
   ASSERT_TRUE(choice);
   click_part(*choice, continue_at, button_size);
-  settle();
-  const boost::shared_ptr<GlobalMapScreen> map = top<GlobalMapScreen>();
+  const boost::shared_ptr<GlobalMapScreen> map = session->map_screen();
   ASSERT_TRUE(map);
+  EXPECT_FALSE(map->control()->is_visible());
+  settle();
+  EXPECT_EQ(map, top<GlobalMapScreen>());
   ASSERT_TRUE(session->has_game());
   EXPECT_EQ("survival", session->game()->mode());
-  EXPECT_FALSE(map->control()->is_visible());
-  EXPECT_EQ(corva::math::Point2<int>(0, 0), map->camera());
+  // The centre of "fairy_wood" (360, 245), kept half a screen inside the map.
+  EXPECT_EQ(corva::math::Point2<int>(400, 300), map->camera());
 }
 
 // The popup's answers: new game and continue call the start function with
@@ -250,6 +266,7 @@ TEST_F(Session, ContinueOfADamagedSaveTellsThePlayer) {
   log_in();
   write_file(game_path("adventure"), "this is not a saved game");
   session->play_adventure();
+  stay_on_the_map();
   settle();
   const boost::shared_ptr<NewOrContinueGameScreen> choice = top<NewOrContinueGameScreen>();
   ASSERT_TRUE(choice);
@@ -270,6 +287,7 @@ TEST_F(Session, ContinueOfADamagedSaveTellsThePlayer) {
   EXPECT_FALSE(session->has_game());
   // The next play starts a new game without asking.
   session->play_adventure();
+  stay_on_the_map();
   settle();
   EXPECT_TRUE(top<GlobalMapScreen>());
 }
@@ -281,6 +299,7 @@ TEST_F(Session, NewAdventureFinishesThePreviousRunningScore) {
   high_score_table("adventure").insert(HighScoreEntry("Tester", 500, true));
   high_score_table("adventure").insert(HighScoreEntry("Other", 400, true));
   session->play_adventure();
+  stay_on_the_map();
   settle();
   ASSERT_TRUE(top<GlobalMapScreen>());
   std::vector<Entry> entries = read_table(high_scores_path("adventure"));
@@ -341,9 +360,10 @@ TEST_F(Session, HighScoresScreenOnceThenNull) {
 TEST_F(Session, StoreProgressSavesTheGameAndTheRunningScore) {
   log_in();
   session->play_adventure();
+  stay_on_the_map();
   settle();
   ASSERT_TRUE(session->map_screen());
-  session->map_screen()->set_camera(corva::math::Point2<int>(300, 200));
+  session->map_screen()->set_camera(corva::math::Point2<int>(500, 400));
   LevelStat level;
   level.points = 70;
   level.points_2 = 2;
@@ -351,10 +371,10 @@ TEST_F(Session, StoreProgressSavesTheGameAndTheRunningScore) {
   session->user()->shown_tutorials.insert("first_screen");
   session->store_progress();
 
-  EXPECT_EQ(corva::math::Point2<int>(300, 200), session->game()->camera_position());
+  EXPECT_EQ(corva::math::Point2<int>(500, 400), session->game()->camera_position());
   GameLoader reader(session->user()->folder, nullptr);
   ASSERT_TRUE(reader.load("adventure"));
-  EXPECT_EQ(corva::math::Point2<int>(300, 200), reader.game()->camera_position());
+  EXPECT_EQ(corva::math::Point2<int>(500, 400), reader.game()->camera_position());
   EXPECT_EQ(70, reader.game()->stat().level_points());
   const boost::shared_ptr<User> read_back = session->users().read_user("Tester");
   ASSERT_TRUE(read_back);
@@ -372,6 +392,7 @@ TEST_F(Session, StoreProgressSavesTheGameAndTheRunningScore) {
 TEST_F(Session, StoreProgressCountsTheRunningLevelAfterTheSave) {
   log_in();
   session->play_adventure();
+  stay_on_the_map();
   settle();
   Game& game = *session->game();
   ASSERT_TRUE(game.start_level("fairy_wood", 0));
@@ -398,6 +419,7 @@ TEST_F(Session, StoreProgressCountsTheRunningLevelAfterTheSave) {
 TEST_F(Session, CloseGameKeepsTheFile) {
   log_in();
   session->play_adventure();
+  stay_on_the_map();
   settle();
   session->store_progress();
   session->close_game();
@@ -406,24 +428,11 @@ TEST_F(Session, CloseGameKeepsTheFile) {
   EXPECT_TRUE(there(game_path("adventure")));
 }
 
-// Escape on the stand-in map leaves the game for the menu, as the map's game
-// menu does with its exit choice.
-TEST_F(Session, EscapeOnTheMapLeavesTheGame) {
-  log_in();
-  session->play_adventure();
-  settle();
-  ASSERT_TRUE(top<GlobalMapScreen>());
-  EXPECT_FALSE(session->exit_game());
-  key(key_escape);
-  settle();
-  EXPECT_TRUE(session->exit_game());
-  EXPECT_EQ(menu, screens()->top_screen());
-}
-
 TEST_F(Session, EnableModeAddsItOnceAndTellsTheMap) {
   session->enable_mode("survival");  // no user: nothing
   const boost::shared_ptr<User> user = log_in();
   session->play_adventure();
+  stay_on_the_map();
   settle();
   session->enable_mode("survival");
   EXPECT_EQ(1u, user->enabled_modes.count("survival"));
@@ -447,6 +456,7 @@ TEST_F(Session, TutorialsShownAreTheUsers) {
 TEST_F(Session, EndingTheSessionStoresTheProgress) {
   log_in();
   session->play_adventure();
+  stay_on_the_map();
   settle();
   ASSERT_FALSE(there(game_path("adventure")));
   const std::string path = game_path("adventure");

@@ -23,6 +23,7 @@
 #include "game/session/GameSessionImpl.h"
 #include "game/state/GameLoader.h"
 #include "game/state/Users.h"
+#include "tests/game/controls/LevelControlsFixture.h"
 #include "tests/game/gather/GatherFixture.h"
 #include "tests/game/menus/SessionFixture.h"
 
@@ -83,6 +84,11 @@ struct MapScene : session_test::AppFixture {
     for (int i = 0; i < 4; ++i)
       loaders->images["root/highlight_location/t" + std::to_string(i)] =
           make_picture(4, 4, 0xFFFFFFF0u, flat_pixel);
+    // The level screen the map pushes, with the level's panels.
+    loaders->images["root/game/decor"] = make_picture(800, 600, 0x00000000u, flat_pixel);
+    loaders->images["root/game/menu_button/menu_back"] = make_picture(60, 40, 0xFF806040u, flat_pixel);
+    level_controls_test::add_level_control_pictures(*loaders, font);
+    level_controls_test::add_level_pictures(*loaders, font);
     loaders->images["root/talk_icon"] = make_picture(icon_w, icon_h, talk_icon_colour, flat_pixel);
     loaders->images["root/level_icon"] = make_picture(icon_w, icon_h, level_icon_colour, flat_pixel);
     loaders->images["root/global_map/menu_button/menu_back"] = make_picture(60, 20, 0xFF402010u, flat_pixel);
