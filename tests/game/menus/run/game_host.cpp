@@ -19,12 +19,12 @@
 //                   "/exit"), once there is one
 //   luma            prints the mean brightness of the last presented frame
 //   save FILE       writes the last presented frame as a PNG file
-// A step that waits longer than the limit (default 6000 frames) ends the run
-// (exit code 3); a run that ends before its script gives 4. Prints every
-// change of the screen on top ("screen NAME"), and at the end (headless) the
-// window title, the icon size, the opened web addresses and the message
-// boxes, then the framework's application-data subfolder and "exit CODE"
-// (the result of the run).
+// A step that waits longer than the limit (default 3000 frames) ends the run
+// (exit code 3) with a line naming the step and the screen on top; a run
+// that ends before its script gives 4. Prints every change of the screen on
+// top ("screen NAME"), and at the end (headless) the window title, the icon
+// size, the opened web addresses and the message boxes, then the framework's
+// application-data subfolder and "exit CODE" (the result of the run).
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,7 +112,7 @@ class Scripted : public Base {
 
   std::vector<Step> steps;
   size_t next = 0;
-  int limit = 6000;
+  int limit = 3000;
   bool timed_out = false;
   bool announce = false;
 
@@ -284,7 +284,12 @@ class Scripted : public Base {
 
   void fail() {
     timed_out = true;
-    std::printf("timeout at step %zu (%s)\n", next + 1, steps[next].command.c_str());
+    bool settled = false;
+    const std::string top = top_name(settled);
+    std::string what = steps[next].command;
+    for (const std::string& arg : steps[next].args) what += " " + arg;
+    std::printf("timeout at step %zu (%s): %d frames passed, the top screen is %s%s\n", next + 1, what.c_str(), limit,
+                top.c_str(), settled ? "" : " with screen commands waiting");
     std::fflush(stdout);
     if (Pax::PaxAppBase* a = Pax::GetApp()) a->Shutdown();
   }
@@ -365,7 +370,7 @@ int play(Windows& windows) {
 
 int main(int argc, char** argv) {
   std::vector<Step> steps;
-  int limit = 6000;
+  int limit = 3000;
   bool window = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
