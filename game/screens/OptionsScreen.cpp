@@ -236,6 +236,8 @@ void OptionsScreen::on_sound_slider(int percent) {
 }
 
 void OptionsScreen::on_enter() {
+  // The controls may have changed since the last frame.
+  update_ok();
   if (!impl_->ok->is_enabled()) return;
   apply();
   system()->pop_current_screen();

@@ -325,6 +325,9 @@ void NewUserScreen::update_ok() {
 
 void NewUserScreen::on_ok() {
   Impl& m = *impl_;
+  // The name may have changed since the last frame (Enter right after the
+  // last character): the button follows the text as it is now.
+  update_ok();
   if (!m.ok->is_enabled()) return;
   const std::string name = m.name();
   m.session->set_user(m.session->users().create_user(name));

@@ -41,24 +41,13 @@
 #include "tests/corva/fw/gui/SkinSupport.h"
 #include "tests/framework/fonts/FontsTestSupport.h"
 #include "tests/game/board/CellSkinFixture.h"
+#include "tests/game/menus/ScreensTestBed.h"
 
 namespace effects_test {
 
 const int W = 800, H = 600;
 
-// Images and fonts by id; a group loads unless it is listed as failing.
-class Loaders : public board_test::TestSkinLoaders {
- public:
-  std::set<std::string> failing;
-  std::vector<std::string> groups;
-  bool load_group(Pax::ResourceManager*, const std::string& group, std::string& error) override {
-    groups.push_back(group);
-    if (!failing.count(group)) return true;
-    error = "Failed to load the group " + group;
-    return false;
-  }
-  void unload_group(Pax::ResourceManager*, const std::string&) override {}
-};
+typedef screens_test::GroupLoaders Loaders;
 
 // The loading screen's manifest: `total` items, of which at most `allowed`
 // load; the others wait.

@@ -79,12 +79,16 @@ GameRun run(const TempFolder& folder, const std::string& exe, const std::string&
   fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
   std::string command = "HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' XDG_CONFIG_HOME='" + home +
                         "/.config' XDG_RUNTIME_DIR='" + runtime + "' SDL_AUDIODRIVER=dummy ";
+  // The X libraries the real window loads keep memory of their own to the
+  // end; the leak check stays on for the headless runs.
   if (window)
-    command += "SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s '-screen 0 1024x768x24' '" +
+    command += "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s '-screen 0 1024x768x24' '" +
                std::string(MENUS_WINDOW_DRIVER) + "' '" + exe + "'";
   else
     command += "SDL_VIDEODRIVER=dummy '" + exe + "'";
-  command += " --script '" + folder.file(script_name) + "' > '" + out + "' 2>&1";
+  // A step that waits longer fails the run with the step named: the logos
+  // run on the clock, so a stuck run ends well before the test's time-out.
+  command += " --script '" + folder.file(script_name) + "' --limit 3000 > '" + out + "' 2>&1";
   const int status = std::system(command.c_str());
   return GameRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out)};
 }
@@ -119,6 +123,15 @@ std::string string_at(const std::string& bytes, size_t at) {
   return bytes.substr(at + 4, length);
 }
 
+// The records of a saved object stream: what follows its header, the
+// signature "corva::io::Stream" and a 32-bit options word; "<bad>" without
+// that header.
+std::string stream_body(const std::string& bytes) {
+  const std::string signature = "corva::io::Stream";
+  if (bytes.compare(0, signature.size(), signature) != 0 || bytes.size() < signature.size() + 4) return "<bad>";
+  return bytes.substr(signature.size() + 4);
+}
+
 std::string attribute(const std::string& xml, const std::string& name) {
   const std::regex value("\\b" + name + "=\"([^\"]*)\"");
   std::smatch m;
@@ -144,12 +157,12 @@ size_t differing(const std::string& a, const std::string& b) {
 // The player's files after a first run as "Tester", in the user folder of
 // that home.
 void check_first_run_files(const std::string& base) {
-  const std::string users = read_file(base + "/profiles/users.id");
+  const std::string users = stream_body(read_file(base + "/profiles/users.id"));
   EXPECT_EQ(u32_at(users, 0), 1u) << "next folder number";
   EXPECT_EQ(u32_at(users, 4), 1u) << "one user";
   EXPECT_EQ(string_at(users, 8), "Tester");
   EXPECT_TRUE(fs::is_regular_file(base + "/profiles/0/user.dat"));
-  EXPECT_EQ(string_at(read_file(base + "/profiles/last_logged_user.dat"), 0), "Tester");
+  EXPECT_EQ(string_at(stream_body(read_file(base + "/profiles/last_logged_user.dat")), 0), "Tester");
   for (const char* sub : {"", "/profiles", "/profiles/0", "/config"})
     EXPECT_EQ(mode_of(base + sub), 0700) << "folder" << sub;
 
@@ -163,9 +176,11 @@ void check_first_run_files(const std::string& base) {
   std::snprintf(nine, sizeof nine, "%.9g", seconds);
   EXPECT_EQ(elapsed, nine) << "stored with 9 significant digits";
 
-  // Nothing else in the user folder but the sound cache.
+  // Nothing else in the user folder but the sound cache and the resource
+  // groups' load times that the framework keeps there ("grm.dat").
   const std::set<std::string> expected = {"config", "config/config_user.cfg.xml", "profiles", "profiles/users.id",
-                                          "profiles/last_logged_user.dat", "profiles/0", "profiles/0/user.dat"};
+                                          "profiles/last_logged_user.dat", "profiles/0", "profiles/0/user.dat",
+                                          "grm.dat"};
   for (const auto& entry : fs::recursive_directory_iterator(base)) {
     const std::string relative = fs::relative(entry.path(), base).string();
     if (relative == "cached" || relative.rfind("cached/", 0) == 0) continue;
@@ -197,7 +212,7 @@ std::string user_folder(const TempFolder& folder, const std::string& home_name) 
 
 }  // namespace
 
-TEST(FirstRun, DISABLED_NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
+TEST(FirstRun, NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
   TempFolder folder;
   const std::string exe = make_tree(folder);
 
@@ -244,14 +259,14 @@ TEST(FirstRun, DISABLED_NewPlayerReachesTheMenuAndTheSecondRunLogsIn) {
   ASSERT_EQ(luma.size(), 2u) << second.out;
   EXPECT_LT(luma[0], 16.0) << "the menu starts from black";
   EXPECT_GT(luma[1], luma[0] + 8.0) << "and fades in";
-  EXPECT_EQ(string_at(read_file(base + "/profiles/last_logged_user.dat"), 0), "Tester");
+  EXPECT_EQ(string_at(stream_body(read_file(base + "/profiles/last_logged_user.dat")), 0), "Tester");
 }
 
 // The same first run in a real window under a virtual X server, with the
 // keys pressed through the server: the main menu read back from the server
 // equals the headless one (the pointer stays outside the window), and the
 // player's files are the same.
-TEST(FirstRun, DISABLED_RealWindowFirstRunMatchesHeadless) {
+TEST(FirstRun, RealWindowFirstRunMatchesHeadless) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   TempFolder folder;
   const std::string exe = make_tree(folder);

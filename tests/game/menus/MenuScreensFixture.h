@@ -39,6 +39,7 @@
 #include "platform/window/Headless.h"
 #include "tests/framework/fonts/FontsTestSupport.h"
 #include "tests/game/board/CellSkinFixture.h"
+#include "tests/game/menus/ScreensTestBed.h"
 #include "tests/support/TempFolder.h"
 
 namespace menus_test {
@@ -149,20 +150,12 @@ inline int count_colour(const uint32_t* bits, int w, int left, int top, int righ
 // The box of the pixels that differ from a background colour. Pictures drawn
 // through the triangle path come out a step darker per channel, which counts
 // as background.
-struct Box {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive
-  bool empty() const { return right < left; }
-};
+using screens_test::Box;
 inline Box ink(const uint32_t* bits, int w, int left, int top, int right, int bottom, uint32_t background) {
   Box b;
   for (int y = top; y < bottom; ++y)
     for (int x = left; x < right; ++x)
-      if (!near(background, bits[y * w + x], 2)) {
-        b.left = std::min(b.left, x);
-        b.top = std::min(b.top, y);
-        b.right = std::max(b.right, x);
-        b.bottom = std::max(b.bottom, y);
-      }
+      if (!near(background, bits[y * w + x], 2)) b.add(x, y);
   return b;
 }
 
@@ -179,10 +172,7 @@ std::vector<T*> children_of(corva::fw::Control* parent) {
 // The popups the menu opens find every font they ask for (the test font) and
 // a small grey picture for any other picture, so that the menu's tests do not
 // depend on their skins; screens without a registered background have none.
-struct MenuLoaders : board_test::TestSkinLoaders {
-  bool load_group(Pax::ResourceManager*, const std::string&, std::string&) override { return true; }
-  void unload_group(Pax::ResourceManager*, const std::string&) override {}
-  ImagePtr image_by_id(Pax::ResourceManager* m, const std::string& id, bool load) override {
+struct MenuLoaders : screens_test::GroupLoaders {  ImagePtr image_by_id(Pax::ResourceManager* m, const std::string& id, bool load) override {
     if (ImagePtr found = TestSkinLoaders::image_by_id(m, id, load)) return found;
     const std::string background = "/background";
     if (id.size() >= background.size() && id.compare(id.size() - background.size(), background.size(), background) == 0)

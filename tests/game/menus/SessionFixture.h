@@ -33,6 +33,7 @@
 #include "platform/window/Headless.h"
 #include "tests/framework/fonts/FontsTestSupport.h"
 #include "tests/game/board/CellSkinFixture.h"
+#include "tests/game/menus/ScreensTestBed.h"
 #include "tests/support/TempFolder.h"
 
 namespace session_test {
@@ -102,11 +103,7 @@ inline std::string texts_xml() {
 
 // The pictures and fonts made in memory; the screens' resource groups have
 // nothing to load.
-class Loaders : public board_test::TestSkinLoaders {
- public:
-  bool load_group(Pax::ResourceManager*, const std::string&, std::string&) override { return true; }
-  void unload_group(Pax::ResourceManager*, const std::string&) override {}
-};
+typedef screens_test::GroupLoaders Loaders;
 
 // The screen the popups come up over.
 class MenuScreen : public corva::fw::BasicScreen {

@@ -30,20 +30,11 @@
 #include "tests/framework/fonts/FontsTestSupport.h"
 #include "tests/framework/widgets/WidgetTestSupport.h"
 #include "tests/game/board/CellSkinFixture.h"
+#include "tests/game/menus/ScreensTestBed.h"
 #include "tests/game/state/StateHome.h"
 
 namespace controls_box {
-// The smallest box holding the points added (inclusive); empty before the first.
-struct Box {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-  bool empty() const { return right < left; }
-  void add(int x, int y) {
-    left = std::min(left, x);
-    top = std::min(top, y);
-    right = std::max(right, x);
-    bottom = std::max(bottom, y);
-  }
-};
+using screens_test::Box;
 }  // namespace controls_box
 
 namespace menus_test {
@@ -84,11 +75,7 @@ inline std::string user_screens_texts_xml() {
 }
 
 // The pictures and fonts by id; every resource group "loads".
-class UserScreensLoaders : public board_test::TestSkinLoaders {
- public:
-  bool load_group(Pax::ResourceManager*, const std::string&, std::string&) override { return true; }
-  void unload_group(Pax::ResourceManager*, const std::string&) override {}
-};
+typedef screens_test::GroupLoaders UserScreensLoaders;
 
 struct MenusFixture : skin_test::SkinScopes {
   void SetUp() override {

@@ -158,20 +158,27 @@ TEST_F(UserScreens, NewUserNameRules) {
   EXPECT_EQ(session->users().names().size(), 1u);
 }
 
+// Enter may come in the same frame as the last typed character, before the
+// frame that enables ok has run.
 TEST_F(UserScreens, NewUserIsLoggedInAndRemembered) {
-  register_users({}, "");
-  open(true);
-  frame();
-  NewUserScreen* popup = top<NewUserScreen>();
-  ASSERT_TRUE(popup);
-  type(*popup, L"Tester");
-  frame();
-  popup->on_enter();
-  ASSERT_TRUE(session->user());
-  EXPECT_EQ(session->user()->name, "Tester");
-  frames(3);
-  EXPECT_TRUE(system->empty()) << "both screens closed";
-  EXPECT_EQ(session->users().last_logged(), "Tester");
+  for (const bool frame_before_enter : {true, false}) {
+    SCOPED_TRACE(frame_before_enter);
+    system->clear();
+    platform::remove_tree(corva::lumbrel::profiles_folder().c_str());
+    register_users({}, "");
+    open(true);
+    frame();
+    NewUserScreen* popup = top<NewUserScreen>();
+    ASSERT_TRUE(popup);
+    type(*popup, L"Tester");
+    if (frame_before_enter) frame();
+    popup->on_enter();
+    ASSERT_TRUE(session->user());
+    EXPECT_EQ(session->user()->name, "Tester");
+    frames(3);
+    EXPECT_TRUE(system->empty()) << "both screens closed";
+    EXPECT_EQ(session->users().last_logged(), "Tester");
+  }
 }
 
 // A name outside ASCII is kept through the files and listed as typed.

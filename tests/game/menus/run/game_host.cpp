@@ -2,7 +2,7 @@
 // window system, driven by a script of input steps, for the tests that start
 // the game as a player would.
 //
-//   game_host [--script FILE] [--limit FRAMES] [--window]
+//   game_host [--script FILE] [--limit FRAMES] [--seconds SECONDS] [--window]
 //
 // With --window the game runs in a real SDL window and the input comes from
 // the window driver (window_driver.cpp) through the X server.
@@ -19,13 +19,15 @@
 //                   "/exit"), once there is one
 //   luma            prints the mean brightness of the last presented frame
 //   save FILE       writes the last presented frame as a PNG file
-// A step that waits longer than the limit (default 6000 frames) ends the run
-// (exit code 3); a run that ends before its script gives 4. Prints every
-// change of the screen on top ("screen NAME"), and at the end (headless) the
-// window title, the icon size, the opened web addresses and the message
-// boxes, then the framework's application-data subfolder and "exit CODE"
-// (the result of the run).
+// A step that waits longer than the limit (default 3000 frames, or 300
+// seconds) ends the run (exit code 3) with a line naming the step and the
+// screen on top; a run
+// that ends before its script gives 4. Prints every change of the screen on
+// top ("screen NAME"), and at the end (headless) the window title, the icon
+// size, the opened web addresses and the message boxes, then the framework's
+// application-data subfolder and "exit CODE" (the result of the run).
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -112,7 +114,8 @@ class Scripted : public Base {
 
   std::vector<Step> steps;
   size_t next = 0;
-  int limit = 6000;
+  int limit = 3000;
+  int seconds = 300;
   bool timed_out = false;
   bool announce = false;
 
@@ -153,6 +156,7 @@ class Scripted : public Base {
       if (!step_started_) {
         step_started_ = true;
         start_presents_ = presents_;
+        step_start_ = std::chrono::steady_clock::now();
         characters_ = clicks_ = 0;
         last_key_up_ = 0;
         resolved_ = false;
@@ -163,13 +167,16 @@ class Scripted : public Base {
           std::fflush(stdout);
         }
       }
-      const int waited = presents_ - start_presents_;
+      // A screen that stands still is presented about once a second only, so
+      // the wait is also bounded on the clock.
+      const bool too_long = presents_ - start_presents_ > limit ||
+                            std::chrono::steady_clock::now() - step_start_ > std::chrono::seconds(seconds);
       if (step.command == "press") {
         // Found, the press is a click at the control's middle.
         if (!resolved_) {
           int x = 0, y = 0;
           if (step.args.empty() || !find_control(step.args[0], x, y)) {
-            if (waited > limit) fail();
+            if (too_long) fail();
             return;
           }
           resolved_ = true;
@@ -182,19 +189,19 @@ class Scripted : public Base {
           }
         }
         if (announce && !arrived(click_)) {
-          if (waited > limit) fail();
+          if (too_long) fail();
           return;
         }
       } else if (step.command == "until") {
         if (!(settled && !step.args.empty() && top == step.args[0])) {
-          if (waited > limit) fail();
+          if (too_long) fail();
           return;
         }
       } else if (step.command == "frames") {
-        if (waited < (step.args.empty() ? 1 : std::atoi(step.args[0].c_str()))) return;
+        if (presents_ - start_presents_ < (step.args.empty() ? 1 : std::atoi(step.args[0].c_str()))) return;
       } else if (announce && (is_input(step.command) || step.command == "save")) {
         if (!arrived(step)) {
-          if (waited > limit) fail();
+          if (too_long) fail();
           return;
         }
       } else {
@@ -284,7 +291,15 @@ class Scripted : public Base {
 
   void fail() {
     timed_out = true;
-    std::printf("timeout at step %zu (%s)\n", next + 1, steps[next].command.c_str());
+    bool settled = false;
+    const std::string top = top_name(settled);
+    std::string what = steps[next].command;
+    for (const std::string& arg : steps[next].args) what += " " + arg;
+    const long long waited_s = static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - step_start_).count());
+    std::printf("timeout at step %zu (%s) after %d frames and %lld s, the top screen is %s%s\n", next + 1,
+                what.c_str(), presents_ - start_presents_, waited_s, top.c_str(),
+                settled ? "" : " with screen commands waiting");
     std::fflush(stdout);
     if (Pax::PaxAppBase* a = Pax::GetApp()) a->Shutdown();
   }
@@ -295,6 +310,7 @@ class Scripted : public Base {
   Step click_;
   int presents_ = 0;
   int start_presents_ = 0;
+  std::chrono::steady_clock::time_point step_start_;
   size_t characters_ = 0;
   int clicks_ = 0;
   uint32_t last_key_up_ = 0;
@@ -365,7 +381,8 @@ int play(Windows& windows) {
 
 int main(int argc, char** argv) {
   std::vector<Step> steps;
-  int limit = 6000;
+  int limit = 3000;
+  int seconds = 300;
   bool window = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -373,6 +390,8 @@ int main(int argc, char** argv) {
       steps = read_script(argv[++i]);
     } else if (arg == "--limit" && i + 1 < argc) {
       limit = std::atoi(argv[++i]);
+    } else if (arg == "--seconds" && i + 1 < argc) {
+      seconds = std::atoi(argv[++i]);
     } else if (arg == "--window") {
       window = true;
     } else {
@@ -390,11 +409,13 @@ int main(int argc, char** argv) {
     }
     windows.steps = steps;
     windows.limit = limit;
+    windows.seconds = seconds;
     windows.announce = true;
     return play(windows);
   }
   Scripted<HeadlessBase> windows;
   windows.steps = steps;
   windows.limit = limit;
+  windows.seconds = seconds;
   return play(windows);
 }

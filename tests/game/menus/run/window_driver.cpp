@@ -61,12 +61,17 @@ class Driver {
   Driver(Display* d, const char* title) : d_(d), title_(title) {}
 
   bool window() {
+    if (w_) return true;
     for (int i = 0; i < 600 && !w_; ++i) {
       w_ = find_window(d_, DefaultRootWindow(d_), title_);
       if (!w_) pause_ms(50);
     }
-    if (!w_) std::fprintf(stderr, "no window named %s\n", title_);
-    return w_ != 0;
+    if (!w_) {
+      std::fprintf(stderr, "no window named %s\n", title_);
+      return false;
+    }
+    park_pointer();
+    return true;
   }
 
   // One line of the host; false when the driver failed its part.
@@ -136,6 +141,28 @@ class Driver {
       return false;
     }
     return true;
+  }
+
+  // The server starts the pointer in the middle of the screen, over the
+  // window: it goes to a corner of the screen outside the window, as a
+  // headless run has it, so that no hover or cursor trail shows in the
+  // pictures.
+  void park_pointer() {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d_, w_, &a)) return;
+    Window child;
+    int left = 0, top = 0;
+    XTranslateCoordinates(d_, w_, DefaultRootWindow(d_), 0, 0, &left, &top, &child);
+    const int sw = DisplayWidth(d_, DefaultScreen(d_)), sh = DisplayHeight(d_, DefaultScreen(d_));
+    const int corners[][2] = {{sw - 1, sh - 1}, {0, 0}, {sw - 1, 0}, {0, sh - 1}};
+    for (const auto& c : corners) {
+      const bool inside = c[0] >= left && c[0] < left + a.width && c[1] >= top && c[1] < top + a.height;
+      if (inside) continue;
+      XTestFakeMotionEvent(d_, -1, c[0], c[1], CurrentTime);
+      XSync(d_, False);
+      pause_ms(50);
+      return;
+    }
   }
 
   Display* d_;

@@ -1,0 +1,399 @@
+// The road to the main menu on the game's real data folder, headless:
+//  - start-up to the first presented frame that shows the main menu, each
+//    run a whole game in a child process (budget 1 s). The copy of the data
+//    folder the runs play on leaves out the logo screens (the load-progress
+//    setting off), whose length is a fixed number of seconds by design: the
+//    run loads the resource group "Common" at once and opens the menu;
+//  - the decode of the pictures of "Common" with the game's image reader,
+//    against libpng's simplified API decoding the same PNG files to 32-bit
+//    pixels;
+//  - in a running game, once the menu stands (the new-user popup answered,
+//    the fade over): the menu's picture made with create_screen_image, and
+//    one whole menu frame (update, full redraw, presentation), each against
+//    a budget of 10 ms.
+// The program copies the data folder into a temporary folder, puts itself
+// beside it (the game reads its data beside the program) and runs from
+// there.
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bench/support/RatioSummary.h"
+#include "corva/fw/app/App.h"
+#include "corva/fw/gui/BasicScreen.h"
+#include "corva/fw/gui/EditBox.h"
+#include "corva/fw/gui/ScreenImage.h"
+#include "corva/fw/gui/ScreenSystem.h"
+#include "framework/graphics/ImageLib.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widgets/WidgetManager.h"
+#include "game/app/RunGame.h"
+#include "game/screens/MainMenuScreen.h"
+#include "game/screens/SelectUserScreen.h"
+#include "platform/window/Headless.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const char* const tree_variable = "STARTUP_BENCH_TREE";
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// ---------------------------------------------------------------------------
+// Runs of the game in a child process
+
+corva::fw::App* the_app() { return dynamic_cast<corva::fw::App*>(Pax::GetApp()); }
+
+corva::screens::ScreenSystem* the_screens() {
+  corva::fw::App* app = the_app();
+  return app ? app->screen_system() : nullptr;
+}
+
+bool menu_shown() {
+  corva::screens::ScreenSystem* system = the_screens();
+  if (!system) return false;
+  for (const auto& screen : system->stack())
+    if (dynamic_cast<corva::lumbrel::MainMenuScreen*>(screen.get())) return true;
+  return false;
+}
+
+// Ends the run at the first presented frame that shows the main menu and
+// gives the time from the start.
+class FirstMenuFrame : public platform::HeadlessWindowSystem {
+ public:
+  Clock::time_point start = Clock::now();
+  double seconds = -1;
+  bool present_frame(platform::WindowId window, const uint32_t* argb, int width, int height, int pitch) override {
+    const bool shown = HeadlessWindowSystem::present_frame(window, argb, width, height, pitch);
+    if (seconds < 0 && menu_shown()) {
+      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      if (Pax::PaxAppBase* app = Pax::GetApp()) app->Shutdown();
+    }
+    return shown;
+  }
+};
+
+// In a running game: answers the new-user popup, waits until the menu
+// stands alone with its fade over, then times the menu's picture and whole
+// frames, and ends the run.
+class MenuFrames : public platform::HeadlessWindowSystem {
+ public:
+  int samples = 200;
+  std::vector<double> picture_seconds, frame_seconds;
+  bool present_frame(platform::WindowId window, const uint32_t* argb, int width, int height, int pitch) override {
+    const bool shown = HeadlessWindowSystem::present_frame(window, argb, width, height, pitch);
+    if (measuring_ || done_) return shown;
+    corva::screens::ScreenSystem* system = the_screens();
+    if (!system || !system->no_pending_commands()) return shown;
+    corva::screens::Screen* top = system->top_screen().get();
+    if (auto* popup = dynamic_cast<corva::lumbrel::NewUserScreen*>(top)) {
+      popup->edit().set_text(L"Bench");
+      popup->on_ok();
+      return shown;
+    }
+    auto* menu = dynamic_cast<corva::lumbrel::MainMenuScreen*>(top);
+    // The fade from black and the cursor's trail are over after 2 s.
+    if (!menu || ++menu_frames_ < 200) return shown;
+    measure(*menu);
+    return shown;
+  }
+
+ private:
+  void measure(corva::lumbrel::MainMenuScreen& menu) {
+    measuring_ = true;
+    corva::fw::App* app = the_app();
+    for (int i = 0; i < samples; ++i) {
+      const Clock::time_point t0 = Clock::now();
+      boost::shared_ptr<Pax::MemoryImage> picture = corva::fw::create_screen_image(&menu);
+      benchmark::DoNotOptimize(picture.get());
+      picture_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    for (int i = 0; i < samples; ++i) {
+      const Clock::time_point t0 = Clock::now();
+      app->mWidgetManager->UpdateFrame();
+      app->mWidgetManager->MarkDirty();
+      app->DrawDirtyStuff();
+      frame_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    measuring_ = false;
+    done_ = true;
+    app->Shutdown();
+  }
+  bool measuring_ = false;
+  bool done_ = false;
+  int menu_frames_ = 0;
+};
+
+// Runs the game in a child process with the window system made by `make`;
+// the child writes the doubles `report` gives into the pipe.
+template <class Windows>
+std::vector<double> in_child(std::vector<double> (*report)(Windows&)) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    Windows windows;
+    platform::set_window_system(&windows);
+    corva::lumbrel::run_game();
+    const std::vector<double> values = report(windows);
+    platform::set_window_system(nullptr);
+    const ssize_t bytes = static_cast<ssize_t>(values.size() * sizeof(double));
+    const bool written = write(pipe_ends[1], values.data(), values.size() * sizeof(double)) == bytes;
+    close(pipe_ends[1]);
+    _exit(written ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  std::vector<double> values;
+  double value;
+  while (read(pipe_ends[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) values.push_back(value);
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return values;
+}
+
+std::vector<double> first_menu_time(FirstMenuFrame& windows) {
+  if (windows.seconds < 0) return {};
+  return {windows.seconds};
+}
+
+std::vector<double> menu_times(MenuFrames& windows) {
+  if (windows.picture_seconds.size() != static_cast<size_t>(windows.samples) ||
+      windows.frame_seconds.size() != static_cast<size_t>(windows.samples))
+    return {};
+  std::vector<double> both = windows.picture_seconds;
+  both.insert(both.end(), windows.frame_seconds.begin(), windows.frame_seconds.end());
+  return both;
+}
+
+void BM_StartupToFirstMenuFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::vector<double> seconds = in_child(first_menu_time);
+    if (seconds.size() != 1) {
+      state.SkipWithError("the run did not reach the main menu");
+      return;
+    }
+    state.SetIterationTime(seconds[0]);
+  }
+}
+BENCHMARK(BM_StartupToFirstMenuFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The menu's samples, taken once in one run.
+const std::vector<double>& menu_samples() {
+  static const std::vector<double> samples = in_child(menu_times);
+  return samples;
+}
+
+void menu_bench(benchmark::State& state, bool frame) {
+  const std::vector<double>& samples = menu_samples();
+  if (samples.empty()) {
+    state.SkipWithError("the run did not reach the main menu");
+    return;
+  }
+  const size_t half = samples.size() / 2;
+  size_t i = frame ? half : 0;
+  for (auto _ : state) {
+    state.SetIterationTime(samples[i]);
+    i = i + 1 < (frame ? samples.size() : half) ? i + 1 : (frame ? half : 0);
+  }
+}
+void BM_MainMenuScreenImage(benchmark::State& state) { menu_bench(state, false); }
+void BM_MainMenuFrame(benchmark::State& state) { menu_bench(state, true); }
+BENCHMARK(BM_MainMenuScreenImage)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainMenuFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// The decode of "Common"
+
+// The picture files of the resource group "Common", as the manifest lists
+// them (each "SetDefaults" path in front of the following images' paths).
+std::vector<std::string> common_pictures() {
+  const std::string manifest = read_text("xml/resource.xml");
+  const size_t begin = manifest.find("<Resources id=\"Common\"");
+  const size_t end = manifest.find("</Resources>", begin);
+  if (begin == std::string::npos || end == std::string::npos) return {};
+  const std::string group = manifest.substr(begin, end - begin);
+  const std::regex item("<(SetDefaults|Image)\\b[^>]*\\bpath=\"([^\"]*)\"");
+  std::vector<std::string> files;
+  std::string folder;
+  for (auto it = std::sregex_iterator(group.begin(), group.end(), item); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1] == "SetDefaults") {
+      folder = (*it)[2];
+      continue;
+    }
+    const std::string path = folder + "/" + (*it)[2].str();
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0 &&
+        std::find(files.begin(), files.end(), path) == files.end())
+      files.push_back(path);
+  }
+  return files;
+}
+
+void BM_DecodeCommon(benchmark::State& state) {
+  const std::vector<std::string> files = common_pictures();
+  if (files.empty()) {
+    state.SkipWithError("no pictures in the group \"Common\"");
+    return;
+  }
+  int64_t pixels = 0;
+  for (auto _ : state) {
+    for (const std::string& file : files) {
+      std::unique_ptr<ImageLib::Image> image(ImageLib::GetImage(file, true));
+      if (!image) {
+        state.SkipWithError(("cannot read " + file).c_str());
+        return;
+      }
+      pixels += int64_t(image->mWidth) * image->mHeight;
+      benchmark::DoNotOptimize(image->mBits);
+    }
+  }
+  state.SetItemsProcessed(pixels);
+  state.SetLabel(std::to_string(files.size()) + " files");
+}
+BENCHMARK(BM_DecodeCommon)->Unit(benchmark::kMillisecond);
+
+void BM_LibpngDecodeCommon(benchmark::State& state) {
+  const std::vector<std::string> files = common_pictures();
+  if (files.empty()) {
+    state.SkipWithError("no pictures in the group \"Common\"");
+    return;
+  }
+  int64_t pixels = 0;
+  std::vector<uint8_t> buffer;
+  for (auto _ : state) {
+    for (const std::string& file : files) {
+      png_image image;
+      std::memset(&image, 0, sizeof image);
+      image.version = PNG_IMAGE_VERSION;
+      if (!png_image_begin_read_from_file(&image, file.c_str())) {
+        state.SkipWithError(("libpng cannot read " + file).c_str());
+        return;
+      }
+      image.format = PNG_FORMAT_BGRA;
+      buffer.resize(PNG_IMAGE_SIZE(image));
+      if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) {
+        png_image_free(&image);
+        state.SkipWithError(("libpng cannot decode " + file).c_str());
+        return;
+      }
+      pixels += int64_t(image.width) * image.height;
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+  state.SetItemsProcessed(pixels);
+  state.SetLabel(std::to_string(files.size()) + " files");
+}
+BENCHMARK(BM_LibpngDecodeCommon)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The temporary copy of the data folder
+
+// Copies the data folder's folders into a new temporary folder with the
+// load-progress setting off and this program beside them; empty when that
+// fails.
+std::string make_tree(const std::string& data) {
+  std::string pattern = (fs::temp_directory_path() / "startup-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return std::string();
+  const fs::path tree = pattern;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(data, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_directory() || name == "CMakeFiles" || name == "program") continue;
+    fs::copy(entry.path(), tree / name, fs::copy_options::recursive, error);
+    if (error) return std::string();
+  }
+  const fs::path config = tree / "config" / "config.cfg.xml";
+  std::string text = read_text(config.string());
+  const std::string on = "show_load_progress=\"true\"";
+  const size_t at = text.find(on);
+  if (at != std::string::npos) text.replace(at, on.size(), "show_load_progress=\"false\"");
+  std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
+  fs::copy_file("/proc/self/exe", tree / "startup_bench", error);
+  for (const char* folder : {"home", "runtime"}) fs::create_directories(tree / folder, error);
+  fs::permissions(tree / "runtime", fs::perms::owner_all, fs::perm_options::replace, error);
+  return error ? std::string() : tree.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifndef STARTUP_GAME_DATA
+  std::fprintf(stderr, "The content target is not part of this build: there is no data folder to start on.\n");
+  return 0;
+#else
+  const char* tree = std::getenv(tree_variable);
+  if (!tree) {
+    const std::string made = make_tree(STARTUP_GAME_DATA);
+    if (made.empty()) {
+      std::fprintf(stderr, "cannot copy the data folder %s\n", STARTUP_GAME_DATA);
+      return 1;
+    }
+    setenv(tree_variable, made.c_str(), 1);
+    setenv("HOME", (made + "/home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (made + "/home/.local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (made + "/home/.config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (made + "/runtime").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string program = made + "/startup_bench";
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      execv(program.c_str(), argv);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::error_code ignored;
+    fs::remove_all(made, ignored);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
+  if (chdir(tree) != 0) return 1;
+  const char* app_args[] = {argv[0]};
+  Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
+  benchmark::Initialize(&argc, argv);
+  bench_support::RatioSummary reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios({{"decode Common", "BM_DecodeCommon", "BM_LibpngDecodeCommon"}});
+  // Against the budgets: 1 s to the first menu frame, 10 ms for the menu's
+  // picture and for one menu frame.
+  const struct {
+    const char* name;
+    const char* run;
+    double budget_ns;
+  } budgets[] = {{"start-up to menu", "BM_StartupToFirstMenuFrame", 1e9},
+                 {"menu picture", "BM_MainMenuScreenImage", 1e7},
+                 {"menu frame", "BM_MainMenuFrame", 1e7}};
+  std::printf("\n%-18s %14s %14s %10s\n", "case", "ours ms", "budget ms", "ratio");
+  for (const auto& b : budgets) {
+    auto it = reporter.times.find(b.run);
+    if (it == reporter.times.end()) continue;
+    std::printf("%-18s %14.3f %14.1f %10.3f\n", b.name, it->second / 1e6, b.budget_ns / 1e6, it->second / b.budget_ns);
+  }
+  benchmark::Shutdown();
+  return 0;
+#endif
+}
