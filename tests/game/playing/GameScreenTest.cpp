@@ -575,3 +575,79 @@ TEST_F(GameScreenTest, LostFocusPausesATimedLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A popup that stands for a tutorial or a start screen.
+class PlainPopup : public corva::fw::BasicScreen {
+ public:
+  PlainPopup() : BasicScreen(nullptr, "") {}
+};
+
+TEST_F(GameScreenTest, TutorialOfTheLevelIsPushedAndAskedForAgainOnlyOnceItIsGone) {
+  FlagLevel& level = put_flag_level();
+  push_screen();
+  GameScreen::Impl& d = state();
+  const int asked = level.tutorial_asks;
+  EXPECT_GT(asked, 0) << "asked every frame while there is none";
+  level.tutorial = boost::make_shared<PlainPopup>();
+  const boost::shared_ptr<corva::fw::BasicScreen> tutorial = level.tutorial;
+  frame();
+  EXPECT_EQ(tutorial, d.tutorial);
+  frame();
+  EXPECT_EQ(tutorial, system().top_screen());
+  const int while_shown = level.tutorial_asks;
+  // Tutorials are not modal: the level goes on, and no other is asked for.
+  frames(3);
+  EXPECT_EQ(while_shown, level.tutorial_asks);
+  system().pop_current_screen();
+  frame();
+  EXPECT_FALSE(d.tutorial);
+  frame();
+  EXPECT_GT(level.tutorial_asks, while_shown);
+  // None is asked for while the level is being won.
+  level.complete = true;
+  frame();
+  const int completing = level.tutorial_asks;
+  frames(3);
+  EXPECT_EQ(completing, level.tutorial_asks);
+}
+
+TEST_F(GameScreenTest, StartScreenHoldsTheLevelUntilItCloses) {
+  FlagLevel& level = put_flag_level();
+  int finished = 0;
+  level.start_screen.screen = boost::make_shared<PlainPopup>();
+  level.start_screen.completion = [&finished] { ++finished; };
+  const boost::shared_ptr<corva::fw::BasicScreen> start = level.start_screen.screen;
+  push_screen();
+  GameScreen::Impl& d = state();
+  settle_popup();
+  EXPECT_FALSE(d.running);
+  EXPECT_EQ(start, system().top_screen());
+  const float time = game().stat().time();
+  frames(3);
+  EXPECT_EQ(time, game().stat().time()) << "the level is held";
+  EXPECT_EQ(0, finished);
+  system().pop_current_screen();
+  frame();
+  EXPECT_EQ(1, finished);
+  EXPECT_TRUE(d.running);
+  EXPECT_TRUE(d.start_screen.empty());
+}
+
+TEST_F(GameScreenTest, WarningBalloonIsCentredOnItsPropertyAboveTheTop) {
+  for (int centre : {400, 300}) {
+    SCOPED_TRACE(centre);
+    if (centre != 400) add(lang(), "root/warning_baloon", "center_x", std::to_string(centre));
+    put_flag_level();
+    push_screen();
+    screen->show_warning("Mind the spider");
+    corva::fw::Tooltip& tooltip = *state().warning_balloon->tooltip();
+    const Dimensions2<int> size = tooltip.dimensions();
+    EXPECT_EQ(Point2<int>(centre - size.width / 2, -size.height), tooltip.position());
+    EXPECT_EQ(screen->control(), tooltip.parent());
+    fresh();
+  }
+}
+
+}  // namespace
