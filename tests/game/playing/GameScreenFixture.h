@@ -91,6 +91,22 @@ class FlagLevel : public TestLevel {
   bool timed = false;
   bool is_level_failed() override { return failed || TestLevel::is_level_failed(); }
   bool has_time_limit() override { return timed; }
+  // What the level offers before it starts and as its tutorial, once each.
+  LevelStartScreen start_screen;
+  boost::shared_ptr<corva::fw::BasicScreen> tutorial;
+  int start_asks = 0, tutorial_asks = 0;
+  LevelStartScreen make_start_screen(GameSession*) override {
+    ++start_asks;
+    LevelStartScreen given = start_screen;
+    start_screen = LevelStartScreen();
+    return given;
+  }
+  boost::shared_ptr<corva::fw::BasicScreen> make_tutorial(GameSession*) override {
+    ++tutorial_asks;
+    boost::shared_ptr<corva::fw::BasicScreen> given = tutorial;
+    tutorial.reset();
+    return given;
+  }
 };
 
 // The map below the level screen.
@@ -227,7 +243,6 @@ struct GameScreenScene : gather_test::GatherScopes {
     system().push_screen(screen);
     for (int i = 0; i < 100 && (i == 0 || screen->effect_attached()); ++i) frame();
     EXPECT_FALSE(screen->effect_attached());
-    EXPECT_TRUE(screen->is_top());
     return *screen;
   }
   GameScreen::Impl& state() { return *screen->impl(); }

@@ -20,6 +20,7 @@
 #include "game/controls/MenuButton.h"
 #include "game/controls/PressAnyKeyToContinueControl.h"
 #include "game/screens/GameMenuScreen.h"
+#include "game/screens/GameOverScreen.h"
 #include "game/screens/MessageScreen.h"
 #include "game/screens/PauseScreen.h"
 #include "game/stat/GameStat.h"
@@ -480,6 +481,171 @@ TEST_F(GameScreenTest, DebugKeysWorkOnlyWithCheats) {
     EXPECT_EQ(c.win, d.completing);
     EXPECT_EQ(c.loss, d.failing);
     EXPECT_FALSE(d.forced_loss);
+    fresh();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The levels file with a survival game of one level on the 6 x 6 board.
+std::string levels_with_survival() {
+  std::string xml = gather_test::levels_xml();
+  xml.insert(xml.rfind("</root>"),
+             "<survival mode=\"gather_flowers\" flowers_set=\"meadow\" skin_size_set=\"small\" "
+             "flowers_count=\"5\" count=\"10\" board=\"six\" turns_to_ill=\"8\" dead_limit=\"5\">\n"
+             "<survival>\n<level/>\n</survival>\n</survival>\n");
+  return xml;
+}
+
+TEST_F(GameScreenTest, SurvivalLossShowsGameOverWhoseClosingFinishesTheGame) {
+  write_levels(levels_with_survival());
+  session->impl()->loader->new_game("survival");
+  FlagLevel& level = put_flag_level(5, "survival");
+  level.level_stat().points = 70;
+  push_screen();
+  GameScreen::Impl& d = state();
+  level.failed = true;
+  for (int i = 0; i < 100 && !d.game_over; ++i) frame();
+  ASSERT_TRUE(d.game_over);
+  EXPECT_FALSE(d.failed_message) << "no retry in survival";
+  EXPECT_FALSE(game().level());
+  EXPECT_EQ(70, game().stat().level_points()) << "the lost level is counted";
+  settle_popup();
+  EXPECT_EQ(d.game_over, system().top_screen());
+  d.game_over->on_escape();
+  frame();
+  EXPECT_FALSE(session->has_game()) << "the game is finished";
+  ASSERT_TRUE(session->impl()->finished_game) << "its score waits for the high-score screen";
+  EXPECT_EQ("survival", session->impl()->finished_game->mode);
+  frame();
+  EXPECT_FALSE(system().top_screen()) << "the level screen and the map are gone";
+}
+
+TEST_F(GameScreenTest, MenuRestartKeepsTheRunningPointsOnlyInAnAdventure) {
+  write_levels(levels_with_survival());
+  for (const char* mode : {"adventure", "survival"}) {
+    SCOPED_TRACE(mode);
+    const bool survival = std::string(mode) == "survival";
+    session->impl()->loader->new_game(mode);
+    put_flag_level(5, survival ? "survival" : "fairy_wood");
+    push_screen();
+    game().stat().add_points(50);
+    game().stat().add_time(10.0f);
+    const float time = game().stat().time();
+    screen->on_escape();
+    settle_popup();
+    StringButton* restart = nullptr;
+    for (Pax::Widget* w : state().game_menu->control()->widget()->GetChildren())
+      if (StringButton* b = dynamic_cast<StringButton*>(Control::from_widget(w)))
+        if (b->name() == "root/game_menu/restart") restart = b;
+    ASSERT_TRUE(restart);
+    restart->set_selected(true);
+    // The menu goes; the screen, active again, restarts and plays on.
+    frame();
+    EXPECT_EQ(screen, system().top_screen());
+    ASSERT_TRUE(game().level());
+    EXPECT_NE(static_cast<Level*>(flag_level), game().level());
+    EXPECT_EQ(survival ? 0 : 50, game().stat().points());
+    EXPECT_EQ(survival ? 0.125f : time + 0.125f, game().stat().time());
+    EXPECT_EQ(0, game().stat().level_points()) << "the abandoned attempt is not counted";
+    fresh();
+  }
+}
+
+TEST_F(GameScreenTest, SessionSeesTheScreenWhileItIsAttached) {
+  put_flag_level();
+  EXPECT_EQ(nullptr, session->game_screen());
+  push_screen();
+  EXPECT_EQ(static_cast<WarningBalloon*>(screen.get()), session->game_screen());
+  system().pop_current_screen();
+  frame();
+  EXPECT_EQ(nullptr, session->game_screen());
+}
+
+TEST_F(GameScreenTest, LostFocusPausesATimedLevel) {
+  FlagLevel& level = put_flag_level();
+  level.timed = true;
+  push_screen();
+  game_app->OnLostFocus();
+  EXPECT_TRUE(state().paused);
+  settle_popup();
+  EXPECT_EQ(state().pause, system().top_screen());
+}
+
+}  // namespace
+
+namespace {
+
+// A popup that stands for a tutorial or a start screen.
+class PlainPopup : public corva::fw::BasicScreen {
+ public:
+  PlainPopup() : BasicScreen(nullptr, "") {}
+};
+
+TEST_F(GameScreenTest, TutorialOfTheLevelIsPushedAndAskedForAgainOnlyOnceItIsGone) {
+  FlagLevel& level = put_flag_level();
+  push_screen();
+  GameScreen::Impl& d = state();
+  const int asked = level.tutorial_asks;
+  EXPECT_GT(asked, 0) << "asked every frame while there is none";
+  level.tutorial = boost::make_shared<PlainPopup>();
+  const boost::shared_ptr<corva::fw::BasicScreen> tutorial = level.tutorial;
+  frame();
+  EXPECT_EQ(tutorial, d.tutorial);
+  frame();
+  EXPECT_EQ(tutorial, system().top_screen());
+  const int while_shown = level.tutorial_asks;
+  // Tutorials are not modal: the level goes on, and no other is asked for.
+  frames(3);
+  EXPECT_EQ(while_shown, level.tutorial_asks);
+  system().pop_current_screen();
+  frame();
+  EXPECT_FALSE(d.tutorial);
+  frame();
+  EXPECT_GT(level.tutorial_asks, while_shown);
+  // None is asked for while the level is being won.
+  level.complete = true;
+  frame();
+  const int completing = level.tutorial_asks;
+  frames(3);
+  EXPECT_EQ(completing, level.tutorial_asks);
+}
+
+TEST_F(GameScreenTest, StartScreenHoldsTheLevelUntilItCloses) {
+  FlagLevel& level = put_flag_level();
+  int finished = 0;
+  level.start_screen.screen = boost::make_shared<PlainPopup>();
+  level.start_screen.completion = [&finished] { ++finished; };
+  const boost::shared_ptr<corva::fw::BasicScreen> start = level.start_screen.screen;
+  push_screen();
+  GameScreen::Impl& d = state();
+  settle_popup();
+  EXPECT_FALSE(d.running);
+  EXPECT_EQ(start, system().top_screen());
+  const float time = game().stat().time();
+  frames(3);
+  EXPECT_EQ(time, game().stat().time()) << "the level is held";
+  EXPECT_EQ(0, finished);
+  system().pop_current_screen();
+  frame();
+  EXPECT_EQ(1, finished);
+  EXPECT_TRUE(d.running);
+  EXPECT_TRUE(d.start_screen.empty());
+}
+
+TEST_F(GameScreenTest, WarningBalloonIsCentredOnItsPropertyAboveTheTop) {
+  for (int centre : {400, 300}) {
+    SCOPED_TRACE(centre);
+    if (centre != 400) add(lang(), "root/warning_baloon", "center_x", std::to_string(centre));
+    put_flag_level();
+    push_screen();
+    screen->show_warning("Mind the spider");
+    corva::fw::Tooltip& tooltip = *state().warning_balloon->tooltip();
+    const Dimensions2<int> size = tooltip.dimensions();
+    EXPECT_EQ(Point2<int>(centre - size.width / 2, -size.height), tooltip.position());
+    EXPECT_EQ(screen->control(), tooltip.parent());
     fresh();
   }
 }
