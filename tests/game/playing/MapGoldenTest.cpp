@@ -2,7 +2,7 @@
 // camera, the talk icon of prehistory and the level icon left at
 // fairy_wood, the navigator bar with the locations' small pictures and the
 // menu button's back. A model of the picture is worked out here from the
-// layout and the generated pictures and compared piece by piece, then the
+// layout and the generated pictures and compared region by region, then the
 // whole picture is compared with the checked-in one.
 //
 // After a deliberate change of the picture: run the test, look at
@@ -56,12 +56,12 @@ TEST_F(MapGolden, CameraWindowIconsNavigatorAndMenuButton) {
   // The fixture works in a private folder: the copy goes to the run folder.
   ASSERT_TRUE(fontstest::write_png(run_folder + "/playing-map-golden.png", bits, kW, kH));
 
-  // The model: the map's window, then each opaque piece where the layout
+  // The model: the map's window, then each opaque region where the layout
   // puts it.
   std::vector<uint32_t> model(size_t(kW) * kH);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) model[size_t(y) * kW + x] = map_pixel(x + camera.x - 400, y + camera.y - 300, 0);
-  struct Piece {
+  struct Region {
     const char* what;
     int x, y, w, h;
     uint32_t colour;
@@ -71,7 +71,7 @@ TEST_F(MapGolden, CameraWindowIconsNavigatorAndMenuButton) {
   // the location, its bottom on the location's bottom. The navigator at
   // (200, 560): its bar, then the points in name order from (10, 5), 30
   // high: fairy_wood 40 x 30, prehistory 38 x 30 (37.5 rounded).
-  const Piece pieces[] = {
+  const Region regions[] = {
       {"level icon", 100 + 60 - 8, 50 + 90 - 12, icon_w, icon_h, level_icon_colour},
       {"talk icon", 500 + 50 - 8, 350 + 80 - 12, icon_w, icon_h, talk_icon_colour},
       {"menu back", 700, 10, 60, 20, 0xFF402010u},
@@ -79,16 +79,16 @@ TEST_F(MapGolden, CameraWindowIconsNavigatorAndMenuButton) {
       {"fairy_wood point", 210, 565, 40, 30, fairy_place.colour},
       {"prehistory point", 250, 565, 38, 30, prehistory_place.colour},
   };
-  for (const Piece& p : pieces)
+  for (const Region& p : regions)
     for (int y = p.y; y < p.y + p.h; ++y)
       for (int x = p.x; x < p.x + p.w; ++x) model[size_t(y) * kW + x] = p.colour;
-  for (const Piece& p : pieces) {
+  for (const Region& p : regions) {
     SCOPED_TRACE(p.what);
     int off = 0;
     for (int y = p.y; y < p.y + p.h; ++y)
       for (int x = p.x; x < p.x + p.w; ++x) off += !near(bits[size_t(y) * kW + x], model[size_t(y) * kW + x]);
     EXPECT_EQ(0, off);
-    // The piece's middle shows its own colour.
+    // The region's middle shows its own colour.
     EXPECT_TRUE(near(p.colour, bits[size_t(p.y + p.h / 2) * kW + p.x + p.w / 2]));
   }
   int off = 0, first_x = -1, first_y = -1;

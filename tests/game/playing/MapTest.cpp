@@ -11,6 +11,7 @@
 #include "corva/fw/gui/ImageSpot.h"
 #include "corva/fw/gui/Tooltip.h"
 #include "game/controls/LocationControl.h"
+#include "game/controls/HighlightLocations.h"
 #include "game/controls/MapNavigatorControl.h"
 #include "game/levels/Levels.h"
 #include "game/screens/AdventureCompleteScreen.h"
@@ -106,8 +107,14 @@ TEST_F(MapFlow, TalkLocationIsCompletedThenItsDialogueOpens) {
   ASSERT_EQ(1u, map->talk_icons().size());
   EXPECT_EQ(1u, map->talk_icons().begin()->second.size());
   EXPECT_TRUE(map->level_icons().empty());
-  // Closed with a picture: fairy_wood and polyana_06; valley has none.
-  EXPECT_EQ(2u, map->closed_areas().size());
+  // Closed with a picture: fairy_wood and polyana_06, in name order, with
+  // their tooltips; valley has none.
+  ASSERT_EQ(2u, map->closed_areas().size());
+  const boost::shared_ptr<corva::fw::TextTooltip> meadow =
+      boost::dynamic_pointer_cast<corva::fw::TextTooltip>(map->closed_areas()[1]->tooltip());
+  ASSERT_TRUE(meadow);
+  EXPECT_EQ(L"The meadow", meadow->text());
+  EXPECT_EQ(Dimensions2<int>(polyana_place.w, polyana_place.h), map->closed_areas()[1]->dimensions());
   EXPECT_TRUE(map->auto_select());
   EXPECT_FALSE(map->start_location_screen());
   // The glide toward prehistory's centre was started.
@@ -316,6 +323,7 @@ TEST_F(MapFlow, HintBalloonShowsOnTheFourthHalfSecondFrame) {
   map->show_game_menu();
   settle();
   EXPECT_EQ(0.0f, map->hint_shower().elapsed());
+  EXPECT_TRUE(map->highlights().locations().empty());
   set_step(0.5f);
   key(key_escape);
   for (int update = 1; update <= 4; ++update) {
