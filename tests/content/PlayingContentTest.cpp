@@ -25,6 +25,7 @@
 #include "corva/fw/properties/PropertyManager.h"
 #include "corva/io/FStream.h"
 #include "framework/d3d/D3dImages.h"
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
@@ -710,6 +711,89 @@ TEST_F(LevelLayout, MapNavigatorFitsItsBar) {
     navigator.draw_at(&g, bar.left, bar.top);
   }
   fontstest::write_png(previous + "/content-map.png", picture.GetBits(), 800, 600);
+}
+
+// Inside each popup of the level and the dialogue, its parts lie within the
+// popup's picture and clear of each other.
+TEST_F(LevelLayout, PopupPartsFitTheirPopups) {
+  auto inside_popup = [&](const std::string& popup) {
+    int w = 0, h = 0;
+    EXPECT_TRUE(pair(popup, "dimensions", w, h)) << popup;
+    return Box{0, 0, w, h};
+  };
+  // Row height times six rows and the two column widths, from the screen's own properties.
+  auto table = [&](const std::string& popup) {
+    Box box;
+    EXPECT_TRUE(pair(popup + "/table", "position", box.left, box.top)) << popup;
+    const int rows = std::stoi(property(lang_property_manager_id, popup, "row_height"));
+    const int c0 = std::stoi(property(lang_property_manager_id, popup, "col_0_width"));
+    const int c1 = std::stoi(property(lang_property_manager_id, popup, "col_1_width"));
+    box.right = box.left + c0 + c1;
+    box.bottom = box.top + 6 * rows;
+    return box;
+  };
+  auto picture = [&](const std::string& popup, const char* position, const std::string& id) {
+    Box box;
+    EXPECT_TRUE(pair(popup, position, box.left, box.top)) << popup;
+    const boost::shared_ptr<Pax::Image> image = skin->find_image(id);
+    EXPECT_TRUE(image) << id;
+    box.right = box.left + (image ? image->GetWidth() : 0);
+    box.bottom = box.top + (image ? image->GetHeight() : 0);
+    return box;
+  };
+  auto text_area = [&](const std::string& popup) {
+    Box box;
+    int w = 0, h = 0;
+    EXPECT_TRUE(pair(popup, "text_pos", box.left, box.top));
+    EXPECT_TRUE(pair(popup, "text_dim", w, h));
+    box.right = box.left + w;
+    box.bottom = box.top + 1;
+    return box;
+  };
+  struct Popup {
+    std::string name;
+    std::vector<std::pair<std::string, Box>> parts;  // parts that must not overlap
+  };
+  const std::string m = "root/game_menu", o = "root/game_over", a = "root/adventure_complete_screen",
+                    d = "root/start_location", pause = "root/pause_screen";
+  const std::vector<Popup> popups = {
+      {m, {{"restart", control(m + "/restart")}, {"options", control(m + "/options")},
+           {"exit", control(m + "/exit_game")}, {"cancel", control(m + "/cancel")}}},
+      {m, {{"options", control(m + "/without_restart/options")},
+           {"exit", control(m + "/without_restart/exit_game")},
+           {"cancel", control(m + "/without_restart/cancel")}}},
+      {pause, {{"text", control(pause + "/text")}}},
+      {o, {{"table", table(o)}, {"ok", control(o + "/ok")}}},
+      {a, {{"table", table(a)}, {"ok", control(a + "/ok")}}},
+      {d, {{"picture", picture(d, "image_pos", d + "/owl_hollow")}, {"text", text_area(d)},
+           {"previous", control(d + "/prev")}, {"next", control(d + "/next")}, {"ok", control(d + "/ok")}}},
+      {d, {{"picture", picture(d, "image_pos", d + "/owl_lantern")}, {"yes", control(d + "/yes")},
+           {"no", control(d + "/no")}}},
+  };
+  for (const Popup& popup : popups) {
+    const Box frame = inside_popup(popup.name);
+    for (std::size_t i = 0; i < popup.parts.size(); ++i) {
+      EXPECT_TRUE(popup.parts[i].second.inside(frame, 0)) << popup.name << " " << popup.parts[i].first << " "
+                                                          << popup.parts[i].second << " in " << frame;
+      for (std::size_t j = i + 1; j < popup.parts.size(); ++j)
+        EXPECT_FALSE(popup.parts[i].second.overlaps(popup.parts[j].second))
+            << popup.name << " " << popup.parts[i].first << " and " << popup.parts[j].first;
+    }
+  }
+  // The end screens' headers, centred on their points, fit across the popup.
+  const boost::shared_ptr<Pax::Font> headers = skin->find_font("root/fonts/headers");
+  ASSERT_TRUE(headers);
+  const std::vector<std::pair<std::string, std::string>> titles = {
+      {o + "/header", "root/headers/@game_over"},
+      {a + "/header_1", "root/headers/@adventure_complete_1"},
+      {a + "/header_2", "root/headers/@adventure_complete_2"}};
+  for (const auto& t : titles) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(pair(t.first, "position", x, y)) << t.first;
+    const int width = headers->StringWidth(skin->text(t.second));
+    EXPECT_GE(x - width / 2, 12) << t.first;
+    EXPECT_LE(x + width / 2, 480 - 12) << t.first;
+  }
 }
 
 TEST_F(InGameFolder, AdventureLocationsAreReachableFromTheFirst) {
