@@ -16,11 +16,7 @@ namespace {
 
 typedef std::map<int, std::map<int, CellSkin::ImagePtr>> ImageTable;
 
-fw::Skin& the_skin() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The cell skin needs the skin");
-  return *skin;
-}
+fw::Skin& the_skin() { return fw::required_skin("The cell skin"); }
 
 CellSkin::ImagePtr find(const ImageTable& table, int a, int b) {
   ImageTable::const_iterator outer = table.find(a);

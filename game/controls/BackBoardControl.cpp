@@ -18,11 +18,7 @@ namespace lumbrel {
 
 namespace {
 
-fw::Skin& the_skin() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The back board needs the skin");
-  return *skin;
-}
+fw::Skin& the_skin() { return fw::required_skin("The back board"); }
 
 // A memory image holding the picture's own pixels, whatever kind of image
 // holds them.

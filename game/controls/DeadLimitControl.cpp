@@ -23,11 +23,7 @@ using properties::make_property_value_updater;
 
 namespace {
 
-fw::Skin& the_skin() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The dead-limit control needs the skin");
-  return *skin;
-}
+fw::Skin& the_skin() { return fw::required_skin("The dead-limit control"); }
 
 }  // namespace
 

@@ -61,8 +61,7 @@ FindPairsControl::FindPairsControl(Level* level, FindPairsBoard* board, FindPair
     set_dimensions(parent->dimensions());
   }
   set_position(math::Point2<int>(0, 0));
-  fw::Skin* the_skin = fw::skin();
-  if (!the_skin) throw std::runtime_error("The find-pairs control needs the skin");
+  fw::Skin* the_skin = &fw::required_skin("The find-pairs control");
   decor_ = the_skin->image("root/find_pairs/pair_decor");
   const int64_t cards = int64_t(std::max(0, board_->width())) * std::max(0, board_->height());
   slots_.resize(static_cast<std::size_t>(cards));

@@ -22,11 +22,7 @@ using properties::make_property_value_updater;
 
 namespace {
 
-fw::Skin& the_skin() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The game-stat control needs the skin");
-  return *skin;
-}
+fw::Skin& the_skin() { return fw::required_skin("The game-stat control"); }
 
 }  // namespace
 

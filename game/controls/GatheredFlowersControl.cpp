@@ -25,11 +25,7 @@ using properties::make_property_value_updater;
 
 namespace {
 
-fw::Skin& the_skin() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The gathered-flowers control needs the skin");
-  return *skin;
-}
+fw::Skin& the_skin() { return fw::required_skin("The gathered-flowers control"); }
 
 Dimensions2<int> image_size(const boost::shared_ptr<Pax::Image>& image) {
   return image ? Dimensions2<int>(image->GetWidth(), image->GetHeight()) : Dimensions2<int>(0, 0);

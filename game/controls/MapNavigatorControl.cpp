@@ -21,11 +21,7 @@ namespace lumbrel {
 
 namespace {
 
-fw::Skin& main_skin() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The map navigator needs the skin");
-  return *skin;
-}
+fw::Skin& main_skin() { return fw::required_skin("The map navigator"); }
 
 using math::Dimensions2;
 using math::Point2;

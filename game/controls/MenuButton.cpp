@@ -15,8 +15,7 @@ namespace lumbrel {
 
 MenuButton::MenuButton(fw::Control* parent, const std::string& skin_path)
     : fw::Control(parent, std::string(), fw::names::lang_property_manager_id) {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The menu button needs the skin");
+  fw::Skin* skin = &fw::required_skin("The menu button");
   button_.reset(new fw::StringButton(this, skin_path + "/menu", "root/button_styles/normal",
                                      boost::shared_ptr<fw::StringButtonFontLoader>()));
   holder_.reset(new fw::PropertyControlHolder(this, skin_path));

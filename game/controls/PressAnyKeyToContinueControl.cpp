@@ -29,8 +29,7 @@ PressAnyKeyToContinueControl::PressAnyKeyToContinueControl(fw::Control* parent)
     : fw::Control(parent, std::string(), fw::names::lang_property_manager_id) {
   set_position(Point2<int>(0, 0));
   if (parent) set_dimensions(parent->dimensions());
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The press-any-key text needs the skin");
+  fw::Skin* skin = &fw::required_skin("The press-any-key text");
   text_.set_dimensions(layout_size);
   text_.set_alignment(1);
   text_.set_text(skin->text("root/level_fin/@press_any_key"));

@@ -21,8 +21,7 @@ const std::string panel_path = "root/gathered_flowers_control";
 
 RemoveSpecCellsProgressControl::RemoveSpecCellsProgressControl(const std::string& skin_path)
     : fw::Control(skin_path, fw::names::lang_property_manager_id) {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The progress control needs the skin");
+  fw::Skin* skin = &fw::required_skin("The progress control");
   fill_ = skin->image(panel_path + "/fill");
   placeholder_ = skin->image(panel_path + "/gag");
 

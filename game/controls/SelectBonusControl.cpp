@@ -42,11 +42,7 @@ int application_width() {
   return app ? app->GetAppWidth() : 800;
 }
 
-fw::Skin& the_skin() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The bonus panel needs the skin");
-  return *skin;
-}
+fw::Skin& the_skin() { return fw::required_skin("The bonus panel"); }
 
 }  // namespace
 

@@ -60,8 +60,7 @@ TooltipWithDagger::TooltipWithDagger(const std::string& tooltip_path,
 
 boost::shared_ptr<TooltipWithDagger> make_dagger_tooltip(const std::string& text,
                                                          const TooltipWithDagger::Action& action) {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The dagger tooltip needs the skin");
+  fw::Skin* skin = &fw::required_skin("The dagger tooltip");
   boost::shared_ptr<fw::TextSpot> spot(new fw::TextSpot);
   spot->set_dimensions(Dimensions2<int>(200, 0));
   spot->set_font(skin->font("root/tooltips/tooltip/font"));

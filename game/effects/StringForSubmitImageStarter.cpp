@@ -80,8 +80,7 @@ void StringForSubmitImageStarter::on_chain_submitted(BoardManager& manager,
 }
 
 StringForSubmitImageStarter::FontPtr praise_font() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The praise needs the skin");
+  fw::Skin* skin = &fw::required_skin("The praise");
   return skin->font("root/for_submit_strings/font");
 }
 

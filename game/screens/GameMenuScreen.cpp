@@ -37,8 +37,7 @@ GameMenuScreen::~GameMenuScreen() {
 }
 
 void GameMenuScreen::create_buttons(bool with_restart) {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The game menu needs the skin");
+  fw::Skin* skin = &fw::required_skin("The game menu");
   const std::string path = skin_path();
   const std::string variant = with_restart ? path : path + "/without_restart";
   auto make = [&](const std::string& button_path, const char* label,

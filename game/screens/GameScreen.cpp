@@ -103,8 +103,7 @@ GameScreen::Impl::~Impl() = default;
 GameScreen::GameScreen(GameSession& session)
     : fw::BasicScreen(nullptr, game_path), impl_(new Impl(this, session)) {
   Impl& d = *impl_;
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The game screen needs the skin");
+  fw::Skin* skin = &fw::required_skin("The game screen");
   d.decor = skin->image(std::string(game_path) + "/decor");
   d.frame_time = d.step_seconds();
   d.input_handler = new InputHandler(control(), impl_);

@@ -45,11 +45,7 @@ fw::ScreenSystem* screen_system_of(GameSession& session) {
   return system;
 }
 
-fw::Skin& the_skin() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The loading screen needs the skin");
-  return *skin;
-}
+fw::Skin& the_skin() { return fw::required_skin("The loading screen"); }
 
 // The loading screen of the start-up: a background, a progress strip whose
 // frame follows the loaded share and a caption, fading in over 0.2 seconds

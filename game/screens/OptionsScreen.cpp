@@ -36,11 +36,7 @@ using properties::make_property_value_updater;
 
 namespace {
 
-fw::Skin& the_skin() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The options screen needs the skin");
-  return *skin;
-}
+fw::Skin& the_skin() { return fw::required_skin("The options screen"); }
 
 template <class Spot>
 void register_spot_position(fw::FwPropertyHolder& holder, const char* name, Spot* spot) {

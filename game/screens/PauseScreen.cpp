@@ -40,8 +40,7 @@ fw::EventHandled PauseScreen::InputHandler::process_event(const fw::events::Even
 }
 
 PauseScreen::PauseScreen(screens::ScreenSystem& system) : fw::BasicScreen(nullptr, pause_path) {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The pause screen needs the skin");
+  fw::Skin* skin = &fw::required_skin("The pause screen");
   input_handler_.reset(new InputHandler(control(), system));
   text_.set_dimensions(layout_size);
   text_.set_text(skin->text(std::string(pause_path) + "/@text"));

@@ -29,11 +29,7 @@ namespace lumbrel {
 
 namespace {
 
-fw::Skin& the_skin() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The bouquets tutorial needs the skin");
-  return *skin;
-}
+fw::Skin& the_skin() { return fw::required_skin("The bouquets tutorial"); }
 
 }  // namespace
 

@@ -109,8 +109,7 @@ std::wstring step_text(const std::string& path) {
 }
 
 boost::shared_ptr<Pax::Image> skin_image(const std::string& path) {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The first tutorial needs the skin");
+  fw::Skin* skin = &fw::required_skin("The first tutorial");
   return skin->image(path);
 }
 

@@ -24,8 +24,7 @@ namespace lumbrel {
 namespace {
 
 boost::shared_ptr<Pax::Image> exclamation_picture() {
-  fw::Skin* skin = fw::skin();
-  if (!skin) throw std::runtime_error("The tutorial needs the skin");
+  fw::Skin* skin = &fw::required_skin("The tutorial");
   return skin->image("root/tutorial/exclamation_mark");
 }
 

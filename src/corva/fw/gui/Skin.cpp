@@ -1,6 +1,8 @@
 #include "corva/fw/gui/Skin.h"
 #include "corva/fw/gui/GuiConstants.h"
 
+#include <stdexcept>
+
 #include "corva/Profiler.h"
 #include "corva/Substitutions.h"
 #include "corva/fw/ConfigValues.h"
@@ -165,6 +167,12 @@ bool Skin::lazy_resources() { return settings().lazy_resources; }
 // Life cycle.
 
 Skin* skin() { return main_skin().get(); }
+
+Skin& required_skin(const char* user) {
+    Skin* found = skin();
+    if (!found) throw std::runtime_error(std::string(user) + " needs the skin");
+    return *found;
+}
 Skin* Skin::common_instance() { return common_skin().get(); }
 
 void Skin::create(Pax::ResourceManager* manager)

@@ -184,6 +184,9 @@ private:
 
 // The main skin; null until `Skin::create`.
 Skin* skin();
+// The main skin for a part that cannot work without it: without one, throws
+// a std::runtime_error "<user> needs the skin".
+Skin& required_skin(const char* user);
 
 
 } // namespace fw
