@@ -5,6 +5,7 @@
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/GuiConstants.h"
 #include "corva/fw/gui/ScreenControl.h"
+#include "corva/fw/gui/ScreenSystem.h"
 #include "corva/fw/gui/Skin.h"
 #include "corva/fw/gui/TextSpot.h"
 #include "corva/fw/gui/Tooltip.h"
@@ -112,6 +113,14 @@ bool step_shade_fade(float& alpha, float step, bool rising) {
   }
   alpha += rising ? 2.0f * step : -2.0f * step;
   return false;
+}
+
+bool fade_out_and_close(float& alpha, float step, GameSession& session, const std::string& id,
+                        fw::BasicScreen& screen) {
+  if (!step_shade_fade(alpha, step, false)) return false;
+  session.insert_tutorial_shown(id);
+  if (fw::ScreenSystem* system = screen.system()) system->pop_current_screen();
+  return true;
 }
 
 void cover_window(fw::BasicScreen& screen) {

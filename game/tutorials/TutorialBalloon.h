@@ -59,6 +59,10 @@ void remove_from_widget_manager(fw::Control& control);
 // Moves the shade's alpha one fade step (twice the update step) up to 1 or
 // down to 0; true once it got there, the alpha then exactly 1 or 0.
 bool step_shade_fade(float& alpha, float step, bool rising);
+// The last step of a tutorial: fades the shade out and, once it is gone,
+// marks the tutorial as shown and pops the screen; true then.
+bool fade_out_and_close(float& alpha, float step, GameSession& session, const std::string& id,
+                        fw::BasicScreen& screen);
 // Makes the screen's control cover the whole window and pass clicks on to
 // the screens below where no control of its own takes them.
 void cover_window(fw::BasicScreen& screen);

@@ -164,11 +164,7 @@ struct TutorialBouquetsScreen::Impl {
         if (click_on_balloon()) close_balloon();
         break;
       case 4:
-        if (step_shade_fade(shade_alpha, step, false)) {
-          session.insert_tutorial_shown(tutorial_bouquets_buers_order);
-          if (fw::ScreenSystem* system = screen->system()) system->pop_current_screen();
-          mode = 5;
-        }
+        if (fade_out_and_close(shade_alpha, step, session, tutorial_bouquets_buers_order, *screen)) mode = 5;
         mark_dirty();
         break;
       default:  // 5: done

@@ -324,12 +324,10 @@ struct TutorialFirstScreen::Impl : GameEventsListener {
         }
         break;
       case 9:
-        if (fade_out()) {
-          session.insert_tutorial_shown(tutorial_first_screen);
-          shade_alpha = 0.0f;
-          if (fw::ScreenSystem* system = screen->system()) system->pop_current_screen();
+        if (fade_out_and_close(shade_alpha, step, session, tutorial_first_screen, *screen))
           mode = 10;
-        }
+        else
+          mark_dirty();
         break;
       default:  // 3 and 7 wait for the balloon's click, 10 for nothing
         break;

@@ -98,11 +98,7 @@ struct TutorialSimpleScreen::Impl {
         }
         break;
       case 2:
-        if (step_shade_fade(shade_alpha, step, false)) {
-          session.insert_tutorial_shown(id);
-          if (fw::ScreenSystem* system = screen->system()) system->pop_current_screen();
-          mode = 3;
-        }
+        if (fade_out_and_close(shade_alpha, step, session, id, *screen)) mode = 3;
         mark_dirty();
         break;
       default:  // 3: done
