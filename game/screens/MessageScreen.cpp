@@ -12,6 +12,7 @@
 #include "corva/fw/gui/StringButton.h"
 #include "corva/fw/gui/TextSpot.h"
 #include "game/app/App.h"
+#include "game/screens/PopupLayout.h"
 #include "game/screens/PushEffects.h"
 
 namespace corva {
@@ -19,17 +20,8 @@ namespace lumbrel {
 
 namespace {
 
-const char* const button_style = "root/button_styles/normal";
 // Popups slide in from a side chosen at random.
 const int random_side = 4;
-
-std::unique_ptr<fw::StringButton> make_button(fw::Control* parent, const std::string& path,
-                                              const char* label) {
-  std::unique_ptr<fw::StringButton> button(
-      new fw::StringButton(parent, path, button_style, boost::shared_ptr<fw::StringButtonFontLoader>()));
-  if (fw::Skin* skin = fw::skin()) button->set_text(skin->text(label));
-  return button;
-}
 
 void pop(fw::BasicScreen& screen) {
   if (fw::ScreenSystem* screens = screen.system()) screens->pop_current_screen();
@@ -44,7 +36,7 @@ struct MessageScreen::Impl {
   boost::function<void(ButtonType)> handler;
   int button_set = 0;
   fw::TextSpot text;
-  std::unique_ptr<fw::StringButton> ok, yes, no;
+  boost::shared_ptr<fw::StringButton> ok, yes, no;
   std::unique_ptr<ArriveOutsidePushScreenEffect> effect;
 };
 
@@ -56,9 +48,9 @@ MessageScreen::MessageScreen(App& app, int button_set, const std::string& text,
   d.button_set = button_set;
   const std::string& path = skin_path();
   fw::Control* root = control();
-  d.ok = make_button(root, path + "/ok", "root/buttons/ok/@label");
-  d.yes = make_button(root, path + "/yes", "root/buttons/yes/@label");
-  d.no = make_button(root, path + "/no", "root/buttons/no/@label");
+  d.ok = make_popup_button(root, path + "/ok", "root/buttons/ok/@label");
+  d.yes = make_popup_button(root, path + "/yes", "root/buttons/yes/@label");
+  d.no = make_popup_button(root, path + "/no", "root/buttons/no/@label");
   d.effect.reset(new ArriveOutsidePushScreenEffect(this, app, random_side));
   d.ok->hide();
   d.yes->hide();
@@ -123,7 +115,7 @@ math::Rect2<int> MessageScreen::text_rect() const { return impl_->text.rect(); }
 struct NewOrContinueGameScreen::Impl {
   App* app = nullptr;
   boost::function<void(Result)> handler;
-  std::unique_ptr<fw::StringButton> new_game, continue_game, back;
+  boost::shared_ptr<fw::StringButton> new_game, continue_game, back;
   std::unique_ptr<fw::StaticText> text;
   std::unique_ptr<ArriveOutsidePushScreenEffect> effect;
   boost::shared_ptr<MessageScreen> confirmation;
@@ -137,9 +129,9 @@ NewOrContinueGameScreen::NewOrContinueGameScreen(App& app, const boost::function
   d.handler = handler;
   const std::string& path = skin_path();
   fw::Control* root = control();
-  d.new_game = make_button(root, path + "/new_game", "root/buttons/new_game/@label");
-  d.continue_game = make_button(root, path + "/continue_game", "root/buttons/continue_game/@label");
-  d.back = make_button(root, path + "/return", "root/buttons/return/@label");
+  d.new_game = make_popup_button(root, path + "/new_game", "root/buttons/new_game/@label");
+  d.continue_game = make_popup_button(root, path + "/continue_game", "root/buttons/continue_game/@label");
+  d.back = make_popup_button(root, path + "/return", "root/buttons/return/@label");
   d.text.reset(new fw::StaticText(root, path + "/text"));
   d.effect.reset(new ArriveOutsidePushScreenEffect(this, app, random_side));
   d.new_game->set_pressed_handler(boost::bind(&NewOrContinueGameScreen::on_new_game, this));

@@ -4,6 +4,8 @@
 #include "corva/fw/gui/Events.h"
 #include "corva/fw/gui/GuiConstants.h"
 #include "corva/fw/gui/ScreenControl.h"
+#include "corva/fw/gui/Skin.h"
+#include "corva/fw/gui/StringButton.h"
 #include "corva/fw/properties/FwPropertyHolder.h"
 #include "corva/fw/properties/GuiValues.h"
 #include "corva/fw/properties/Property.h"
@@ -35,6 +37,14 @@ void bind_popup_dimensions(fw::FwPropertyHolder& holder, fw::ScreenControl& cont
       fw::names::dimensions, size,
       properties::make_property_value_updater<Dimensions2<int>>(
           [target](const Dimensions2<int>& d) { target->set_dimensions(d); })));
+}
+
+boost::shared_ptr<fw::StringButton> make_popup_button(fw::Control* parent, const std::string& path,
+                                                      const char* label_key) {
+  boost::shared_ptr<fw::StringButton> button(new fw::StringButton(
+      parent, path, "root/button_styles/normal", boost::shared_ptr<fw::StringButtonFontLoader>()));
+  if (fw::Skin* skin = fw::skin()) button->set_text(skin->text(label_key));
+  return button;
 }
 
 }  // namespace lumbrel

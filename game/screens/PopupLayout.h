@@ -1,5 +1,9 @@
 #pragma once
-// What the game's popups share: their size rule.
+// What the game's popups share: their size rule and their labelled buttons.
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
 
 #include "corva/fw/gui/Control.h"
 
@@ -8,6 +12,7 @@ namespace fw {
 class BasicScreen;
 class FwPropertyHolder;
 class ScreenControl;
+class StringButton;
 }  // namespace fw
 namespace lumbrel {
 
@@ -15,6 +20,11 @@ namespace lumbrel {
 // screen's "dimensions" property says otherwise; an edit of the property
 // resizes the screen at once.
 void bind_popup_dimensions(fw::FwPropertyHolder& holder, fw::ScreenControl& control);
+
+// A button of the normal style at the skin path, labelled with the text at
+// the label key (no label while there is no skin).
+boost::shared_ptr<fw::StringButton> make_popup_button(fw::Control* parent, const std::string& path,
+                                                      const char* label_key);
 
 }  // namespace lumbrel
 }  // namespace corva

@@ -21,6 +21,7 @@
 #include "framework/graphics/Image.h"
 #include "game/app/App.h"
 #include "game/controls/ListBoxControl.h"
+#include "game/screens/PopupLayout.h"
 #include "game/screens/PushEffects.h"
 #include "game/session/GameSession.h"
 #include "game/state/Users.h"
@@ -34,20 +35,11 @@ using properties::make_property_value_updater;
 
 namespace {
 
-const char* const button_style = "root/button_styles/normal";
 
 fw::Skin& the_skin() {
   fw::Skin* skin = fw::skin();
   if (!skin) throw std::runtime_error("The user screens need the skin");
   return *skin;
-}
-
-boost::shared_ptr<fw::StringButton> make_button(fw::Control* parent, const std::string& path,
-                                                const char* label) {
-  boost::shared_ptr<fw::StringButton> button(
-      new fw::StringButton(parent, path, button_style, boost::shared_ptr<fw::StringButtonFontLoader>()));
-  button->set_text(the_skin().text(label));
-  return button;
 }
 
 // The size of the screen's background picture, or the design size without one.
@@ -120,9 +112,9 @@ SelectUserScreen::SelectUserScreen(GameSession& session, bool auto_login)
   m.auto_login = auto_login;
   const std::string& path = skin_path();
   fw::ScreenControl* root = control();
-  m.ok = make_button(root, path + "/ok", "root/buttons/ok/@label");
-  m.add = make_button(root, path + "/new", "root/buttons/new_user/@label");
-  m.remove = make_button(root, path + "/delete", "root/buttons/delete/@label");
+  m.ok = make_popup_button(root, path + "/ok", "root/buttons/ok/@label");
+  m.add = make_popup_button(root, path + "/new", "root/buttons/new_user/@label");
+  m.remove = make_popup_button(root, path + "/delete", "root/buttons/delete/@label");
   m.list.reset(new ListBoxControl(root->widget(), path + "/list_box"));
   m.holder.reset(new fw::FwPropertyHolder(path, fw::names::lang_property_manager_id));
 
@@ -281,8 +273,8 @@ NewUserScreen::NewUserScreen(fw::ScreenSystem*, GameSession* session, bool first
   const std::string& path = skin_path();
   fw::ScreenControl* root = control();
   m.edit.reset(new fw::EditBox(root->widget(), path + "/edit"));
-  m.ok = make_button(root, path + "/ok", "root/buttons/ok/@label");
-  m.cancel = make_button(root, path + "/cancel", "root/buttons/cancel/@label");
+  m.ok = make_popup_button(root, path + "/ok", "root/buttons/ok/@label");
+  m.cancel = make_popup_button(root, path + "/cancel", "root/buttons/cancel/@label");
   m.holder.reset(new fw::FwPropertyHolder(path, fw::names::lang_property_manager_id));
   m.push_effect.reset(new ArriveOutsidePushScreenEffect(this, session->app(), 4));
 
