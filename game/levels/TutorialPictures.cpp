@@ -15,9 +15,22 @@ namespace lumbrel {
 
 void shade_image(Pax::MemoryImage& image) {
   image.Clear();
-  Pax::Graphics g(&image);
-  g.SetColor(Pax::Color(0, 0, 0, 125));
-  g.FillRect(0, 0, image.GetWidth(), image.GetHeight());
+  const int64_t pixels = int64_t(image.GetWidth()) * image.GetHeight();
+  if (pixels <= 0) return;
+  // Every pixel is the same shade drawn over a cleared pixel: it is drawn
+  // once, on a picture of one pixel, and copied everywhere.
+  Pax::MemoryImage one;
+  one.Create(1, 1);
+  one.Clear();
+  {
+    Pax::Graphics g(&one);
+    g.SetColor(Pax::Color(0, 0, 0, 125));
+    g.FillRect(0, 0, 1, 1);
+  }
+  const uint32_t shade = one.GetBits()[0];
+  uint32_t* bits = image.GetBits();
+  std::fill(bits, bits + pixels, shade);
+  image.OnBitsChanged();
 }
 
 void cut_out_image(Pax::MemoryImage& target, const math::Point2<int>& point, Pax::Image* mask) {
