@@ -176,6 +176,10 @@ void HighScoresScreen::Impl::make_badges(int dx, const std::string& table_mode) 
   }
 }
 
+const std::string& HighScoresScreen::highlighted_mode() const { return impl_->mode; }
+
+int HighScoresScreen::highlighted_place() const { return impl_->place; }
+
 HighScoresScreen::HighScoresScreen(App& app, const std::string& mode, int place, int points)
     : fw::BasicScreen(dynamic_cast<fw::ScreenSystem*>(app.screen_system()), scores_path),
       impl_(new Impl(this, app, mode, place, points)) {

@@ -18,6 +18,11 @@ class HighScoresScreen : public fw::BasicScreen {
   HighScoresScreen(App& app, const std::string& mode, int place, int points);
   ~HighScoresScreen() override;
 
+  // The table whose row is highlighted (empty: none) and that row's place
+  // (-1: none).
+  const std::string& highlighted_mode() const;
+  int highlighted_place() const;
+
   // Escape and Enter close the popup, as its ok button does.
   void on_escape() override;
   void on_enter() override;

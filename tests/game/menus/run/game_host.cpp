@@ -12,11 +12,20 @@
 //                   and no screen command waits
 //   frames N        waits until N more frames were presented
 //   type TEXT       types the text (one character message a byte)
-//   key NAME        presses and releases a key: enter, escape or a number
+//   key NAME        presses and releases a key: enter, escape, space, a
+//                   letter (a-z), f1-f12 or a number; "ctrl+NAME" holds
+//                   Control down around it
 //   click X Y       moves the mouse to (X, Y) and clicks the left button
 //   press NAME      clicks the middle of the first visible control of the
 //                   top screen whose skin path ends with NAME (such as
 //                   "/exit"), once there is one
+//   wait KIND       waits until the top screen shows a control of that
+//                   kind (press_any_key: the level's press-any-key text)
+//   map             prints what the map on top shows: "map selected NAME
+//                   icons N talk M" (the level icons and the talk icons of
+//                   every location)
+//   highlight       prints the high-score popup's highlighted table and
+//                   place: "highlight MODE PLACE"
 //   luma            prints the mean brightness of the last presented frame
 //   save FILE       writes the last presented frame as a PNG file
 // A step that waits longer than the limit (default 3000 frames, or 300
@@ -27,6 +36,8 @@
 // size, the opened web addresses and the message boxes, then the framework's
 // application-data subfolder and "exit CODE" (the result of the run).
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,13 +57,20 @@
 #include "framework/util/StringUtil.h"
 #include "framework/widgets/Widget.h"
 #include "game/app/RunGame.h"
+#include "game/controls/PressAnyKeyToContinueControl.h"
+#include "game/screens/AdventureCompleteScreen.h"
+#include "game/screens/GameMenuScreen.h"
+#include "game/screens/GameOverScreen.h"
+#include "game/screens/GameScreen.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/HighScoresScreen.h"
 #include "game/screens/MainMenuScreen.h"
 #include "game/screens/MenuExitScreen.h"
 #include "game/screens/MessageScreen.h"
 #include "game/screens/OptionsScreen.h"
+#include "game/screens/PauseScreen.h"
 #include "game/screens/SelectUserScreen.h"
+#include "game/screens/StartLocationScreen.h"
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
 #include "tests/support/PngFiles.h"
@@ -72,6 +90,12 @@ std::string screen_name(corva::screens::Screen* screen) {
   if (dynamic_cast<OptionsScreen*>(screen)) return "options";
   if (dynamic_cast<HighScoresScreen*>(screen)) return "high_scores";
   if (dynamic_cast<GlobalMapScreen*>(screen)) return "global_map";
+  if (dynamic_cast<GameScreen*>(screen)) return "game";
+  if (dynamic_cast<StartLocationScreen*>(screen)) return "start_location";
+  if (dynamic_cast<GameMenuScreen*>(screen)) return "game_menu";
+  if (dynamic_cast<AdventureCompleteScreen*>(screen)) return "adventure_complete";
+  if (dynamic_cast<PauseScreen*>(screen)) return "pause";
+  if (dynamic_cast<GameOverScreen*>(screen)) return "game_over";
   if (dynamic_cast<corva::fw::LogoFaderScreen*>(screen)) return "logo";
   if (dynamic_cast<corva::fw::LoadingScreen*>(screen)) return "loading";
   return "other";
@@ -82,10 +106,20 @@ struct Step {
   std::vector<std::string> args;
 };
 
-uint32_t key_of(const std::string& name) {
+// "ctrl+NAME" is NAME with Control held.
+bool with_control(const std::string& name) { return name.rfind("ctrl+", 0) == 0; }
+
+// The virtual-key code of a key name (the input layer's codes).
+uint32_t key_of(std::string name) {
+  if (with_control(name)) name = name.substr(5);
   if (name == "enter") return platform::key::enter;
   if (name == "escape") return platform::key::escape;
   if (name == "space") return platform::key::space;
+  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return static_cast<uint32_t>(name[0] - 'a' + 'A');
+  if (name.size() >= 2 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    const int n = std::atoi(name.c_str() + 1);
+    if (n >= 1 && n <= 12) return platform::key::f1 + static_cast<uint32_t>(n - 1);
+  }
   return static_cast<uint32_t>(std::strtoul(name.c_str(), nullptr, 0));
 }
 
@@ -135,7 +169,7 @@ class Scripted : public Base {
     corva::fw::App* a = app();
     if (!announce || !a || m.window != a->mMainWindow.load()) return;
     if (m.msg == platform::Msg::character) ++characters_;
-    if (m.msg == platform::Msg::key_up) last_key_up_ = static_cast<uint32_t>(m.wparam);
+    if (m.msg == platform::Msg::key_up) keys_up_.push_back(static_cast<uint32_t>(m.wparam));
     if (m.msg == platform::Msg::left_up) ++clicks_;
   }
 
@@ -158,7 +192,7 @@ class Scripted : public Base {
         start_presents_ = presents_;
         step_start_ = std::chrono::steady_clock::now();
         characters_ = clicks_ = 0;
-        last_key_up_ = 0;
+        keys_up_.clear();
         resolved_ = false;
         if (announce && (is_input(step.command) || step.command == "save")) {
           std::printf("%s %zu %s", is_input(step.command) ? "input" : "save", next + 1, step.command.c_str());
@@ -194,6 +228,11 @@ class Scripted : public Base {
         }
       } else if (step.command == "until") {
         if (!(settled && !step.args.empty() && top == step.args[0])) {
+          if (too_long) fail();
+          return;
+        }
+      } else if (step.command == "wait") {
+        if (!(settled && !step.args.empty() && shows_control_kind(step.args[0]))) {
           if (too_long) fail();
           return;
         }
@@ -241,6 +280,53 @@ class Scripted : public Base {
     return false;
   }
 
+  // Whether the top screen shows a visible control of the kind.
+  bool shows_control_kind(const std::string& kind) {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* screen = system ? dynamic_cast<corva::fw::BasicScreen*>(system->top_screen().get()) : nullptr;
+    if (!screen || !screen->control() || kind != "press_any_key") return false;
+    return has_kind<PressAnyKeyToContinueControl>(screen->control()->widget());
+  }
+  template <class Kind>
+  static bool has_kind(Pax::Widget* widget) {
+    if (!widget) return false;
+    corva::fw::Control* control = corva::fw::Control::from_widget(widget);
+    if (control && !control->is_visible()) return false;
+    if (dynamic_cast<Kind*>(control)) return true;
+    for (Pax::Widget* child : widget->GetChildren())
+      if (has_kind<Kind>(child)) return true;
+    return false;
+  }
+
+  // What the map on top shows, or what the high-score popup on top
+  // highlights.
+  void print_map() {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* map = system ? dynamic_cast<GlobalMapScreen*>(system->top_screen().get()) : nullptr;
+    if (!map) {
+      std::printf("map none\n");
+      return;
+    }
+    size_t levels = 0, talks = 0;
+    for (const auto& entry : map->level_icons()) levels += entry.second.size();
+    for (const auto& entry : map->talk_icons()) talks += entry.second.size();
+    std::printf("map selected %s icons %zu talk %zu\n",
+                map->selected_location().empty() ? "-" : map->selected_location().c_str(), levels, talks);
+  }
+  void print_highlight() {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* scores = system ? dynamic_cast<HighScoresScreen*>(system->top_screen().get()) : nullptr;
+    if (!scores) {
+      std::printf("highlight none\n");
+      return;
+    }
+    std::printf("highlight %s %d\n", scores->highlighted_mode().empty() ? "-" : scores->highlighted_mode().c_str(),
+                scores->highlighted_place());
+  }
+
   // Whether the input the driver sent through the X server came in (or the
   // picture it saved is there).
   bool arrived(const Step& step) {
@@ -249,7 +335,9 @@ class Scripted : public Base {
       for (const std::string& word : step.args) length += word.size();
       return characters_ >= length;
     }
-    if (step.command == "key") return !step.args.empty() && last_key_up_ == key_of(step.args[0]);
+    if (step.command == "key")
+      return !step.args.empty() &&
+             std::find(keys_up_.begin(), keys_up_.end(), key_of(step.args[0])) != keys_up_.end();
     if (step.command == "click") return clicks_ > 0;
     std::ifstream saved(step.args.empty() ? std::string() : step.args[0]);
     return saved.good();
@@ -263,14 +351,21 @@ class Scripted : public Base {
         for (unsigned char c : word) Base::post_message({window, platform::Msg::character, c, 0});
     } else if (step.command == "key" && !step.args.empty()) {
       const uint32_t key = key_of(step.args[0]);
+      const bool control = with_control(step.args[0]);
+      if (control) Base::post_message({window, platform::Msg::key_down, platform::key::control, 0});
       Base::post_message({window, platform::Msg::key_down, key, 0});
       Base::post_message({window, platform::Msg::key_up, key, 0});
+      if (control) Base::post_message({window, platform::Msg::key_up, platform::key::control, 0});
     } else if (step.command == "click" && step.args.size() >= 2) {
       const int x = std::atoi(step.args[0].c_str()), y = std::atoi(step.args[1].c_str());
       Base::move_cursor({x, y});
       Base::post_message({window, platform::Msg::mouse_move, 0, platform::pack_point(x, y)});
       Base::post_message({window, platform::Msg::left_down, 1, platform::pack_point(x, y)});
       Base::post_message({window, platform::Msg::left_up, 0, platform::pack_point(x, y)});
+    } else if (step.command == "map") {
+      print_map();
+    } else if (step.command == "highlight") {
+      print_highlight();
     } else if (step.command == "luma") {
       std::vector<uint32_t> pixels;
       int width = 0, height = 0;
@@ -313,7 +408,7 @@ class Scripted : public Base {
   std::chrono::steady_clock::time_point step_start_;
   size_t characters_ = 0;
   int clicks_ = 0;
-  uint32_t last_key_up_ = 0;
+  std::vector<uint32_t> keys_up_;
 };
 
 // The two window systems as the script sees them: what waits, the cursor

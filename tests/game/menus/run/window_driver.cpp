@@ -36,9 +36,10 @@ using corva_test::write_png;
 
 void pause_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
-void press(Display* d, KeySym sym, bool shift) {
+// Presses and releases the key, with Shift or Control (modifier) held.
+void press(Display* d, KeySym sym, bool shift, KeySym modifier = XK_Shift_L) {
   const KeyCode code = XKeysymToKeycode(d, sym);
-  const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
+  const KeyCode shift_code = XKeysymToKeycode(d, modifier);
   if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
   XTestFakeKeyEvent(d, code, True, CurrentTime);
   XSync(d, False);
@@ -49,10 +50,17 @@ void press(Display* d, KeySym sym, bool shift) {
   pause_ms(30);
 }
 
+// The host's key names ("ctrl+" taken off first): enter, escape, space, a
+// letter or f1-f12.
 KeySym key_sym(const std::string& name) {
   if (name == "enter") return XK_Return;
   if (name == "escape") return XK_Escape;
   if (name == "space") return XK_space;
+  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return XK_a + (name[0] - 'a');
+  if (name.size() >= 2 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    const int n = std::atoi(name.c_str() + 1);
+    if (n >= 1 && n <= 12) return XK_F1 + (n - 1);
+  }
   return NoSymbol;
 }
 
@@ -102,12 +110,13 @@ class Driver {
       return true;
     }
     if (command == "key" && !args.empty()) {
-      const KeySym sym = key_sym(args[0]);
+      const bool control = args[0].rfind("ctrl+", 0) == 0;
+      const KeySym sym = key_sym(control ? args[0].substr(5) : args[0]);
       if (sym == NoSymbol) {
         std::fprintf(stderr, "no key %s\n", args[0].c_str());
         return false;
       }
-      press(d_, sym, false);
+      press(d_, sym, control, XK_Control_L);
       return true;
     }
     if (command == "click" && args.size() >= 2) {
