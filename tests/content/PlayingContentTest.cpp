@@ -423,6 +423,8 @@ TEST_F(PlayingSkin, EveryShippedLevelBuildsAndRuns) {
           EXPECT_EQ(record.width, level->board().width());
           EXPECT_EQ(record.height, level->board().height());
           EXPECT_FALSE(level->board_arriving());
+          // Nothing was played yet: no level may be lost by itself.
+          EXPECT_FALSE(level->is_level_failed());
           level->release_controls();
         } catch (const std::exception& e) {
           ADD_FAILURE() << e.what();
