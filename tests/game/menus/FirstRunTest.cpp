@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/menus/run/HostRun.h"
 #include "tests/support/PngFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -39,66 +40,22 @@ TEST(FirstRun, RealWindowFirstRunMatchesHeadless) {
 
 namespace {
 
-struct GameRun {
-  int code = -1;
-  std::string out;
-};
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using host_run::GameRun;
+using host_run::differing;
+using host_run::has;
+using host_run::screens_shown;
+using host_run::stream_body;
+using host_run::u32_at;
 
 // A copy of the game's data folder with the script host in place of the
 // program, so that the runs write nothing into the build.
-std::string make_tree(const TempFolder& folder) {
-  const fs::path tree = folder.file("game");
-  fs::create_directories(tree);
-  // The folders the build writes; the build's own files (the program, the
-  // library) stay behind.
-  for (const auto& entry : fs::directory_iterator(MENUS_GAME_DATA)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_directory() || name == "CMakeFiles" || name == "program") continue;
-    fs::copy(entry.path(), tree / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  }
-  const fs::path host = tree / "lumbrel";
-  std::error_code error;
-  fs::create_hard_link(MENUS_GAME_HOST, host, error);
-  if (error) fs::copy_file(MENUS_GAME_HOST, host, fs::copy_options::overwrite_existing);
-  return host.string();
-}
+std::string make_tree(const TempFolder& folder) { return host_run::make_tree(folder, MENUS_GAME_DATA, MENUS_GAME_HOST); }
 
-// Runs the host with the script in a home folder of its own name, headless
-// or (window) in a real window under a virtual X server through the driver.
+// Runs the host headless or (window) in a real window under a virtual X
+// server through the driver.
 GameRun run(const TempFolder& folder, const std::string& exe, const std::string& script_name, const std::string& script,
-        const std::string& home_name = "home", bool window = false) {
-  folder.write(script_name, script);
-  const std::string home = folder.file(home_name);
-  const std::string out = folder.file(script_name + ".out");
-  // A runtime folder of its own: another copy of the game running on the
-  // machine does not count as this one.
-  const std::string runtime = folder.file(home_name + "-runtime");
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-  std::string command = "HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' XDG_CONFIG_HOME='" + home +
-                        "/.config' XDG_RUNTIME_DIR='" + runtime + "' SDL_AUDIODRIVER=dummy ";
-  // The X libraries the real window loads keep memory of their own to the
-  // end; the leak check stays on for the headless runs.
-  if (window)
-    command += "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s '-screen 0 1024x768x24' '" +
-               std::string(MENUS_WINDOW_DRIVER) + "' '" + exe + "'";
-  else
-    command += "SDL_VIDEODRIVER=dummy '" + exe + "'";
-  // A step that waits longer fails the run with the step named: the logos
-  // run on the clock, so a stuck run ends well before the test's time-out.
-  command += " --script '" + folder.file(script_name) + "' --limit 3000 > '" + out + "' 2>&1";
-  const int status = std::system(command.c_str());
-  return GameRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out)};
-}
-
-std::vector<std::string> screens_shown(const std::string& out) {
-  std::vector<std::string> shown;
-  const std::regex line("^screen (\\w+)$", std::regex::multiline);
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
-    shown.push_back((*it)[1]);
-  return shown;
+            const std::string& home_name = "home", bool window = false) {
+  return host_run::run(folder, exe, script_name, script, home_name, window ? MENUS_WINDOW_DRIVER : "");
 }
 
 std::vector<double> lumas(const std::string& out) {
@@ -109,27 +66,11 @@ std::vector<double> lumas(const std::string& out) {
   return values;
 }
 
-uint32_t u32_at(const std::string& bytes, size_t at) {
-  if (at + 4 > bytes.size()) return 0xFFFFFFFFu;
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
-  return v;
-}
-
 // A length-prefixed string (32-bit little-endian length, then the bytes).
 std::string string_at(const std::string& bytes, size_t at) {
   const uint32_t length = u32_at(bytes, at);
   if (length > bytes.size() || at + 4 + length > bytes.size()) return "<bad>";
   return bytes.substr(at + 4, length);
-}
-
-// The records of a saved object stream: what follows its header, the
-// signature "corva::io::Stream" and a 32-bit options word; "<bad>" without
-// that header.
-std::string stream_body(const std::string& bytes) {
-  const std::string signature = "corva::io::Stream";
-  if (bytes.compare(0, signature.size(), signature) != 0 || bytes.size() < signature.size() + 4) return "<bad>";
-  return bytes.substr(signature.size() + 4);
 }
 
 std::string attribute(const std::string& xml, const std::string& name) {
@@ -141,17 +82,6 @@ std::string attribute(const std::string& xml, const std::string& name) {
 int mode_of(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
-}
-
-// How many pixels of two frames differ.
-size_t differing(const std::string& a, const std::string& b) {
-  std::vector<uint32_t> pa, pb;
-  int wa = 0, ha = 0, wb = 0, hb = 0;
-  if (!corva_test::read_png(a, pa, wa, ha) || !corva_test::read_png(b, pb, wb, hb) || wa != wb || ha != hb)
-    return static_cast<size_t>(-1);
-  size_t n = 0;
-  for (size_t i = 0; i < pa.size(); ++i) n += pa[i] != pb[i];
-  return n;
 }
 
 // The player's files after a first run as "Tester", in the user folder of
