@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/effects/BenchSkin.h"
 #include "bench/support/RatioSummary.h"
 #include "corva/fw/app/AppImpl.h"
 #include "corva/fw/gui/ScreenControl.h"
@@ -68,27 +69,13 @@ const int icon_w = 16, icon_h = 12;
 const int bar_x = 200, bar_y = 500, bar_w = 400, bar_h = 100;
 const int menu_x = 700, menu_y = 10, menu_w = 60, menu_h = 20;
 
-boost::shared_ptr<Pax::MemoryImage> picture(int w, int h, uint32_t (*pixel)(int, int, uint32_t), uint32_t c) {
-  boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
-  image->Create(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image->GetBits()[size_t(y) * w + x] = pixel(x, y, c);
-  image->OnBitsChanged();
-  return image;
-}
-uint32_t flat(int, int, uint32_t c) { return c; }
 uint32_t terrain(int x, int y, uint32_t) {
   return 0xFF000000u | uint32_t(x * 255 / map_w) << 16 | uint32_t(y * 255 / map_h) << 8 | uint32_t((x ^ y) & 0xFF);
 }
 
-class Loaders : public corva::fw::SkinLoaders {
+// The shared bench pictures, with no fonts and groups that always load.
+class Loaders : public bench_skin::Loaders {
  public:
-  std::map<std::string, ImagePtr> images;
-  ImagePtr image_by_id(Pax::ResourceManager*, const std::string& id, bool) override {
-    auto it = images.find(id);
-    return it == images.end() ? ImagePtr() : it->second;
-  }
-  ImagePtr load_image(const std::string& path) override { return image_by_id(nullptr, path, true); }
   FontPtr font_by_id(Pax::ResourceManager*, const std::string&, bool) override { return FontPtr(); }
   bool load_group(Pax::ResourceManager*, const std::string&, std::string&) override { return true; }
   void unload_group(Pax::ResourceManager*, const std::string&) override {}
@@ -121,7 +108,7 @@ struct MapHost {
     std::string levels = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><boards/><adventure>";
     for (const Placed& p : locations) {
       levels += std::string("<") + p.name + "/>";
-      loaders->images[std::string("root/global_map/locations/") + p.name] = picture(p.w, p.h, flat, p.colour);
+      loaders->images[std::string("root/global_map/locations/") + p.name] = bench_skin::make_picture(p.w, p.h, p.colour, bench_skin::flat_pixel);
     }
     levels += "</adventure></root>\n";
     write(folder + "/xml/levels.xml", levels);
@@ -156,13 +143,13 @@ struct MapHost {
     Skin::set_data_root("data/");
     Skin::set_lazy_resources(true);
     Skin::set_design_size(W, H);
-    loaders->images["root/global_map/bkg"] = picture(map_w, map_h, terrain, 0);
+    loaders->images["root/global_map/bkg"] = bench_skin::make_picture(map_w, map_h, 0, terrain);
     for (int i = 0; i < 4; ++i)
-      loaders->images["root/highlight_location/t" + std::to_string(i)] = picture(4, 4, flat, 0xFFFFFFF0u);
-    loaders->images["root/talk_icon"] = picture(icon_w, icon_h, flat, 0xFFFFFF00u);
-    loaders->images["root/level_icon"] = picture(icon_w, icon_h, flat, 0xFF00FFFFu);
-    loaders->images["root/global_map/menu_button/menu_back"] = picture(menu_w, menu_h, flat, 0xFF402010u);
-    loaders->images["root/global_map/map_navigator/bar"] = picture(bar_w, bar_h, flat, 0xC0102040u);
+      loaders->images["root/highlight_location/t" + std::to_string(i)] = bench_skin::make_picture(4, 4, 0xFFFFFFF0u, bench_skin::flat_pixel);
+    loaders->images["root/talk_icon"] = bench_skin::make_picture(icon_w, icon_h, 0xFFFFFF00u, bench_skin::flat_pixel);
+    loaders->images["root/level_icon"] = bench_skin::make_picture(icon_w, icon_h, 0xFF00FFFFu, bench_skin::flat_pixel);
+    loaders->images["root/global_map/menu_button/menu_back"] = bench_skin::make_picture(menu_w, menu_h, 0xFF402010u, bench_skin::flat_pixel);
+    loaders->images["root/global_map/map_navigator/bar"] = bench_skin::make_picture(bar_w, bar_h, 0xC0102040u, bench_skin::flat_pixel);
     corva::fw::set_skin_loaders(loaders);
     Skin::create(nullptr);
 
@@ -263,16 +250,16 @@ struct PixmanPicture {
 // The map picture as a8r8g8b8, or as x8r8g8b8, which tells
 // pixman it is opaque so OVER becomes a copy.
 void BM_PixmanOverSameImages(benchmark::State& state, bool opaque_map) {
-  PixmanPicture map(picture(map_w, map_h, terrain, 0));
+  PixmanPicture map(bench_skin::make_picture(map_w, map_h, 0, terrain));
   if (opaque_map) {
     pixman_image_unref(map.p);
     map.p = pixman_image_create_bits(PIXMAN_x8r8g8b8, map_w, map_h, map.image->GetBits(), map_w * 4);
   }
-  PixmanPicture icon(picture(icon_w, icon_h, flat, 0xFFFFFF00u));
-  PixmanPicture bar(picture(bar_w, bar_h, flat, 0xC0102040u));
-  PixmanPicture menu(picture(menu_w, menu_h, flat, 0xFF402010u));
+  PixmanPicture icon(bench_skin::make_picture(icon_w, icon_h, 0xFFFFFF00u, bench_skin::flat_pixel));
+  PixmanPicture bar(bench_skin::make_picture(bar_w, bar_h, 0xC0102040u, bench_skin::flat_pixel));
+  PixmanPicture menu(bench_skin::make_picture(menu_w, menu_h, 0xFF402010u, bench_skin::flat_pixel));
   std::vector<std::unique_ptr<PixmanPicture>> places;
-  for (const Placed& p : locations) places.emplace_back(new PixmanPicture(picture(p.w, p.h, flat, p.colour)));
+  for (const Placed& p : locations) places.emplace_back(new PixmanPicture(bench_skin::make_picture(p.w, p.h, p.colour, bench_skin::flat_pixel)));
   std::vector<uint32_t> out(size_t(W) * H);
   pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, out.data(), W * 4);
   int i = 0;
