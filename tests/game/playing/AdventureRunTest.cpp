@@ -328,10 +328,12 @@ TEST(AdventureRun, RealWindowRunMatchesHeadless) {
            "until new_or_continue\n"
            "press /continue_game\n"
            "until global_map\n"
-           "frames 150\n"
+           "frames 150\n" +
+           frame("map") +
            "press /prehistory\n"
            "until game\n"
-           "frames 300\n"
+           "frames 300\n" +
+           frame("level") +
            "key escape\n"
            "until game_menu\n"
            "press /exit_game\n" + leave_from_main_menu;
@@ -341,6 +343,22 @@ TEST(AdventureRun, RealWindowRunMatchesHeadless) {
   const GameRun window = run(folder, exe, "window", script("window"), "home-window", MENUS_WINDOW_DRIVER);
   ASSERT_EQ(window.code, 0) << window.out;
   EXPECT_EQ(screens_shown(window.out), screens_shown(headless.out)) << window.out;
+  // Each frame at rest reads back from the server as the headless run drew
+  // it; a differing pair is kept beside the test for a look.
+  for (const char* name : {"menu", "map", "level"}) {
+    const std::string a = folder.file(std::string(name) + "_headless.png");
+    const std::string b = folder.file(std::string(name) + "_window.png");
+    const size_t differ = differing(a, b);
+    EXPECT_EQ(differ, 0u) << name;
+    if (differ != 0)
+      for (const std::string& f : {a, b})
+        fs::copy_file(f, fs::path(f).filename(), fs::copy_options::overwrite_existing);
+  }
+  // The player's files end as the headless run left them (user.dat holds
+  // its own folder's path, which differs with the home).
+  for (const char* file : {"/profiles/users.id", "/profiles/last_logged_user.dat", "/profiles/adventure.hs"})
+    EXPECT_EQ(read_file(user_folder(folder, "home-window") + file), read_file(user_folder(folder, "home-headless") + file))
+        << file;
 }
 
 #endif

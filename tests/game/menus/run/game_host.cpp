@@ -37,13 +37,16 @@
 // application-data subfolder and "exit CODE" (the result of the run).
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -126,17 +129,25 @@ uint32_t key_of(std::string name) {
 // A window system that feeds the script's input once the game reached the
 // state each step waits for. Headless, the input is posted here; in a real
 // window (`announce` set) each input step is printed as "input N COMMAND
-// ARGS" for the window driver to send through the X server, and the step
-// ends once the window's messages show it arrived; a "save" is printed as
-// "save N FILE" and ends once the driver wrote the file. Everything here
-// runs on the main thread, in the main loop's message pump.
+// ARGS" for the window driver to send through the X server, and the game
+// waits until the window's messages show it arrived; a "save" is printed as
+// "save N FILE" and the game waits until the driver wrote the file. With the
+// headless clock, a window run thus steps frame for frame as the headless
+// run. Everything here runs on the main thread, in the main loop's message
+// pump.
 template <class Base>
 class Scripted : public Base {
  public:
   using Base::Base;
 
   bool peek_message(platform::Message& out) override {
-    if (Base::pending_input() == 0) advance_script();
+    if (held_.empty() && Base::pending_input() == 0) advance_script();
+    if (!held_.empty()) {
+      // Seen when it was held.
+      out = held_.front();
+      held_.pop_front();
+      return true;
+    }
     if (!Base::peek_message(out)) return false;
     observe(out);
     return true;
@@ -222,8 +233,8 @@ class Scripted : public Base {
             run(click_);
           }
         }
-        if (announce && !arrived(click_)) {
-          if (too_long) fail();
+        if (announce && !hold_until_arrived(click_)) {
+          fail();
           return;
         }
       } else if (step.command == "until") {
@@ -239,8 +250,8 @@ class Scripted : public Base {
       } else if (step.command == "frames") {
         if (presents_ - start_presents_ < (step.args.empty() ? 1 : std::atoi(step.args[0].c_str()))) return;
       } else if (announce && (is_input(step.command) || step.command == "save")) {
-        if (!arrived(step)) {
-          if (too_long) fail();
+        if (!hold_until_arrived(step)) {
+          fail();
           return;
         }
       } else {
@@ -251,7 +262,7 @@ class Scripted : public Base {
       ++next;
       step_started_ = false;
       // Input goes out one step at a time: the game takes it first.
-      if (Base::pending_input() != 0) return;
+      if (Base::pending_input() != 0 || !held_.empty()) return;
     }
   }
 
@@ -327,6 +338,25 @@ class Scripted : public Base {
                 scores->highlighted_place());
   }
 
+  // In a real window the game stands still until the driver's input came
+  // in through the server (held here, to be taken in this frame as the
+  // headless run takes its posted input) or its picture of the window is
+  // written: the input lands on the same frame, and the picture is of the
+  // frame, that the headless run has. False once the step took too long.
+  bool hold_until_arrived(const Step& step) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      platform::Message m;
+      while (Base::peek_message(m)) {
+        observe(m);
+        held_.push_back(m);
+      }
+      if (arrived(step)) return true;
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(seconds)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
   // Whether the input the driver sent through the X server came in (or the
   // picture it saved is there).
   bool arrived(const Step& step) {
@@ -358,7 +388,10 @@ class Scripted : public Base {
       if (control) Base::post_message({window, platform::Msg::key_up, platform::key::control, 0});
     } else if (step.command == "click" && step.args.size() >= 2) {
       const int x = std::atoi(step.args[0].c_str()), y = std::atoi(step.args[1].c_str());
-      Base::move_cursor({x, y});
+      // The pointer's place on the screen: the window's origin plus the
+      // point in the window, as a real click has it.
+      const platform::Point origin = Base::client_origin(window);
+      Base::move_cursor({origin.x + x, origin.y + y});
       Base::post_message({window, platform::Msg::mouse_move, 0, platform::pack_point(x, y)});
       Base::post_message({window, platform::Msg::left_down, 1, platform::pack_point(x, y)});
       Base::post_message({window, platform::Msg::left_up, 0, platform::pack_point(x, y)});
@@ -409,6 +442,7 @@ class Scripted : public Base {
   size_t characters_ = 0;
   int clicks_ = 0;
   std::vector<uint32_t> keys_up_;
+  std::deque<platform::Message> held_;
 };
 
 // The two window systems as the script sees them: what waits, the cursor
@@ -426,10 +460,21 @@ class HeadlessBase : public platform::HeadlessWindowSystem {
 };
 
 class SdlBase : public platform::SdlWindowSystem {
+ public:
+  // The headless run's clock: it starts where the headless one starts and
+  // moves only when the game sleeps, so that the window run steps and draws
+  // frame for frame as the headless run of the same script.
+  SdlBase() : clock_ms_(platform::HeadlessWindowSystem().time_ms()) {}
+  uint32_t time_ms() override { return clock_ms_.load(); }
+  void sleep_ms(uint32_t ms) override { clock_ms_ += ms; }
+
  protected:
   size_t pending_input() { return 0; }
   void move_cursor(platform::Point) {}
   void frame(std::vector<uint32_t>& pixels, int&, int&) { pixels.clear(); }
+
+ private:
+  std::atomic<uint32_t> clock_ms_;
 };
 
 std::vector<Step> read_script(const std::string& file) {

@@ -203,6 +203,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the X server has no XTEST\n");
     return 1;
   }
+  // The pointer waits in a corner of the screen from the start, as a
+  // headless run has it: no window comes up under it.
+  {
+    const int screen = DefaultScreen(d);
+    XTestFakeMotionEvent(d, screen, DisplayWidth(d, screen) - 1, DisplayHeight(d, screen) - 1, CurrentTime);
+    XSync(d, False);
+  }
   int out[2];
   if (pipe(out) != 0) return 1;
   std::vector<char*> child_args{argv[at], const_cast<char*>("--window")};
