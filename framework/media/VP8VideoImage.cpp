@@ -11,7 +11,7 @@
 #include <vpx/vp8dx.h>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "c/g/VectorLevel.h"
@@ -149,7 +149,86 @@ int convert_row(const uint8_t* py, const int16_t* bu, const int16_t* g, const in
   }
   return x;
 }
+// The same sixteen pixels a step, on a CPU with AVX2.
+#define CORVA_AVX2 __attribute__((target("avx2")))
+CORVA_AVX2 inline __m256i pair_sum_256(__m256i a, __m256i b, int16_t ka, int16_t kb) {
+  const __m256i k = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(ka)) | uint32_t(uint16_t(kb)) << 16));
+  const __m256i lo = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), k), 16);
+  const __m256i hi = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), k), 16);
+  return _mm256_packs_epi32(lo, hi);
+}
+
+// clamp[j] before its saturation, which the byte packs do.
+CORVA_AVX2 inline __m256i clamp_lanes_256(__m256i j) {
+  return _mm256_add_epi16(_mm256_add_epi16(j, _mm256_set1_epi16(-18)),
+                          pair_sum_256(j, _mm256_set1_epi16(1), 10747, -8112));
+}
+
+// Sixteen chroma terms, each twice, in pixel order.
+CORVA_AVX2 inline __m256i twice_256(const int16_t* p) {
+  const __m256i c = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  return _mm256_or_si256(c, _mm256_slli_epi32(c, 16));
+}
+
+// chroma_terms sixteen a step; returns the terms done.
+CORVA_AVX2 int chroma_terms_avx2(const uint8_t* pu, const uint8_t* pv, int n, int16_t* bu, int16_t* g,
+                                 int16_t* vr) {
+  const __m256i one = _mm256_set1_epi16(1);
+  const __m256i k = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(-22014))) | uint32_t(19763) << 16));
+  const __m256i c = _mm256_set1_epi32(58752);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i u = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu + i)));
+    const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pv + i)));
+    const __m256i b = _mm256_add_epi16(_mm256_sub_epi16(_mm256_add_epi16(u, u), _mm256_set1_epi16(221)),
+                                       pair_sum_256(u, one, -17454, -26880));
+    const __m256i r = _mm256_add_epi16(_mm256_sub_epi16(v, _mm256_set1_epi16(175)), pair_sum_256(v, one, 24322, -256));
+    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(u, v), k), c), 16);
+    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(u, v), k), c), 16);
+    const __m256i gg = _mm256_add_epi16(_mm256_sub_epi16(_mm256_set1_epi16(132), v), _mm256_packs_epi32(lo, hi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bu + i), b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + i), gg);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vr + i), r);
+  }
+  return i;
+}
+
+template <bool kAlpha>
+CORVA_AVX2 int convert_row_avx2(const uint8_t* py, const int16_t* bu, const int16_t* g, const int16_t* vr, int w,
+                                uint8_t* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i keep = _mm256_set1_epi32(kAlpha ? 0x00FFFFFF : int32_t(0xFF000000u));
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(py + x)));
+    const __m256i b = clamp_lanes_256(_mm256_add_epi16(y, twice_256(bu + x / 2)));
+    uint8_t* q = out + size_t(x) * 4;
+    __m256i p0, p1;  // pixels 0-3 and 8-11, 4-7 and 12-15
+    if (kAlpha) {
+      const __m256i a = _mm256_unpacklo_epi8(zero, _mm256_packus_epi16(b, b));
+      p0 = _mm256_unpacklo_epi16(zero, a);
+      p1 = _mm256_unpackhi_epi16(zero, a);
+    } else {
+      const __m256i gg = clamp_lanes_256(_mm256_add_epi16(y, twice_256(g + x / 2)));
+      const __m256i r = clamp_lanes_256(_mm256_add_epi16(y, twice_256(vr + x / 2)));
+      const __m256i br = _mm256_packus_epi16(b, r);    // b0-7 r0-7 in each half
+      const __m256i g8 = _mm256_packus_epi16(gg, gg);  // g0-7 twice in each half
+      const __m256i bg = _mm256_unpacklo_epi8(br, g8);
+      const __m256i rz = _mm256_unpackhi_epi8(br, zero);
+      p0 = _mm256_unpacklo_epi16(bg, rz);
+      p1 = _mm256_unpackhi_epi16(bg, rz);
+    }
+    const __m256i first = _mm256_permute2x128_si256(p0, p1, 0x20), second = _mm256_permute2x128_si256(p0, p1, 0x31);
+    const __m256i old0 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), keep);
+    const __m256i old1 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), keep);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_or_si256(old0, first));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_or_si256(old1, second));
+  }
+  return x;
+}
+#undef CORVA_AVX2
 #endif
+
 
 template <bool kAlpha>
 void convert(MemoryImage* image, const vpx_image_t* frame, bool vector) {
@@ -165,6 +244,7 @@ void convert(MemoryImage* image, const vpx_image_t* frame, bool vector) {
   const int chroma = (w + 1) / 2;
   std::vector<int16_t> terms(vector ? size_t(chroma) * 3 : 0);
   int terms_row = -1;
+  const bool avx2 = vector && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
 #else
   vector = false;
 #endif
@@ -180,10 +260,12 @@ void convert(MemoryImage* image, const vpx_image_t* frame, bool vector) {
       int16_t* g = bu + chroma;
       int16_t* vr = g + chroma;
       if (terms_row != y / 2) {
-        chroma_terms(pu, pv, chroma, bu, g, vr, t);
+        const int done = avx2 ? chroma_terms_avx2(pu, pv, chroma, bu, g, vr) : 0;
+        chroma_terms(pu + done, pv + done, chroma - done, bu + done, g + done, vr + done, t);
         terms_row = y / 2;
       }
-      x = convert_row<kAlpha>(py, bu, g, vr, w, out);
+      if (avx2) x = convert_row_avx2<kAlpha>(py, bu, g, vr, w, out);
+      x += convert_row<kAlpha>(py + x, bu + x / 2, g + x / 2, vr + x / 2, w - x, out + size_t(x) * 4);
     }
 #endif
     for (; x < w; x += 2) {
