@@ -14,7 +14,7 @@
 #include "platform/softdev/SoftDevice.h"
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace platform {
@@ -557,6 +557,72 @@ inline int floor_int(double v) {
   return double(i) > v ? i - 1 : i;
 }
 
+// The point-sampled texel at texture coordinates (u, v), as the general
+// stages take it.
+inline uint32_t point_texel(const Sampler& t, float u, float v) {
+  // A coordinate that is not a number reads the first texel, as in shade().
+  if (!(u == u) || !(v == v)) return t.texel(0, 0);
+  const double fu = Sampler::tame(double(u) * t.width), fv = Sampler::tame(double(v) * t.height);
+  const int ix = floor_int(fu), iy = floor_int(fv);
+  // Inside the texture every address mode keeps the index as it is.
+  if (unsigned(ix) < unsigned(t.width) && unsigned(iy) < unsigned(t.height)) {
+    const uint8_t* q = t.bits + size_t(iy) * t.pitch + size_t(ix) * t.bpp;
+    if (t.format == fmt::a8r8g8b8) {
+      uint32_t c;
+      std::memcpy(&c, q, 4);
+      return c;
+    }
+    return read_pixel(q, t.format, t.palette);
+  }
+  return t.texel(ix, iy);
+}
+
+#if defined(__x86_64__)
+// n texels of a level span from pixel x on, four a step: each lane computes
+// (p0 + p1 x + py) inv, rounds it to float and scales it by the texture size
+// exactly as point_texel's caller and point_texel do, in the same order and
+// precision. Four lanes all inside the texture are fetched here; any other
+// four go through point_texel. Returns the texels done.
+__attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const double* pu, const double* pv,
+                                                      double uy, double vy, double inv, int x, int n,
+                                                      uint32_t* out) {
+  const __m256d step = _mm256_setr_pd(0, 1, 2, 3);
+  const __m256d u0 = _mm256_set1_pd(pu[0]), u1 = _mm256_set1_pd(pu[1]), uyv = _mm256_set1_pd(uy);
+  const __m256d v0 = _mm256_set1_pd(pv[0]), v1 = _mm256_set1_pd(pv[1]), vyv = _mm256_set1_pd(vy);
+  const __m256d k = _mm256_set1_pd(inv), w = _mm256_set1_pd(double(t.width)), h = _mm256_set1_pd(double(t.height));
+  const __m256d lo = _mm256_set1_pd(-1e9), hi = _mm256_set1_pd(1e9);
+  const __m128i wi = _mm_set1_epi32(t.width), hii = _mm_set1_epi32(t.height);
+  const bool direct = t.format == fmt::a8r8g8b8;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d px = _mm256_add_pd(_mm256_set1_pd(double(x + i)), step);
+    const __m128 u = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(u0, _mm256_mul_pd(u1, px)), uyv), k));
+    const __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(v0, _mm256_mul_pd(v1, px)), vyv), k));
+    const __m256d fu = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(u), w), lo), hi);
+    const __m256d fv = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(v), h), lo), hi);
+    const __m128i ix = _mm256_cvttpd_epi32(_mm256_floor_pd(fu)), iy = _mm256_cvttpd_epi32(_mm256_floor_pd(fv));
+    // Inside: index < size, and 0 <= index (no sign bit in either).
+    const __m128i inside = _mm_andnot_si128(_mm_or_si128(ix, iy),
+                                            _mm_and_si128(_mm_cmpgt_epi32(wi, ix), _mm_cmpgt_epi32(hii, iy)));
+    const bool numbers = _mm_movemask_ps(_mm_cmpunord_ps(u, v)) == 0;
+    const int all_inside = _mm_movemask_ps(_mm_castsi128_ps(inside));
+    if (direct && numbers && all_inside == 0xF) {
+      alignas(16) int32_t cx[4], cy[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
+      _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
+      for (int l = 0; l < 4; ++l)
+        std::memcpy(out + i + l, t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * 4, 4);
+    } else {
+      alignas(16) float fu4[4], fv4[4];
+      _mm_store_ps(fu4, u);
+      _mm_store_ps(fv4, v);
+      for (int l = 0; l < 4; ++l) out[i + l] = point_texel(t, fu4[l], fv4[l]);
+    }
+  }
+  return i;
+}
+#endif
+
 // One span of the span path: the colour is constant, and the blend is
 // written out for its two cases.
 void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, const Argb& colour) {
@@ -591,32 +657,24 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     const double wq = pw[0] + pw[1] * lo + wy;
     inv = wq != 0 ? 1.0 / wq : 0.0;
   }
+  // Level spans find four texel coordinates a step on AVX2, the same
+  // arithmetic lane by lane.
+  const bool wide = level_w && vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
   constexpr int chunk = 64;
   uint32_t texels[chunk];
   for (int x = lo; x <= hi;) {
     const int n = std::min(chunk, hi - x + 1);
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__x86_64__)
+    if (wide) i = point_texels_avx2(t, pu, pv, uy, vy, inv, x, n, texels);
+#endif
+    for (; i < n; ++i) {
       const int px = x + i;
       if (!level_w) {
         const double wq = pw[0] + pw[1] * px + wy;
         inv = wq != 0 ? 1.0 / wq : 0.0;
       }
-      const float u = float((pu[0] + pu[1] * px + uy) * inv), v = float((pv[0] + pv[1] * px + vy) * inv);
-      // A coordinate that is not a number reads the first texel, as in shade().
-      if (!(u == u) || !(v == v)) {
-        texels[i] = t.texel(0, 0);
-        continue;
-      }
-      const double fu = Sampler::tame(double(u) * t.width), fv = Sampler::tame(double(v) * t.height);
-      const int ix = floor_int(fu), iy = floor_int(fv);
-      // Inside the texture every address mode keeps the index as it is.
-      if (unsigned(ix) < unsigned(t.width) && unsigned(iy) < unsigned(t.height)) {
-        const uint8_t* q = t.bits + size_t(iy) * t.pitch + size_t(ix) * t.bpp;
-        if (t.format == fmt::a8r8g8b8) std::memcpy(&texels[i], q, 4);
-        else texels[i] = read_pixel(q, t.format, t.palette);
-      } else {
-        texels[i] = t.texel(ix, iy);
-      }
+      texels[i] = point_texel(t, float((pu[0] + pu[1] * px + uy) * inv), float((pv[0] + pv[1] * px + vy) * inv));
     }
     if (tint) tint_texels(texels, n, colour);
     s.pixels += texel_span(row + size_t(x) * 4, texels, n, s.fast_blend, opaque_target, test, s.alpha_ref);
