@@ -581,7 +581,7 @@ inline uint32_t point_texel(const Sampler& t, float u, float v) {
 // n texels of a level span from pixel x on, four a step: each lane computes
 // (p0 + p1 x + py) inv, rounds it to float and scales it by the texture size
 // exactly as point_texel's caller and point_texel do, in the same order and
-// precision. Four lanes all inside the texture are fetched here; any other
+// precision. Four lanes all inside the texture are read here; any other
 // four go through point_texel. Returns the texels done.
 __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const double* pu, const double* pv,
                                                       double uy, double vy, double inv, int x, int n,
@@ -606,12 +606,15 @@ __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const do
                                             _mm_and_si128(_mm_cmpgt_epi32(wi, ix), _mm_cmpgt_epi32(hii, iy)));
     const bool numbers = _mm_movemask_ps(_mm_cmpunord_ps(u, v)) == 0;
     const int all_inside = _mm_movemask_ps(_mm_castsi128_ps(inside));
-    if (direct && numbers && all_inside == 0xF) {
+    if (numbers && all_inside == 0xF) {
       alignas(16) int32_t cx[4], cy[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
       _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
-      for (int l = 0; l < 4; ++l)
-        std::memcpy(out + i + l, t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * 4, 4);
+      for (int l = 0; l < 4; ++l) {
+        const uint8_t* q = t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * t.bpp;
+        if (direct) std::memcpy(out + i + l, q, 4);
+        else out[i + l] = read_pixel(q, t.format, t.palette);
+      }
     } else {
       alignas(16) float fu4[4], fv4[4];
       _mm_store_ps(fu4, u);

@@ -674,6 +674,39 @@ TEST_F(SpanPath, OneColourSpansMatchTheGeneralPath) {
   }
 }
 
+// Spans of many texels from textures of other formats than A8R8G8B8 read
+// each texel as the general stages read it, in the vector loops and the
+// plain ones alike.
+TEST_F(SpanPath, ManyTexelSpansOfOtherFormatsMatchTheGeneralPath) {
+  for (uint32_t format : {sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::a4r4g4b4, sd::fmt::a1r5g5b5}) {
+    for (int blend = 0; blend < 3; ++blend) {
+      const Setup c{sd::fmt::a8r8g8b8, blend, 2, 2, false, (blend & 1) != 0, false, 0xFFFFFFFFu};
+      SCOPED_TRACE(Name(c) + " texture format " + std::to_string(format));
+      sd::Surface* level = Apply(c);
+      // The same texture size in the format under test, random bytes.
+      sd::Texture* t = nullptr;
+      ASSERT_EQ(device->create_texture(37, 23, 1, 0, format, sd::pool_managed, &t), sd::ok);
+      textures.push_back(t);
+      sd::LockedRect r;
+      ASSERT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
+      const int bytes = sd::bytes_per_pixel(format);
+      for (int y = 0; y < 23; ++y)
+        for (int i = 0; i < 37 * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
+      t->unlock_rect(0);
+      device->set_texture(0, t);
+      const std::vector<V> scene = Scene(c.colour, false);
+      const auto drawn = DrawGeneralThenSpan(level, scene, c.colour);
+      ASSERT_EQ(drawn.second.first, drawn.first.first);
+      EXPECT_EQ(drawn.second.second, drawn.first.second);
+      sd::test_config().plain_spans = true;
+      const auto plain = Draw(level, scene, c.colour);
+      sd::test_config().plain_spans = false;
+      ASSERT_EQ(plain.first, drawn.second.first);
+      device->set_render_target(0, target);
+    }
+  }
+}
+
 // Point-sampled spans of many texels write what the general stages write,
 // byte for byte: both take each pixel's texel coordinates by one rule, where
 // the texels step by less than a pixel and by more.
