@@ -158,10 +158,15 @@ CORVA_AVX2 inline __m256i pair_sum_256(__m256i a, __m256i b, int16_t ka, int16_t
   return _mm256_packs_epi32(lo, hi);
 }
 
-// clamp[j] before its saturation, which the byte packs do.
+// clamp[j] before its saturation, which the byte packs do. The product
+// 10747 j comes in two halves: (10747 j - 8112) >> 16 is its high half, less
+// one where its low half is below 8112.
 CORVA_AVX2 inline __m256i clamp_lanes_256(__m256i j) {
-  return _mm256_add_epi16(_mm256_add_epi16(j, _mm256_set1_epi16(-18)),
-                          pair_sum_256(j, _mm256_set1_epi16(1), 10747, -8112));
+  const __m256i k = _mm256_set1_epi16(10747);
+  const __m256i high = _mm256_mulhi_epi16(j, k);
+  const __m256i low = _mm256_xor_si256(_mm256_mullo_epi16(j, k), _mm256_set1_epi16(int16_t(0x8000)));
+  const __m256i borrow = _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(8112 - 32768)), low);
+  return _mm256_add_epi16(_mm256_add_epi16(j, _mm256_set1_epi16(-18)), _mm256_add_epi16(high, borrow));
 }
 
 // Sixteen chroma terms, each twice, in pixel order.
@@ -193,36 +198,50 @@ CORVA_AVX2 int chroma_terms_avx2(const uint8_t* pu, const uint8_t* pv, int n, in
   return i;
 }
 
+// Sixteen pixels of one row from their luma and their chroma terms (each
+// twice), the bytes the mode keeps left as they are.
 template <bool kAlpha>
-CORVA_AVX2 int convert_row_avx2(const uint8_t* py, const int16_t* bu, const int16_t* g, const int16_t* vr, int w,
-                                uint8_t* out) {
+CORVA_AVX2 inline void store_sixteen(__m256i y, __m256i tb, __m256i tg, __m256i tr, uint8_t* q) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i keep = _mm256_set1_epi32(kAlpha ? 0x00FFFFFF : int32_t(0xFF000000u));
+  const __m256i b = clamp_lanes_256(_mm256_add_epi16(y, tb));
+  __m256i p0, p1;  // pixels 0-3 and 8-11, 4-7 and 12-15
+  if (kAlpha) {
+    const __m256i a = _mm256_unpacklo_epi8(zero, _mm256_packus_epi16(b, b));
+    p0 = _mm256_unpacklo_epi16(zero, a);
+    p1 = _mm256_unpackhi_epi16(zero, a);
+  } else {
+    const __m256i gg = clamp_lanes_256(_mm256_add_epi16(y, tg));
+    const __m256i r = clamp_lanes_256(_mm256_add_epi16(y, tr));
+    const __m256i br = _mm256_packus_epi16(b, r);    // b0-7 r0-7 in each half
+    const __m256i g8 = _mm256_packus_epi16(gg, gg);  // g0-7 twice in each half
+    const __m256i bg = _mm256_unpacklo_epi8(br, g8);
+    const __m256i rz = _mm256_unpackhi_epi8(br, zero);
+    p0 = _mm256_unpacklo_epi16(bg, rz);
+    p1 = _mm256_unpackhi_epi16(bg, rz);
+  }
+  const __m256i first = _mm256_permute2x128_si256(p0, p1, 0x20), second = _mm256_permute2x128_si256(p0, p1, 0x31);
+  const __m256i old0 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), keep);
+  const __m256i old1 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), keep);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_or_si256(old0, first));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_or_si256(old1, second));
+}
+
+// One row, or two rows of the same chroma row (py2 and out2 set), sixteen
+// pixels a step; returns the pixels done in each row.
+template <bool kAlpha>
+CORVA_AVX2 int convert_rows_avx2(const uint8_t* py, const uint8_t* py2, const int16_t* bu, const int16_t* g,
+                                 const int16_t* vr, int w, uint8_t* out, uint8_t* out2) {
   int x = 0;
   for (; x + 16 <= w; x += 16) {
-    const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(py + x)));
-    const __m256i b = clamp_lanes_256(_mm256_add_epi16(y, twice_256(bu + x / 2)));
-    uint8_t* q = out + size_t(x) * 4;
-    __m256i p0, p1;  // pixels 0-3 and 8-11, 4-7 and 12-15
-    if (kAlpha) {
-      const __m256i a = _mm256_unpacklo_epi8(zero, _mm256_packus_epi16(b, b));
-      p0 = _mm256_unpacklo_epi16(zero, a);
-      p1 = _mm256_unpackhi_epi16(zero, a);
-    } else {
-      const __m256i gg = clamp_lanes_256(_mm256_add_epi16(y, twice_256(g + x / 2)));
-      const __m256i r = clamp_lanes_256(_mm256_add_epi16(y, twice_256(vr + x / 2)));
-      const __m256i br = _mm256_packus_epi16(b, r);    // b0-7 r0-7 in each half
-      const __m256i g8 = _mm256_packus_epi16(gg, gg);  // g0-7 twice in each half
-      const __m256i bg = _mm256_unpacklo_epi8(br, g8);
-      const __m256i rz = _mm256_unpackhi_epi8(br, zero);
-      p0 = _mm256_unpacklo_epi16(bg, rz);
-      p1 = _mm256_unpackhi_epi16(bg, rz);
-    }
-    const __m256i first = _mm256_permute2x128_si256(p0, p1, 0x20), second = _mm256_permute2x128_si256(p0, p1, 0x31);
-    const __m256i old0 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), keep);
-    const __m256i old1 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), keep);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_or_si256(old0, first));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_or_si256(old1, second));
+    const __m256i tb = twice_256(bu + x / 2);
+    const __m256i tg = kAlpha ? tb : twice_256(g + x / 2);
+    const __m256i tr = kAlpha ? tb : twice_256(vr + x / 2);
+    store_sixteen<kAlpha>(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(py + x))), tb, tg,
+                          tr, out + size_t(x) * 4);
+    if (py2)
+      store_sixteen<kAlpha>(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(py2 + x))), tb,
+                            tg, tr, out2 + size_t(x) * 4);
   }
   return x;
 }
@@ -245,6 +264,8 @@ void convert(MemoryImage* image, const vpx_image_t* frame, bool vector) {
   std::vector<int16_t> terms(vector ? size_t(chroma) * 3 : 0);
   int terms_row = -1;
   const bool avx2 = vector && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
+  // The second row of a pair the AVX2 loop did with the first, and how far.
+  int paired_row = -1, paired_x = 0;
 #else
   vector = false;
 #endif
@@ -264,7 +285,18 @@ void convert(MemoryImage* image, const vpx_image_t* frame, bool vector) {
         chroma_terms(pu + done, pv + done, chroma - done, bu + done, g + done, vr + done, t);
         terms_row = y / 2;
       }
-      if (avx2) x = convert_row_avx2<kAlpha>(py, bu, g, vr, w, out);
+      if (avx2 && y == paired_row) {
+        x = paired_x;
+      } else if (avx2) {
+        const bool pair = y % 2 == 0 && y + 1 < h;
+        const uint8_t* py2 = pair ? py + frame->stride[VPX_PLANE_Y] : nullptr;
+        uint8_t* out2 = pair ? out + lock.mPitch : nullptr;
+        x = convert_rows_avx2<kAlpha>(py, py2, bu, g, vr, w, out, out2);
+        if (pair) {
+          paired_row = y + 1;
+          paired_x = x;
+        }
+      }
       x += convert_row<kAlpha>(py + x, bu + x / 2, g + x / 2, vr + x / 2, w - x, out + size_t(x) * 4);
     }
 #endif
