@@ -410,8 +410,9 @@ void attributes_of(const ScreenVertex& v, float* out) {
   out[8] = v.depth;
 }
 
-// The span path's loops in vector form: on when the CPU has SSE2 and the
-// plain loops are not forced (CORVA_SIMD=0, or the device's test switch).
+// The vector forms of the span and stretch loops: on when the CPU has SSE2
+// and the plain loops are not forced (CORVA_SIMD=0, or the device's test
+// switch).
 bool vector_spans() {
 #if defined(__x86_64__)
   return corva::g::vector_level() >= corva::g::VectorLevel::sse2 && !test_config().plain_spans;
