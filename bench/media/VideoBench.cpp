@@ -1,4 +1,5 @@
-// Colour conversion of a decoded 800x600 frame: ours against SDL_ConvertPixels.
+// Colour conversion of a decoded 800x600 frame: ours against SDL_ConvertPixels,
+// and the memory traffic floor of ours.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <vpx/vpx_image.h>
@@ -43,5 +44,30 @@ void BM_SdlConvertPixelsIyuvToArgb800x600(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SdlConvertPixelsIyuvToArgb800x600);
+
+// The memory traffic of the conversion with next to no arithmetic: the
+// planes read, each pixel's alpha byte kept (the image read and written),
+// and the image read once more by the alpha scan of the image's unlock.
+void BM_CopyToTextureTrafficFloor800x600(benchmark::State& state) {
+  std::vector<uint8_t> y(800 * 600), u(400 * 300), v(400 * 300);
+  FillPattern(y.data(), 800, 600, 800, 1);
+  FillPattern(u.data(), 400, 300, 400, 2);
+  FillPattern(v.data(), 400, 300, 400, 3);
+  std::vector<uint32_t> image(800 * 600, 0xFF000000u);
+  for (auto _ : state) {
+    uint8_t chroma = 0;
+    for (size_t i = 0; i < u.size(); ++i) chroma ^= uint8_t(u[i] ^ v[i]);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = (image[i] & 0xFF000000u) | y[i];
+    benchmark::DoNotOptimize(chroma);
+    uint32_t all = ~0u, any = 0;
+    for (uint32_t p : image) {
+      all &= p;
+      any |= p;
+    }
+    benchmark::DoNotOptimize(all);
+    benchmark::DoNotOptimize(any);
+  }
+}
+BENCHMARK(BM_CopyToTextureTrafficFloor800x600);
 
 }  // namespace

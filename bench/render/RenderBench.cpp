@@ -90,7 +90,10 @@ class Summary : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const auto it = run.counters.find("ms");
-      if (it != run.counters.end() && run.run_type == Run::RT_Iteration) gMs[run.run_name.function_name] = it->second.value;
+      // The median when repeated, else the single run.
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (it != run.counters.end() && (single || median)) gMs[run.run_name.function_name] = it->second.value;
     }
   }
 };

@@ -53,6 +53,11 @@ int PieceSizeFor(int side);
 // edge piece rounds up, a regular one takes the size table; then the limits
 // and the aspect ratio.
 void ChoosePieceSize(int& width, int& height, bool edge, bool pow2, uint32_t flags);
+// n 32-bit pixels to 16-bit texels, the top bits of each channel: R5G6B5
+// (kind 4) or A4R4G4B4 (kind 2); in vector form (AVX2 or SSE2, as the CPU
+// allows) when
+// vector is set, else the plain loop alone.
+void NarrowTexels(const uint32_t* from, uint8_t* to, int n, int kind, bool vector);
 // Copies one piece of the image into a texture in the format kind; a piece
 // larger than the image part repeats the last column and row once.
 void UploadPiece(platform::softdev::Texture* texture, MemoryImage* image, int x, int y, int width, int height,

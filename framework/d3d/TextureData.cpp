@@ -5,6 +5,11 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "c/g/VectorLevel.h"
 #include "corva/Profiler.h"
 #include "framework/d3d/D3DInterface.h"
 #include "framework/d3d/D3dImages.h"
@@ -105,6 +110,77 @@ void TextureData::ReleasePieces() {
   mByteTotal = 0;
 }
 
+namespace {
+
+// 32-bit pixels to the 16-bit texels of an upload, the top bits of each
+// channel: R5G6B5 (kind 4) or A4R4G4B4 (kind 2).
+inline uint16_t Narrow16(uint32_t c, int kind) {
+  return kind == 2 ? uint16_t((c >> 16 & 0xF000) | (c >> 12 & 0x0F00) | (c >> 8 & 0x00F0) | (c >> 4 & 0x000F))
+                   : uint16_t((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+}
+
+#if defined(__x86_64__)
+// Narrow16 on eight pixels.
+__attribute__((target("avx2"))) inline __m256i NarrowEight(__m256i c, int kind) {
+  if (kind == 2)
+    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(c, 16), _mm256_set1_epi32(0xF000)),
+                                           _mm256_and_si256(_mm256_srli_epi32(c, 12), _mm256_set1_epi32(0x0F00))),
+                           _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(c, 8), _mm256_set1_epi32(0x00F0)),
+                                           _mm256_and_si256(_mm256_srli_epi32(c, 4), _mm256_set1_epi32(0x000F))));
+  return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(c, 8), _mm256_set1_epi32(0xF800)),
+                                         _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(0x07E0))),
+                         _mm256_and_si256(_mm256_srli_epi32(c, 3), _mm256_set1_epi32(0x001F)));
+}
+
+// Sixteen pixels a step, for NarrowTexels on a CPU with AVX2. Returns the
+// pixels done.
+__attribute__((target("avx2"))) int NarrowTexelsAvx2(const uint32_t* from, uint8_t* to, int n, int kind) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i a = NarrowEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), kind);
+    const __m256i b = NarrowEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 8)), kind);
+    // The pack works within each half: put the quarters back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + size_t(i) * 2), packed);
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void NarrowTexels(const uint32_t* from, uint8_t* to, int n, int kind, bool vector) {
+  int i = 0;
+#if defined(__x86_64__)
+  if (vector && corva::g::vector_level() >= corva::g::VectorLevel::avx2) i = NarrowTexelsAvx2(from, to, n, kind);
+  if (vector) {
+    auto four = [kind](__m128i c) {
+      __m128i v;
+      if (kind == 2)
+        v = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 16), _mm_set1_epi32(0xF000)),
+                                      _mm_and_si128(_mm_srli_epi32(c, 12), _mm_set1_epi32(0x0F00))),
+                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 8), _mm_set1_epi32(0x00F0)),
+                                      _mm_and_si128(_mm_srli_epi32(c, 4), _mm_set1_epi32(0x000F))));
+      else
+        v = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 8), _mm_set1_epi32(0xF800)),
+                                      _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(0x07E0))),
+                         _mm_and_si128(_mm_srli_epi32(c, 3), _mm_set1_epi32(0x001F)));
+      // Sign-extended from 16 bits, so the signed pack keeps every value.
+      return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    };
+    for (; i + 8 <= n; i += 8) {
+      const __m128i a = four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+      const __m128i b = four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size_t(i) * 2), _mm_packs_epi32(a, b));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint16_t v = Narrow16(from[i], kind);
+    std::memcpy(to + size_t(i) * 2, &v, 2);
+  }
+}
+
 void UploadPiece(sd::Texture* texture, MemoryImage* image, int x, int y, int pw, int ph, int kind) {
   sd::LockedRect lock;
   if (CheckDXError(texture->lock_rect(0, lock, nullptr, 0), "Lock Texture")) return;
@@ -121,9 +197,7 @@ void UploadPiece(sd::Texture* texture, MemoryImage* image, int x, int y, int pw,
       if (kind == 1) {
         std::memcpy(row + size_t(i) * 4, &c, 4);
       } else {
-        const uint16_t v = kind == 2 ? uint16_t((c >> 16 & 0xF000) | (c >> 12 & 0x0F00) | (c >> 8 & 0x00F0) |
-                                                (c >> 4 & 0x000F))
-                                     : uint16_t((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+        const uint16_t v = Narrow16(c, kind);
         std::memcpy(row + size_t(i) * 2, &v, 2);
       }
     };
@@ -132,6 +206,9 @@ void UploadPiece(sd::Texture* texture, MemoryImage* image, int x, int y, int pw,
       uint8_t* row = base + size_t(j) * lock.pitch;
       if (kind == 1 && !indexed) {
         std::memcpy(row, bits + size_t(y + j) * size_t(image->mWidth) + size_t(x), size_t(cw) * 4);
+      } else if (!indexed) {
+        NarrowTexels(bits + size_t(y + j) * size_t(image->mWidth) + size_t(x), row, cw, kind,
+                     corva::g::vector_level() >= corva::g::VectorLevel::sse2);
       } else {
         for (int i = 0; i < cw; ++i) store(row, i, pixel(i, j));
       }

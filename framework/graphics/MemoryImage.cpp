@@ -231,11 +231,33 @@ void MemoryImage::UpdateAlphaFlags()
     if (pixels) {
         mHasTrans = 0;
         mHasAlpha = 0;
-        for (size_t i = 0; i < count && !(mHasTrans && mHasAlpha); ++i) {
-            const uint32_t alpha = pixels[i] >> 24;
-            if (alpha == 0)
+        // Blocks without an early exit inside, so the compiler can run each
+        // block in vector form; the scan stops after the block that found both.
+        // A block all opaque (or all clear) shows in the AND (the OR) of its
+        // pixels, which is cheaper than looking at each alpha.
+        constexpr size_t block = 512;
+        for (size_t i = 0; i < count && !(mHasTrans && mHasAlpha); i += block) {
+            const size_t n = std::min(block, count - i);
+            uint32_t all = ~0u, any = 0;
+            for (size_t k = 0; k < n; ++k) {
+                all &= pixels[i + k];
+                any |= pixels[i + k];
+            }
+            if (all >> 24 == 255)
+                continue;
+            if (any >> 24 == 0) {
                 mHasTrans = 1;
-            else if (alpha != 255)
+                continue;
+            }
+            uint32_t zero = 0, partial = 0;
+            for (size_t k = 0; k < n; ++k) {
+                const uint32_t alpha = pixels[i + k] >> 24;
+                zero |= alpha == 0;
+                partial |= uint32_t(alpha - 1) < 254u;
+            }
+            if (zero)
+                mHasTrans = 1;
+            if (partial)
                 mHasAlpha = 1;
         }
     } else {

@@ -117,6 +117,9 @@ class VP8VideoImage : public VideoImage {
   // alpha byte only (from the blue value of the frame's pixels).
   static void copy_to_texture(MemoryImage* image, const vpx_image_t* frame);
   static void copy_to_texture_alpha_mode(MemoryImage* image, const vpx_image_t* frame);
+  // Either of the two with the vector loops (vector set, on a CPU that has
+  // them) or the plain loops alone.
+  static void copy_to_texture(MemoryImage* image, const vpx_image_t* frame, bool alpha_mode, bool vector);
   // The clamp table T[j], j from -227 to 481.
   static int clamp_table(int j);
 

@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "c/g/VectorLevel.h"
 #include "platform/softdev/SoftDevice.h"
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace platform {
@@ -409,8 +410,9 @@ void attributes_of(const ScreenVertex& v, float* out) {
   out[8] = v.depth;
 }
 
-// The span path's loops in vector form: on when the CPU has SSE2 and the
-// plain loops are not forced (CORVA_SIMD=0, or the device's test switch).
+// The vector forms of the span and stretch loops: on when the CPU has SSE2
+// and the plain loops are not forced (CORVA_SIMD=0, or the device's test
+// switch).
 bool vector_spans() {
 #if defined(__x86_64__)
   return corva::g::vector_level() >= corva::g::VectorLevel::sse2 && !test_config().plain_spans;
@@ -556,6 +558,75 @@ inline int floor_int(double v) {
   return double(i) > v ? i - 1 : i;
 }
 
+// The point-sampled texel at texture coordinates (u, v), as the general
+// stages take it.
+inline uint32_t point_texel(const Sampler& t, float u, float v) {
+  // A coordinate that is not a number reads the first texel, as in shade().
+  if (!(u == u) || !(v == v)) return t.texel(0, 0);
+  const double fu = Sampler::tame(double(u) * t.width), fv = Sampler::tame(double(v) * t.height);
+  const int ix = floor_int(fu), iy = floor_int(fv);
+  // Inside the texture every address mode keeps the index as it is.
+  if (unsigned(ix) < unsigned(t.width) && unsigned(iy) < unsigned(t.height)) {
+    const uint8_t* q = t.bits + size_t(iy) * t.pitch + size_t(ix) * t.bpp;
+    if (t.format == fmt::a8r8g8b8) {
+      uint32_t c;
+      std::memcpy(&c, q, 4);
+      return c;
+    }
+    return read_pixel(q, t.format, t.palette);
+  }
+  return t.texel(ix, iy);
+}
+
+#if defined(__x86_64__)
+// n texels of a level span from pixel x on, four a step: each lane computes
+// (p0 + p1 x + py) inv, rounds it to float and scales it by the texture size
+// exactly as point_texel's caller and point_texel do, in the same order and
+// precision. Four lanes all inside the texture are read here; any other
+// four go through point_texel. Returns the texels done.
+__attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const double* pu, const double* pv,
+                                                      double uy, double vy, double inv, int x, int n,
+                                                      uint32_t* out) {
+  const __m256d step = _mm256_setr_pd(0, 1, 2, 3);
+  const __m256d u0 = _mm256_set1_pd(pu[0]), u1 = _mm256_set1_pd(pu[1]), uyv = _mm256_set1_pd(uy);
+  const __m256d v0 = _mm256_set1_pd(pv[0]), v1 = _mm256_set1_pd(pv[1]), vyv = _mm256_set1_pd(vy);
+  const __m256d k = _mm256_set1_pd(inv), w = _mm256_set1_pd(double(t.width)), h = _mm256_set1_pd(double(t.height));
+  const __m256d lo = _mm256_set1_pd(-1e9), hi = _mm256_set1_pd(1e9);
+  const __m128i wi = _mm_set1_epi32(t.width), hii = _mm_set1_epi32(t.height);
+  const bool direct = t.format == fmt::a8r8g8b8;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d px = _mm256_add_pd(_mm256_set1_pd(double(x + i)), step);
+    const __m128 u = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(u0, _mm256_mul_pd(u1, px)), uyv), k));
+    const __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(v0, _mm256_mul_pd(v1, px)), vyv), k));
+    const __m256d fu = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(u), w), lo), hi);
+    const __m256d fv = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(v), h), lo), hi);
+    const __m128i ix = _mm256_cvttpd_epi32(_mm256_floor_pd(fu)), iy = _mm256_cvttpd_epi32(_mm256_floor_pd(fv));
+    // Inside: index < size, and 0 <= index (no sign bit in either).
+    const __m128i inside = _mm_andnot_si128(_mm_or_si128(ix, iy),
+                                            _mm_and_si128(_mm_cmpgt_epi32(wi, ix), _mm_cmpgt_epi32(hii, iy)));
+    const bool numbers = _mm_movemask_ps(_mm_cmpunord_ps(u, v)) == 0;
+    const int all_inside = _mm_movemask_ps(_mm_castsi128_ps(inside));
+    if (numbers && all_inside == 0xF) {
+      alignas(16) int32_t cx[4], cy[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
+      _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
+      for (int l = 0; l < 4; ++l) {
+        const uint8_t* q = t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * t.bpp;
+        if (direct) std::memcpy(out + i + l, q, 4);
+        else out[i + l] = read_pixel(q, t.format, t.palette);
+      }
+    } else {
+      alignas(16) float fu4[4], fv4[4];
+      _mm_store_ps(fu4, u);
+      _mm_store_ps(fv4, v);
+      for (int l = 0; l < 4; ++l) out[i + l] = point_texel(t, fu4[l], fv4[l]);
+    }
+  }
+  return i;
+}
+#endif
+
 // One span of the span path: the colour is constant, and the blend is
 // written out for its two cases.
 void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, const Argb& colour) {
@@ -590,32 +661,24 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     const double wq = pw[0] + pw[1] * lo + wy;
     inv = wq != 0 ? 1.0 / wq : 0.0;
   }
+  // Level spans find four texel coordinates a step on AVX2, the same
+  // arithmetic lane by lane.
+  const bool wide = level_w && vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
   constexpr int chunk = 64;
   uint32_t texels[chunk];
   for (int x = lo; x <= hi;) {
     const int n = std::min(chunk, hi - x + 1);
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__x86_64__)
+    if (wide) i = point_texels_avx2(t, pu, pv, uy, vy, inv, x, n, texels);
+#endif
+    for (; i < n; ++i) {
       const int px = x + i;
       if (!level_w) {
         const double wq = pw[0] + pw[1] * px + wy;
         inv = wq != 0 ? 1.0 / wq : 0.0;
       }
-      const float u = float((pu[0] + pu[1] * px + uy) * inv), v = float((pv[0] + pv[1] * px + vy) * inv);
-      // A coordinate that is not a number reads the first texel, as in shade().
-      if (!(u == u) || !(v == v)) {
-        texels[i] = t.texel(0, 0);
-        continue;
-      }
-      const double fu = Sampler::tame(double(u) * t.width), fv = Sampler::tame(double(v) * t.height);
-      const int ix = floor_int(fu), iy = floor_int(fv);
-      // Inside the texture every address mode keeps the index as it is.
-      if (unsigned(ix) < unsigned(t.width) && unsigned(iy) < unsigned(t.height)) {
-        const uint8_t* q = t.bits + size_t(iy) * t.pitch + size_t(ix) * t.bpp;
-        if (t.format == fmt::a8r8g8b8) std::memcpy(&texels[i], q, 4);
-        else texels[i] = read_pixel(q, t.format, t.palette);
-      } else {
-        texels[i] = t.texel(ix, iy);
-      }
+      texels[i] = point_texel(t, float((pu[0] + pu[1] * px + uy) * inv), float((pv[0] + pv[1] * px + vy) * inv));
     }
     if (tint) tint_texels(texels, n, colour);
     s.pixels += texel_span(row + size_t(x) * 4, texels, n, s.fast_blend, opaque_target, test, s.alpha_ref);
@@ -1055,6 +1118,171 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
   counters().pixels_drawn += s.pixels;
 }
 
+namespace {
+
+// The stretch's vector form. Each destination column (and row) takes its
+// texel pair and weights once, by the sampler's own arithmetic; a pair the
+// clamp folds onto one texel gets the weights (256, 0), which gives the same
+// sums. The filter is then two passes of exact integer sums: each needed
+// source row mixed across (a (256 - wx) + b wx, at most 65280), then two such
+// rows mixed down and rounded as Sampler::sample rounds.
+struct Tap {
+  int at;      // first texel of the pair, inside the source
+  int w0, w1;  // weights of at and at + 1
+};
+
+Tap linear_tap(int i, int n_dst, int n_src) {
+  const float u = float((i + 0.5) / n_dst);
+  const double f = Sampler::tame(double(u) * n_src - 0.5);
+  const double f0 = std::floor(f);
+  const int w = int((f - f0) * 256.0), k = int(f0);
+  if (k < 0) return Tap{0, 256, 0};
+  if (k >= n_src - 1) return Tap{n_src - 1, 256, 0};
+  return Tap{k, 256 - w, w};
+}
+
+int point_tap(int i, int n_dst, int n_src) {
+  const float u = float((i + 0.5) / n_dst);
+  const int k = int(std::floor(Sampler::tame(double(u) * n_src)));
+  return k < 0 ? 0 : k >= n_src ? n_src - 1 : k;
+}
+
+// One source row as 32-bit texels the way read_pixel gives them, with the
+// last texel repeated once after the row.
+void source_row(const uint8_t* p, uint32_t format, int bpp, int n, uint32_t* out) {
+  if (format == fmt::a8r8g8b8) {
+    std::memcpy(out, p, size_t(n) * 4);
+  } else if (format == fmt::x8r8g8b8) {
+    for (int i = 0; i < n; ++i) {
+      uint32_t v;
+      std::memcpy(&v, p + size_t(i) * 4, 4);
+      out[i] = v | 0xFF000000u;
+    }
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = read_pixel(p + size_t(i) * bpp, format, nullptr);
+  }
+  out[n] = out[n - 1];
+}
+
+#if defined(__x86_64__)
+// A row mixed across: four 16-bit sums a pixel, each with its top bit
+// flipped (the sum less 32768, as a signed lane) for the mix down.
+// weights holds w0 four times then w1 four times for each pixel.
+void mix_across(const uint32_t* src, const Tap* taps, const uint16_t* weights, int n, uint16_t* out) {
+  const __m128i zero = _mm_setzero_si128(), flip = _mm_set1_epi16(int16_t(0x8000));
+  int x = 0;
+  for (; x + 2 <= n; x += 2) {
+    __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x].at)), zero);
+    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x + 1].at)), zero);
+    a = _mm_mullo_epi16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + size_t(x) * 8)));
+    b = _mm_mullo_epi16(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + size_t(x) * 8 + 8)));
+    const __m128i t = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_xor_si128(t, flip));
+  }
+  for (; x < n; ++x) {
+    const uint32_t a = src[taps[x].at], b = src[taps[x].at + 1];
+    for (int c = 0; c < 4; ++c)
+      out[size_t(x) * 4 + c] =
+          uint16_t(((a >> (8 * c) & 0xFF) * taps[x].w0 + (b >> (8 * c) & 0xFF) * taps[x].w1) ^ 0x8000);
+  }
+}
+
+// Two mixed rows mixed down with weights w0 and w1 (w0 + w1 = 256):
+// (s0 w0 + s1 w1 + 32768) >> 16 per channel, into 32-bit pixels. The lanes
+// hold s - 32768, so the sum comes out 32768 x 256 short.
+void mix_down(const uint16_t* h0, const uint16_t* h1, int w0, int w1, int n, uint32_t* out) {
+  const __m128i w = _mm_set1_epi32(int32_t(uint32_t(uint16_t(w0)) | uint32_t(w1) << 16));
+  const __m128i bias = _mm_set1_epi32(32768 * 256 + 32768);
+  auto two = [&](const uint16_t* a, const uint16_t* b) {
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s0, s1), w), bias), 16);
+    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s0, s1), w), bias), 16);
+    return _mm_packs_epi32(lo, hi);
+  };
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const __m128i p = two(h0 + size_t(x) * 4, h1 + size_t(x) * 4);
+    const __m128i q = two(h0 + size_t(x) * 4 + 8, h1 + size_t(x) * 4 + 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(p, q));
+  }
+  for (; x < n; ++x) {
+    uint32_t c = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int s0 = h0[size_t(x) * 4 + k] ^ 0x8000, s1 = h1[size_t(x) * 4 + k] ^ 0x8000;
+      c |= uint32_t((s0 * w0 + s1 * w1 + (1 << 15)) >> 16) << (8 * k);
+    }
+    out[x] = c;
+  }
+}
+#endif
+
+// The stretch of Device::stretch_rect in vector form: the same pixels as
+// its plain loop. False when this build has no vector form.
+bool stretch_vector(const Sampler& m, bool linear, uint8_t* dst, int32_t dst_pitch, uint32_t dst_format, int db,
+                    int dw, int dh) {
+#if defined(__x86_64__)
+  const int sw = m.width, sh = m.height;
+  std::vector<uint32_t> row(static_cast<size_t>(sw) + 1), out(static_cast<size_t>(dw));
+  auto write = [&](int y, const uint32_t* c) {
+    uint8_t* p = dst + size_t(y) * dst_pitch;
+    if (dst_format == fmt::a8r8g8b8 || dst_format == fmt::x8r8g8b8) {
+      std::memcpy(p, c, size_t(dw) * 4);
+    } else {
+      for (int x = 0; x < dw; ++x) write_pixel(p + size_t(x) * db, dst_format, c[x]);
+    }
+  };
+  auto convert = [&](int r, uint32_t* to) { source_row(m.bits + size_t(r) * m.pitch, m.format, m.bpp, sw, to); };
+  if (!linear) {
+    std::vector<int> at(static_cast<size_t>(dw));
+    for (int x = 0; x < dw; ++x) at[size_t(x)] = point_tap(x, dw, sw);
+    int have = -1;
+    for (int y = 0; y < dh; ++y) {
+      const int r = point_tap(y, dh, sh);
+      if (r != have) convert(r, row.data());
+      have = r;
+      for (int x = 0; x < dw; ++x) out[size_t(x)] = row[size_t(at[size_t(x)])];
+      write(y, out.data());
+    }
+    return true;
+  }
+  std::vector<Tap> taps(static_cast<size_t>(dw));
+  std::vector<uint16_t> weights(size_t(dw) * 8);
+  for (int x = 0; x < dw; ++x) {
+    taps[size_t(x)] = linear_tap(x, dw, sw);
+    for (int k = 0; k < 4; ++k) {
+      weights[size_t(x) * 8 + size_t(k)] = uint16_t(taps[size_t(x)].w0);
+      weights[size_t(x) * 8 + 4 + size_t(k)] = uint16_t(taps[size_t(x)].w1);
+    }
+  }
+  // The two most recent source rows mixed across, by source row.
+  std::vector<uint16_t> mixed[2] = {std::vector<uint16_t>(size_t(dw) * 4), std::vector<uint16_t>(size_t(dw) * 4)};
+  int tag[2] = {-1, -1};
+  auto mixed_row = [&](int r, int keep) -> const uint16_t* {
+    for (int k = 0; k < 2; ++k)
+      if (tag[k] == r) return mixed[k].data();
+    const int slot = tag[0] == keep ? 1 : 0;
+    convert(r, row.data());
+    mix_across(row.data(), taps.data(), weights.data(), dw, mixed[slot].data());
+    tag[slot] = r;
+    return mixed[slot].data();
+  };
+  for (int y = 0; y < dh; ++y) {
+    const Tap t = linear_tap(y, dh, sh);
+    const uint16_t* h0 = mixed_row(t.at, -2);
+    const uint16_t* h1 = t.w1 ? mixed_row(t.at + 1, t.at) : h0;
+    mix_down(h0, h1, t.w0, t.w1, dw, out.data());
+    write(y, out.data());
+  }
+  return true;
+#else
+  (void)m, (void)linear, (void)dst, (void)dst_pitch, (void)dst_format, (void)db, (void)dw, (void)dh;
+  return false;
+#endif
+}
+
+}  // namespace
+
 Result Device::stretch_rect(Surface* source, const Rect* source_rect, Surface* destination,
                             const Rect* destination_rect, uint32_t filter) {
   ++counters().stretch_rect;
@@ -1084,6 +1312,10 @@ Result Device::stretch_rect(Surface* source, const Rect* source_rect, Surface* d
   m.format = sd.format;
   m.address_u = m.address_v = 3;
   m.linear = filter == 2 && (sw != dw || sh != dh);
+  uint8_t* corner = destination->bits() + size_t(d.top) * destination->pitch() + size_t(d.left) * db;
+  if (!(sw == dw && sh == dh && sd.format == dd.format) && vector_spans() &&
+      stretch_vector(m, m.linear, corner, destination->pitch(), dd.format, db, dw, dh))
+    return ok;
   for (int y = 0; y < dh; ++y) {
     uint8_t* row = destination->bits() + size_t(d.top + y) * destination->pitch() + size_t(d.left) * db;
     const float v = float((y + 0.5) / dh);

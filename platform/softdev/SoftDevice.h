@@ -161,7 +161,7 @@ struct TestConfig {
   int lost_polls = 0;           // polls that still answer lost after a loss
   bool capture_draws = false;   // keep every draw call's vertices in draw_log()
   bool general_path_only = false;  // every pixel through the general stages and blend
-  bool plain_spans = false;        // the span path's plain loops, not their vector forms
+  bool plain_spans = false;        // the plain loops of spans and stretches, not their vector forms
 };
 
 // One draw call as the device received it (kept while capture_draws is set).

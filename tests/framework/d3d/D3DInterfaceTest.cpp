@@ -2,12 +2,15 @@
 // display mode, texture limits, frames, presents and failures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "c/g/d3d/D3d.h"
 #include "framework/d3d/D3DInterface.h"
 #include "framework/graphics/AppHost.h"
 #include "framework/graphics/CursorDrawer.h"
+#include "framework/d3d/D3dImages.h"
 #include "platform/softdev/SoftDevice.h"
 
 namespace sd = platform::softdev;
@@ -217,6 +220,37 @@ TEST(RenderCheckDXError, SuccessAndFailure) {
   EXPECT_FALSE(Pax::CheckDXError(0, "ctx"));
   EXPECT_FALSE(Pax::CheckDXError(1, "ctx"));
   EXPECT_TRUE(Pax::CheckDXError(sd::invalid_call, "ctx"));
+}
+
+// Texels of a 16-bit upload: the vector loop writes what the plain loop
+// writes, and both keep the top bits of each channel, on random pixels,
+// rows of every length up to 40 and every misalignment of source and target.
+TEST(RenderUpload, NarrowTexelsVectorMatchesPlainLoop) {
+  uint32_t seed = 77;
+  std::vector<uint32_t> pixels(48);
+  std::vector<uint8_t> plain(100), vector(100);
+  for (int kind : {4, 2}) {
+    for (int n = 0; n <= 40; ++n) {
+      for (int shift = 0; shift < 4; ++shift) {
+        for (uint32_t& p : pixels) p = (seed = seed * 1664525u + 1013904223u);
+        std::fill(plain.begin(), plain.end(), uint8_t(0xEE));
+        std::fill(vector.begin(), vector.end(), uint8_t(0xEE));
+        Pax::NarrowTexels(pixels.data() + shift, plain.data() + 1 + shift, n, kind, false);
+        Pax::NarrowTexels(pixels.data() + shift, vector.data() + 1 + shift, n, kind, true);
+        ASSERT_EQ(vector, plain) << "kind " << kind << " n " << n;
+        for (int i = 0; i < n; ++i) {
+          const uint32_t c = pixels[size_t(shift + i)];
+          const uint32_t a = c >> 24, r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+          const uint16_t want = kind == 4 ? uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)
+                                          : uint16_t((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
+          uint16_t got;
+          std::memcpy(&got, plain.data() + 1 + shift + 2 * i, 2);
+          ASSERT_EQ(got, want) << "kind " << kind << " n " << n << " at " << i;
+        }
+        EXPECT_EQ(plain[size_t(1 + shift + 2 * n)], 0xEE);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -159,6 +159,45 @@ TEST(MemoryImage, ForcedAlphaFlagsSurviveChanges)
     EXPECT_EQ(img.mHasAlpha, 0);
 }
 
+// The alpha scan finds a single clear or part-clear pixel wherever it lies,
+// in blocks that are otherwise opaque, clear or mixed, and in a last short
+// block; each case against a plain look at every pixel.
+TEST(MemoryImage, AlphaScanFindsEveryKindOfPixelAnywhere)
+{
+    struct Case {
+        const char* name;
+        uint32_t fill;
+        size_t at;
+        uint32_t odd;
+    };
+    const Case cases[] = {
+        {"opaque, one clear late", 0xFF102030u, 1500, 0x00102030u},
+        {"opaque, one part-clear late", 0xFF102030u, 1023, 0x7F102030u},
+        {"opaque, one alpha 1 in the last block", 0xFFFFFFFFu, 1600, 0x01FFFFFFu},
+        {"opaque, one alpha 254 first", 0xFFFFFFFFu, 0, 0xFEFFFFFFu},
+        {"clear, one part-clear", 0x00000000u, 700, 0x80000000u},
+        {"clear, one opaque", 0x00FFFFFFu, 513, 0xFF000000u},
+        {"opaque only", 0xFF000000u, 5, 0xFFFFFFFFu},
+        {"clear only", 0x00FFFFFFu, 5, 0x00000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> px(1601, c.fill);  // three whole blocks and a short one
+        px[c.at] = c.odd;
+        int trans = 0, alpha = 0;
+        for (uint32_t p : px) {
+            trans |= (p >> 24) == 0;
+            alpha |= (p >> 24) != 0 && (p >> 24) != 255;
+        }
+        MemoryImage img(nullptr);
+        img.SetBits(px.data(), int(px.size()), 1, true);
+        img.OnBitsChanged();
+        img.UpdateAlphaFlags();
+        EXPECT_EQ(img.mHasTrans, trans);
+        EXPECT_EQ(img.mHasAlpha, alpha);
+    }
+}
+
 TEST(MemoryImage, CopyOfAPurgedImageHasThePixelsAndThePurgeStays)
 {
     MemoryImage img(nullptr);

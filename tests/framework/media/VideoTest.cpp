@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 #include "MediaTestSupport.h"
@@ -218,6 +219,53 @@ TEST(VideoTest, FrameOfAnotherSizeWritesOnlyTheOverlap) {
         else
           ASSERT_EQ(p, 0xFFFFFFFFu) << x << "," << y;
       }
+  }
+}
+
+// The conversion's vector loops write what its plain loops write, colour
+// and alpha modes, on random planes of odd sizes and strides, into images
+// larger and smaller than the frame; the bytes the mode keeps stay.
+TEST(VideoTest, ConversionVectorMatchesPlainLoop) {
+  uint32_t seed = 3;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 60; ++round) {
+    const int fw = 1 + int(next() % 70), fh = 1 + int(next() % 23);
+    const int iw = round % 4 == 0 ? fw : 1 + int(next() % 80), ih = round % 4 == 0 ? fh : 1 + int(next() % 25);
+    const int cw = (fw + 1) / 2, ch = (fh + 1) / 2;
+    const int strides[3] = {fw + int(next() % 9), cw + int(next() % 5), cw + int(next() % 5)};
+    std::vector<uint8_t> planes[3] = {std::vector<uint8_t>(size_t(strides[0]) * fh),
+                                      std::vector<uint8_t>(size_t(strides[1]) * ch),
+                                      std::vector<uint8_t>(size_t(strides[2]) * ch)};
+    for (auto& plane : planes)
+      for (uint8_t& b : plane) b = uint8_t(next());
+    vpx_image_t frame{};
+    frame.fmt = VPX_IMG_FMT_I420;
+    frame.d_w = unsigned(fw);
+    frame.d_h = unsigned(fh);
+    for (int i = 0; i < 3; ++i) {
+      frame.planes[i] = planes[i].data();
+      frame.stride[i] = strides[i];
+    }
+    std::vector<uint32_t> start(size_t(iw) * ih);
+    for (uint32_t& p : start) p = next() << 8 | (next() & 0xFF);
+    for (bool alpha : {false, true}) {
+      SCOPED_TRACE("round " + std::to_string(round) + (alpha ? " alpha" : " colour"));
+      Pax::MemoryImage plain, vector;
+      plain.SetBits(start.data(), iw, ih, true);
+      vector.SetBits(start.data(), iw, ih, true);
+      Pax::VP8VideoImage::copy_to_texture(&plain, &frame, alpha, false);
+      Pax::VP8VideoImage::copy_to_texture(&vector, &frame, alpha, true);
+      const std::vector<uint32_t> a(plain.GetBits(), plain.GetBits() + start.size());
+      const std::vector<uint32_t> b(vector.GetBits(), vector.GetBits() + start.size());
+      ASSERT_EQ(b, a);
+      for (size_t i = 0; i < start.size(); ++i) {
+        const uint32_t kept = alpha ? 0x00FFFFFFu : 0xFF000000u;
+        ASSERT_EQ(a[i] & kept, start[i] & kept) << i;
+      }
+    }
   }
 }
 

@@ -433,6 +433,55 @@ TEST_F(Pipeline, StretchRect) {
   rt->release();
 }
 
+// The stretch's vector form writes what its plain loop writes, byte for
+// byte: point and bilinear, larger and smaller, between every pair of target
+// formats, from and into rectangles of odd sizes and places; nothing outside
+// the destination rectangle changes.
+TEST_F(Pipeline, StretchVectorMatchesPlainLoop) {
+  uint32_t seed = 5;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const uint32_t formats[] = {sd::fmt::a8r8g8b8, sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::x1r5g5b5};
+  auto make = [&](uint32_t w, uint32_t h, uint32_t format) {
+    sd::Texture* t = nullptr;
+    EXPECT_EQ(device->create_texture(w, h, 1, sd::usage_render_target, format, sd::pool_default, &t), sd::ok);
+    textures.push_back(t);
+    sd::Surface* s = t->level(0);
+    const size_t row = size_t(w) * sd::bytes_per_pixel(format);
+    for (uint32_t y = 0; y < h; ++y)
+      for (size_t i = 0; i < row; ++i) s->bits()[size_t(y) * s->pitch() + i] = uint8_t(next());
+    return s;
+  };
+  auto rect = [&](uint32_t w, uint32_t h) {
+    const int32_t l = int32_t(next() % w), t = int32_t(next() % h);
+    return sd::Rect{l, t, l + 1 + int32_t(next() % (w - uint32_t(l))), t + 1 + int32_t(next() % (h - uint32_t(t)))};
+  };
+  for (int round = 0; round < 120; ++round) {
+    const uint32_t sf = formats[next() % 4], df = formats[next() % 4];
+    const uint32_t sw = 1 + next() % 37, sh = 1 + next() % 29, dw = 1 + next() % 53, dh = 1 + next() % 41;
+    sd::Surface* src = make(sw, sh, sf);
+    sd::Surface* dst = make(dw, dh, df);
+    const sd::Rect s = round % 3 == 0 ? sd::Rect{0, 0, int32_t(sw), int32_t(sh)} : rect(sw, sh);
+    const sd::Rect d = round % 5 == 0 ? sd::Rect{0, 0, int32_t(dw), int32_t(dh)} : rect(dw, dh);
+    const uint32_t filter = 1 + round % 2;
+    SCOPED_TRACE("round " + std::to_string(round) + " formats " + std::to_string(sf) + " to " + std::to_string(df) +
+                 " filter " + std::to_string(filter));
+    const size_t bytes = size_t(dst->pitch()) * dh;
+    const std::vector<uint8_t> before(dst->bits(), dst->bits() + bytes);
+    sd::test_config().plain_spans = true;
+    ASSERT_EQ(device->stretch_rect(src, &s, dst, &d, filter), sd::ok);
+    const std::vector<uint8_t> plain(dst->bits(), dst->bits() + bytes);
+    std::memcpy(dst->bits(), before.data(), bytes);
+    sd::test_config().plain_spans = false;
+    ASSERT_EQ(device->stretch_rect(src, &s, dst, &d, filter), sd::ok);
+    const std::vector<uint8_t> vector(dst->bits(), dst->bits() + bytes);
+    ASSERT_EQ(vector, plain);
+    EXPECT_TRUE(dst->guards_intact());
+  }
+}
+
 // Lines cover their pixels up to, not including, the last point; a vertex
 // buffer draw reads from the bound stream.
 TEST_F(Pipeline, LinesAndBufferedDraws) {
@@ -622,6 +671,39 @@ TEST_F(SpanPath, OneColourSpansMatchTheGeneralPath) {
       EXPECT_GT(span.second, 0);
     }
     device->set_render_target(0, target);
+  }
+}
+
+// Spans of many texels from textures of other formats than A8R8G8B8 read
+// each texel as the general stages read it, in the vector loops and the
+// plain ones alike.
+TEST_F(SpanPath, ManyTexelSpansOfOtherFormatsMatchTheGeneralPath) {
+  for (uint32_t format : {sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::a4r4g4b4, sd::fmt::a1r5g5b5}) {
+    for (int blend = 0; blend < 3; ++blend) {
+      const Setup c{sd::fmt::a8r8g8b8, blend, 2, 2, false, (blend & 1) != 0, false, 0xFFFFFFFFu};
+      SCOPED_TRACE(Name(c) + " texture format " + std::to_string(format));
+      sd::Surface* level = Apply(c);
+      // The same texture size in the format under test, random bytes.
+      sd::Texture* t = nullptr;
+      ASSERT_EQ(device->create_texture(37, 23, 1, 0, format, sd::pool_managed, &t), sd::ok);
+      textures.push_back(t);
+      sd::LockedRect r;
+      ASSERT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
+      const int bytes = sd::bytes_per_pixel(format);
+      for (int y = 0; y < 23; ++y)
+        for (int i = 0; i < 37 * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
+      t->unlock_rect(0);
+      device->set_texture(0, t);
+      const std::vector<V> scene = Scene(c.colour, false);
+      const auto drawn = DrawGeneralThenSpan(level, scene, c.colour);
+      ASSERT_EQ(drawn.second.first, drawn.first.first);
+      EXPECT_EQ(drawn.second.second, drawn.first.second);
+      sd::test_config().plain_spans = true;
+      const auto plain = Draw(level, scene, c.colour);
+      sd::test_config().plain_spans = false;
+      ASSERT_EQ(plain.first, drawn.second.first);
+      device->set_render_target(0, target);
+    }
   }
 }
 
