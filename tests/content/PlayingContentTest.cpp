@@ -497,9 +497,13 @@ TEST_F(PlayingSkin, EveryShippedLevelBuildsAndRuns) {
           level->start_board_arrival();
           for (int frame = 0; frame < 100; ++frame) game.update(0.05f);
           ASSERT_TRUE(level->board_manager());
-          const corva::lumbrel::BoardRecord& record = level->record().board;
-          EXPECT_EQ(record.width, level->board().width());
-          EXPECT_EQ(record.height, level->board().height());
+          // Cards and falling flowers are not played on the board.
+          const std::string& kind = level->record().mode;
+          if (kind != "find_pairs" && kind != "shoot_flowers") {
+            const corva::lumbrel::BoardRecord& record = level->record().board;
+            EXPECT_EQ(record.width, level->board().width());
+            EXPECT_EQ(record.height, level->board().height());
+          }
           EXPECT_FALSE(level->board_arriving());
           // Nothing was played yet: no level may be lost or won by itself.
           EXPECT_FALSE(level->is_level_failed());
@@ -787,17 +791,22 @@ TEST_F(LevelLayout, EveryLevelKindIsDrawn) {
       {
         Pax::Graphics g(&picture);
         g.DrawImage(background.get(), 0, 0);
+        // The game screen draws the falling flowers of a shoot-flowers level over its background.
+        if (level->board_control()->shoot_controller()) level->board_control()->shoot_controller()->draw(&g);
         screen.draw_at(&g, 0, 0);
         g.DrawImage(skin->find_image("root/game/decor").get(), 0, 0);
       }
-      const corva::lumbrel::BoardRecord& b = record.board;
+      // Falling flowers rain over the whole window, a few at a time.
+      corva::lumbrel::BoardRecord b = record.board;
+      const bool rain = record.mode == "shoot_flowers";
+      if (rain) b.position_x = b.position_y = 0, b.dimensions_width = 800, b.dimensions_height = 600;
       int changed = 0, area = 0;
       for (int y = std::max(0, b.position_y); y < std::min(600, b.position_y + b.dimensions_height); ++y)
         for (int x = std::max(0, b.position_x); x < std::min(800, b.position_x + b.dimensions_width); ++x) {
           ++area;
           changed += plain.GetBits()[y * 800 + x] != picture.GetBits()[y * 800 + x];
         }
-      EXPECT_GT(changed, area / 5) << changed << " of " << area;
+      EXPECT_GT(changed, area / (rain ? 100 : 5)) << changed << " of " << area;
       fontstest::write_png(previous + "/content-kind-" + record.mode + ".png", picture.GetBits(), 800, 600);
       level->release_controls();
       game.drop_level();
