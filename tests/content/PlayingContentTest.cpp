@@ -542,7 +542,8 @@ TEST_F(InGameFolder, EveryLevelKindIsPlayedOnTheWay) {
 }
 
 // Every find-pairs level has its own card layout: it loads, places every card
-// of the grid inside the window, clear of the panels and of the other cards.
+// of the grid inside the level's board (whose control draws the cards, from
+// its corner), clear of the panels and of the other cards.
 TEST_F(PlayingSkin, FindPairsLayoutsPlaceEveryCard) {
   Levels adventure(adventure_root, levels_file);
   const Box goals = Box{8, 150, 138, 450}, points{636, 360, 792, 424}, menu{660, 538, 800, 600};
@@ -559,9 +560,14 @@ TEST_F(PlayingSkin, FindPairsLayoutsPlaceEveryCard) {
       std::vector<Box> placed;
       for (int y = 0; y < level.board_dim_height; ++y)
         for (int x = 0; x < level.board_dim_width; ++x) {
+          const corva::lumbrel::BoardRecord& b = level.board;
           const corva::math::Point2<int>& p = cards.position(x, y);
-          const Box card{p.x, p.y, p.x + size.width, p.y + size.height};
-          EXPECT_TRUE(card.inside(Box{0, 0, 800, 600}, 0)) << card;
+          const Box card{b.position_x + p.x, b.position_y + p.y, b.position_x + p.x + size.width,
+                         b.position_y + p.y + size.height};
+          EXPECT_TRUE(card.inside(Box{b.position_x, b.position_y, b.position_x + b.dimensions_width,
+                                      b.position_y + b.dimensions_height},
+                                  0))
+              << card;
           for (const Box& panel : {goals, points, menu}) EXPECT_FALSE(card.overlaps(panel)) << card << " " << panel;
           for (const Box& other : placed) EXPECT_FALSE(card.overlaps(other)) << card << " " << other;
           placed.push_back(card);
