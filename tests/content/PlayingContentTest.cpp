@@ -776,6 +776,8 @@ TEST_F(LevelLayout, EveryLevelKindIsDrawn) {
       if (!drawn.insert(record.mode).second) continue;
       SCOPED_TRACE(entry.first + " " + std::to_string(record.index) + " " + record.mode);
       corva::lumbrel::Game game("adventure");
+      // Late in the adventure: every bonus and local bonus is open, so the bonus buttons show.
+      for (const auto& location : adventure.locations()) game.complete_location(location.first);
       corva::fw::Control screen;
       screen.set_dimensions(corva::math::Dimensions2<int>(800, 600));
       ASSERT_TRUE(game.start_level(entry.first, record.index));
