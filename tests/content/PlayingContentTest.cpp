@@ -23,6 +23,7 @@
 #include "corva/fw/gui/Tooltip.h"
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManager.h"
+#include "corva/fw/xml/Document.h"
 #include "corva/io/FStream.h"
 #include "framework/d3d/D3dImages.h"
 #include "framework/graphics/Font.h"
@@ -519,6 +520,21 @@ TEST_F(PlayingSkin, EveryShippedLevelBuildsAndRuns) {
       }
   }
   corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
+}
+
+// What a new flower carries is drawn by the weights of the levels file; the
+// layout file's values, which would win over them, say the same.
+TEST_F(PlayingSkin, LocalBonusWeightsAgreeWithTheLevelsFile) {
+  corva::fw::xml::Document levels;
+  ASSERT_TRUE(levels.load(levels_file));
+  const boost::shared_ptr<corva::fw::xml::Node> node = levels.node("root/bonuses");
+  ASSERT_TRUE(node);
+  ASSERT_FALSE(node->attributes().empty());
+  for (const corva::fw::xml::Attribute& a : node->attributes()) {
+    const std::string value = property(lang_property_manager_id, "root/bonuses/" + a.name(), "probability");
+    ASSERT_FALSE(value.empty()) << a.name();
+    EXPECT_FLOAT_EQ(a.as_float(), std::stof(value)) << a.name();
+  }
 }
 
 // The adventure holds a level of every kind but survival, and the survival
