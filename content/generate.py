@@ -16,7 +16,8 @@ Writes into FOLDER (the folder the program runs in):
               music (content_synth, encoded by sox as Ogg Vorbis) and the first
               tutorial's board (data/tutorial/board.dat, from board.txt), the
               motion paths (paths.txt, pictures whose pixels are the points in
-              order) and the particle effects (particles.txt, ".psi" records)
+              order), the particle effects (particles.txt, ".psi" records) and the
+              find-pairs card layouts (find_pairs.txt, data/find_pairs/boards/)
 Nothing else in FOLDER is touched; the folders above are made anew each run.
 The output depends only on the sources and the installed tools and fonts: two
 runs give the same bytes.
@@ -108,6 +109,21 @@ def board_file(source):
         for place in row:
             out += struct.pack("<IiiiiiI", 1, int(place), 0, 0, 0, 1, 0)
     return out + struct.pack("<II", width, height)
+
+
+def layout_file(words):
+    """A find-pairs card layout in an object-stream file: the number of cards, then for every
+    card, by column and then by row, its grid place and its screen position; every number
+    32-bit little-endian. Odd rows are shifted right by odd_shift."""
+    values = dict(word.split("=", 1) for word in words)
+    cols, rows = int(values["cols"]), int(values["rows"])
+    left, top, dx, dy = (int(values[k]) for k in ("left", "top", "dx", "dy"))
+    shift = int(values.get("odd_shift", "0"))
+    out = STREAM_HEADER + struct.pack("<I", cols * rows)
+    for x in range(cols):
+        for y in range(rows):
+            out += struct.pack("<iiii", x, y, left + x * dx + (shift if y % 2 else 0), top + y * dy)
+    return out
 
 
 def png_file(width, height, pixels):
@@ -211,6 +227,9 @@ def main():
     for line in records(os.path.join(HERE, "data", "paths.txt")):
         words = line.split()
         write_bytes(os.path.join(out, "data", "images", words[0] + ".png"), path_picture(words[1:]))
+    for line in records(os.path.join(HERE, "data", "find_pairs.txt")):
+        words = line.split()
+        write_bytes(os.path.join(out, "data", "find_pairs", "boards", words[0]), layout_file(words[1:]))
     for line in records(os.path.join(HERE, "data", "particles.txt")):
         words = line.split()
         write_bytes(os.path.join(out, "data", "particles", words[0] + ".psi"), particle_record(words[1:]))

@@ -396,9 +396,11 @@ TEST_F(ShippedSkin, SoundsAndMusicDecode) {
 
 TEST_F(InGameFolder, LevelsScoresAndConfigurationParse) {
   corva::lumbrel::Levels adventure("root/adventure", "xml/levels.xml");
-  ASSERT_GE(adventure.level_count("prehistory"), 1);
-  EXPECT_EQ("gather_flowers", adventure.level("prehistory", 0).mode);
-  EXPECT_EQ(81u, adventure.level("prehistory", 0).board.cells.size());
+  // The story opens at a talk location; the first level is the first tutorial's.
+  EXPECT_EQ(0, adventure.level_count("prehistory"));
+  ASSERT_GE(adventure.level_count("fairy_wood"), 1);
+  EXPECT_EQ("gather_flowers", adventure.level("fairy_wood", 0).mode);
+  EXPECT_EQ(80u, adventure.level("fairy_wood", 0).board.cells.size());
   corva::lumbrel::Levels survival("root/survival", "xml/levels.xml");
   ASSERT_GE(survival.level_count("survival"), 1);
   EXPECT_EQ("survival", survival.level("survival", 0).mode);

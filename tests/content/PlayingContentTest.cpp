@@ -23,6 +23,7 @@
 #include "corva/fw/gui/Tooltip.h"
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManager.h"
+#include "corva/fw/xml/Document.h"
 #include "corva/io/FStream.h"
 #include "framework/d3d/D3dImages.h"
 #include "framework/graphics/Font.h"
@@ -34,11 +35,18 @@
 #include "game/board/CellSelection.h"
 #include "game/board/CellSkin.h"
 #include "game/board/ChainSearch.h"
+#include "game/board/CellOperationRules.h"
+#include "game/board/CellView.h"
+#include "game/board/FindPairs.h"
+#include "game/board/FindPairsSkin.h"
+#include "game/board/NoMoreConnectChecker.h"
 #include "game/board/GameEventsListener.h"
 #include "game/board/GameSound.h"
 #include "game/controls/BoardControl.h"
 #include "game/controls/LocationControl.h"
 #include "game/controls/MapNavigatorControl.h"
+#include "game/effects/ArriveCellForShootController.h"
+#include "game/levels/FindPairsLevel.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
 #include "game/session/Game.h"
@@ -399,9 +407,80 @@ TEST_F(PlayingSkin, BalloonTailTipLiesInTheMiddleOfTheRightBorder) {
   EXPECT_GE(static_cast<int>(bottom), h - lowest);
 }
 
+// A rectangle of the layout, left/top inclusive, right/bottom exclusive.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+  bool inside(const Box& o, int margin) const {
+    return left >= o.left - margin && top >= o.top - margin && right <= o.right + margin && bottom <= o.bottom + margin;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+
+// One step of a rotation of a group of places, the content moving one place on.
+void rotate_step(Board& board, const std::vector<CellIndex>& group) {
+  const corva::lumbrel::Cell last = board.cell(group.back());
+  for (std::size_t k = group.size() - 1; k >= 1; --k) board.set_cell(group[k].x, group[k].y, board.cell(group[k - 1]));
+  board.set_cell(group[0].x, group[0].y, last);
+}
+
+// Whether the player can make a first move on a level that has just arrived:
+// cards to turn, flowers flying to shoot, or on a board a group the rules let
+// the player turn that lines up a chain (a puzzle gathers nothing: there any
+// turn that changes the picture is a move).
+std::string first_move(corva::lumbrel::Level& level) {
+  if (auto* pairs = dynamic_cast<corva::lumbrel::FindPairsLevel*>(&level)) {
+    int closed = 0;
+    for (const auto& spot : pairs->spots().spots()) closed += spot->kind < 8 && spot->state == 0;
+    return closed >= 2 ? "" : "no cards to turn";
+  }
+  if (level.record().mode == "shoot_flowers") {
+    const auto& shoot = level.board_control()->shoot_controller();
+    return shoot && !shoot->flowers().empty() ? "" : "no flowers to shoot";
+  }
+  corva::lumbrel::BoardManager& manager = *level.board_manager();
+  const Board& board = manager.board();
+  // The board fills: every place holds a flower or grass.
+  for (int y = 0; y < board.height(); ++y)
+    for (int x = 0; x < board.width(); ++x) {
+      const corva::lumbrel::Cell& cell = board.cell(x, y);
+      if (cell.flags() != 0 && cell.type() == corva::lumbrel::cell_empty)
+        return "place (" + std::to_string(x) + ", " + std::to_string(y) + ") stays empty";
+    }
+  if (!manager.cell_selection()) return "no cell selection";
+  corva::lumbrel::NoMoreConnectChecker::Groups groups;
+  corva::lumbrel::NoMoreConnectChecker::build_rotation_groups(*manager.cell_selection(), groups);
+  const corva::lumbrel::CellOperationRules& rules = *level.cell_operation_rules();
+  bool gathers = false;
+  for (int y = 0; y < board.height(); ++y)
+    for (int x = 0; x < board.width(); ++x) gathers = gathers || rules.can_gather(manager.views(), CellIndex(x, y));
+  for (const std::vector<CellIndex>& group : groups) {
+    bool selectable = true;
+    for (const CellIndex& at : group) selectable = selectable && rules.can_select(manager.views(), at);
+    if (!selectable) continue;
+    Board copy = board;
+    for (std::size_t step = 1; step < group.size(); ++step) {
+      rotate_step(copy, group);
+      if (!gathers) {
+        for (const CellIndex& at : group)
+          if (copy.cell(at).type() != board.cell(at).type()) return "";
+        continue;
+      }
+      corva::lumbrel::ChainSearch search(copy);
+      for (const CellIndex& at : group) search.add_start(at);
+      corva::lumbrel::ChainLines lines;
+      if (search.find(lines)) return "";
+    }
+  }
+  return "no turn makes a move";
+}
+
 // Every level of both games is made, given its controls on a screen and
 // played for a few seconds with the shipped skin: the board arrives with the
-// level's size, and nothing the level or its controls look up is missing.
+// level's size and fills, a first move is possible, and nothing the level or
+// its controls look up is missing.
 TEST_F(PlayingSkin, EveryShippedLevelBuildsAndRuns) {
   corva::lumbrel::set_game_sound_player([](const std::string&) {});
   for (const char* mode : {"adventure", "survival"}) {
@@ -419,12 +498,18 @@ TEST_F(PlayingSkin, EveryShippedLevelBuildsAndRuns) {
           level->start_board_arrival();
           for (int frame = 0; frame < 100; ++frame) game.update(0.05f);
           ASSERT_TRUE(level->board_manager());
-          const corva::lumbrel::BoardRecord& record = level->record().board;
-          EXPECT_EQ(record.width, level->board().width());
-          EXPECT_EQ(record.height, level->board().height());
+          // Cards and falling flowers are not played on the board.
+          const std::string& kind = level->record().mode;
+          if (kind != "find_pairs" && kind != "shoot_flowers") {
+            const corva::lumbrel::BoardRecord& record = level->record().board;
+            EXPECT_EQ(record.width, level->board().width());
+            EXPECT_EQ(record.height, level->board().height());
+          }
           EXPECT_FALSE(level->board_arriving());
-          // Nothing was played yet: no level may be lost by itself.
+          // Nothing was played yet: no level may be lost or won by itself.
           EXPECT_FALSE(level->is_level_failed());
+          EXPECT_FALSE(level->is_level_complete());
+          EXPECT_EQ("", first_move(*level));
           level->release_controls();
         } catch (const std::exception& e) {
           ADD_FAILURE() << e.what();
@@ -437,16 +522,74 @@ TEST_F(PlayingSkin, EveryShippedLevelBuildsAndRuns) {
   corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
 }
 
-// A rectangle of the layout, left/top inclusive, right/bottom exclusive.
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
-  bool inside(const Box& o, int margin) const {
-    return left >= o.left - margin && top >= o.top - margin && right <= o.right + margin && bottom <= o.bottom + margin;
+// What a new flower carries is drawn by the weights of the levels file; the
+// layout file's values, which would win over them, say the same.
+TEST_F(PlayingSkin, LocalBonusWeightsAgreeWithTheLevelsFile) {
+  corva::fw::xml::Document levels;
+  ASSERT_TRUE(levels.load(levels_file));
+  const boost::shared_ptr<corva::fw::xml::Node> node = levels.node("root/bonuses");
+  ASSERT_TRUE(node);
+  ASSERT_FALSE(node->attributes().empty());
+  for (const corva::fw::xml::Attribute& a : node->attributes()) {
+    const std::string value = property(lang_property_manager_id, "root/bonuses/" + a.name(), "probability");
+    ASSERT_FALSE(value.empty()) << a.name();
+    EXPECT_FLOAT_EQ(a.as_float(), std::stof(value)) << a.name();
   }
-};
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+
+// The adventure holds a level of every kind but survival, and the survival
+// game holds survival levels only.
+TEST_F(InGameFolder, EveryLevelKindIsPlayedOnTheWay) {
+  std::set<std::string> kinds;
+  Levels adventure(adventure_root, levels_file);
+  for (const auto& entry : adventure.locations())
+    for (const corva::lumbrel::LevelRecord& level : entry.second.levels) kinds.insert(level.mode);
+  EXPECT_EQ((std::set<std::string>{"gather_flowers", "clear_web", "clear_weed", "shoot_flowers", "fairy", "puzzle",
+                                   "find_pairs"}),
+            kinds);
+  Levels survival("root/survival", levels_file);
+  int levels = 0;
+  for (const auto& entry : survival.locations())
+    for (const corva::lumbrel::LevelRecord& level : entry.second.levels) {
+      EXPECT_EQ("survival", level.mode) << entry.first;
+      ++levels;
+    }
+  EXPECT_GE(levels, 1);
+}
+
+// Every find-pairs level has its own card layout: it loads, places every card
+// of the grid inside the level's board (whose control draws the cards, from
+// its corner), clear of the panels and of the other cards.
+TEST_F(PlayingSkin, FindPairsLayoutsPlaceEveryCard) {
+  Levels adventure(adventure_root, levels_file);
+  const Box goals = Box{8, 150, 138, 450}, points{636, 360, 792, 424}, menu{660, 538, 800, 600};
+  int layouts = 0;
+  for (const auto& entry : adventure.locations())
+    for (const corva::lumbrel::LevelRecord& level : entry.second.levels) {
+      if (level.mode != "find_pairs") continue;
+      SCOPED_TRACE(entry.first + " " + std::to_string(level.index));
+      ++layouts;
+      EXPECT_EQ(0, level.board_dim_width * level.board_dim_height % 2) << "the cards are dealt in pairs";
+      corva::lumbrel::FindPairsSkin cards("simple", level, level.index);
+      ASSERT_TRUE(cards.loaded());
+      const corva::math::Dimensions2<int> size = cards.spot_size();
+      std::vector<Box> placed;
+      for (int y = 0; y < level.board_dim_height; ++y)
+        for (int x = 0; x < level.board_dim_width; ++x) {
+          const corva::lumbrel::BoardRecord& b = level.board;
+          const corva::math::Point2<int>& p = cards.position(x, y);
+          const Box card{b.position_x + p.x, b.position_y + p.y, b.position_x + p.x + size.width,
+                         b.position_y + p.y + size.height};
+          EXPECT_TRUE(card.inside(Box{b.position_x, b.position_y, b.position_x + b.dimensions_width,
+                                      b.position_y + b.dimensions_height},
+                                  0))
+              << card;
+          for (const Box& panel : {goals, points, menu}) EXPECT_FALSE(card.overlaps(panel)) << card << " " << panel;
+          for (const Box& other : placed) EXPECT_FALSE(card.overlaps(other)) << card << " " << other;
+          placed.push_back(card);
+        }
+    }
+  EXPECT_GE(layouts, 1);
 }
 
 struct LevelLayout : PlayingSkin {
@@ -632,6 +775,67 @@ TEST_F(LevelLayout, LevelScreenShowsAFlowerOnEveryPlace) {
     level->release_controls();
     game.drop_level();
   }
+  corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
+}
+
+// The first level of every kind as the player sees it after a few seconds:
+// background, board or cards, panels and decor, written as
+// content-kind-<mode>.png for a person to look at. Over the level's board the
+// picture differs from the bare background.
+TEST_F(LevelLayout, EveryLevelKindIsDrawn) {
+  corva::lumbrel::set_game_sound_player([](const std::string&) {});
+  Pax::RegisterSoftwareTriangles();
+  Levels adventure(adventure_root, levels_file);
+  std::set<std::string> drawn;
+  for (const auto& entry : adventure.locations())
+    for (const corva::lumbrel::LevelRecord& record : entry.second.levels) {
+      if (!drawn.insert(record.mode).second) continue;
+      SCOPED_TRACE(entry.first + " " + std::to_string(record.index) + " " + record.mode);
+      corva::lumbrel::Game game("adventure");
+      // Late in the adventure: every bonus and local bonus is open, so the bonus buttons show.
+      for (const auto& location : adventure.locations()) game.complete_location(location.first);
+      corva::fw::Control screen;
+      screen.set_dimensions(corva::math::Dimensions2<int>(800, 600));
+      ASSERT_TRUE(game.start_level(entry.first, record.index));
+      corva::lumbrel::Level* level = game.level();
+      level->create_controls(screen);
+      level->start_board_arrival();
+      for (int frame = 0; frame < 60; ++frame) game.update(0.05f);
+      const boost::shared_ptr<Pax::Image> background = skin->find_image("root/game/background/" + record.background);
+      ASSERT_TRUE(background);
+      Pax::MemoryImage plain, picture;
+      plain.Create(800, 600);
+      plain.Clear();
+      picture.Create(800, 600);
+      picture.Clear();
+      {
+        Pax::Graphics g(&plain);
+        g.DrawImage(background.get(), 0, 0);
+      }
+      {
+        Pax::Graphics g(&picture);
+        g.DrawImage(background.get(), 0, 0);
+        // The game screen draws the falling flowers of a shoot-flowers level over its background.
+        if (level->board_control()->shoot_controller()) level->board_control()->shoot_controller()->draw(&g);
+        screen.draw_at(&g, 0, 0);
+        g.DrawImage(skin->find_image("root/game/decor").get(), 0, 0);
+      }
+      // Falling flowers rain over the whole window, a few at a time.
+      corva::lumbrel::BoardRecord b = record.board;
+      const bool rain = record.mode == "shoot_flowers";
+      if (rain) b.position_x = b.position_y = 0, b.dimensions_width = 800, b.dimensions_height = 600;
+      int changed = 0, area = 0;
+      for (int y = std::max(0, b.position_y); y < std::min(600, b.position_y + b.dimensions_height); ++y)
+        for (int x = std::max(0, b.position_x); x < std::min(800, b.position_x + b.dimensions_width); ++x) {
+          ++area;
+          changed += plain.GetBits()[y * 800 + x] != picture.GetBits()[y * 800 + x];
+        }
+      EXPECT_GT(changed, area / (rain ? 100 : 5)) << changed << " of " << area;
+      fontstest::write_png(previous + "/content-kind-" + record.mode + ".png", picture.GetBits(), 800, 600);
+      level->release_controls();
+      game.drop_level();
+    }
+  EXPECT_EQ(7u, drawn.size());
   corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
 }
 
