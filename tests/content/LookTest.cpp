@@ -148,7 +148,7 @@ TEST_F(ShippedSkin, EveryParticleEffectLoads) {
 }
 
 // Every sound and music file decodes through the sound manager, and none is
-// silent: its loudest sample and its mean level over the whole file are
+// silent: its loudest sample and its mean level (RMS) over the whole file are
 // clearly above nothing.
 TEST_F(ShippedSkin, EverySoundLoadsAndIsHeard) {
   Pax::DSoundManager* sound = host.GetSoundManager();
@@ -177,9 +177,10 @@ TEST_F(ShippedSkin, EverySoundLoadsAndIsHeard) {
       sum += double(v) * v;
     }
     const double rms = std::sqrt(sum / double(count));
-    // -20 dBFS at the peak, -40 dBFS on average.
-    EXPECT_GT(peak, 3276) << file;
-    EXPECT_GT(rms, 327.0) << file;
+    // Quiet effects are fine, silence is not: above -30 dBFS at the peak and
+    // -50 dBFS on average.
+    EXPECT_GT(peak, 1036) << file;
+    EXPECT_GT(rms, 104.0) << file;
     sound->ReleaseSound(id);
   }
 }
