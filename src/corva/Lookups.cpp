@@ -14,7 +14,10 @@ std::mutex& recorder_lock() {
   return lock;
 }
 
-thread_local int quiet_depth = 0;
+// Per kind, how many quiet scopes of this thread silence it.
+thread_local int quiet_depth[9] = {};
+
+unsigned bit(LookupKind kind) { return 1u << static_cast<unsigned>(kind); }
 
 }  // namespace
 
@@ -41,12 +44,20 @@ void set_lookup_recorder(LookupRecorder* recorder) {
 bool lookups_recorded() { return installed.load() != nullptr; }
 
 void record_lookup(LookupKind kind, const std::string& key, bool found) {
-  if (!installed.load(std::memory_order_relaxed) || quiet_depth > 0) return;
+  if (!installed.load(std::memory_order_relaxed) || quiet_depth[static_cast<unsigned>(kind)] > 0) return;
   std::lock_guard<std::mutex> hold(recorder_lock());
   if (LookupRecorder* recorder = installed.load()) recorder->on_lookup(kind, key, found);
 }
 
-QuietLookups::QuietLookups() { ++quiet_depth; }
-QuietLookups::~QuietLookups() { --quiet_depth; }
+QuietLookups::QuietLookups() : mask_(~0u) {
+  for (int& depth : quiet_depth) ++depth;
+}
+
+QuietLookups::QuietLookups(LookupKind only) : mask_(bit(only)) { ++quiet_depth[static_cast<unsigned>(only)]; }
+
+QuietLookups::~QuietLookups() {
+  for (unsigned kind = 0; kind < 9; ++kind)
+    if (mask_ & (1u << kind)) --quiet_depth[kind];
+}
 
 }  // namespace corva

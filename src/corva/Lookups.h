@@ -36,10 +36,15 @@ void record_lookup(LookupKind kind, const std::string& key, bool found);
 
 class QuietLookups {
  public:
+  // Every kind of look-up, or only the one kind, goes unrecorded.
   QuietLookups();
+  explicit QuietLookups(LookupKind only);
   ~QuietLookups();
   QuietLookups(const QuietLookups&) = delete;
   QuietLookups& operator=(const QuietLookups&) = delete;
+
+ private:
+  unsigned mask_;
 };
 
 }  // namespace corva

@@ -108,7 +108,8 @@ std::string script(const Tree& tree) {
        "frames 30\n"
        "press /ok\n"
        "until main_menu\n"
-       "press /logoff\n"
+       // The welcome line under the menu (a button without a skin path).
+       "click 400 565\n"
        "until select_user\n"
        "frames 30\n"
        "press /new\n"
