@@ -131,6 +131,8 @@ std::string script(const Tree& tree) {
        "until game_over\n"
        "frames 60\n"
        "press /ok\n"
+       "until high_scores\n"
+       "press /ok\n"
        "until main_menu\n"
        "press /play\n"
        "until game\n"
