@@ -140,7 +140,7 @@ std::string script(const Tree& tree) {
        "key escape\n"
        "until game_menu\n"
        "frames 30\n"
-       "press /return\n"
+       "press /cancel\n"
        "until game\n"
        "key ctrl+f11\n"
        "until message\n"
