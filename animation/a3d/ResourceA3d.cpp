@@ -1,5 +1,7 @@
 #include "animation/a3d/ResourceA3d.h"
 
+#include "corva/Lookups.h"
+
 #include "framework/graphics/AppHost.h"
 
 namespace corva {
@@ -44,8 +46,12 @@ void register_a3d_loader(resources::ResourceManager& manager) {
 a3d::AnimationPtr get_a3d_animation(const std::string& path) {
   Pax::AppHost* host = Pax::GetAppHost();
   resources::ResourceManager* manager = host ? host->GetTypedResourceManager() : nullptr;
-  if (!manager) return a3d::AnimationPtr();
+  if (!manager) {
+    record_lookup(LookupKind::animation, path, false);
+    return a3d::AnimationPtr();
+  }
   auto resource = std::dynamic_pointer_cast<ResourceA3d>(manager->load(a3d_animation_type(), path, std::string()));
+  record_lookup(LookupKind::animation, path, resource && resource->animation());
   if (!resource) return a3d::AnimationPtr();
   return resource->animation();
 }

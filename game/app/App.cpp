@@ -1,5 +1,6 @@
 #include "game/app/App.h"
 
+#include "corva/Lookups.h"
 #include <cmath>
 #include <memory>
 
@@ -135,6 +136,7 @@ void App::apply_cursor_option() {
       // Empty pictures while the resources are not loaded yet; the loading
       // screen calls this again once they are.
       fw::Skin* skin = fw::skin();
+      QuietLookups not_yet_loaded;
       const Pax::SharedImagePtr pointer = skin ? cursor_image(skin->find_image("cursor/pointer")) : nullptr;
       const Pax::SharedImagePtr hand = skin ? cursor_image(skin->find_image("cursor/hand")) : nullptr;
       SetCursorImage(0, pointer);

@@ -1,5 +1,6 @@
 #include "game/screens/HighScoresScreen.h"
 
+#include "corva/Lookups.h"
 #include <boost/bind/bind.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -81,6 +82,9 @@ void HighScoresScreen::Impl::read_properties() {
   fw::Skin* skin = fw::skin();
   Impl* self = this;
   fw::ScreenControl* control = screen->control();
+  // The properties mirror the skin's values (looked up on their own) so the
+  // layout can be edited; they are not data of their own.
+  QuietLookups mirrors(LookupKind::property);
 
   math::Dimensions2<int> size(800, 600);
   if (const boost::shared_ptr<Pax::Image>& back = control->background_image())
@@ -189,6 +193,7 @@ HighScoresScreen::HighScoresScreen(App& app, const std::string& mode, int place,
   d.out_line_text = narrow(skin->text(scores_path + "/@out_line"));
   d.read_properties();
   d.ok.set_pressed_handler(boost::bind(&Impl::close, impl_));
+  QuietLookups mirrors(LookupKind::property);
   d.make_header(d.adventure_header, "root/headers/@adventure_header", "/adventure_header", "adventure_header_pos");
   d.make_header(d.survival_header, "root/headers/@survival_header", "/survival_header", "survival_header_pos");
 }

@@ -1,5 +1,6 @@
 #include "game/screens/SelectUserScreen.h"
 
+#include "corva/Lookups.h"
 #include <stdexcept>
 #include <string>
 
@@ -67,7 +68,10 @@ void register_dimensions(fw::FwPropertyHolder& holder, fw::ScreenControl* contro
                             [control](const Dimensions2<int>& d) { control->set_dimensions(d); }));
 }
 
+// The header's and the widgets' properties below mirror the laid-out controls
+// so the layout can be edited; they are not data of their own.
 void register_header_position(fw::FwPropertyHolder& holder, fw::StringSpot* header) {
+  QuietLookups mirrors(LookupKind::property);
   const math::Rect2<int>& r = header->rect();
   holder.get_position("header_pos", Point2<int>(r.left, r.top),
                       make_property_value_updater<Point2<int>>(
@@ -77,6 +81,7 @@ void register_header_position(fw::FwPropertyHolder& holder, fw::StringSpot* head
 // Binds one side of a widget's rectangle to an integer property.
 enum Side { side_x, side_y, side_width, side_height };
 void register_side(fw::FwPropertyHolder& holder, const char* name, Pax::Widget* widget, Side side) {
+  QuietLookups mirrors(LookupKind::property);
   const int current[] = {widget->mX, widget->mY, widget->mWidth, widget->mHeight};
   holder.get_int(name, current[side], make_property_value_updater<int>([widget, side](int v) {
                    int x = widget->mX, y = widget->mY, w = widget->mWidth, h = widget->mHeight;
@@ -133,6 +138,7 @@ SelectUserScreen::SelectUserScreen(GameSession& session, bool auto_login)
   register_side(holder, "list_box_y", list, side_y);
   register_side(holder, "list_box_width", list, side_width);
   register_side(holder, "list_box_height", list, side_height);
+  QuietLookups mirrors(LookupKind::property);
   holder.property("list_box_font", list->skin_path() + "/font",
                   make_property_value_updater<boost::shared_ptr<Pax::Font>>(
                       [list](const boost::shared_ptr<Pax::Font>& font) { list->mFont = fw::impl::std_share(font); }));

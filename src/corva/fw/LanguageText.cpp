@@ -1,5 +1,7 @@
 #include "corva/fw/LanguageText.h"
 
+#include "corva/Lookups.h"
+
 #include "corva/fw/Encoding.h"
 #include "corva/fw/FileIO.h"
 #include "corva/Log.h"
@@ -79,6 +81,8 @@ bool LanguageText::exist(const std::string& path) const {
 }
 
 std::wstring LanguageText::get(const std::string& path) {
+  // The text's presence before a missing one is made (when that is asked).
+  if (lookups_recorded()) record_lookup(LookupKind::text, path, exist(path));
   if (reader_) {
     std::string element_path, name;
     if (split_attribute_path(path, element_path, name)) {

@@ -10,6 +10,7 @@
 
 #include "corva/File.h"
 #include "corva/Log.h"
+#include "corva/Lookups.h"
 #include "corva/fw/ConfigValues.h"
 #include "framework/graphics/AppHost.h"
 #include "framework/media/Sound.h"
@@ -97,13 +98,17 @@ std::int32_t load_sound(const std::string& path, bool create_placeholder) {
   SoundTables& t = tables();
   std::lock_guard<std::recursive_mutex> hold(t.lock);
   const std::string copy = slash_path(path);
-  if (t.failed.count(copy) && !create_placeholder) return -1;
+  if (t.failed.count(copy) && !create_placeholder) {
+    record_lookup(LookupKind::sound, copy, false);
+    return -1;
+  }
   Pax::DSoundManager* sounds = manager();
   std::int32_t id = sounds ? sounds->LoadSound(sound_base_path(copy)) : -1;
   if (id == -1 && create_placeholder && sounds) {
     write_placeholder_wav(copy);
     id = sounds->LoadSound(sound_base_path(copy));
   }
+  record_lookup(LookupKind::sound, copy, id != -1);
   if (id != -1) {
     ++t.references[id];
     return id;

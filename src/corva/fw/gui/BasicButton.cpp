@@ -1,5 +1,6 @@
 #include "corva/fw/gui/BasicButton.h"
 
+#include "corva/Lookups.h"
 #include "corva/Substitutions.h"
 #include "corva/fw/SoundPlay.h"
 #include "corva/fw/gui/Events.h"
@@ -62,8 +63,14 @@ void BasicButton::load_skin(const std::string& path)
     Skin* main = skin();
     if (!main || path.empty())
         return;
+    // The mask is optional: a button without one is hit on its rectangle.
+    Skin::ImagePtr found;
+    {
+        QuietLookups optional;
+        found = main->find_image(path + "/input_mask");
+    }
     // The mask is copied into a memory image so its pixels can be read.
-    if (Skin::ImagePtr found = main->find_image(path + "/input_mask")) {
+    if (found) {
         boost::shared_ptr<Pax::MemoryImage> copy(new Pax::MemoryImage);
         copy->Create(found->GetWidth(), found->GetHeight());
         {

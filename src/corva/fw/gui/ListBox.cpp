@@ -1,4 +1,5 @@
 #include "corva/fw/gui/ListBox.h"
+#include "corva/Lookups.h"
 #include "corva/fw/gui/GuiConstants.h"
 
 #include "corva/fw/Raise.h"
@@ -58,7 +59,11 @@ void ListBox::Impl::load_skin()
     const math::Point2<int> position = s->position(p);
     const math::Dimensions2<int> size = s->dimensions(p);
     owner->Resize(position.x, position.y, size.width, size.height);
-    background_image = s->lookup_image(p + "/background");
+    {
+        // A picture or, without one, the colours below.
+        QuietLookups optional(LookupKind::image);
+        background_image = s->lookup_image(p + "/background");
+    }
     owner->SetColor(0, Pax::Color(0, 0, 0, 0));
     owner->SetColor(1, Pax::Color(0, 0, 0, 0));
     if (!background_image) {

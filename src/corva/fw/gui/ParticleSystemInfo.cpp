@@ -1,5 +1,7 @@
 #include "corva/fw/gui/ParticleSystemInfo.h"
 
+#include "corva/Lookups.h"
+
 #include "framework/pak/PakInterface.h"
 
 #include <cmath>
@@ -67,11 +69,14 @@ void read_particle_system_info(ParticleSystemInfo& info, const std::string& path
 {
     info = ParticleSystemInfo();
     paklib::PakFile* file = paklib::PakOpen(path, "rb");
-    if (!file)
+    if (!file) {
+        record_lookup(LookupKind::particle, path, false);
         return;
+    }
     uint8_t record[particle_record_size];
     const size_t got = paklib::PakRead(record, 1, sizeof record, file);
     paklib::PakClose(file);
+    record_lookup(LookupKind::particle, path, got == sizeof record);
     // A short file gives no emission rather than half a description.
     if (got == sizeof record)
         info = parse_particle_record(record);

@@ -1,5 +1,6 @@
 #include "corva/fw/gui/ScreenControl.h"
 
+#include "corva/Lookups.h"
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/InactiveScreenDrawer.h"
 #include "corva/fw/gui/ScreenSystem.h"
@@ -238,6 +239,8 @@ void ScreenControl::load_background()
         Skin* main = skin();
         bool animated = false;
         if (common) {
+            // The animated background is optional; the picture below stands in for it.
+            QuietLookups optional;
             common->get_string(a, "path", "");
             impl_->background_animation = common->path_animation(a);
             animated = impl_->background_animation->has_animation();

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "corva/Lookups.h"
 #include "corva/Profiler.h"
 #include "corva/Substitutions.h"
 #include "corva/fw/ConfigValues.h"
@@ -118,6 +119,13 @@ std::string lower_ascii(std::string text)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     return text;
+}
+
+// Records a holder value as found (a property or the skin file has it) or fallen back to the
+// code's default.
+void record_value(const std::string& path, const std::string& name, bool found)
+{
+    record_lookup(LookupKind::skin_value, path + "/@" + name, found);
 }
 
 template <class T>
@@ -295,8 +303,12 @@ Pax::Color Skin::skin_color(const std::string& path) const
 math::Point2<int> Skin::position(const std::string& path)
 {
     SkinHolder holder(path, common_);
-    if (Property* found = holder.find(names::position))
+    if (Property* found = holder.find(names::position)) {
+        record_value(path, names::position, true);
         return parse<math::Point2<int>>(found->value());
+    }
+    record_value(path, names::position, keys_.count(path + "/@" + names::position) != 0);
+    QuietLookups quiet;
     const math::Point2<int> value = skin_position(path);
     holder.get_position(names::position, value);
     return value;
@@ -305,8 +317,12 @@ math::Point2<int> Skin::position(const std::string& path)
 math::Dimensions2<int> Skin::dimensions(const std::string& path)
 {
     SkinHolder holder(path, common_);
-    if (Property* found = holder.find(names::dimensions))
+    if (Property* found = holder.find(names::dimensions)) {
+        record_value(path, names::dimensions, true);
         return parse<math::Dimensions2<int>>(found->value());
+    }
+    record_value(path, names::dimensions, keys_.count(path + "/@" + names::dimensions) != 0);
+    QuietLookups quiet;
     const math::Dimensions2<int> value = skin_dimensions(path);
     holder.get_dimensions(names::dimensions, value);
     return value;
@@ -315,8 +331,12 @@ math::Dimensions2<int> Skin::dimensions(const std::string& path)
 math::Vector2<int> Skin::offset(const std::string& path)
 {
     SkinHolder holder(path, common_);
-    if (Property* found = holder.find(names::offset))
+    if (Property* found = holder.find(names::offset)) {
+        record_value(path, names::offset, true);
         return parse<math::Vector2<int>>(found->value());
+    }
+    record_value(path, names::offset, keys_.count(path + "/@" + names::offset) != 0);
+    QuietLookups quiet;
     const math::Vector2<int> value = skin_offset(path);
     holder.get_offset(names::offset, value);
     return value;
@@ -325,8 +345,12 @@ math::Vector2<int> Skin::offset(const std::string& path)
 Pax::Color Skin::color(const std::string& path)
 {
     SkinHolder holder(path, common_);
-    if (Property* found = holder.find(names::color))
+    if (Property* found = holder.find(names::color)) {
+        record_value(path, names::color, true);
         return parse<Pax::Color>(found->value());
+    }
+    record_value(path, names::color, keys_.count(path + "/@" + names::color) != 0);
+    QuietLookups quiet;
     const Pax::Color value = skin_color(path);
     holder.get_color(names::color, value);
     return value;
@@ -337,8 +361,11 @@ bool Skin::get_bool(const std::string& path, const std::string& name, bool defau
     SkinHolder holder(path, common_);
     std::string text;
     if (Property* found = holder.find(name)) {
+        record_value(path, name, true);
         text = found->value();
     } else {
+        record_value(path, name, keys_.count(path + "/@" + name) != 0);
+        QuietLookups quiet;
         text = skin_value(path, name, std::string());
         if (text.empty())
             text = default_value ? "true" : "false";
@@ -352,8 +379,12 @@ std::string Skin::get_string(const std::string& path, const std::string& name,
                              const std::string& default_text)
 {
     SkinHolder holder(path, common_);
-    if (Property* found = holder.find(name))
+    if (Property* found = holder.find(name)) {
+        record_value(path, name, true);
         return found->value();
+    }
+    record_value(path, name, keys_.count(path + "/@" + name) != 0);
+    QuietLookups quiet;
     const std::string text = skin_value(path, name, default_text);
     holder.add(name, text);
     return text;
@@ -370,8 +401,12 @@ bool Skin::try_get_string(const std::string& path, const std::string& name, std:
 std::string Skin::registered_text(const std::string& path, const std::string& name)
 {
     SkinHolder holder(path, common_);
-    if (Property* found = holder.find(name))
+    if (Property* found = holder.find(name)) {
+        record_value(path, name, true);
         return found->value();
+    }
+    record_value(path, name, keys_.count(path + "/@" + name) != 0);
+    QuietLookups quiet;
     const std::string text = skin_value(path, name, std::string());
     holder.add(name, text);
     return text;
@@ -392,11 +427,15 @@ float Skin::float_variator(const std::string& path, const std::string& name,
     float value = 0.0f;
     SkinHolder holder(path, common_);
     if (Property* found = holder.find(name)) {
+        record_value(path, name, true);
         if (!text_to_float_exact(found->value(), value))
             report_cast_error(path, name);
         return value;
     }
-    if (!text_to_float_exact(skin_value(path, name, std::string()), value)) {
+    const bool in_skin = text_to_float_exact(skin_value(path, name, std::string()), value);
+    record_value(path, name, in_skin);
+    QuietLookups quiet;
+    if (!in_skin) {
         if (!default_value)
             report_cast_error(path, name);
         value = *default_value;
@@ -445,6 +484,7 @@ bool Skin::value_exist(const std::string& full_path)
     auto it = keys_.find(full_path);
     if (it == keys_.end())
         return false;
+    QuietLookups quiet;
     SkinHolder holder(holder_path, common_);
     holder.add(name, it->second);
     return true;
@@ -462,6 +502,8 @@ boost::shared_ptr<LanguageText> Skin::language_text() { return current_text(); }
 std::wstring Skin::text(const std::string& path)
 {
     const boost::shared_ptr<LanguageText> document = current_text();
+    if (!document)
+        record_lookup(LookupKind::text, path, false);
     return document ? document->get(path) : std::wstring();
 }
 

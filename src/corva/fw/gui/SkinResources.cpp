@@ -4,6 +4,7 @@
 #include "animation/a3d/AnimationRender.h"
 #include "animation/a3d/ResourceA3d.h"
 #include "corva/Log.h"
+#include "corva/Lookups.h"
 #include "corva/Profiler.h"
 #include "corva/Substitutions.h"
 #include "corva/fw/Raise.h"
@@ -82,6 +83,7 @@ Ptr cached_load(std::map<std::string, Ptr>& cache, const std::string& path, bool
 Skin::ImagePtr Skin::image(const std::string& id)
 {
     ImagePtr found = skin_loaders()->image_by_id(manager_, id, lazy_resources());
+    record_lookup(LookupKind::image, id, static_cast<bool>(found));
     if (!found)
         CORVA_FW_RAISE(runtime_error, "corva::fw::Skin::image", "Image resource not found: " + id);
     return found;
@@ -90,6 +92,7 @@ Skin::ImagePtr Skin::image(const std::string& id)
 Skin::FontPtr Skin::font(const std::string& id)
 {
     FontPtr found = skin_loaders()->font_by_id(manager_, id, lazy_resources());
+    record_lookup(LookupKind::font, id, static_cast<bool>(found));
     if (!found)
         CORVA_FW_RAISE(runtime_error, "corva::fw::Skin::font", "Font resource not found: " + id);
     return found;
@@ -97,14 +100,18 @@ Skin::FontPtr Skin::font(const std::string& id)
 
 Skin::ImagePtr Skin::lookup_image(const std::string& id)
 {
-    return skin_loaders()->image_by_id(manager_, id, lazy_resources());
+    ImagePtr found = skin_loaders()->image_by_id(manager_, id, lazy_resources());
+    record_lookup(LookupKind::image, id, static_cast<bool>(found));
+    return found;
 }
 
 Skin::ImagePtr Skin::find_image(const std::string& id) { return lookup_image(id); }
 
 Skin::FontPtr Skin::find_font(const std::string& id)
 {
-    return skin_loaders()->font_by_id(manager_, id, lazy_resources());
+    FontPtr found = skin_loaders()->font_by_id(manager_, id, lazy_resources());
+    record_lookup(LookupKind::font, id, static_cast<bool>(found));
+    return found;
 }
 
 void Skin::load_resources(const std::string& group)
@@ -130,16 +137,20 @@ Skin::ImagePtr Skin::get_image(const std::string& path, bool no_cache)
 {
     ProfileScope scope("Skin::get_image");
     std::lock_guard<std::recursive_mutex> guard(image_lock());
-    return cached_load(images_, path, no_cache,
-                       [](const std::string& p) { return skin_loaders()->load_image(p); });
+    ImagePtr found = cached_load(images_, path, no_cache,
+                                 [](const std::string& p) { return skin_loaders()->load_image(p); });
+    record_lookup(LookupKind::image, path, static_cast<bool>(found));
+    return found;
 }
 
 Skin::A3dPtr Skin::get_a3d_animation(const std::string& path, bool no_cache)
 {
     ProfileScope scope("Skin::get_a3d_animation");
     std::lock_guard<std::recursive_mutex> guard(a3d_lock());
-    return cached_load(a3d_, path, no_cache,
-                       [](const std::string& p) { return skin_loaders()->load_a3d(p); });
+    A3dPtr found = cached_load(a3d_, path, no_cache,
+                               [](const std::string& p) { return skin_loaders()->load_a3d(p); });
+    record_lookup(LookupKind::animation, path, static_cast<bool>(found));
+    return found;
 }
 
 Skin::FontPtr Skin::get_font(const std::string& path, bool no_cache)
@@ -152,9 +163,12 @@ Skin::FontPtr Skin::get_font(const std::string& path, bool no_cache)
     auto it = fonts_.find(resource_local_path(normalized));
     if (it == fonts_.end())
         it = fonts_.find(normalized);
-    if (it != fonts_.end())
+    if (it != fonts_.end()) {
+        record_lookup(LookupKind::font, normalized, static_cast<bool>(it->second));
         return it->second;
+    }
     FontPtr font = skin_loaders()->load_font(normalized);
+    record_lookup(LookupKind::font, normalized, static_cast<bool>(font));
     if (!no_cache && font)
         fonts_[normalized] = font;
     return font;

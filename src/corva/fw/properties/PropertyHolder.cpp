@@ -1,4 +1,5 @@
 #include "corva/fw/properties/PropertyHolder.h"
+#include "corva/Lookups.h"
 
 #include "corva/fw/properties/PropertyEditors.h"
 #include "corva/fw/properties/PropertyManager.h"
@@ -155,6 +156,7 @@ Property* PropertyHolder::find_or_add_property(const std::string& name,
     if (!set_)
         return nullptr;
     Property* p = set_->property(name);
+    record_lookup(LookupKind::property, set_->name() + "/@" + name, p != nullptr);
     if (!p) {
         boost::shared_ptr<Property> made(new Property(name, default_text));
         made->set_default(default_text);

@@ -47,10 +47,11 @@ inline std::string make_tree(const TempFolder& folder, const std::string& data, 
 }
 
 // Runs the host with the script in a home folder of its own name; with a
-// window driver, in a real window under a virtual X server.
+// window driver, in a real window under a virtual X server. The extra
+// options go to the host as they are.
 inline GameRun run(const TempFolder& folder, const std::string& exe, const std::string& script_name,
                    const std::string& script, const std::string& home_name = "home",
-                   const std::string& window_driver = std::string()) {
+                   const std::string& window_driver = std::string(), const std::string& extra = std::string()) {
   namespace fs = std::filesystem;
   folder.write(script_name, script);
   const std::string home = folder.file(home_name);
@@ -71,7 +72,7 @@ inline GameRun run(const TempFolder& folder, const std::string& exe, const std::
         window_driver + "' '" + exe + "'";
   else
     command += "SDL_VIDEODRIVER=dummy '" + exe + "'";
-  command += " --script '" + folder.file(script_name) + "' --limit 3000 > '" + out + "' 2>&1";
+  command += " --script '" + folder.file(script_name) + "' --limit 3000 " + extra + " > '" + out + "' 2>&1";
   const int status = std::system(command.c_str());
   return GameRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out)};
 }

@@ -3,7 +3,13 @@
 // the game as a player would.
 //
 //   game_host [--script FILE] [--limit FRAMES] [--seconds SECONDS] [--window]
+//             [--lookups FILE]
 //
+// With --lookups every data look-up of the run (skin values, properties,
+// texts, images, fonts, animations, particle effects, sounds) is recorded
+// and written at the end to FILE, one line a key: "KIND found KEY" or, when
+// the program fell back to a default, an empty picture or silence at least
+// once, "KIND fallback KEY".
 // With --window the game runs in a real SDL window and the input comes from
 // the window driver (window_driver.cpp) through the X server.
 //
@@ -44,12 +50,15 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "corva/Lookups.h"
 #include "corva/fw/app/App.h"
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/Control.h"
@@ -477,6 +486,24 @@ class SdlBase : public platform::SdlWindowSystem {
   std::atomic<uint32_t> clock_ms_;
 };
 
+// Every key looked up, and whether it ever fell back.
+class LookupLog : public corva::LookupRecorder {
+ public:
+  void on_lookup(corva::LookupKind kind, const std::string& key, bool found) override {
+    bool& fell_back = seen_[std::make_pair(std::string(corva::lookup_kind_name(kind)), key)];
+    fell_back = fell_back || !found;
+  }
+  bool write(const std::string& file) const {
+    std::ofstream out(file);
+    for (const auto& entry : seen_)
+      out << entry.first.first << (entry.second ? " fallback " : " found ") << entry.first.second << '\n';
+    return static_cast<bool>(out);
+  }
+
+ private:
+  std::map<std::pair<std::string, std::string>, bool> seen_;
+};
+
 std::vector<Step> read_script(const std::string& file) {
   std::vector<Step> steps;
   std::ifstream in(file);
@@ -524,6 +551,7 @@ int main(int argc, char** argv) {
   int limit = 3000;
   int seconds = 300;
   bool window = false;
+  std::string lookups;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--script" && i + 1 < argc) {
@@ -534,6 +562,8 @@ int main(int argc, char** argv) {
       seconds = std::atoi(argv[++i]);
     } else if (arg == "--window") {
       window = true;
+    } else if (arg == "--lookups" && i + 1 < argc) {
+      lookups = argv[++i];
     } else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
@@ -541,6 +571,17 @@ int main(int argc, char** argv) {
   }
   const char* app_args[] = {argv[0]};
   Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
+  LookupLog log;
+  if (!lookups.empty()) corva::set_lookup_recorder(&log);
+  // Written however the run ends.
+  struct WriteLog {
+    LookupLog& log;
+    const std::string& file;
+    ~WriteLog() {
+      corva::set_lookup_recorder(nullptr);
+      if (!file.empty() && !log.write(file)) std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    }
+  } write_log{log, lookups};
   if (window) {
     Scripted<SdlBase> windows;
     if (!windows.ok()) {
