@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace Pax {
 namespace ScaleRows {
@@ -21,32 +22,37 @@ inline uint32_t G(uint32_t p) { return (p >> 8) & 0xFF; }
 inline uint32_t B(uint32_t p) { return p & 0xFF; }
 inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
-void Horizontal(const uint32_t* row, const Axis& ax, int count, double* mid)
+void Channels(const uint32_t* row, int count, double* channels)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint32_t p = row[i];
+        channels[4 * i] = B(p);
+        channels[4 * i + 1] = G(p);
+        channels[4 * i + 2] = R(p);
+        channels[4 * i + 3] = A(p);
+    }
+}
+
+void Horizontal(const double* channels, const int* start, const int* index, const double* weight, int count,
+                double* mid)
 {
     for (int j = 0; j < count; ++j) {
         double m[4] = {0, 0, 0, 0};
-        for (int t = ax.start[size_t(j)]; t < ax.start[size_t(j) + 1]; ++t) {
-            const uint32_t p = row[ax.index[size_t(t)]];
-            const double w = ax.weight[size_t(t)];
-            m[0] += B(p) * w;
-            m[1] += G(p) * w;
-            m[2] += R(p) * w;
-            m[3] += A(p) * w;
-        }
+        for (int t = start[j]; t < start[j + 1]; ++t)
+            for (int k = 0; k < 4; ++k)
+                m[k] += channels[4 * index[t] + k] * weight[t];
         std::memcpy(mid + 4 * j, m, sizeof m);
     }
 }
 
-void Horizontal2(const uint32_t* row, const int* index0, const int* index1, const double* weight0,
+void Horizontal2(const double* channels, const int* index0, const int* index1, const double* weight0,
                  const double* weight1, int count, double* mid)
 {
     for (int j = 0; j < count; ++j) {
-        const uint32_t p = row[index0[j]], q = row[index1[j]];
-        const double w0 = weight0[j], w1 = weight1[j];
-        mid[4 * j] = B(p) * w0 + B(q) * w1;
-        mid[4 * j + 1] = G(p) * w0 + G(q) * w1;
-        mid[4 * j + 2] = R(p) * w0 + R(q) * w1;
-        mid[4 * j + 3] = A(p) * w0 + A(q) * w1;
+        const double* p = channels + 4 * index0[j];
+        const double* q = channels + 4 * index1[j];
+        for (int k = 0; k < 4; ++k)
+            mid[4 * j + k] = p[k] * weight0[j] + q[k] * weight1[j];
     }
 }
 
@@ -90,7 +96,7 @@ void Over(uint32_t* dest, const uint32_t* src, int count)
     }
 }
 
-const Kernels kPortable = {Horizontal, Horizontal2, Vertical, Blend, Over};
+const Kernels kPortable = {Channels, Horizontal, Horizontal2, Vertical, Blend, Over};
 
 const Kernels* KernelsFor(VectorLevel level)
 {
@@ -116,6 +122,22 @@ const uint32_t* SourceRow(const Source& src, int y, int lo, int hi, std::vector<
     return buffer.data();
 }
 
+// Doubles starting on a 32-byte boundary: a pixel's four channels never straddle a cache line.
+class AlignedDoubles {
+public:
+    // Left unset: every value is written before it is read.
+    explicit AlignedDoubles(size_t count) : storage_(new double[count + 4])
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(storage_.get());
+        data_ = storage_.get() + ((32 - at % 32) % 32) / sizeof(double);
+    }
+    double* data() { return data_; }
+
+private:
+    std::unique_ptr<double[]> storage_;
+    double* data_;
+};
+
 } // namespace
 
 VectorLevel Level()
@@ -136,6 +158,8 @@ Axis MakeAxis(double start, double length, int outCount, int lo, int hi)
 {
     Axis ax;
     ax.start.reserve(size_t(outCount) + 1);
+    ax.index.reserve(size_t(outCount) * 2);
+    ax.weight.reserve(size_t(outCount) * 2);
     ax.start.push_back(0);
     auto add = [&](int i, double w) {
         ax.index.push_back(std::max(lo, std::min(hi, i)));
@@ -192,24 +216,31 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
     const int width = cd.mWidth, height = cd.mHeight;
     const Axis ax = MakeAxis(sx, sw, width, xlo, xhi);
     const Axis ay = MakeAxis(sy, sh, height, ylo, yhi);
+    // Only the source columns the weights use are converted to doubles; the
+    // indices count from the first of them.
+    const int used0 = ax.index.empty() ? xlo : *std::min_element(ax.index.begin(), ax.index.end());
+    const int used1 = ax.index.empty() ? xlo : *std::max_element(ax.index.begin(), ax.index.end());
+    std::vector<int> index(ax.index);
+    for (int& x : index)
+        x -= used0;
     // With at most two taps a column the horizontal pass takes exactly two, the
     // second of weight 0 where the column has one: adding 0 leaves the sum as it is.
     const bool two = ax.maxTaps <= 2;
     std::vector<int> index0, index1;
     std::vector<double> weight0, weight1;
     if (two) {
-        index0.assign(size_t(width), xlo);
-        index1.assign(size_t(width), xlo);
+        index0.assign(size_t(width), 0);
+        index1.assign(size_t(width), 0);
         weight0.assign(size_t(width), 0.0);
         weight1.assign(size_t(width), 0.0);
         for (int j = 0; j < width; ++j) {
             const int first = ax.start[size_t(j)], taps = ax.start[size_t(j) + 1] - first;
             if (taps > 0) {
-                index0[size_t(j)] = index1[size_t(j)] = ax.index[size_t(first)];
+                index0[size_t(j)] = index1[size_t(j)] = index[size_t(first)];
                 weight0[size_t(j)] = ax.weight[size_t(first)];
             }
             if (taps > 1) {
-                index1[size_t(j)] = ax.index[size_t(first) + 1];
+                index1[size_t(j)] = index[size_t(first) + 1];
                 weight1[size_t(j)] = ax.weight[size_t(first) + 1];
             }
         }
@@ -218,9 +249,10 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
     // in slot (y - ylo) % window, and the rows one output uses never share a slot.
     const int window = ay.window;
     const size_t rowSize = size_t(width) * 4;
-    std::vector<double> ring(size_t(window) * rowSize);
+    AlignedDoubles ring(size_t(window) * rowSize);
     std::vector<int> held(size_t(window), -1);
     std::vector<const double*> rows(size_t(std::max(1, ay.maxTaps)));
+    AlignedDoubles channels(size_t(used1 - used0 + 1) * 4);
     std::vector<uint32_t> expanded;
     std::vector<uint32_t> resampled(static_cast<size_t>(width));
     for (int i = 0; i < height; ++i) {
@@ -228,13 +260,15 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
         for (int t = 0; t < taps; ++t) {
             const int y = ay.index[size_t(first + t)];
             const size_t slot = size_t((y - ylo) % window);
-            double* mid = &ring[slot * rowSize];
+            double* mid = ring.data() + slot * rowSize;
             if (held[slot] != y) {
-                const uint32_t* row = SourceRow(src, y, xlo, xhi, expanded);
+                const uint32_t* row = SourceRow(src, y, used0, used1, expanded);
+                k->channels(row + used0, used1 - used0 + 1, channels.data());
                 if (two)
-                    k->horizontal2(row, index0.data(), index1.data(), weight0.data(), weight1.data(), width, mid);
+                    k->horizontal2(channels.data(), index0.data(), index1.data(), weight0.data(), weight1.data(),
+                                   width, mid);
                 else
-                    k->horizontal(row, ax, width, mid);
+                    k->horizontal(channels.data(), ax.start.data(), index.data(), ax.weight.data(), width, mid);
                 held[slot] = y;
             }
             rows[size_t(t)] = mid;

@@ -63,10 +63,15 @@ bool FastStretch(const Source& src, uint32_t* dest, int pitch, const Rect& cd, d
 // The row loops, in one copy per instruction set (ScaleRowsAvx2.cpp for AVX2,
 // the portable copy in ScaleRows.cpp below that).
 struct Kernels {
-    // mid[4 * j .. 4 * j + 3] (blue, green, red, alpha) = the taps of column j over row.
-    void (*horizontal)(const uint32_t* row, const Axis& ax, int count, double* mid);
+    // channels[4 * i .. 4 * i + 3] = the blue, green, red and alpha of row[i], as
+    // doubles. The rows of doubles here start on 32-byte boundaries.
+    void (*channels)(const uint32_t* row, int count, double* channels);
+    // mid[4 * j .. 4 * j + 3] = the taps of column j over the channels of a row,
+    // whose indices count from the first column converted.
+    void (*horizontal)(const double* channels, const int* start, const int* index, const double* weight,
+                       int count, double* mid);
     // The same with two taps a column (index0/1, weight0/1).
-    void (*horizontal2)(const uint32_t* row, const int* index0, const int* index1, const double* weight0,
+    void (*horizontal2)(const double* channels, const int* index0, const int* index1, const double* weight0,
                         const double* weight1, int count, double* mid);
     // out[j] = the rounded, clamped sum over taps t of rows[t][j] * weights[t].
     void (*vertical)(const double* const* rows, const double* weights, int taps, int count, uint32_t* out);

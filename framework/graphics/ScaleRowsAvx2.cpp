@@ -18,35 +18,54 @@ namespace {
 // The channels of a pixel (blue, green, red, alpha) as doubles.
 inline __m256d Channels(uint32_t p) { return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(p)))); }
 
-void Horizontal(const uint32_t* row, const Axis& ax, int count, double* mid)
+void ChannelsRow(const uint32_t* row, int count, double* channels)
 {
-    const int* index = ax.index.data();
-    const double* weight = ax.weight.data();
-    const int* start = ax.start.data();
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m256i c = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)));
+        _mm256_store_pd(channels + 4 * i, _mm256_cvtepi32_pd(_mm256_castsi256_si128(c)));
+        _mm256_store_pd(channels + 4 * i + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(c, 1)));
+    }
+    for (; i < count; ++i)
+        _mm256_store_pd(channels + 4 * i, Channels(row[i]));
+}
+
+void Horizontal(const double* channels, const int* start, const int* index, const double* weight, int count,
+                double* mid)
+{
     for (int j = 0; j < count; ++j) {
         __m256d m = _mm256_setzero_pd();
         for (int t = start[j]; t < start[j + 1]; ++t)
-            m = _mm256_add_pd(m, _mm256_mul_pd(Channels(row[index[t]]), _mm256_set1_pd(weight[t])));
+            m = _mm256_add_pd(m, _mm256_mul_pd(_mm256_loadu_pd(channels + 4 * index[t]), _mm256_set1_pd(weight[t])));
         _mm256_storeu_pd(mid + 4 * j, m);
     }
 }
 
-void Horizontal2(const uint32_t* row, const int* index0, const int* index1, const double* weight0,
+void Horizontal2(const double* channels, const int* index0, const int* index1, const double* weight0,
                  const double* weight1, int count, double* mid)
 {
-    for (int j = 0; j < count; ++j) {
-        const __m256d a = _mm256_mul_pd(Channels(row[index0[j]]), _mm256_broadcast_sd(weight0 + j));
-        const __m256d b = _mm256_mul_pd(Channels(row[index1[j]]), _mm256_broadcast_sd(weight1 + j));
-        _mm256_storeu_pd(mid + 4 * j, _mm256_add_pd(a, b));
+    int j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const __m256d a0 = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index0[j]), _mm256_broadcast_sd(weight0 + j));
+        const __m256d b0 = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index1[j]), _mm256_broadcast_sd(weight1 + j));
+        const __m256d a1 =
+            _mm256_mul_pd(_mm256_load_pd(channels + 4 * index0[j + 1]), _mm256_broadcast_sd(weight0 + j + 1));
+        const __m256d b1 =
+            _mm256_mul_pd(_mm256_load_pd(channels + 4 * index1[j + 1]), _mm256_broadcast_sd(weight1 + j + 1));
+        _mm256_store_pd(mid + 4 * j, _mm256_add_pd(a0, b0));
+        _mm256_store_pd(mid + 4 * j + 4, _mm256_add_pd(a1, b1));
+    }
+    for (; j < count; ++j) {
+        const __m256d a = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index0[j]), _mm256_broadcast_sd(weight0 + j));
+        const __m256d b = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index1[j]), _mm256_broadcast_sd(weight1 + j));
+        _mm256_store_pd(mid + 4 * j, _mm256_add_pd(a, b));
     }
 }
 
-// The rounded, clamped channels of a sum, as four 32-bit lanes.
-inline __m128i Rounded(__m256d ch)
-{
-    const __m256d r = _mm256_floor_pd(_mm256_add_pd(ch, _mm256_set1_pd(0.5)));
-    return _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_setzero_pd(), _mm256_min_pd(_mm256_set1_pd(255.0), r)));
-}
+// The channels of a sum rounded, as four 32-bit lanes: floor(ch + 0.5), which
+// for a sum of products that are none negative is its truncation. The packs
+// that follow clamp to 255 as the plain loop does.
+inline __m128i Rounded(__m256d ch) { return _mm256_cvttpd_epi32(_mm256_add_pd(ch, _mm256_set1_pd(0.5))); }
 
 template <int Taps>
 inline __m256d Sum(const double* const* rows, const double* weights, int taps, int j)
@@ -166,7 +185,7 @@ void Over(uint32_t* dest, const uint32_t* src, int count)
         PortableKernels().over(dest + j, src + j, count - j);
 }
 
-const Kernels kAvx2 = {Horizontal, Horizontal2, Vertical, Blend, Over};
+const Kernels kAvx2 = {ChannelsRow, Horizontal, Horizontal2, Vertical, Blend, Over};
 
 } // namespace
 
