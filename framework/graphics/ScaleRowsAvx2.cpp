@@ -140,11 +140,14 @@ inline __m256i Blend16(__m256i d, __m256i s)
 void Blend(uint32_t* dest, const uint32_t* src, int count)
 {
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphas = _mm256_set1_epi32(int32_t(0xFF000000u));
     int j = 0;
     for (; j + 8 <= count; j += 8) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + j));
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
-        // A pixel of alpha 0 gives the destination back by the same rule.
+        // A pixel of alpha 0 leaves the destination as it is, as does the rule below.
+        if (_mm256_testz_si256(s, alphas))
+            continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + j));
         const __m256i lo = Blend16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero));
         const __m256i hi = Blend16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + j), _mm256_packus_epi16(lo, hi));
