@@ -56,7 +56,17 @@ void Horizontal2(const double* channels, const int* index0, const int* index1, c
     }
 }
 
-void Vertical(const double* const* rows, const double* weights, int taps, int count, uint32_t* out)
+// The smooth blit's rule: s blended over d.
+inline uint32_t BlendPixel(uint32_t d, uint32_t s)
+{
+    const uint32_t a = A(s);
+    if (!a)
+        return d;
+    return Pack(A(d) + (255 - A(d)) * a / 255, ((R(d) * (256 - a)) >> 8) + ((R(s) * a) >> 8),
+                ((G(d) * (256 - a)) >> 8) + ((G(s) * a) >> 8), ((B(d) * (256 - a)) >> 8) + ((B(s) * a) >> 8));
+}
+
+void Vertical(const double* const* rows, const double* weights, int taps, int count, uint32_t* out, bool blend)
 {
     for (int j = 0; j < count; ++j) {
         uint32_t v[4];
@@ -66,20 +76,15 @@ void Vertical(const double* const* rows, const double* weights, int taps, int co
                 ch += rows[t][4 * j + k] * weights[t];
             v[k] = uint32_t(std::max(0.0, std::min(255.0, std::floor(ch + 0.5))));
         }
-        out[j] = Pack(v[3], v[2], v[1], v[0]);
+        const uint32_t s = Pack(v[3], v[2], v[1], v[0]);
+        out[j] = blend ? BlendPixel(out[j], s) : s;
     }
 }
 
 void Blend(uint32_t* dest, const uint32_t* src, int count)
 {
-    for (int j = 0; j < count; ++j) {
-        const uint32_t s = src[j], a = A(s);
-        if (!a)
-            continue;
-        const uint32_t d = dest[j];
-        dest[j] = Pack(A(d) + (255 - A(d)) * a / 255, ((R(d) * (256 - a)) >> 8) + ((R(s) * a) >> 8),
-                       ((G(d) * (256 - a)) >> 8) + ((G(s) * a) >> 8), ((B(d) * (256 - a)) >> 8) + ((B(s) * a) >> 8));
-    }
+    for (int j = 0; j < count; ++j)
+        dest[j] = BlendPixel(dest[j], src[j]);
 }
 
 void Over(uint32_t* dest, const uint32_t* src, int count)
@@ -254,7 +259,6 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
     std::vector<const double*> rows(size_t(std::max(1, ay.maxTaps)));
     AlignedDoubles channels(size_t(used1 - used0 + 1) * 4);
     std::vector<uint32_t> expanded;
-    std::vector<uint32_t> resampled(static_cast<size_t>(width));
     for (int i = 0; i < height; ++i) {
         const int first = ay.start[size_t(i)], taps = ay.start[size_t(i) + 1] - first;
         for (int t = 0; t < taps; ++t) {
@@ -273,12 +277,8 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
             }
             rows[size_t(t)] = mid;
         }
-        k->vertical(rows.data(), ay.weight.data() + first, taps, width, resampled.data());
-        uint32_t* out = dest + size_t(cd.mY + i) * size_t(pitch) + size_t(cd.mX);
-        if (replace)
-            std::memcpy(out, resampled.data(), size_t(width) * sizeof(uint32_t));
-        else
-            k->blend(out, resampled.data(), width);
+        k->vertical(rows.data(), ay.weight.data() + first, taps, width,
+                    dest + size_t(cd.mY + i) * size_t(pitch) + size_t(cd.mX), !replace);
     }
     return true;
 }

@@ -73,8 +73,10 @@ struct Kernels {
     // The same with two taps a column (index0/1, weight0/1).
     void (*horizontal2)(const double* channels, const int* index0, const int* index1, const double* weight0,
                         const double* weight1, int count, double* mid);
-    // out[j] = the rounded, clamped sum over taps t of rows[t][j] * weights[t].
-    void (*vertical)(const double* const* rows, const double* weights, int taps, int count, uint32_t* out);
+    // The rounded, clamped sum over taps t of rows[t][j] * weights[t]: written to
+    // out[j], or with blend blended over it by the smooth blit's rule.
+    void (*vertical)(const double* const* rows, const double* weights, int taps, int count, uint32_t* out,
+                     bool blend);
     // The resampled pixels blended over the destination by the smooth blit's rule.
     void (*blend)(uint32_t* dest, const uint32_t* src, int count);
     // The fast stretch's rule: each source pixel over the destination.

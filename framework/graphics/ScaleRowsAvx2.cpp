@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "framework/graphics/ScaleRows.h"
 
 namespace Pax {
@@ -78,38 +80,6 @@ inline __m256d Sum(const double* const* rows, const double* weights, int taps, i
     return ch;
 }
 
-template <int Taps>
-void VerticalTaps(const double* const* rows, const double* weights, int taps, int count, uint32_t* out)
-{
-    int j = 0;
-    for (; j + 4 <= count; j += 4) {
-        const __m128i p01 = _mm_packs_epi32(Rounded(Sum<Taps>(rows, weights, taps, j)),
-                                            Rounded(Sum<Taps>(rows, weights, taps, j + 1)));
-        const __m128i p23 = _mm_packs_epi32(Rounded(Sum<Taps>(rows, weights, taps, j + 2)),
-                                            Rounded(Sum<Taps>(rows, weights, taps, j + 3)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(p01, p23));
-    }
-    for (; j < count; ++j) {
-        const __m128i p = _mm_packs_epi32(Rounded(Sum<Taps>(rows, weights, taps, j)), _mm_setzero_si128());
-        out[j] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
-    }
-}
-
-void Vertical(const double* const* rows, const double* weights, int taps, int count, uint32_t* out)
-{
-    // The plain loop starts each sum at 0 and adds the products: the first
-    // product alone is the same value, as no product is negative.
-    switch (taps) {
-    case 0:
-        for (int j = 0; j < count; ++j)
-            out[j] = 0;
-        return;
-    case 1: VerticalTaps<1>(rows, weights, taps, count, out); return;
-    case 2: VerticalTaps<2>(rows, weights, taps, count, out); return;
-    default: VerticalTaps<-1>(rows, weights, taps, count, out); return;
-    }
-}
-
 // Each pixel's alpha in every 16-bit lane of its channels (pixels as 4 x 16 bits).
 inline __m256i SpreadAlpha(__m256i p16)
 {
@@ -137,23 +107,86 @@ inline __m256i Blend16(__m256i d, __m256i s)
     return _mm256_blendv_epi8(colour, alpha, AlphaLanes());
 }
 
+// Eight resampled pixels s blended over dest[0 .. 7].
+inline void BlendEight(uint32_t* dest, __m256i s)
+{
+    // A pixel of alpha 0 leaves the destination as it is, as does the rule below.
+    if (_mm256_testz_si256(s, _mm256_set1_epi32(int32_t(0xFF000000u))))
+        return;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
+    const __m256i lo = Blend16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero));
+    const __m256i hi = Blend16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), _mm256_packus_epi16(lo, hi));
+}
+
 void Blend(uint32_t* dest, const uint32_t* src, int count)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i alphas = _mm256_set1_epi32(int32_t(0xFF000000u));
     int j = 0;
-    for (; j + 8 <= count; j += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
-        // A pixel of alpha 0 leaves the destination as it is, as does the rule below.
-        if (_mm256_testz_si256(s, alphas))
-            continue;
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + j));
-        const __m256i lo = Blend16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero));
-        const __m256i hi = Blend16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + j), _mm256_packus_epi16(lo, hi));
-    }
+    for (; j + 8 <= count; j += 8)
+        BlendEight(dest + j, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j)));
     if (j < count)
         PortableKernels().blend(dest + j, src + j, count - j);
+}
+
+// Four resampled pixels from column j on.
+template <int Taps>
+inline __m128i Four(const double* const* rows, const double* weights, int taps, int j)
+{
+    const __m128i p01 = _mm_packs_epi32(Rounded(Sum<Taps>(rows, weights, taps, j)),
+                                        Rounded(Sum<Taps>(rows, weights, taps, j + 1)));
+    const __m128i p23 = _mm_packs_epi32(Rounded(Sum<Taps>(rows, weights, taps, j + 2)),
+                                        Rounded(Sum<Taps>(rows, weights, taps, j + 3)));
+    return _mm_packus_epi16(p01, p23);
+}
+
+template <int Taps, bool Blended>
+void VerticalTaps(const double* const* rows, const double* weights, int taps, int count, uint32_t* out)
+{
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m256i s = _mm256_set_m128i(Four<Taps>(rows, weights, taps, j + 4), Four<Taps>(rows, weights, taps, j));
+        if (Blended)
+            BlendEight(out + j, s);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), s);
+    }
+    if (j == count)
+        return;
+    uint32_t rest[8];
+    for (int i = 0; j + i < count; ++i) {
+        const __m128i p = _mm_packs_epi32(Rounded(Sum<Taps>(rows, weights, taps, j + i)), _mm_setzero_si128());
+        rest[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+    }
+    if (Blended)
+        PortableKernels().blend(out + j, rest, count - j);
+    else
+        std::memcpy(out + j, rest, size_t(count - j) * sizeof(uint32_t));
+}
+
+template <bool Blended>
+void VerticalBy(const double* const* rows, const double* weights, int taps, int count, uint32_t* out)
+{
+    // The plain loop starts each sum at 0 and adds the products: the first
+    // product alone is the same value, as no product is negative.
+    switch (taps) {
+    case 0:
+        // Every pixel 0: blended, it leaves the destination as it is.
+        if (!Blended)
+            std::memset(out, 0, size_t(count) * sizeof(uint32_t));
+        return;
+    case 1: VerticalTaps<1, Blended>(rows, weights, taps, count, out); return;
+    case 2: VerticalTaps<2, Blended>(rows, weights, taps, count, out); return;
+    default: VerticalTaps<-1, Blended>(rows, weights, taps, count, out); return;
+    }
+}
+
+void Vertical(const double* const* rows, const double* weights, int taps, int count, uint32_t* out, bool blend)
+{
+    if (blend)
+        VerticalBy<true>(rows, weights, taps, count, out);
+    else
+        VerticalBy<false>(rows, weights, taps, count, out);
 }
 
 // The fast stretch's rule over an opaque destination: colour (d * (256 - a) + s * a) / 256
