@@ -7,6 +7,7 @@
 
 #include "framework/graphics/AppHost.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/ScaleRows.h"
 #include "framework/util/Utils.h"
 
 namespace Pax {
@@ -540,6 +541,13 @@ void MemoryImage::BltScaled(Image* source, const Rect& destRect, const Rect& src
     uint32_t* bits = GetBits();
     SourceReader reader(src);
     const int xlo = s.mX, xhi = s.mX + s.mWidth - 1, ylo = s.mY, yhi = s.mY + s.mHeight - 1;
+    // The row loops where the vector level allows them; the same bytes as the loops below.
+    const ScaleRows::Source rows{reader.bits, reader.table, reader.indices, reader.width};
+    if (fastStretch ? ScaleRows::FastStretch(rows, bits, mWidth, cd, sx, sw, sy, sh, xlo, xhi, ylo, yhi)
+                    : ScaleRows::Smooth(rows, bits, mWidth, cd, sx, sw, sy, sh, xlo, xhi, ylo, yhi, drawMode == 3)) {
+        OnBitsChanged();
+        return;
+    }
     if (fastStretch) {
         // The source column of each destination column is the same on every row.
         std::vector<int> cols(size_t(cd.mWidth));
