@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/graphics/AppHost.h"
+#include "framework/graphics/BlendRows.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/util/Utils.h"
 
@@ -109,10 +110,13 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int)
     const uint32_t ca = uint32_t(color.mAlpha) & 0xFF;
     const uint32_t cr = uint32_t(color.mRed) & 0xFF, cg = uint32_t(color.mGreen) & 0xFF,
                    cb = uint32_t(color.mBlue) & 0xFF;
+    const BlendRows::VectorLevel level = BlendRows::Level();
     for (int y = r.mY; y < r.mY + r.mHeight; ++y) {
         uint32_t* p = bits + size_t(y) * size_t(mWidth) + size_t(r.mX);
         if (ca == 255) {
             std::fill(p, p + r.mWidth, Pack(255, cr, cg, cb));
+        } else if (level != BlendRows::VectorLevel::scalar) {
+            BlendRows::FillOver(p, r.mWidth, Pack(ca, cr, cg, cb), level);
         } else {
             for (int x = 0; x < r.mWidth; ++x)
                 p[x] = Over(p[x], cr, cg, cb, ca);
@@ -259,6 +263,76 @@ void MemoryImage::FillSpansWithCoverage(const int32_t* spans, int count, const C
 
 namespace {
 
+// True when the saturation table is the plain min(x, 255).
+bool SaturatesPlainly(const uint8_t* sat)
+{
+    for (int i = 0; i < 512; ++i)
+        if (sat[i] != (i < 255 ? i : 255))
+            return false;
+    return true;
+}
+
+// The blit of a resolved and clipped source through the row loops of
+// BlendRows, the same bytes as the plain loops of BltImpl. False when it has
+// no form for the case (an unsupported mode, or an application saturation
+// table other than min(x, 255)); the plain loops then draw it.
+bool FastBlt(uint32_t* bits, MemoryImage* dst, MemoryImage* src, const SourceReader& reader, const Rect& d,
+             const Rect& s, const Color& color, int drawMode, bool flipped, BlendRows::VectorLevel level)
+{
+    const bool white = IsWhite(color);
+    const uint32_t tr = uint32_t(color.mRed) & 0xFF, tg = uint32_t(color.mGreen) & 0xFF,
+                   tb = uint32_t(color.mBlue) & 0xFF, ta = uint32_t(color.mAlpha) & 0xFF;
+    enum class Rule { over, overOpaque, add } rule;
+    BlendRows::AddTint addTint;
+    if (drawMode == 0) {
+        // Every tinted pixel and every pixel over a destination with alpha
+        // takes the over rule; the rest (also when mirrored) the opaque rule.
+        rule = dst->mHasAlpha || dst->mHasTrans || !white ? Rule::over : Rule::overOpaque;
+    } else if (drawMode == 1) {
+        if (!SaturatesPlainly(SaturationTable()))
+            return false;
+        rule = Rule::add;
+        addTint.useAlpha = src->mHasAlpha != 0;
+        if (!white) {
+            addTint.tinted = true;
+            addTint.red = BlendRows::Div255(tr * ta);
+            addTint.green = BlendRows::Div255(tg * ta);
+            addTint.blue = BlendRows::Div255(tb * ta);
+        }
+    } else {
+        return false;
+    }
+    // Source rows are read in place unless they are mirrored, looked up in a
+    // colour table or tinted for the over rule; then a chunk at a time.
+    const bool tintSource = rule == Rule::over && !white;
+    const bool inPlace = reader.bits && !flipped && !tintSource;
+    constexpr int kChunk = 256;
+    uint32_t chunk[kChunk];
+    for (int row = 0; row < d.mHeight; ++row) {
+        uint32_t* out = bits + size_t(d.mY + row) * size_t(dst->mWidth) + size_t(d.mX);
+        const int sy = s.mY + row;
+        for (int col = 0; col < d.mWidth;) {
+            const int n = inPlace ? d.mWidth : std::min(kChunk, d.mWidth - col);
+            const uint32_t* in = chunk;
+            if (inPlace) {
+                in = reader.bits + size_t(sy) * size_t(reader.width) + size_t(s.mX);
+            } else {
+                for (int i = 0; i < n; ++i)
+                    chunk[i] = reader.At(flipped ? s.mX + s.mWidth - 1 - (col + i) : s.mX + col + i, sy);
+                if (tintSource)
+                    BlendRows::Tint(chunk, chunk, n, tr, tg, tb, ta);
+            }
+            switch (rule) {
+            case Rule::over: BlendRows::Over(out + col, in, n, level); break;
+            case Rule::overOpaque: BlendRows::OverOpaque(out + col, in, n, level); break;
+            case Rule::add: BlendRows::Add(out + col, in, n, addTint, level); break;
+            }
+            col += n;
+        }
+    }
+    return true;
+}
+
 // The plain and mirrored blit of a resolved source (mode 0 or 1).
 void BltImpl(MemoryImage* dst, MemoryImage* src, int x, int y, Rect s, const Color& color, int drawMode,
              bool flipped)
@@ -276,6 +350,12 @@ void BltImpl(MemoryImage* dst, MemoryImage* src, int x, int y, Rect s, const Col
     uint32_t* bits = dst->GetBits();
     src->UpdateAlphaFlags();
     SourceReader reader(src);
+    const BlendRows::VectorLevel level = BlendRows::Level();
+    if (level != BlendRows::VectorLevel::scalar &&
+        FastBlt(bits, dst, src, reader, d, s, color, drawMode, flipped, level)) {
+        dst->OnBitsChanged();
+        return;
+    }
     const bool white = IsWhite(color);
     const uint32_t tr = uint32_t(color.mRed) & 0xFF, tg = uint32_t(color.mGreen) & 0xFF,
                    tb = uint32_t(color.mBlue) & 0xFF, ta = uint32_t(color.mAlpha) & 0xFF;

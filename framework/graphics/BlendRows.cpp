@@ -1,0 +1,97 @@
+// The choice of the blend row loops' instruction set. The vector loops are in
+// BlendKernels.h, compiled once per set by BlendRowsAvx2.cpp and
+// BlendRowsSse2.cpp; the scalar level runs the one-pixel forms of
+// BlendScalar.h.
+
+#include "framework/graphics/BlendRows.h"
+
+#include <atomic>
+
+#include "framework/graphics/BlendScalar.h"
+
+namespace Pax {
+namespace BlendRows {
+
+namespace {
+std::atomic<int> gLevel{-1};
+}
+
+VectorLevel Level()
+{
+    const int level = gLevel.load(std::memory_order_relaxed);
+    return level < 0 ? corva::g::vector_level() : VectorLevel(level);
+}
+
+void SetLevel(int level)
+{
+    const int cpu = int(corva::g::cpu_vector_level());
+    gLevel.store(level > cpu ? cpu : level, std::memory_order_relaxed);
+}
+
+uint32_t Div255(uint32_t x) { return Div255Of(x); }
+
+void OverWeights(uint32_t a, uint32_t da, uint32_t* n, uint32_t* w) { Weights(a, da, *n, *w); }
+
+void Tint(uint32_t* out, const uint32_t* src, int count, uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = TintPixel(src[i], tr, tg, tb, ta);
+}
+
+#if defined(__x86_64__)
+
+#define PAX_BLEND_ENTRIES(set)                                                                                  \
+    namespace set {                                                                                            \
+    void Over(uint32_t*, const uint32_t*, int);                                                                \
+    void FillOver(uint32_t*, int, uint32_t);                                                                   \
+    void OverOpaque(uint32_t*, const uint32_t*, int);                                                          \
+    void Add(uint32_t*, const uint32_t*, int, const AddTint&);                                                 \
+    }
+PAX_BLEND_ENTRIES(avx2)
+PAX_BLEND_ENTRIES(sse2)
+#undef PAX_BLEND_ENTRIES
+
+// SSSE3 and SSE4.1 add nothing these loops need: they take the SSE2 forms.
+#define PAX_BLEND_DISPATCH(call)                                                                                \
+    switch (level) {                                                                                           \
+    case VectorLevel::avx2: avx2::call; return;                                                                \
+    case VectorLevel::sse41:                                                                                   \
+    case VectorLevel::ssse3:                                                                                   \
+    case VectorLevel::sse2: sse2::call; return;                                                                \
+    default: break;                                                                                            \
+    }
+
+#else
+#define PAX_BLEND_DISPATCH(call)
+#endif
+
+void Over(uint32_t* dst, const uint32_t* src, int count, VectorLevel level)
+{
+    PAX_BLEND_DISPATCH(Over(dst, src, count))
+    for (int i = 0; i < count; ++i)
+        dst[i] = OverPixel(dst[i], src[i]);
+}
+
+void FillOver(uint32_t* dst, int count, uint32_t color, VectorLevel level)
+{
+    PAX_BLEND_DISPATCH(FillOver(dst, count, color))
+    for (int i = 0; i < count; ++i)
+        dst[i] = OverPixel(dst[i], color);
+}
+
+void OverOpaque(uint32_t* dst, const uint32_t* src, int count, VectorLevel level)
+{
+    PAX_BLEND_DISPATCH(OverOpaque(dst, src, count))
+    for (int i = 0; i < count; ++i)
+        dst[i] = OverOpaquePixel(dst[i], src[i]);
+}
+
+void Add(uint32_t* dst, const uint32_t* src, int count, const AddTint& tint, VectorLevel level)
+{
+    PAX_BLEND_DISPATCH(Add(dst, src, count, tint))
+    for (int i = 0; i < count; ++i)
+        dst[i] = AddPixel(dst[i], src[i], tint.useAlpha, tint.tinted, tint.red, tint.green, tint.blue);
+}
+
+}  // namespace BlendRows
+}  // namespace Pax
