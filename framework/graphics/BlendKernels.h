@@ -154,126 +154,159 @@ PAX_LANE V OverStep(V d, V s, V a)
     return Or(And(Pack16(lo, hi), Splat(0x00FFFFFFu)), Shl32<24>(n));
 }
 
-void OverLoop(uint32_t* dst, const uint32_t* src, int count)
+void OverLoop(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height)
 {
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        const V s = Load(src + i);
-        const V a = Shr32<24>(s);
-        if (Bits(Equal32(a, Zero())) == kAllBits)
-            continue;
-        Store(dst + i, OverStep(Load(dst + i), s, a));
+    for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) {
+        int i = 0;
+        for (; i + kLanes <= width; i += kLanes) {
+            const V s = Load(src + i);
+            const V a = Shr32<24>(s);
+            if (Bits(Equal32(a, Zero())) == kAllBits)
+                continue;
+            Store(dst + i, OverStep(Load(dst + i), s, a));
+        }
+        for (; i < width; ++i)
+            dst[i] = OverPixel(dst[i], src[i]);
     }
-    for (; i < count; ++i)
-        dst[i] = OverPixel(dst[i], src[i]);
 }
 
-void FillOverLoop(uint32_t* dst, int count, uint32_t color)
+void FillOverLoop(uint32_t* dst, size_t dstPitch, int width, int height, uint32_t color)
 {
     if ((color >> 24) == 0)
         return;
     const V s = Splat(color), a = Splat(color >> 24);
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes)
-        Store(dst + i, OverStep(Load(dst + i), s, a));
-    for (; i < count; ++i)
-        dst[i] = OverPixel(dst[i], color);
-}
-
-void OverOpaqueLoop(uint32_t* dst, const uint32_t* src, int count)
-{
-    const V k255 = Splat(255), k256 = Splat(0x01000100u);
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        const V s = Load(src + i);
-        const V a = Shr32<24>(s);
-        const V none = Equal32(a, Zero());
-        const int noneBits = Bits(none);
-        if (noneBits == kAllBits)
-            continue;
-        const V full = Equal32(a, k255);
-        const int fullBits = Bits(full);
-        if (fullBits == kAllBits) {
-            Store(dst + i, s);
-            continue;
-        }
-        const V d = Load(dst + i);
-        const Wide dw = Widen(d), sw = Widen(s);
-        const V alo = Alpha16(sw.lo), ahi = Alpha16(sw.hi);
-        const V lo = Add16(Shr16<8>(MulLo16(dw.lo, Sub16(k256, alo))), Shr16<8>(MulLo16(sw.lo, alo)));
-        const V hi = Add16(Shr16<8>(MulLo16(dw.hi, Sub16(k256, ahi))), Shr16<8>(MulLo16(sw.hi, ahi)));
-        V out = Or(Pack16(lo, hi), Splat(0xFF000000u));
-        if (noneBits)
-            out = Select(none, out, d);
-        if (fullBits)
-            out = Select(full, out, s);
-        Store(dst + i, out);
+    for (int y = 0; y < height; ++y, dst += dstPitch) {
+        int i = 0;
+        for (; i + kLanes <= width; i += kLanes)
+            Store(dst + i, OverStep(Load(dst + i), s, a));
+        for (; i < width; ++i)
+            dst[i] = OverPixel(dst[i], color);
     }
-    for (; i < count; ++i)
-        dst[i] = OverOpaquePixel(dst[i], src[i]);
 }
 
-void AddLoop(uint32_t* dst, const uint32_t* src, int count, const AddTint& t)
+void OverOpaqueLoop(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height)
 {
-    int i = 0;
-    if (!t.useAlpha && !t.tinted) {
-        const V rgb = Splat(0x00FFFFFFu);
-        for (; i + kLanes <= count; i += kLanes)
-            Store(dst + i, AddSat8(Load(dst + i), And(Load(src + i), rgb)));
-    } else {
-        // Tint factors of (b, g, r, a) for the 16-bit lanes of two pixels; the
-        // alpha lane's 0 keeps the destination alpha.
-        const uint32_t bg = t.blue | t.green << 16, ra = t.red;
-        alignas(32) uint32_t f[kLanes];
-        for (int k = 0; k < kLanes; k += 2) {
-            f[k] = bg;
-            f[k + 1] = ra;
+    const V k255 = Splat(255), k256 = Splat(0x01000100u), opaque = Splat(0xFF000000u);
+    for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) {
+        int i = 0;
+        for (; i + kLanes <= width; i += kLanes) {
+            const V s = Load(src + i);
+            const V a = Shr32<24>(s);
+            const V none = Equal32(a, Zero());
+            const int noneBits = Bits(none);
+            if (noneBits == kAllBits)
+                continue;
+            const V full = Equal32(a, k255);
+            const int fullBits = Bits(full);
+            if (fullBits == kAllBits) {
+                Store(dst + i, s);
+                continue;
+            }
+            const V d = Load(dst + i);
+            const Wide dw = Widen(d), sw = Widen(s);
+            const V alo = Alpha16(sw.lo), ahi = Alpha16(sw.hi);
+            const V lo = Add16(Shr16<8>(MulLo16(dw.lo, Sub16(k256, alo))), Shr16<8>(MulLo16(sw.lo, alo)));
+            const V hi = Add16(Shr16<8>(MulLo16(dw.hi, Sub16(k256, ahi))), Shr16<8>(MulLo16(sw.hi, ahi)));
+            V out = Or(Pack16(lo, hi), opaque);
+            if (noneBits)
+                out = Select(none, out, d);
+            if (fullBits)
+                out = Select(full, out, s);
+            Store(dst + i, out);
         }
-        const V tint = Load(f);
-        const V rgbMask = Splat(0x00FFFFFFu);
+        for (; i < width; ++i)
+            dst[i] = OverOpaquePixel(dst[i], src[i]);
+    }
+}
+
+// The source channels scaled by the source alpha, (c * a) >> 8, as
+// mulhi(c << 8, a); the alpha lanes come out as anything (SSE2) or 0.
+struct AlphaScale {
 #if defined(__SSSE3__)
+    V pickLo, pickHi;
+    PAX_LANE AlphaScale()
+    {
         // The source alpha in the colour lanes and 0 in the alpha lane, per half.
         static const int8_t kLo[16] = {3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1};
         static const int8_t kHi[16] = {11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1};
-        const V pickLo = Bytes(kLo), pickHi = Bytes(kHi);
-#endif
-        for (; i + kLanes <= count; i += kLanes) {
-            const V s = Load(src + i);
-            V lo, hi;
-            if (t.useAlpha) {
-                // (c * a) >> 8 is mulhi(c << 8, a).
-                const Wide up = WidenHigh(s);
-#if defined(__SSSE3__)
-                lo = MulHi16(up.lo, Shuffle8(s, pickLo));
-                hi = MulHi16(up.hi, Shuffle8(s, pickHi));
-#else
-                const Wide sw = Widen(s);
-                lo = MulHi16(up.lo, Alpha16(sw.lo));
-                hi = MulHi16(up.hi, Alpha16(sw.hi));
-#endif
-            } else {
-                const Wide sw = Widen(s);
-                lo = sw.lo;
-                hi = sw.hi;
-            }
-            if (t.tinted) {
-                lo = Shr16<8>(MulLo16(lo, tint));
-                hi = Shr16<8>(MulLo16(hi, tint));
-            }
-            Store(dst + i, AddSat8(Load(dst + i), And(Pack16(lo, hi), rgbMask)));
-        }
+        pickLo = Bytes(kLo);
+        pickHi = Bytes(kHi);
     }
-    for (; i < count; ++i)
-        dst[i] = AddPixel(dst[i], src[i], t.useAlpha, t.tinted, t.red, t.green, t.blue);
+    PAX_LANE Wide operator()(V s) const
+    {
+        const Wide up = WidenHigh(s);
+        return {MulHi16(up.lo, Shuffle8(s, pickLo)), MulHi16(up.hi, Shuffle8(s, pickHi))};
+    }
+#else
+    PAX_LANE Wide operator()(V s) const
+    {
+        const Wide up = WidenHigh(s), sw = Widen(s);
+        return {MulHi16(up.lo, Alpha16(sw.lo)), MulHi16(up.hi, Alpha16(sw.hi))};
+    }
+#endif
+};
+
+void AddLoop(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+             const AddTint& t)
+{
+    const V rgb = Splat(0x00FFFFFFu);
+    // Tint factors of (b, g, r, a) for the 16-bit lanes of two pixels; the
+    // alpha lane's 0 keeps the destination alpha.
+    alignas(32) uint32_t f[kLanes];
+    for (int k = 0; k < kLanes; k += 2) {
+        f[k] = t.blue | t.green << 16;
+        f[k + 1] = t.red;
+    }
+    const V tint = Load(f);
+    const AlphaScale scale;
+    for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) {
+        int i = 0;
+        if (!t.useAlpha && !t.tinted) {
+            for (; i + kLanes <= width; i += kLanes)
+                Store(dst + i, AddSat8(Load(dst + i), And(Load(src + i), rgb)));
+        } else if (!t.tinted) {
+            for (; i + kLanes <= width; i += kLanes) {
+                const Wide c = scale(Load(src + i));
+#if defined(__SSSE3__)
+                const V add = Pack16(c.lo, c.hi);
+#else
+                const V add = And(Pack16(c.lo, c.hi), rgb);
+#endif
+                Store(dst + i, AddSat8(Load(dst + i), add));
+            }
+        } else {
+            for (; i + kLanes <= width; i += kLanes) {
+                const V s = Load(src + i);
+                const Wide c = t.useAlpha ? scale(s) : Widen(s);
+                const V lo = Shr16<8>(MulLo16(c.lo, tint)), hi = Shr16<8>(MulLo16(c.hi, tint));
+                Store(dst + i, AddSat8(Load(dst + i), Pack16(lo, hi)));
+            }
+        }
+        for (; i < width; ++i)
+            dst[i] = AddPixel(dst[i], src[i], t.useAlpha, t.tinted, t.red, t.green, t.blue);
+    }
 }
 
 }  // namespace
 
 // The entry points of this set (declared in BlendRows.cpp).
-void Over(uint32_t* dst, const uint32_t* src, int count) { OverLoop(dst, src, count); }
-void FillOver(uint32_t* dst, int count, uint32_t color) { FillOverLoop(dst, count, color); }
-void OverOpaque(uint32_t* dst, const uint32_t* src, int count) { OverOpaqueLoop(dst, src, count); }
-void Add(uint32_t* dst, const uint32_t* src, int count, const AddTint& tint) { AddLoop(dst, src, count, tint); }
+void Over(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height)
+{
+    OverLoop(dst, dstPitch, src, srcPitch, width, height);
+}
+void FillOver(uint32_t* dst, size_t dstPitch, int width, int height, uint32_t color)
+{
+    FillOverLoop(dst, dstPitch, width, height, color);
+}
+void OverOpaque(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height)
+{
+    OverOpaqueLoop(dst, dstPitch, src, srcPitch, width, height);
+}
+void Add(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+         const AddTint& tint)
+{
+    AddLoop(dst, dstPitch, src, srcPitch, width, height, tint);
+}
 
 }  // namespace PAX_BLEND_SET
 }  // namespace BlendRows

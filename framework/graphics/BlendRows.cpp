@@ -42,10 +42,10 @@ void Tint(uint32_t* out, const uint32_t* src, int count, uint32_t tr, uint32_t t
 
 #define PAX_BLEND_ENTRIES(set)                                                                                  \
     namespace set {                                                                                            \
-    void Over(uint32_t*, const uint32_t*, int);                                                                \
-    void FillOver(uint32_t*, int, uint32_t);                                                                   \
-    void OverOpaque(uint32_t*, const uint32_t*, int);                                                          \
-    void Add(uint32_t*, const uint32_t*, int, const AddTint&);                                                 \
+    void Over(uint32_t*, size_t, const uint32_t*, size_t, int, int);                                           \
+    void FillOver(uint32_t*, size_t, int, int, uint32_t);                                                      \
+    void OverOpaque(uint32_t*, size_t, const uint32_t*, size_t, int, int);                                     \
+    void Add(uint32_t*, size_t, const uint32_t*, size_t, int, int, const AddTint&);                            \
     }
 PAX_BLEND_ENTRIES(avx2)
 PAX_BLEND_ENTRIES(sse2)
@@ -65,32 +65,39 @@ PAX_BLEND_ENTRIES(sse2)
 #define PAX_BLEND_DISPATCH(call)
 #endif
 
-void Over(uint32_t* dst, const uint32_t* src, int count, VectorLevel level)
+void Over(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+          VectorLevel level)
 {
-    PAX_BLEND_DISPATCH(Over(dst, src, count))
-    for (int i = 0; i < count; ++i)
-        dst[i] = OverPixel(dst[i], src[i]);
+    PAX_BLEND_DISPATCH(Over(dst, dstPitch, src, srcPitch, width, height))
+    for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
+        for (int i = 0; i < width; ++i)
+            dst[i] = OverPixel(dst[i], src[i]);
 }
 
-void FillOver(uint32_t* dst, int count, uint32_t color, VectorLevel level)
+void FillOver(uint32_t* dst, size_t dstPitch, int width, int height, uint32_t color, VectorLevel level)
 {
-    PAX_BLEND_DISPATCH(FillOver(dst, count, color))
-    for (int i = 0; i < count; ++i)
-        dst[i] = OverPixel(dst[i], color);
+    PAX_BLEND_DISPATCH(FillOver(dst, dstPitch, width, height, color))
+    for (int y = 0; y < height; ++y, dst += dstPitch)
+        for (int i = 0; i < width; ++i)
+            dst[i] = OverPixel(dst[i], color);
 }
 
-void OverOpaque(uint32_t* dst, const uint32_t* src, int count, VectorLevel level)
+void OverOpaque(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+                VectorLevel level)
 {
-    PAX_BLEND_DISPATCH(OverOpaque(dst, src, count))
-    for (int i = 0; i < count; ++i)
-        dst[i] = OverOpaquePixel(dst[i], src[i]);
+    PAX_BLEND_DISPATCH(OverOpaque(dst, dstPitch, src, srcPitch, width, height))
+    for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
+        for (int i = 0; i < width; ++i)
+            dst[i] = OverOpaquePixel(dst[i], src[i]);
 }
 
-void Add(uint32_t* dst, const uint32_t* src, int count, const AddTint& tint, VectorLevel level)
+void Add(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+         const AddTint& tint, VectorLevel level)
 {
-    PAX_BLEND_DISPATCH(Add(dst, src, count, tint))
-    for (int i = 0; i < count; ++i)
-        dst[i] = AddPixel(dst[i], src[i], tint.useAlpha, tint.tinted, tint.red, tint.green, tint.blue);
+    PAX_BLEND_DISPATCH(Add(dst, dstPitch, src, srcPitch, width, height, tint))
+    for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
+        for (int i = 0; i < width; ++i)
+            dst[i] = AddPixel(dst[i], src[i], tint.useAlpha, tint.tinted, tint.red, tint.green, tint.blue);
 }
 
 }  // namespace BlendRows

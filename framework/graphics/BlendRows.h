@@ -6,8 +6,11 @@
 // MemoryImageDraw.cpp, which stay in use at the scalar vector level
 // (CORVA_SIMD=0).
 //
-// Rows may overlap nothing: dst and src are distinct pixel runs.
+// Each loop works on a block of height rows of width pixels; a row's first
+// pixel is a pitch (in pixels) after the one before. Destination and source
+// never overlap.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "c/g/VectorLevel.h"
@@ -33,14 +36,16 @@ uint32_t Div255(uint32_t x);
 void OverWeights(uint32_t a, uint32_t da, uint32_t* n, uint32_t* w);
 
 // The over rule with the source pixel's alpha, keeping a destination alpha.
-void Over(uint32_t* dst, const uint32_t* src, int count, VectorLevel level);
+void Over(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+          VectorLevel level);
 
 // The over rule with one colour (0xAARRGGBB) for every pixel.
-void FillOver(uint32_t* dst, int count, uint32_t color, VectorLevel level);
+void FillOver(uint32_t* dst, size_t dstPitch, int width, int height, uint32_t color, VectorLevel level);
 
 // The blend onto a destination without alpha: source alpha 0 leaves the pixel,
 // 255 copies the source pixel, others blend by the opaque rule (alpha 255).
-void OverOpaque(uint32_t* dst, const uint32_t* src, int count, VectorLevel level);
+void OverOpaque(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+                VectorLevel level);
 
 // The additive rule: each channel adds the source channel (scaled by the
 // source alpha as (c * a) >> 8 when useAlpha, then by the channel's tint
@@ -51,7 +56,8 @@ struct AddTint {
     bool tinted = false;
     uint32_t red = 0, green = 0, blue = 0;
 };
-void Add(uint32_t* dst, const uint32_t* src, int count, const AddTint& tint, VectorLevel level);
+void Add(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+         const AddTint& tint, VectorLevel level);
 
 // The tinted source pixels of the over rule: each channel (c * t) >> 8 with its
 // tint channel, the alpha a * ta / 255.

@@ -111,12 +111,16 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int)
     const uint32_t cr = uint32_t(color.mRed) & 0xFF, cg = uint32_t(color.mGreen) & 0xFF,
                    cb = uint32_t(color.mBlue) & 0xFF;
     const BlendRows::VectorLevel level = BlendRows::Level();
+    if (ca != 255 && level != BlendRows::VectorLevel::scalar && r.mWidth > 0 && r.mHeight > 0) {
+        BlendRows::FillOver(bits + size_t(r.mY) * size_t(mWidth) + size_t(r.mX), size_t(mWidth), r.mWidth, r.mHeight,
+                            Pack(ca, cr, cg, cb), level);
+        OnBitsChanged();
+        return;
+    }
     for (int y = r.mY; y < r.mY + r.mHeight; ++y) {
         uint32_t* p = bits + size_t(y) * size_t(mWidth) + size_t(r.mX);
         if (ca == 255) {
             std::fill(p, p + r.mWidth, Pack(255, cr, cg, cb));
-        } else if (level != BlendRows::VectorLevel::scalar) {
-            BlendRows::FillOver(p, r.mWidth, Pack(ca, cr, cg, cb), level);
         } else {
             for (int x = 0; x < r.mWidth; ++x)
                 p[x] = Over(p[x], cr, cg, cb, ca);
@@ -266,10 +270,15 @@ namespace {
 // True when the saturation table is the plain min(x, 255).
 bool SaturatesPlainly(const uint8_t* sat)
 {
-    for (int i = 0; i < 512; ++i)
-        if (sat[i] != (i < 255 ? i : 255))
-            return false;
-    return true;
+    static const struct Plain {
+        uint8_t table[512];
+        Plain()
+        {
+            for (int i = 0; i < 512; ++i)
+                table[i] = uint8_t(i < 255 ? i : 255);
+        }
+    } plain;
+    return std::memcmp(sat, plain.table, sizeof plain.table) == 0;
 }
 
 // The blit of a resolved and clipped source through the row loops of
@@ -302,32 +311,33 @@ bool FastBlt(uint32_t* bits, MemoryImage* dst, MemoryImage* src, const SourceRea
     } else {
         return false;
     }
-    // Source rows are read in place unless they are mirrored, looked up in a
-    // colour table or tinted for the over rule; then a chunk at a time.
-    const bool tintSource = rule == Rule::over && !white;
-    const bool inPlace = reader.bits && !flipped && !tintSource;
+    auto blend = [&](uint32_t* out, size_t outPitch, const uint32_t* in, size_t inPitch, int width, int height) {
+        switch (rule) {
+        case Rule::over: BlendRows::Over(out, outPitch, in, inPitch, width, height, level); break;
+        case Rule::overOpaque: BlendRows::OverOpaque(out, outPitch, in, inPitch, width, height, level); break;
+        case Rule::add: BlendRows::Add(out, outPitch, in, inPitch, width, height, addTint, level); break;
+        }
+    };
+    const size_t pitch = size_t(dst->mWidth);
+    uint32_t* out = bits + size_t(d.mY) * pitch + size_t(d.mX);
+    if (reader.bits && !flipped && (rule != Rule::over || white)) {
+        // The source is read in place.
+        blend(out, pitch, reader.bits + size_t(s.mY) * size_t(reader.width) + size_t(s.mX), size_t(reader.width),
+              d.mWidth, d.mHeight);
+        return true;
+    }
+    // Mirrored, colour-table or tinted sources: a chunk of a row at a time.
     constexpr int kChunk = 256;
     uint32_t chunk[kChunk];
-    for (int row = 0; row < d.mHeight; ++row) {
-        uint32_t* out = bits + size_t(d.mY + row) * size_t(dst->mWidth) + size_t(d.mX);
+    for (int row = 0; row < d.mHeight; ++row, out += pitch) {
         const int sy = s.mY + row;
-        for (int col = 0; col < d.mWidth;) {
-            const int n = inPlace ? d.mWidth : std::min(kChunk, d.mWidth - col);
-            const uint32_t* in = chunk;
-            if (inPlace) {
-                in = reader.bits + size_t(sy) * size_t(reader.width) + size_t(s.mX);
-            } else {
-                for (int i = 0; i < n; ++i)
-                    chunk[i] = reader.At(flipped ? s.mX + s.mWidth - 1 - (col + i) : s.mX + col + i, sy);
-                if (tintSource)
-                    BlendRows::Tint(chunk, chunk, n, tr, tg, tb, ta);
-            }
-            switch (rule) {
-            case Rule::over: BlendRows::Over(out + col, in, n, level); break;
-            case Rule::overOpaque: BlendRows::OverOpaque(out + col, in, n, level); break;
-            case Rule::add: BlendRows::Add(out + col, in, n, addTint, level); break;
-            }
-            col += n;
+        for (int col = 0; col < d.mWidth; col += kChunk) {
+            const int n = std::min(kChunk, d.mWidth - col);
+            for (int i = 0; i < n; ++i)
+                chunk[i] = reader.At(flipped ? s.mX + s.mWidth - 1 - (col + i) : s.mX + col + i, sy);
+            if (rule == Rule::over && !white)
+                BlendRows::Tint(chunk, chunk, n, tr, tg, tb, ta);
+            blend(out + col, 0, chunk, 0, n, 1);
         }
     }
     return true;

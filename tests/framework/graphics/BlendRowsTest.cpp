@@ -126,7 +126,7 @@ TEST(BlendRows, OverForEveryAlphaPairAtEveryLevel)
         std::mt19937 rng(7);
         AlphaPairs p(rng);
         std::vector<uint32_t> out = p.dst;
-        InPieces(rng, 65536, [&](int at, int n) { Pax::BlendRows::Over(&out[size_t(at)], &p.src[size_t(at)], n, level); });
+        InPieces(rng, 65536, [&](int at, int n) { Pax::BlendRows::Over(&out[size_t(at)], 0, &p.src[size_t(at)], 0, n, 1, level); });
         for (size_t i = 0; i < out.size(); ++i) {
             const uint32_t s = p.src[i];
             ASSERT_EQ(out[i], RuleOver(p.dst[i], Ch(s, 16), Ch(s, 8), Ch(s, 0), s >> 24))
@@ -148,7 +148,7 @@ TEST(BlendRows, FillOverForEveryAlphaPairAtEveryLevel)
             for (uint32_t da = 0; da < 256; ++da)
                 row[da] = da << 24 | (rng() & 0xFFFFFF);
             std::vector<uint32_t> got = row;
-            InPieces(rng, 256, [&](int at, int n) { Pax::BlendRows::FillOver(&got[size_t(at)], n, color, level); });
+            InPieces(rng, 256, [&](int at, int n) { Pax::BlendRows::FillOver(&got[size_t(at)], 0, n, 1, color, level); });
             for (size_t i = 0; i < 256; ++i)
                 ASSERT_EQ(got[i], RuleOver(row[i], Ch(color, 16), Ch(color, 8), Ch(color, 0), ca))
                     << "level " << int(level) << " alpha " << ca << " pixel " << i;
@@ -166,7 +166,7 @@ TEST(BlendRows, OpaqueRuleForEveryAlphaAtEveryLevel)
             p.src[i] = (i / 64 % 2 ? 0xFF000000u : 0u) | (rng() & 0xFFFFFF);
         std::vector<uint32_t> out = p.dst;
         InPieces(rng, 65536,
-                 [&](int at, int n) { Pax::BlendRows::OverOpaque(&out[size_t(at)], &p.src[size_t(at)], n, level); });
+                 [&](int at, int n) { Pax::BlendRows::OverOpaque(&out[size_t(at)], 0, &p.src[size_t(at)], 0, n, 1, level); });
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_EQ(out[i], RuleOpaque(p.dst[i], p.src[i])) << "level " << int(level) << " pixel " << i;
     }
@@ -185,7 +185,7 @@ TEST(BlendRows, AdditiveRuleAtEveryLevel)
                 p.dst[i] = (rng() & 0xFF000000u) | (i >> 8) * 0x010101u;
             std::vector<uint32_t> out = p.dst;
             InPieces(rng, 65536,
-                     [&](int at, int n) { Pax::BlendRows::Add(&out[size_t(at)], &p.src[size_t(at)], n, tint, level); });
+                     [&](int at, int n) { Pax::BlendRows::Add(&out[size_t(at)], 0, &p.src[size_t(at)], 0, n, 1, tint, level); });
             for (size_t i = 0; i < out.size(); ++i)
                 ASSERT_EQ(out[i], RuleAdd(p.dst[i], p.src[i], tint))
                     << "level " << int(level) << " alpha " << tint.useAlpha << " tinted " << tint.tinted << " pixel "
@@ -206,6 +206,39 @@ TEST(BlendRows, TintForEveryAlphaPair)
             ASSERT_EQ(out[a], Pack(a * ta / 255, Ch(src[a], 16) * tr >> 8, Ch(src[a], 8) * tg >> 8,
                                    Ch(src[a], 0) * tb >> 8))
                 << ta << " " << a;
+    }
+}
+
+TEST(BlendRows, BlocksWithOddPitchesTouchOnlyTheirPixels)
+{
+    const Pax::BlendRows::AddTint tint = {true, true, 30, 250, 128};
+    for (VectorLevel level : Levels()) {
+        std::mt19937 rng(14);
+        for (int k = 0; k < 200; ++k) {
+            const int width = int(rng() % 30) + 1, height = int(rng() % 5) + 1;
+            const size_t dstPitch = size_t(width) + rng() % 7, srcPitch = size_t(width) + rng() % 5;
+            AlphaPairs p(rng);
+            const uint32_t color = uint32_t(k + 56) << 24 | (rng() & 0xFFFFFF);
+            std::vector<uint32_t> got[4], want[4];
+            for (int rule = 0; rule < 4; ++rule) {
+                got[rule] = want[rule] = std::vector<uint32_t>(p.dst.begin(), p.dst.begin() + 256);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        uint32_t& d = want[rule][size_t(y) * dstPitch + size_t(x)];
+                        const uint32_t s = p.src[size_t(y) * srcPitch + size_t(x)];
+                        d = rule == 0   ? RuleOver(d, Ch(s, 16), Ch(s, 8), Ch(s, 0), s >> 24)
+                            : rule == 1 ? RuleOver(d, Ch(color, 16), Ch(color, 8), Ch(color, 0), color >> 24)
+                            : rule == 2 ? RuleOpaque(d, s)
+                                        : RuleAdd(d, s, tint);
+                    }
+            }
+            Pax::BlendRows::Over(got[0].data(), dstPitch, p.src.data(), srcPitch, width, height, level);
+            Pax::BlendRows::FillOver(got[1].data(), dstPitch, width, height, color, level);
+            Pax::BlendRows::OverOpaque(got[2].data(), dstPitch, p.src.data(), srcPitch, width, height, level);
+            Pax::BlendRows::Add(got[3].data(), dstPitch, p.src.data(), srcPitch, width, height, tint, level);
+            for (int rule = 0; rule < 4; ++rule)
+                ASSERT_EQ(got[rule], want[rule]) << "level " << int(level) << " rule " << rule << " block " << k;
+        }
     }
 }
 
