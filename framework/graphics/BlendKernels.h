@@ -154,19 +154,50 @@ PAX_LANE V OverStep(V d, V s, V a)
     return Or(And(Pack16(lo, hi), Splat(0x00FFFFFFu)), Shl32<24>(n));
 }
 
-void OverLoop(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height)
+// The tinted source pixels: each channel (c * t) >> 8, the alpha a * ta / 255.
+struct Tinter {
+    V factors, alphaLanes;
+    PAX_LANE explicit Tinter(uint32_t tint)
+    {
+        alignas(32) uint32_t f[kLanes], m[kLanes];
+        for (int k = 0; k < kLanes; k += 2) {
+            f[k] = (tint & 0xFF) | ((tint >> 8) & 0xFF) << 16;
+            f[k + 1] = ((tint >> 16) & 0xFF) | (tint >> 24) << 16;
+            m[k] = 0;
+            m[k + 1] = 0xFFFF0000u;
+        }
+        factors = Load(f);
+        alphaLanes = Load(m);
+    }
+    PAX_LANE V operator()(V s) const
+    {
+        const Wide sw = Widen(s);
+        const V xlo = MulLo16(sw.lo, factors), xhi = MulLo16(sw.hi, factors);
+        const V div = Splat(0x80818081u);
+        const V lo = Select(alphaLanes, Shr16<8>(xlo), Shr16<7>(MulHi16(xlo, div)));
+        const V hi = Select(alphaLanes, Shr16<8>(xhi), Shr16<7>(MulHi16(xhi, div)));
+        return Pack16(lo, hi);
+    }
+};
+
+template <bool Tinted>
+void OverLoop(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+              uint32_t tint)
 {
+    const Tinter tinter(tint);
     for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) {
         int i = 0;
         for (; i + kLanes <= width; i += kLanes) {
-            const V s = Load(src + i);
+            const V s = Tinted ? tinter(Load(src + i)) : Load(src + i);
             const V a = Shr32<24>(s);
             if (Bits(Equal32(a, Zero())) == kAllBits)
                 continue;
             Store(dst + i, OverStep(Load(dst + i), s, a));
         }
         for (; i < width; ++i)
-            dst[i] = OverPixel(dst[i], src[i]);
+            dst[i] = OverPixel(dst[i], Tinted ? TintPixel(src[i], (tint >> 16) & 0xFF, (tint >> 8) & 0xFF,
+                                                          tint & 0xFF, tint >> 24)
+                                              : src[i]);
     }
 }
 
@@ -292,7 +323,12 @@ void AddLoop(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitc
 // The entry points of this set (declared in BlendRows.cpp).
 void Over(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height)
 {
-    OverLoop(dst, dstPitch, src, srcPitch, width, height);
+    OverLoop<false>(dst, dstPitch, src, srcPitch, width, height, 0);
+}
+void OverTinted(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+                uint32_t tint)
+{
+    OverLoop<true>(dst, dstPitch, src, srcPitch, width, height, tint);
 }
 void FillOver(uint32_t* dst, size_t dstPitch, int width, int height, uint32_t color)
 {

@@ -32,17 +32,12 @@ uint32_t Div255(uint32_t x) { return Div255Of(x); }
 
 void OverWeights(uint32_t a, uint32_t da, uint32_t* n, uint32_t* w) { Weights(a, da, *n, *w); }
 
-void Tint(uint32_t* out, const uint32_t* src, int count, uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta)
-{
-    for (int i = 0; i < count; ++i)
-        out[i] = TintPixel(src[i], tr, tg, tb, ta);
-}
-
 #if defined(__x86_64__)
 
 #define PAX_BLEND_ENTRIES(set)                                                                                  \
     namespace set {                                                                                            \
     void Over(uint32_t*, size_t, const uint32_t*, size_t, int, int);                                           \
+    void OverTinted(uint32_t*, size_t, const uint32_t*, size_t, int, int, uint32_t);                           \
     void FillOver(uint32_t*, size_t, int, int, uint32_t);                                                      \
     void OverOpaque(uint32_t*, size_t, const uint32_t*, size_t, int, int);                                     \
     void Add(uint32_t*, size_t, const uint32_t*, size_t, int, int, const AddTint&);                            \
@@ -72,6 +67,16 @@ void Over(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, 
     for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
         for (int i = 0; i < width; ++i)
             dst[i] = OverPixel(dst[i], src[i]);
+}
+
+void OverTinted(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+                uint32_t tint, VectorLevel level)
+{
+    PAX_BLEND_DISPATCH(OverTinted(dst, dstPitch, src, srcPitch, width, height, tint))
+    const uint32_t tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF, ta = tint >> 24;
+    for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch)
+        for (int i = 0; i < width; ++i)
+            dst[i] = OverPixel(dst[i], TintPixel(src[i], tr, tg, tb, ta));
 }
 
 void FillOver(uint32_t* dst, size_t dstPitch, int width, int height, uint32_t color, VectorLevel level)

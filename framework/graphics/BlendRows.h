@@ -39,6 +39,11 @@ void OverWeights(uint32_t a, uint32_t da, uint32_t* n, uint32_t* w);
 void Over(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
           VectorLevel level);
 
+// The same with the source tinted by tint (0xAARRGGBB): each source channel
+// becomes (c * t) >> 8 with its tint channel and the source alpha a * ta / 255.
+void OverTinted(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
+                uint32_t tint, VectorLevel level);
+
 // The over rule with one colour (0xAARRGGBB) for every pixel.
 void FillOver(uint32_t* dst, size_t dstPitch, int width, int height, uint32_t color, VectorLevel level);
 
@@ -59,9 +64,6 @@ struct AddTint {
 void Add(uint32_t* dst, size_t dstPitch, const uint32_t* src, size_t srcPitch, int width, int height,
          const AddTint& tint, VectorLevel level);
 
-// The tinted source pixels of the over rule: each channel (c * t) >> 8 with its
-// tint channel, the alpha a * ta / 255.
-void Tint(uint32_t* out, const uint32_t* src, int count, uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta);
 
 }  // namespace BlendRows
 }  // namespace Pax

@@ -294,8 +294,9 @@ bool FastBlt(uint32_t* bits, MemoryImage* dst, MemoryImage* src, const SourceRea
     enum class Rule { over, overOpaque, add } rule;
     BlendRows::AddTint addTint;
     if (drawMode == 0) {
-        // Every tinted pixel and every pixel over a destination with alpha
-        // takes the over rule; the rest (also when mirrored) the opaque rule.
+        // Tinted sources and destinations with alpha take the over rule (a
+        // grey tint is a tint of three equal channels); the rest, also when
+        // mirrored, the opaque rule.
         rule = dst->mHasAlpha || dst->mHasTrans || !white ? Rule::over : Rule::overOpaque;
     } else if (drawMode == 1) {
         if (!SaturatesPlainly(SaturationTable()))
@@ -311,22 +312,28 @@ bool FastBlt(uint32_t* bits, MemoryImage* dst, MemoryImage* src, const SourceRea
     } else {
         return false;
     }
+    const uint32_t tint = Pack(ta, tr, tg, tb);
     auto blend = [&](uint32_t* out, size_t outPitch, const uint32_t* in, size_t inPitch, int width, int height) {
         switch (rule) {
-        case Rule::over: BlendRows::Over(out, outPitch, in, inPitch, width, height, level); break;
+        case Rule::over:
+            if (white)
+                BlendRows::Over(out, outPitch, in, inPitch, width, height, level);
+            else
+                BlendRows::OverTinted(out, outPitch, in, inPitch, width, height, tint, level);
+            break;
         case Rule::overOpaque: BlendRows::OverOpaque(out, outPitch, in, inPitch, width, height, level); break;
         case Rule::add: BlendRows::Add(out, outPitch, in, inPitch, width, height, addTint, level); break;
         }
     };
     const size_t pitch = size_t(dst->mWidth);
     uint32_t* out = bits + size_t(d.mY) * pitch + size_t(d.mX);
-    if (reader.bits && !flipped && (rule != Rule::over || white)) {
+    if (reader.bits && !flipped) {
         // The source is read in place.
         blend(out, pitch, reader.bits + size_t(s.mY) * size_t(reader.width) + size_t(s.mX), size_t(reader.width),
               d.mWidth, d.mHeight);
         return true;
     }
-    // Mirrored, colour-table or tinted sources: a chunk of a row at a time.
+    // Mirrored or colour-table sources: a chunk of a row at a time.
     constexpr int kChunk = 256;
     uint32_t chunk[kChunk];
     for (int row = 0; row < d.mHeight; ++row, out += pitch) {
@@ -335,8 +342,6 @@ bool FastBlt(uint32_t* bits, MemoryImage* dst, MemoryImage* src, const SourceRea
             const int n = std::min(kChunk, d.mWidth - col);
             for (int i = 0; i < n; ++i)
                 chunk[i] = reader.At(flipped ? s.mX + s.mWidth - 1 - (col + i) : s.mX + col + i, sy);
-            if (rule == Rule::over && !white)
-                BlendRows::Tint(chunk, chunk, n, tr, tg, tb, ta);
             blend(out + col, 0, chunk, 0, n, 1);
         }
     }

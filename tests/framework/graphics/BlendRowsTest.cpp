@@ -193,19 +193,31 @@ TEST(BlendRows, AdditiveRuleAtEveryLevel)
         }
 }
 
-TEST(BlendRows, TintForEveryAlphaPair)
+TEST(BlendRows, TintedOverForEveryAlphaPairAtEveryLevel)
 {
-    std::mt19937 rng(11);
-    std::vector<uint32_t> src(256), out(256);
-    for (uint32_t ta = 0; ta < 256; ++ta) {
-        const uint32_t tr = rng() & 0xFF, tg = rng() & 0xFF, tb = ta;
-        for (uint32_t a = 0; a < 256; ++a)
-            src[a] = a << 24 | (rng() & 0xFFFFFF);
-        Pax::BlendRows::Tint(out.data(), src.data(), 256, tr, tg, tb, ta);
-        for (uint32_t a = 0; a < 256; ++a)
-            ASSERT_EQ(out[a], Pack(a * ta / 255, Ch(src[a], 16) * tr >> 8, Ch(src[a], 8) * tg >> 8,
-                                   Ch(src[a], 0) * tb >> 8))
-                << ta << " " << a;
+    for (VectorLevel level : Levels()) {
+        std::mt19937 rng(11);
+        // Every (source alpha, tint alpha) pair, over random destinations.
+        for (uint32_t ta = 0; ta < 256; ++ta) {
+            const uint32_t tr = rng() & 0xFF, tg = rng() & 0xFF, tb = ta ^ 0x5A;
+            std::vector<uint32_t> src(256), dst(256);
+            for (uint32_t a = 0; a < 256; ++a) {
+                src[a] = a << 24 | (rng() & 0xFFFFFF);
+                dst[a] = rng();
+            }
+            if (ta % 3 == 0)
+                src[ta] |= 0xFFFFFF;
+            std::vector<uint32_t> got = dst;
+            InPieces(rng, 256, [&](int at, int n) {
+                Pax::BlendRows::OverTinted(&got[size_t(at)], 0, &src[size_t(at)], 0, n, 1, Pack(ta, tr, tg, tb), level);
+            });
+            for (uint32_t a = 0; a < 256; ++a) {
+                const uint32_t s = src[a];
+                ASSERT_EQ(got[a], RuleOver(dst[a], Ch(s, 16) * tr >> 8, Ch(s, 8) * tg >> 8, Ch(s, 0) * tb >> 8,
+                                           a * ta / 255))
+                    << "level " << int(level) << " tint alpha " << ta << " alpha " << a;
+            }
+        }
     }
 }
 
@@ -214,13 +226,18 @@ TEST(BlendRows, BlocksWithOddPitchesTouchOnlyTheirPixels)
     const Pax::BlendRows::AddTint tint = {true, true, 30, 250, 128};
     for (VectorLevel level : Levels()) {
         std::mt19937 rng(14);
+        const AlphaPairs pairs(rng);
         for (int k = 0; k < 200; ++k) {
             const int width = int(rng() % 30) + 1, height = int(rng() % 5) + 1;
             const size_t dstPitch = size_t(width) + rng() % 7, srcPitch = size_t(width) + rng() % 5;
-            AlphaPairs p(rng);
+            const size_t at = rng() % 65000;
+            struct {
+                std::vector<uint32_t> src, dst;
+            } p = {{pairs.src.begin() + long(at), pairs.src.begin() + long(at) + 256},
+                   {pairs.dst.begin() + long(at), pairs.dst.begin() + long(at) + 256}};
             const uint32_t color = uint32_t(k + 56) << 24 | (rng() & 0xFFFFFF);
-            std::vector<uint32_t> got[4], want[4];
-            for (int rule = 0; rule < 4; ++rule) {
+            std::vector<uint32_t> got[5], want[5];
+            for (int rule = 0; rule < 5; ++rule) {
                 got[rule] = want[rule] = std::vector<uint32_t>(p.dst.begin(), p.dst.begin() + 256);
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x) {
@@ -229,14 +246,17 @@ TEST(BlendRows, BlocksWithOddPitchesTouchOnlyTheirPixels)
                         d = rule == 0   ? RuleOver(d, Ch(s, 16), Ch(s, 8), Ch(s, 0), s >> 24)
                             : rule == 1 ? RuleOver(d, Ch(color, 16), Ch(color, 8), Ch(color, 0), color >> 24)
                             : rule == 2 ? RuleOpaque(d, s)
-                                        : RuleAdd(d, s, tint);
+                            : rule == 3 ? RuleAdd(d, s, tint)
+                                        : RuleOver(d, Ch(s, 16) * Ch(color, 16) >> 8, Ch(s, 8) * Ch(color, 8) >> 8,
+                                                   Ch(s, 0) * Ch(color, 0) >> 8, (s >> 24) * (color >> 24) / 255);
                     }
             }
             Pax::BlendRows::Over(got[0].data(), dstPitch, p.src.data(), srcPitch, width, height, level);
             Pax::BlendRows::FillOver(got[1].data(), dstPitch, width, height, color, level);
             Pax::BlendRows::OverOpaque(got[2].data(), dstPitch, p.src.data(), srcPitch, width, height, level);
             Pax::BlendRows::Add(got[3].data(), dstPitch, p.src.data(), srcPitch, width, height, tint, level);
-            for (int rule = 0; rule < 4; ++rule)
+            Pax::BlendRows::OverTinted(got[4].data(), dstPitch, p.src.data(), srcPitch, width, height, color, level);
+            for (int rule = 0; rule < 5; ++rule)
                 ASSERT_EQ(got[rule], want[rule]) << "level " << int(level) << " rule " << rule << " block " << k;
         }
     }
