@@ -283,11 +283,14 @@ bool SaturatesPlainly(const uint8_t* sat)
 
 // The blit of a resolved and clipped source through the row loops of
 // BlendRows, the same bytes as the plain loops of BltImpl. False when it has
-// no form for the case (an unsupported mode, or an application saturation
-// table other than min(x, 255)); the plain loops then draw it.
+// no form for the case (an unsupported mode, an application saturation table
+// other than min(x, 255), or an image drawn onto itself, whose pixels the
+// plain loops read and write one at a time); the plain loops then draw it.
 bool FastBlt(uint32_t* bits, MemoryImage* dst, MemoryImage* src, const SourceReader& reader, const Rect& d,
              const Rect& s, const Color& color, int drawMode, bool flipped, BlendRows::VectorLevel level)
 {
+    if (src == dst)
+        return false;
     const bool white = IsWhite(color);
     const uint32_t tr = uint32_t(color.mRed) & 0xFF, tg = uint32_t(color.mGreen) & 0xFF,
                    tb = uint32_t(color.mBlue) & 0xFF, ta = uint32_t(color.mAlpha) & 0xFF;

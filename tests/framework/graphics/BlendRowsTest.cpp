@@ -406,6 +406,26 @@ TEST(FastBlit, FillRectMatchesThePlainLoops)
     }
 }
 
+TEST(FastBlit, ImageDrawnOntoItselfMatchesThePlainLoops)
+{
+    // Overlapping source and destination pixels: the plain loops read each
+    // source pixel after writing the ones before it.
+    LevelGuard guard;
+    std::mt19937 rng(15);
+    const std::vector<uint32_t> px = RandomPixels(rng, 37, 9, false, 0);
+    for (int mode : {0, 1})
+        for (int dx : {-3, 1, 2, 9, 0}) {
+            std::vector<uint32_t> results[2];
+            for (int k = 0; k < 2; ++k) {
+                Pax::BlendRows::SetLevel(k == 0 ? int(VectorLevel::scalar) : int(corva::g::cpu_vector_level()));
+                auto img = Image(px, 37, 9);
+                img->Blt(img.get(), dx, dx ? 0 : 1, Rect(0, 0, 30, 8), Color::White, mode);
+                results[k].assign(img->mBits, img->mBits + px.size());
+            }
+            EXPECT_EQ(results[1], results[0]) << "mode " << mode << " shift " << dx;
+        }
+}
+
 // A host whose saturation table is not min(x, 255): the additive blit keeps
 // to the plain loops, which read the table.
 class OddTableHost : public Pax::AppHost {
