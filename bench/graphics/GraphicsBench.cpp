@@ -89,6 +89,20 @@ void BM_Blt_ArgbDest(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 8 * SW * SH);
 }
 
+// A grey half-transparent tint, as fades and grey pictures draw.
+void BM_Blt_ArgbDest_Tinted(benchmark::State& state)
+{
+    auto dst = Opaque(W, H);
+    auto src = Sprite();
+    dst->SetAlphaFlags(true, true);
+    for (auto _ : state) {
+        for (int i = 0; i < 8; ++i)
+            dst->Blt(src.get(), 50 + 60 * i, 100, Pax::Rect(0, 0, SW, SH), Pax::Color(128, 128, 128, 128), 0);
+        benchmark::DoNotOptimize(dst->mBits);
+    }
+    state.SetItemsProcessed(state.iterations() * 8 * SW * SH);
+}
+
 void BM_Blt_Additive(benchmark::State& state)
 {
     auto dst = Opaque(W, H);
@@ -128,6 +142,23 @@ void BM_Pixman_Over(benchmark::State& state)
             pixman_image_composite32(PIXMAN_OP_OVER, p.s, nullptr, p.d, 0, 0, 0, 0, 50 + 60 * i, 100, SW, SH);
         benchmark::DoNotOptimize(p.dst.data());
     }
+    state.SetItemsProcessed(state.iterations() * 8 * SW * SH);
+}
+
+// OVER through a solid half-transparent mask: the tinted blit's reference.
+void BM_Pixman_OverMasked(benchmark::State& state)
+{
+    auto dImg = Opaque(W, H);
+    auto sImg = Sprite();
+    PixmanPair p(dImg.get(), sImg.get());
+    pixman_color_t c = {0x8080, 0x8080, 0x8080, 0x8080};
+    pixman_image_t* mask = pixman_image_create_solid_fill(&c);
+    for (auto _ : state) {
+        for (int i = 0; i < 8; ++i)
+            pixman_image_composite32(PIXMAN_OP_OVER, p.s, mask, p.d, 0, 0, 0, 0, 50 + 60 * i, 100, SW, SH);
+        benchmark::DoNotOptimize(p.dst.data());
+    }
+    pixman_image_unref(mask);
     state.SetItemsProcessed(state.iterations() * 8 * SW * SH);
 }
 
@@ -353,6 +384,8 @@ void BM_DecodeJpeg_LibjpegMemory(benchmark::State& state)
 BENCHMARK(BM_Blt_OpaqueDest_RunLength);
 BENCHMARK(BM_Blt_ArgbDest);
 BENCHMARK(BM_Pixman_Over);
+BENCHMARK(BM_Blt_ArgbDest_Tinted);
+BENCHMARK(BM_Pixman_OverMasked);
 BENCHMARK(BM_Blt_Additive);
 BENCHMARK(BM_Pixman_Add);
 BENCHMARK(BM_FillRect_Alpha);

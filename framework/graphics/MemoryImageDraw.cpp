@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/graphics/AppHost.h"
+#include "framework/graphics/BlendRows.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/ScaleRows.h"
 #include "framework/util/Utils.h"
@@ -110,6 +111,13 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int)
     const uint32_t ca = uint32_t(color.mAlpha) & 0xFF;
     const uint32_t cr = uint32_t(color.mRed) & 0xFF, cg = uint32_t(color.mGreen) & 0xFF,
                    cb = uint32_t(color.mBlue) & 0xFF;
+    const BlendRows::VectorLevel level = BlendRows::Level();
+    if (ca != 255 && level != BlendRows::VectorLevel::scalar && r.mWidth > 0 && r.mHeight > 0) {
+        BlendRows::FillOver(bits + size_t(r.mY) * size_t(mWidth) + size_t(r.mX), size_t(mWidth), r.mWidth, r.mHeight,
+                            Pack(ca, cr, cg, cb), level);
+        OnBitsChanged();
+        return;
+    }
     for (int y = r.mY; y < r.mY + r.mHeight; ++y) {
         uint32_t* p = bits + size_t(y) * size_t(mWidth) + size_t(r.mX);
         if (ca == 255) {
@@ -260,6 +268,90 @@ void MemoryImage::FillSpansWithCoverage(const int32_t* spans, int count, const C
 
 namespace {
 
+// True when the saturation table is the plain min(x, 255).
+bool SaturatesPlainly(const uint8_t* sat)
+{
+    static const struct Plain {
+        uint8_t table[512];
+        Plain()
+        {
+            for (int i = 0; i < 512; ++i)
+                table[i] = uint8_t(i < 255 ? i : 255);
+        }
+    } plain;
+    return std::memcmp(sat, plain.table, sizeof plain.table) == 0;
+}
+
+// The blit of a resolved and clipped source through the row loops of
+// BlendRows, the same bytes as the plain loops of BltImpl. False when it has
+// no form for the case (an unsupported mode, an application saturation table
+// other than min(x, 255), or an image drawn onto itself, whose pixels the
+// plain loops read and write one at a time); the plain loops then draw it.
+bool FastBlt(uint32_t* bits, MemoryImage* dst, MemoryImage* src, const SourceReader& reader, const Rect& d,
+             const Rect& s, const Color& color, int drawMode, bool flipped, BlendRows::VectorLevel level)
+{
+    if (src == dst)
+        return false;
+    const bool white = IsWhite(color);
+    const uint32_t tr = uint32_t(color.mRed) & 0xFF, tg = uint32_t(color.mGreen) & 0xFF,
+                   tb = uint32_t(color.mBlue) & 0xFF, ta = uint32_t(color.mAlpha) & 0xFF;
+    enum class Rule { over, overOpaque, add } rule;
+    BlendRows::AddTint addTint;
+    if (drawMode == 0) {
+        // Tinted sources and destinations with alpha take the over rule (a
+        // grey tint is a tint of three equal channels); the rest, also when
+        // mirrored, the opaque rule.
+        rule = dst->mHasAlpha || dst->mHasTrans || !white ? Rule::over : Rule::overOpaque;
+    } else if (drawMode == 1) {
+        if (!SaturatesPlainly(SaturationTable()))
+            return false;
+        rule = Rule::add;
+        addTint.useAlpha = src->mHasAlpha != 0;
+        if (!white) {
+            addTint.tinted = true;
+            addTint.red = BlendRows::Div255(tr * ta);
+            addTint.green = BlendRows::Div255(tg * ta);
+            addTint.blue = BlendRows::Div255(tb * ta);
+        }
+    } else {
+        return false;
+    }
+    const uint32_t tint = Pack(ta, tr, tg, tb);
+    auto blend = [&](uint32_t* out, size_t outPitch, const uint32_t* in, size_t inPitch, int width, int height) {
+        switch (rule) {
+        case Rule::over:
+            if (white)
+                BlendRows::Over(out, outPitch, in, inPitch, width, height, level);
+            else
+                BlendRows::OverTinted(out, outPitch, in, inPitch, width, height, tint, level);
+            break;
+        case Rule::overOpaque: BlendRows::OverOpaque(out, outPitch, in, inPitch, width, height, level); break;
+        case Rule::add: BlendRows::Add(out, outPitch, in, inPitch, width, height, addTint, level); break;
+        }
+    };
+    const size_t pitch = size_t(dst->mWidth);
+    uint32_t* out = bits + size_t(d.mY) * pitch + size_t(d.mX);
+    if (reader.bits && !flipped) {
+        // The source is read in place.
+        blend(out, pitch, reader.bits + size_t(s.mY) * size_t(reader.width) + size_t(s.mX), size_t(reader.width),
+              d.mWidth, d.mHeight);
+        return true;
+    }
+    // Mirrored or colour-table sources: a chunk of a row at a time.
+    constexpr int kChunk = 256;
+    uint32_t chunk[kChunk];
+    for (int row = 0; row < d.mHeight; ++row, out += pitch) {
+        const int sy = s.mY + row;
+        for (int col = 0; col < d.mWidth; col += kChunk) {
+            const int n = std::min(kChunk, d.mWidth - col);
+            for (int i = 0; i < n; ++i)
+                chunk[i] = reader.At(flipped ? s.mX + s.mWidth - 1 - (col + i) : s.mX + col + i, sy);
+            blend(out + col, 0, chunk, 0, n, 1);
+        }
+    }
+    return true;
+}
+
 // The plain and mirrored blit of a resolved source (mode 0 or 1).
 void BltImpl(MemoryImage* dst, MemoryImage* src, int x, int y, Rect s, const Color& color, int drawMode,
              bool flipped)
@@ -277,6 +369,12 @@ void BltImpl(MemoryImage* dst, MemoryImage* src, int x, int y, Rect s, const Col
     uint32_t* bits = dst->GetBits();
     src->UpdateAlphaFlags();
     SourceReader reader(src);
+    const BlendRows::VectorLevel level = BlendRows::Level();
+    if (level != BlendRows::VectorLevel::scalar &&
+        FastBlt(bits, dst, src, reader, d, s, color, drawMode, flipped, level)) {
+        dst->OnBitsChanged();
+        return;
+    }
     const bool white = IsWhite(color);
     const uint32_t tr = uint32_t(color.mRed) & 0xFF, tg = uint32_t(color.mGreen) & 0xFF,
                    tb = uint32_t(color.mBlue) & 0xFF, ta = uint32_t(color.mAlpha) & 0xFF;
