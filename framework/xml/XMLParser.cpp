@@ -331,7 +331,7 @@ bool XMLParser::NextElement(XMLElement* element) {
         if (c == L'>') {
           if (e.mType == XMLElement::TYPE_START) {
             value_quoted = false;
-            if (attr_name == L"/") {
+            if (attr_name.size() == 1 && attr_name[0] == L'/') {
               attr_name.clear();
               self_closing = true;
             } else {
@@ -386,7 +386,8 @@ bool XMLParser::NextElement(XMLElement* element) {
         }
         if (is_space(c)) {
           if (!e.mValue.empty()) separator = true;
-          if (e.mType == XMLElement::TYPE_START && e.mValue == L"!--") e.mType = XMLElement::TYPE_COMMENT;
+          if (e.mType == XMLElement::TYPE_START && e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0)
+            e.mType = XMLElement::TYPE_COMMENT;
           continue;
         }
         if (c < 0x21) return Fail(L"Illegal Character");
