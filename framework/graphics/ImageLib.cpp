@@ -132,15 +132,18 @@ Image* NewImage(int w, int h)
 
 // The pixel rows of an image being decoded, allocated as the decoder reaches
 // them: a file that claims a large image but ends early costs no more than
-// the rows it filled (the capacity at most doubles the rows reached), or
-// than kRowBytesPerFileByte bytes of rows for each byte of the file, which
-// are allocated at once so that a whole image is not copied as it grows.
+// the rows it filled (the capacity at most doubles the rows reached). Up to
+// kRowBytesPerFileByte bytes of rows for each byte of the file are allocated
+// at once, so that a whole image is not copied as it grows; rows are only
+// written, and so only take memory, as the decoder reaches them.
 constexpr size_t kRowBytesPerFileByte = 128;
 
 class RowBuffer {
 public:
-    RowBuffer(int width, int height, size_t fileBytes = 0)
-        : mWidth(size_t(width)), mHeight(height),
+    // `wholeRows`: the decoder writes every row it is handed whole before it
+    // asks for the next, so rows need not be zeroed first.
+    RowBuffer(int width, int height, size_t fileBytes = 0, bool wholeRows = false)
+        : mWidth(size_t(width)), mHeight(height), mWholeRows(wholeRows),
           mJustified(int(std::min<uint64_t>(uint64_t(height), uint64_t(fileBytes) * kRowBytesPerFileByte /
                                                                     (uint64_t(width) * 4))))
     {
@@ -149,7 +152,8 @@ public:
     RowBuffer(const RowBuffer&) = delete;
     RowBuffer& operator=(const RowBuffer&) = delete;
 
-    // Row y, with every row above it; new rows are zero. Null when memory runs out.
+    // Row y, with every row above it; new rows are zero unless the decoder
+    // writes whole rows. Null when memory runs out.
     uint32_t* Row(int y)
     {
         if (y >= mRows) {
@@ -159,19 +163,23 @@ public:
             uint32_t* bits = new (std::nothrow) uint32_t[size_t(rows) * mWidth];
             if (!bits)
                 return nullptr;
-            if (mRows > 0)
-                std::memcpy(bits, mBits, size_t(mRows) * mWidth * 4);
-            std::fill(bits + size_t(mRows) * mWidth, bits + size_t(rows) * mWidth, 0u);
+            if (mReached > 0)
+                std::memcpy(bits, mBits, size_t(mReached) * mWidth * 4);
             delete[] mBits;
             mBits = bits;
             mRows = rows;
+        }
+        if (y >= mReached) {
+            if (!mWholeRows)
+                std::fill(mBits + size_t(mReached) * mWidth, mBits + size_t(y + 1) * mWidth, 0u);
+            mReached = y + 1;
         }
         return mBits + size_t(y) * mWidth;
     }
     // The image of the rows, once the last row has been reached; null before.
     Image* Finish()
     {
-        if (mRows < mHeight)
+        if (mReached < mHeight)
             return nullptr;
         Image* img = new (std::nothrow) Image();
         if (!img)
@@ -180,15 +188,17 @@ public:
         img->mHeight = mHeight;
         img->mBits = mBits;
         mBits = nullptr;
-        mRows = 0;
+        mRows = mReached = 0;
         return img;
     }
 
 private:
     size_t mWidth;
     int mHeight;
+    bool mWholeRows;
     int mJustified;
-    int mRows = 0;
+    int mRows = 0;     // rows allocated
+    int mReached = 0;  // rows handed out (and zeroed) so far
     uint32_t* mBits = nullptr;
 };
 
@@ -508,7 +518,7 @@ Image* DecodePNGAfterSignature(png_rw_ptr read, void* io, size_t size)
         png_longjmp(png, 1);
     // Rows are allocated as the data reaches them; an interlaced image's pass
     // reaches only its own rows.
-    rows = new (std::nothrow) RowBuffer(int(w), int(h), size);
+    rows = new (std::nothrow) RowBuffer(int(w), int(h), size, interlace == PNG_INTERLACE_NONE);
     if (!rows)
         png_longjmp(png, 1);
     for (int p = 0; p < passes; ++p) {
@@ -698,7 +708,7 @@ Image* DecodeJPEGFrom(JpegSource& source, size_t size)
     // rest would be filler, and the file is refused.
     const bool oneScan = !jpeg_has_multiple_scans(&cinfo);
     const int blockRows = 2 * cinfo.max_v_samp_factor * DCTSIZE;
-    rows = new (std::nothrow) RowBuffer(w, h, size);
+    rows = new (std::nothrow) RowBuffer(w, h, size, true);
     if (!rows)
         JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
     while (cinfo.output_scanline < cinfo.output_height) {
