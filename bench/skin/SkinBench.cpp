@@ -1,10 +1,12 @@
 // The skin against plain containers: loading a 1 MB skin file into the key map against pugixml
-// parsing the same file; cold and warm look-ups of a position and a colour against a std::map
-// find; cache hits on 1 and 4 threads against an unordered_map under a mutex.
+// parsing the same file, with the pull parser alone and the key map alone beside them; cold
+// and warm look-ups of a position and a colour against a std::map find; cache hits on 1 and 4
+// threads against an unordered_map under a mutex.
 
 #include "corva/fw/gui/Skin.h"
 #include "corva/fw/gui/SkinLoaders.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
+#include "corva/fw/xml/XmlItems.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Image.h"
 
@@ -77,6 +79,51 @@ void BM_PugixmlLoad(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.tellg()));
 }
 BENCHMARK(BM_PugixmlLoad)->Unit(benchmark::kMillisecond);
+
+// The framework's pull parser alone over the same file: every item with its
+// attributes, as the skin reads them, without storing them.
+void BM_PullParserItems(benchmark::State& state)
+{
+    const std::string& file = skin_file();
+    for (auto _ : state) {
+        corva::fw::xml::XmlFileItems items;
+        items.open(file);
+        corva::fw::xml::XmlItem item;
+        size_t attributes = 0;
+        while (items.next(item))
+            attributes += item.attributes.size();
+        benchmark::DoNotOptimize(attributes);
+    }
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.tellg()));
+}
+BENCHMARK(BM_PullParserItems)->Unit(benchmark::kMillisecond);
+
+// The floor of what the skin stores: the same keys and values, already made,
+// entered into a std::map of strings like the skin's key map and freed again.
+void BM_SkinKeyMapFloor(benchmark::State& state)
+{
+    const std::map<std::string, std::string> made = Skin(nullptr, skin_file(), "en", true).keys();
+    const std::vector<std::pair<std::string, std::string>> file_order = [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (int i = 0; i < element_count; ++i) {
+            const std::string prefix = "root/item" + std::to_string(i) + "/@";
+            for (const char* name : {"position", "dimensions", "color", "text"})
+                out.emplace_back(prefix + name, std::string());
+        }
+        return out;
+    }();
+    std::vector<std::pair<std::string, std::string>> entries = file_order;
+    for (auto& e : entries)
+        e.second = made.at(e.first);
+    for (auto _ : state) {
+        std::map<std::string, std::string> keys;
+        for (const auto& e : entries)
+            keys[e.first] = e.second;
+        benchmark::DoNotOptimize(keys.size());
+    }
+}
+BENCHMARK(BM_SkinKeyMapFloor)->Unit(benchmark::kMillisecond);
 
 // The two property managers over files that are never written.
 struct Managers {

@@ -47,6 +47,80 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
     return ok;
 }
 
+// A file read through the pak layer a block at a time, so that a decoder
+// that reads as it goes needs no copy of the whole file.
+class PakStream {
+public:
+    explicit PakStream(const std::string& path) : mFile(paklib::PakOpen(path, "rb"))
+    {
+        if (!mFile)
+            return;
+        bool ok = paklib::PakSeek(mFile, 0, SEEK_END) == 0;
+        const int32_t size = ok ? paklib::PakTell(mFile) : -1;
+        ok = ok && size >= 0 && size_t(size) <= kMaxFileBytes && paklib::PakSeek(mFile, 0, SEEK_SET) == 0;
+        if (!ok) {
+            paklib::PakClose(mFile);
+            mFile = nullptr;
+            return;
+        }
+        mSize = size_t(size);
+    }
+    ~PakStream()
+    {
+        if (mFile)
+            paklib::PakClose(mFile);
+    }
+    PakStream(const PakStream&) = delete;
+    PakStream& operator=(const PakStream&) = delete;
+
+    bool Open() const { return mFile != nullptr; }
+    size_t Size() const { return mSize; }
+
+    // The next bytes of the file, at most a block; none at its end.
+    size_t Next(const uint8_t*& data)
+    {
+        if (mPos == mEnd && !Fill())
+            return 0;
+        data = mBlock.get() + mPos;
+        const size_t n = mEnd - mPos;
+        mPos = mEnd;
+        return n;
+    }
+    // Copies the next `count` bytes; false when the file ends first.
+    bool Read(uint8_t* out, size_t count)
+    {
+        while (count > 0) {
+            if (mPos == mEnd && !Fill())
+                return false;
+            const size_t n = std::min(count, mEnd - mPos);
+            std::memcpy(out, mBlock.get() + mPos, n);
+            mPos += n;
+            out += n;
+            count -= n;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kBlock = 64 * 1024;
+
+    bool Fill()
+    {
+        if (!mBlock)
+            mBlock.reset(new (std::nothrow) uint8_t[kBlock]);
+        if (!mBlock)
+            return false;
+        mPos = 0;
+        mEnd = paklib::PakRead(mBlock.get(), 1, kBlock, mFile);
+        return mEnd > 0;
+    }
+
+    paklib::PakFile* mFile;
+    size_t mSize = 0;
+    std::unique_ptr<uint8_t[]> mBlock;
+    size_t mPos = 0, mEnd = 0;
+};
+
 Image* NewImage(int w, int h)
 {
     try {
@@ -58,37 +132,54 @@ Image* NewImage(int w, int h)
 
 // The pixel rows of an image being decoded, allocated as the decoder reaches
 // them: a file that claims a large image but ends early costs no more than
-// the rows it filled (the capacity at most doubles the rows reached).
+// the rows it filled (the capacity at most doubles the rows reached). Up to
+// kRowBytesPerFileByte bytes of rows for each byte of the file are allocated
+// at once, so that a whole image is not copied as it grows; rows are only
+// written, and so only take memory, as the decoder reaches them.
+constexpr size_t kRowBytesPerFileByte = 128;
+
 class RowBuffer {
 public:
-    RowBuffer(int width, int height) : mWidth(size_t(width)), mHeight(height) {}
+    // `wholeRows`: the decoder writes every row it is handed whole before it
+    // asks for the next, so rows need not be zeroed first.
+    RowBuffer(int width, int height, size_t fileBytes = 0, bool wholeRows = false)
+        : mWidth(size_t(width)), mHeight(height), mWholeRows(wholeRows),
+          mJustified(int(std::min<uint64_t>(uint64_t(height), uint64_t(fileBytes) * kRowBytesPerFileByte /
+                                                                    (uint64_t(width) * 4))))
+    {
+    }
     ~RowBuffer() { delete[] mBits; }
     RowBuffer(const RowBuffer&) = delete;
     RowBuffer& operator=(const RowBuffer&) = delete;
 
-    // Row y, with every row above it; new rows are zero. Null when memory runs out.
+    // Row y, with every row above it; new rows are zero unless the decoder
+    // writes whole rows. Null when memory runs out.
     uint32_t* Row(int y)
     {
         if (y >= mRows) {
             // Start with about 64 KiB, then double, never past the image.
             const int first = int(std::max<size_t>(1, (size_t(1) << 14) / mWidth));
-            const int rows = std::min(mHeight, std::max({y + 1, first, mRows * 2}));
+            const int rows = std::min(mHeight, std::max({y + 1, first, mRows * 2, mJustified}));
             uint32_t* bits = new (std::nothrow) uint32_t[size_t(rows) * mWidth];
             if (!bits)
                 return nullptr;
-            if (mRows > 0)
-                std::memcpy(bits, mBits, size_t(mRows) * mWidth * 4);
-            std::fill(bits + size_t(mRows) * mWidth, bits + size_t(rows) * mWidth, 0u);
+            if (mReached > 0)
+                std::memcpy(bits, mBits, size_t(mReached) * mWidth * 4);
             delete[] mBits;
             mBits = bits;
             mRows = rows;
+        }
+        if (y >= mReached) {
+            if (!mWholeRows)
+                std::fill(mBits + size_t(mReached) * mWidth, mBits + size_t(y + 1) * mWidth, 0u);
+            mReached = y + 1;
         }
         return mBits + size_t(y) * mWidth;
     }
     // The image of the rows, once the last row has been reached; null before.
     Image* Finish()
     {
-        if (mRows < mHeight)
+        if (mReached < mHeight)
             return nullptr;
         Image* img = new (std::nothrow) Image();
         if (!img)
@@ -97,14 +188,17 @@ public:
         img->mHeight = mHeight;
         img->mBits = mBits;
         mBits = nullptr;
-        mRows = 0;
+        mRows = mReached = 0;
         return img;
     }
 
 private:
     size_t mWidth;
     int mHeight;
-    int mRows = 0;
+    bool mWholeRows;
+    int mJustified;
+    int mRows = 0;     // rows allocated
+    int mReached = 0;  // rows handed out (and zeroed) so far
     uint32_t* mBits = nullptr;
 };
 
@@ -377,14 +471,19 @@ void PngRead(png_structp png, png_bytep out, png_size_t count)
     r->pos += count;
 }
 
+void PngReadStream(png_structp png, png_bytep out, png_size_t count)
+{
+    if (!static_cast<PakStream*>(png_get_io_ptr(png))->Read(out, count))
+        png_error(png, "Read Error");
+}
+
 void PngSilent(png_structp, png_const_charp) {}
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-}  // namespace
 
-Image* DecodePNG(const uint8_t* data, size_t size)
+// Decodes a PNG whose first 8 bytes, its signature, have been read; the
+// rest comes through `read`. `size` is the size of the whole file.
+Image* DecodePNGAfterSignature(png_rw_ptr read, void* io, size_t size)
 {
-    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
-        return nullptr;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngSilent);
     if (!png)
         return nullptr;
@@ -393,14 +492,14 @@ Image* DecodePNG(const uint8_t* data, size_t size)
         png_destroy_read_struct(&png, nullptr, nullptr);
         return nullptr;
     }
-    MemReader reader{data, size, 0};
     RowBuffer* volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         delete rows;
         png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
-    png_set_read_fn(png, &reader, PngRead);
+    png_set_read_fn(png, io, read);
+    png_set_sig_bytes(png, 8);
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;
@@ -419,7 +518,7 @@ Image* DecodePNG(const uint8_t* data, size_t size)
         png_longjmp(png, 1);
     // Rows are allocated as the data reaches them; an interlaced image's pass
     // reaches only its own rows.
-    rows = new (std::nothrow) RowBuffer(int(w), int(h));
+    rows = new (std::nothrow) RowBuffer(int(w), int(h), size, interlace == PNG_INTERLACE_NONE);
     if (!rows)
         png_longjmp(png, 1);
     for (int p = 0; p < passes; ++p) {
@@ -439,6 +538,26 @@ Image* DecodePNG(const uint8_t* data, size_t size)
     png_destroy_read_struct(&png, &info, nullptr);
     return img;
 }
+}  // namespace
+
+Image* DecodePNG(const uint8_t* data, size_t size)
+{
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return nullptr;
+    MemReader reader{data, size, 8};
+    return DecodePNGAfterSignature(PngRead, &reader, size);
+}
+
+namespace {
+Image* ReadPNGStream(const std::string& path)
+{
+    PakStream stream(path);
+    uint8_t signature[8];
+    if (!stream.Open() || !stream.Read(signature, 8) || png_sig_cmp(signature, 0, 8) != 0)
+        return nullptr;
+    return DecodePNGAfterSignature(PngReadStream, &stream, stream.Size());
+}
+}  // namespace
 
 bool WritePNGImage(const std::string& path, const Image* image)
 {
@@ -497,6 +616,8 @@ namespace {
 struct JpegSource {
     jpeg_source_mgr mgr;
     bool ranOut;
+    // The file the bytes come from a block at a time; none for bytes in memory.
+    PakStream* stream;
 };
 
 void JpegInit(j_decompress_ptr) {}
@@ -506,6 +627,14 @@ boolean JpegFill(j_decompress_ptr cinfo)
 {
     static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
     JpegSource* src = reinterpret_cast<JpegSource*>(cinfo->src);
+    if (src->stream) {
+        const uint8_t* data = nullptr;
+        if (const size_t n = src->stream->Next(data)) {
+            src->mgr.next_input_byte = data;
+            src->mgr.bytes_in_buffer = n;
+            return TRUE;
+        }
+    }
     WARNMS(cinfo, JWRN_JPEG_EOF);
     src->ranOut = true;
     src->mgr.next_input_byte = kEnd;
@@ -529,7 +658,9 @@ void JpegSkip(j_decompress_ptr cinfo, long count)
 }
 }  // namespace
 
-Image* DecodeJPEG(const uint8_t* data, size_t size)
+namespace {
+// Decodes a JPEG file of `size` bytes whose bytes come from `source`.
+Image* DecodeJPEGFrom(JpegSource& source, size_t size)
 {
     if (size == 0 || size > kMaxFileBytes)
         return nullptr;
@@ -547,15 +678,6 @@ Image* DecodeJPEG(const uint8_t* data, size_t size)
         return nullptr;
     }
     jpeg_create_decompress(&cinfo);
-    JpegSource source;
-    source.mgr.init_source = JpegInit;
-    source.mgr.fill_input_buffer = JpegFill;
-    source.mgr.skip_input_data = JpegSkip;
-    source.mgr.resync_to_restart = jpeg_resync_to_restart;
-    source.mgr.term_source = JpegTerm;
-    source.mgr.next_input_byte = data;
-    source.mgr.bytes_in_buffer = size;
-    source.ranOut = false;
     cinfo.src = &source.mgr;
     jpeg_read_header(&cinfo, TRUE);
     // Four-component (CMYK) files are refused.
@@ -574,35 +696,29 @@ Image* DecodeJPEG(const uint8_t* data, size_t size)
         if (blocks > uint64_t(size) * 8)
             JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
     }
+    // The library writes the rows in the image's layout: B, G, R and an
+    // opaque alpha byte, grey copied to the three colours.
+    cinfo.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&cinfo);
-    const int w = int(cinfo.output_width), h = int(cinfo.output_height), n = cinfo.output_components;
-    if ((n != 1 && n != 3) || !SizeOk(w, h))
+    const int w = int(cinfo.output_width), h = int(cinfo.output_height);
+    if (cinfo.output_components != 4 || !SizeOk(w, h))
         JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
     // A file of one scan is decoded row by row as its data arrives: when the
     // data ends with more than the rows of two block rows still to come, the
     // rest would be filler, and the file is refused.
     const bool oneScan = !jpeg_has_multiple_scans(&cinfo);
     const int blockRows = 2 * cinfo.max_v_samp_factor * DCTSIZE;
-    rows = new (std::nothrow) RowBuffer(w, h);
+    rows = new (std::nothrow) RowBuffer(w, h, size, true);
     if (!rows)
         JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                JDIMENSION(w * n), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = int(cinfo.output_scanline);
-        jpeg_read_scanlines(&cinfo, row, 1);
-        if (oneScan && source.ranOut && int64_t(cinfo.output_scanline) + blockRows < int64_t(h))
-            JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
-        uint32_t* out = rows->Row(y);
+        uint32_t* out = rows->Row(int(cinfo.output_scanline));
         if (!out)
             JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
-        const JSAMPLE* s = row[0];
-        for (int x = 0; x < w; ++x) {
-            if (n == 1)
-                out[x] = 0xFF000000u | uint32_t(s[x]) * 0x010101u;
-            else
-                out[x] = 0xFF000000u | (uint32_t(s[3 * x]) << 16) | (uint32_t(s[3 * x + 1]) << 8) | s[3 * x + 2];
-        }
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out);
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        if (oneScan && source.ranOut && int64_t(cinfo.output_scanline) + blockRows < int64_t(h))
+            JpegExit(reinterpret_cast<j_common_ptr>(&cinfo));
     }
     img = rows->Finish();
     delete rows;
@@ -610,6 +726,39 @@ Image* DecodeJPEG(const uint8_t* data, size_t size)
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return img;
+}
+
+void InitJpegSource(JpegSource& source, PakStream* stream)
+{
+    source.mgr.init_source = JpegInit;
+    source.mgr.fill_input_buffer = JpegFill;
+    source.mgr.skip_input_data = JpegSkip;
+    source.mgr.resync_to_restart = jpeg_resync_to_restart;
+    source.mgr.term_source = JpegTerm;
+    source.mgr.next_input_byte = nullptr;
+    source.mgr.bytes_in_buffer = 0;
+    source.ranOut = false;
+    source.stream = stream;
+}
+
+Image* ReadJPEGStream(const std::string& path)
+{
+    PakStream stream(path);
+    if (!stream.Open())
+        return nullptr;
+    JpegSource source;
+    InitJpegSource(source, &stream);
+    return DecodeJPEGFrom(source, stream.Size());
+}
+}  // namespace
+
+Image* DecodeJPEG(const uint8_t* data, size_t size)
+{
+    JpegSource source;
+    InitJpegSource(source, nullptr);
+    source.mgr.next_input_byte = data;
+    source.mgr.bytes_in_buffer = size;
+    return DecodeJPEGFrom(source, size);
 }
 
 bool WriteJPEGImage(const std::string& path, const Image* image, int quality)
@@ -705,9 +854,9 @@ struct Candidate {
 }  // namespace
 
 Image* ReadTGAFile(const std::string& path) { return ReadWith<DecodeTGA>(path); }
-Image* ReadJPEGFile(const std::string& path) { return ReadWith<DecodeJPEG>(path); }
+Image* ReadJPEGFile(const std::string& path) { return ReadJPEGStream(path); }
 Image* ReadGIFFile(const std::string& path) { return ReadWith<DecodeGIF>(path); }
-Image* ReadPNGFile(const std::string& path) { return ReadWith<DecodePNG>(path); }
+Image* ReadPNGFile(const std::string& path) { return ReadPNGStream(path); }
 Image* ReadWebPFile(const std::string& path) { return ReadWith<DecodeWebP>(path); }
 Image* ReadJ2KFile(const std::string& path)
 {

@@ -12,6 +12,14 @@ namespace {
 
 bool is_space(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f'; }
 
+// Bytes read from the file at a time.
+constexpr size_t kBlockSize = 64 * 1024;
+
+// Decodes the references of a text in place; a text without "&" has none.
+void decode_entities(std::wstring& text) {
+  if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
+}
+
 }  // namespace
 
 void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& value) {
@@ -45,6 +53,7 @@ void XMLParser::Close() {
 bool XMLParser::OpenFile(const std::string& file_name) {
   Close();
   mPushBack.clear();
+  mBufferPos = mBufferEnd = 0;
   mDepth = 0;
   mFile = paklib::PakOpen(file_name, "r");
   if (!mFile) {
@@ -67,6 +76,7 @@ bool XMLParser::OpenFile(const std::string& file_name) {
   else if (got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
     mEncoding = ENCODING_UTF8;
   paklib::PakSeek(mFile, 0, SEEK_SET);
+  mBufferPos = mBufferEnd = 0;
 
   mFileName = file_name;
   mSection.clear();
@@ -78,7 +88,13 @@ bool XMLParser::OpenFile(const std::string& file_name) {
   return true;
 }
 
-bool XMLParser::ReadByte(uint8_t& out) { return mFile && paklib::PakRead(&out, 1, 1, mFile) == 1; }
+bool XMLParser::FillBuffer() {
+  if (!mFile) return false;
+  if (mBuffer.empty()) mBuffer.resize(kBlockSize);
+  mBufferPos = 0;
+  mBufferEnd = paklib::PakRead(mBuffer.data(), 1, mBuffer.size(), mFile);
+  return mBufferEnd > 0;
+}
 
 bool XMLParser::ReadChar(wchar_t& out, bool& illegal) {
   switch (mEncoding) {
@@ -154,7 +170,7 @@ bool XMLParser::ReadUTF8(wchar_t& out, bool& illegal) {
 
 bool XMLParser::ReadUnit(uint16_t& out) {
   uint8_t b[2];
-  if (!mFile || paklib::PakRead(b, 1, 2, mFile) != 2) return false;
+  if (!ReadByte(b[0]) || !ReadByte(b[1])) return false;
   out = mByteSwap ? static_cast<uint16_t>((b[0] << 8) | b[1]) : static_cast<uint16_t>(b[0] | (b[1] << 8));
   return true;
 }
@@ -192,18 +208,58 @@ bool XMLParser::Fail(const std::wstring& message) {
   return false;
 }
 
+void XMLParser::StoreAttribute(XMLElement& e, const std::wstring& name, const std::wstring& value) {
+  auto it = e.mAttributes.find(name);
+  if (it != e.mAttributes.end()) {
+    it->second = value;
+    return;
+  }
+  if (mSpareNodes.empty()) {
+    e.mAttributes.emplace(name, value);
+  } else {
+    auto node = std::move(mSpareNodes.back());
+    mSpareNodes.pop_back();
+    node.key() = name;
+    node.mapped() = value;
+    e.mAttributes.insert(std::move(node));
+  }
+  if (mSpareNames.empty()) {
+    e.mAttributeOrder.push_back(name);
+  } else {
+    e.mAttributeOrder.push_back(std::move(mSpareNames.back()));
+    mSpareNames.pop_back();
+    e.mAttributeOrder.back() = name;
+  }
+}
+
+void XMLParser::RecycleAttributes(XMLElement& e) {
+  while (!e.mAttributes.empty()) mSpareNodes.push_back(e.mAttributes.extract(e.mAttributes.begin()));
+  for (std::wstring& name : e.mAttributeOrder) mSpareNames.push_back(std::move(name));
+  e.mAttributeOrder.clear();
+}
+
 bool XMLParser::NextElement(XMLElement* element) {
   for (;;) {
     XMLElement& e = *element;
+    RecycleAttributes(e);
     e.Reset(mCopySections ? mSection : std::wstring());
-    std::wstring attr_name, attr_value, last_attr_name;
+    std::wstring& attr_name = mAttrName;
+    std::wstring& attr_value = mAttrValue;
+    std::wstring& last_attr_name = mLastAttrName;
+    attr_name.clear();
+    attr_value.clear();
+    last_attr_name.clear();
     bool quoted = false, value_quoted = false, separator = false;
     bool attributes_begun = false, value_mode = false;
     bool self_closing = false;
 
     auto store_attribute = [&]() {
-      last_attr_name = mDecodeEntities ? DecodeXmlEntities(attr_name) : attr_name;
-      e.AddAttribute(last_attr_name, mDecodeEntities ? DecodeXmlEntities(attr_value) : attr_value);
+      last_attr_name = attr_name;
+      if (mDecodeEntities) {
+        decode_entities(last_attr_name);
+        decode_entities(attr_value);
+      }
+      StoreAttribute(e, last_attr_name, attr_value);
       attr_name.clear();
       attr_value.clear();
       value_mode = false;
@@ -215,6 +271,10 @@ bool XMLParser::NextElement(XMLElement* element) {
       if (!mPushBack.empty()) {
         c = mPushBack.back();
         mPushBack.pop_back();
+      } else if (mBufferPos < mBufferEnd && mEncoding != ENCODING_UTF16 &&
+                 (mEncoding == ENCODING_SINGLE_BYTE || mBuffer[mBufferPos] < 0x80)) {
+        // One byte that is one character, read without the decoders.
+        c = mBuffer[mBufferPos++];
       } else {
         bool illegal = false;
         if (!ReadChar(c, illegal)) {
@@ -271,7 +331,7 @@ bool XMLParser::NextElement(XMLElement* element) {
         if (c == L'>') {
           if (e.mType == XMLElement::TYPE_START) {
             value_quoted = false;
-            if (attr_name == L"/") {
+            if (attr_name.size() == 1 && attr_name[0] == L'/') {
               attr_name.clear();
               self_closing = true;
             } else {
@@ -292,8 +352,11 @@ bool XMLParser::NextElement(XMLElement* element) {
             if (mDepth >= MAX_DEPTH) return Fail(L"Elements Nested Too Deep");
             ++mDepth;
             if (self_closing) {
-              std::wstring closing = L"</" + e.mValue + L">";
-              for (auto it = closing.rbegin(); it != closing.rend(); ++it) mPushBack.push_back(*it);
+              // "</name>" is read next, from the back of the push-back list.
+              mPushBack.push_back(L'>');
+              mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
+              mPushBack.push_back(L'/');
+              mPushBack.push_back(L'<');
             }
             if (!mSection.empty()) mSection.push_back(L'/');
             mSection += e.mValue;
@@ -303,9 +366,9 @@ bool XMLParser::NextElement(XMLElement* element) {
           if (e.mType == XMLElement::TYPE_END) {
             size_t slash = mSection.rfind(L'/');
             if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
-            std::wstring open = slash == std::wstring::npos ? mSection : mSection.substr(slash + 1);
-            if (open != e.mValue)
-              return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + open + L"'");
+            const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
+            if (mSection.compare(open, std::wstring::npos, e.mValue) != 0)
+              return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + mSection.substr(open) + L"'");
             mSection.erase(slash == std::wstring::npos ? 0 : slash);
             --mDepth;
             complete = true;
@@ -323,7 +386,8 @@ bool XMLParser::NextElement(XMLElement* element) {
         }
         if (is_space(c)) {
           if (!e.mValue.empty()) separator = true;
-          if (e.mType == XMLElement::TYPE_START && e.mValue == L"!--") e.mType = XMLElement::TYPE_COMMENT;
+          if (e.mType == XMLElement::TYPE_START && e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0)
+            e.mType = XMLElement::TYPE_COMMENT;
           continue;
         }
         if (c < 0x21) return Fail(L"Illegal Character");
@@ -361,7 +425,7 @@ bool XMLParser::NextElement(XMLElement* element) {
     }
 
     if (!attr_name.empty()) store_attribute();
-    if (mDecodeEntities) e.mValue = DecodeXmlEntities(e.mValue);
+    if (mDecodeEntities) decode_entities(e.mValue);
     if (e.mType == XMLElement::TYPE_COMMENT) continue;
     return true;
   }

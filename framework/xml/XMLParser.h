@@ -4,6 +4,7 @@
 // instruction; comments are skipped. The encoding comes from a byte-order
 // mark: UTF-16 (either order), UTF-8, or one byte per character without one.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -87,7 +88,14 @@ class XMLParser {
   bool ReadChar(wchar_t& out, bool& illegal);
 
  private:
-  bool ReadByte(uint8_t& out);
+  bool ReadByte(uint8_t& out) {
+    if (mBufferPos == mBufferEnd && !FillBuffer()) return false;
+    out = mBuffer[mBufferPos++];
+    return true;
+  }
+  bool FillBuffer();
+  void StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value);
+  void RecycleAttributes(XMLElement& element);
   bool ReadSingleByte(wchar_t& out);
   bool ReadUTF8(wchar_t& out, bool& illegal);
   bool ReadUTF16(wchar_t& out);
@@ -101,7 +109,18 @@ class XMLParser {
   int mLineNumber = 0;
   paklib::PakFile* mFile = nullptr;
   bool mHasFailed = false;
+  // The file is read a block at a time.
+  std::vector<uint8_t> mBuffer;
+  size_t mBufferPos = 0;
+  size_t mBufferEnd = 0;
   std::vector<wchar_t> mPushBack;
+  // The attribute being read, kept here so that its storage is reused.
+  std::wstring mAttrName, mAttrValue, mLastAttrName;
+  // Map nodes and name strings of earlier elements, reused for the next
+  // element's attributes so that reading a file does not allocate for
+  // every attribute.
+  std::vector<std::map<std::wstring, std::wstring>::node_type> mSpareNodes;
+  std::vector<std::wstring> mSpareNames;
   std::wstring mSection;
   Encoding mEncoding = ENCODING_UTF8;
   bool mFirstChar = true;

@@ -303,3 +303,110 @@ TEST(XMLParser, SectionsCanBeLeftOutOfTheElements) {
   }
   EXPECT_EQ(parser.GetErrorText(), L"End 'b' Doesn't Match Start 'a'");
 }
+
+namespace {
+
+// The parser reads its file in blocks of this many bytes.
+constexpr size_t kBlock = 64 * 1024;
+
+std::string utf16le(const std::u16string& text) {
+  std::string out;
+  for (char16_t u : text) out += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+  return out;
+}
+
+}  // namespace
+
+// A block boundary inside a name, an attribute value, a character of several
+// bytes, a comment or a CDATA section changes nothing. Spaces before the first
+// tag give no item and no line, so a run of them moves each construct across
+// the boundary at every offset.
+TEST(XMLParser, BlockBoundariesInsideTokens) {
+  struct Case {
+    const char* what;
+    std::string bom;
+    std::string body;
+    const char* expect;
+  } cases[] = {
+      {"names and values", "", "<root name=\"a long attribute value\">some text</root>",
+       "S:root[name=a long attribute value] T:some text E:root"},
+      {"characters of two, three and four bytes", "\xEF\xBB\xBF",
+       "<r v=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\">\xD0\x94</r>",
+       "S:r[v=\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80] T:\xD0\x94 E:r"},
+      {"bytes of a file without a mark", "", "<r v=\"\xC3\xA9\"/>", "S:r[v=\xC3\x83\xC2\xA9] E:r"},
+      {"a comment", "", "<r><!-- a <comment> -- with dashes --><s/></r>", "S:r S:s E:s E:r"},
+      // CDATA has no meaning of its own: its opening is read as a name.
+      {"CDATA", "", "<r><![CDATA[x y]]></r>",
+       "S:r S:![CDATA[x[y]]=] ! End 'r' Doesn't Match Start '![CDATA[x' @1"},
+      {"references", "", "<r v=\"&lt;&#233;&amp;\">&quot;x&gt;</r>", "S:r[v=<\xC3\xA9&] T:\"x> E:r"},
+  };
+  TempFolder dir;
+  for (const Case& c : cases) {
+    for (size_t offset = 0; offset <= c.body.size(); ++offset) {
+      const std::string padding(kBlock - c.bom.size() - offset, ' ');
+      ASSERT_EQ(parse(dir, c.bom + padding + c.body), c.expect) << c.what << ", boundary before byte " << offset;
+    }
+  }
+  // UTF-16: the boundary falls between the two units of a surrogate pair too.
+  const std::u16string body = u"<r v=\"\u00E9\U0001F600\U0001F601\">x</r>";
+  for (size_t offset = 0; offset <= body.size(); ++offset) {
+    const std::u16string padding((kBlock - 2) / 2 - offset, u' ');
+    EXPECT_EQ(parse(dir, utf16le(u"\uFEFF" + padding + body)), "S:r[v=\xC3\xA9\xF0\x9F\x98\x80\xF0\x9F\x98\x81] T:x E:r")
+        << "boundary before unit " << offset;
+  }
+}
+
+// Errors and their line numbers past the first blocks of a file.
+TEST(XMLParser, ErrorsPastTheFirstBlocksKeepTheirLines) {
+  const int lines = 4000;
+  std::string head = "<root>\n";
+  for (int i = 0; i < lines; ++i)
+    head += "  <item n=\"" + std::to_string(i) + "\" text=\"words that fill the line\"/>\n";
+  ASSERT_GT(head.size(), 3 * kBlock);
+  const int last_line = lines + 2;
+  struct Case {
+    const char* tail;
+    const wchar_t* error;
+    int items_after;
+  } cases[] = {
+      {"</wrong>", L"End 'wrong' Doesn't Match Start 'root'", 0},
+      {"<a>\x01</a>", L"Illegal Character", 1},
+      {"<a", L"Unexpected End of File", 0},
+      {"x>", L"Unexpected '>'", 0},
+      {"<a b=\"1\" <c>", L"Unexpected '<'", 0},
+  };
+  TempFolder dir;
+  for (const Case& c : cases) {
+    dir.write("long.xml", head + c.tail);
+    XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(dir.file("long.xml")));
+    XMLElement e;
+    int items = 0;
+    while (parser.NextElement(&e)) ++items;
+    EXPECT_TRUE(parser.HasFailed()) << c.tail;
+    EXPECT_EQ(parser.GetErrorText(), c.error) << c.tail;
+    EXPECT_EQ(parser.GetLineNumber(), last_line) << c.tail;
+    EXPECT_EQ(items, 1 + 2 * lines + c.items_after) << c.tail;
+  }
+  // A whole long file reads to its end, counting every line.
+  dir.write("long.xml", head + "</root>\n");
+  XMLParser parser;
+  ASSERT_TRUE(parser.OpenFile(dir.file("long.xml")));
+  XMLElement e;
+  std::wstring last_n;
+  while (parser.NextElement(&e))
+    if (e.mType == XMLElement::TYPE_START && e.mValue == L"item") last_n = e.mAttributes[L"n"];
+  EXPECT_FALSE(parser.HasFailed());
+  EXPECT_EQ(last_n, std::to_wstring(lines - 1));
+  EXPECT_EQ(parser.GetLineNumber(), last_line + 1);
+}
+
+// One element object reused for every item holds only the current item's
+// attributes, in file order.
+TEST(XMLParser, AReusedElementHoldsOnlyItsOwnAttributes) {
+  TempFolder dir;
+  dir.write("r.xml", "<r a=\"1\" b=\"2\" c=\"3\"><s c=\"4\" a=\"5\"/><t/><u b=\"6\" b=\"7\"/></r>");
+  XMLParser parser;
+  ASSERT_TRUE(parser.OpenFile(dir.file("r.xml")));
+  EXPECT_EQ(trace(parser), "S:r[a=1,b=2,c=3] S:s[c=4,a=5] E:s S:t E:t S:u[b=7] E:u E:r");
+}

@@ -27,6 +27,18 @@ std::wstring ByteTextDecoder::decode(const std::wstring& text) const {
   return is_valid_utf8(bytes) ? from_utf8(bytes) : decode_bytes(bytes, single_byte_charset);
 }
 
+namespace {
+
+// Whether a text read byte by byte changes when decoded: ASCII without
+// references stays as it is.
+bool needs_decoding(const std::wstring& text) {
+  for (wchar_t c : text)
+    if (c >= 0x80 || c == L'&') return true;
+  return false;
+}
+
+}  // namespace
+
 struct XmlFileItems::Impl {
   Pax::XMLParser parser;
   Pax::XMLElement element;
@@ -54,15 +66,26 @@ bool XmlFileItems::next(XmlItem& item) {
   const bool bytes = impl_->parser.GetEncoding() == Pax::XMLParser::ENCODING_SINGLE_BYTE;
   if (bytes && e.mType == Pax::XMLElement::TYPE_INSTRUCTION && e.mValue == L"xml")
     impl_->decoder.declaration(e.mInstruction);
-  const auto text = [&](const std::wstring& t) { return bytes ? Pax::DecodeXmlEntities(impl_->decoder.decode(t)) : t; };
+  // Texts are assigned into the item's strings, which keep their storage
+  // from one item to the next.
+  const auto text = [&](std::wstring& out, const std::wstring& t) {
+    if (bytes && needs_decoding(t)) out = Pax::DecodeXmlEntities(impl_->decoder.decode(t));
+    else out.assign(t);
+  };
   item.kind = e.mType;
-  item.value = text(e.mValue);
-  item.instruction = bytes ? impl_->decoder.decode(e.mInstruction) : e.mInstruction;
-  item.attributes.clear();
+  text(item.value, e.mValue);
+  if (bytes && needs_decoding(e.mInstruction)) item.instruction = impl_->decoder.decode(e.mInstruction);
+  else item.instruction.assign(e.mInstruction);
+  size_t count = 0;
   for (const std::wstring& name : e.mAttributeOrder) {
     const auto found = e.mAttributes.find(name);
-    if (found != e.mAttributes.end()) item.attributes.emplace_back(text(name), text(found->second));
+    if (found == e.mAttributes.end()) continue;
+    if (count == item.attributes.size()) item.attributes.emplace_back();
+    text(item.attributes[count].first, name);
+    text(item.attributes[count].second, found->second);
+    ++count;
   }
+  item.attributes.resize(count);
   return true;
 }
 
