@@ -157,8 +157,12 @@ void profile_count(const char* name, const char* inner) {
     node = child_named(container, name);
     if (inner) inner_node = child_named(*node, inner);
   }
-  node->count.fetch_add(1, std::memory_order_relaxed);
-  if (inner_node) inner_node->count.fetch_add(1, std::memory_order_relaxed);
+  // Only this thread counts its nodes, so a plain add does (a reset at this moment may be lost).
+  auto add_one = [](ProfileNode& counted) {
+    counted.count.store(counted.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  };
+  add_one(*node);
+  if (inner_node) add_one(*inner_node);
 }
 
 void profile_report(std::ostream& out, const std::string& indent, const char* name, ProfileNode& node,

@@ -58,7 +58,7 @@ const char hit_scope[] = "exists in cache";
 // is only counted in the profiler's scopes, without timing: reading the clock would cost more
 // than the hit.
 template <class Ptr, class Load>
-Ptr cached_load(const char* scope_name, std::recursive_mutex& lock, std::map<std::string, Ptr>& cache,
+Ptr cached_load(const char* scope_name, std::recursive_mutex& lock, std::unordered_map<std::string, Ptr>& cache,
                 const std::string& path, bool no_cache, Load load)
 {
     std::unique_lock<std::recursive_mutex> guard(lock);
