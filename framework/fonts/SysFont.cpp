@@ -12,6 +12,12 @@
 
 namespace Pax {
 
+namespace {
+
+const int32_t kUnknownAdvance = INT32_MIN;
+
+}  // namespace
+
 SysFont::SysFont(const std::string& faceName, int pointSize, bool bold, bool italic, bool underline)
     : mApp(GetAppHost()), mFaceName(faceName), mPointSize(pointSize), mBold(bold), mItalic(italic),
       mUnderline(underline)
@@ -33,7 +39,22 @@ void SysFont::Init()
     if (mFace) {
         mAscent = mFace->ascent();
         mHeight = mFace->height();
+        mAdvances.reset(new std::atomic<int32_t>[kKeptAdvances]);
+        for (uint32_t c = 0; c < kKeptAdvances; ++c)
+            mAdvances[c].store(kUnknownAdvance, std::memory_order_relaxed);
     }
+}
+
+int SysFont::Advance(uint32_t c)
+{
+    if (c >= kKeptAdvances)
+        return mFace->advance(c);
+    int32_t kept = mAdvances[c].load(std::memory_order_relaxed);
+    if (kept == kUnknownAdvance) {
+        kept = mFace->advance(c);
+        mAdvances[c].store(kept, std::memory_order_relaxed);
+    }
+    return kept;
 }
 
 SysFont::~SysFont() { delete mDrawFont; }
@@ -45,7 +66,7 @@ int SysFont::StringWidth(const std::wstring& text)
     ++mMeasureCount;
     int64_t width = 0;
     for (wchar_t c : text)
-        width += mFace->advance(uint32_t(c));
+        width += Advance(uint32_t(c));
     return int(std::min<int64_t>(width, INT32_MAX));
 }
 

@@ -3,6 +3,7 @@
 // the face's hinted advances (no kerning) and draw through an image font of
 // their glyphs rendered once on the first drawing.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,12 @@ public:
 
 private:
     void Init();
+    // The face's advance of one character, kept after the first asking for the characters the
+    // glyph image holds (loading a glyph costs far more than the sum of a string).
+    int Advance(uint32_t c);
+
+    static constexpr uint32_t kKeptAdvances = 0x500;
+    std::unique_ptr<std::atomic<int32_t>[]> mAdvances;
 
     std::string mFaceName;
     int mPointSize = 0;

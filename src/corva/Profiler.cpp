@@ -87,6 +87,22 @@ void reset(ProfileNode& node) {
   }
 }
 
+// The child of the container with the name when the thread has made it, else null. Only the
+// container's own thread changes its list of children, so that thread reads it without the lock.
+ProfileNode* made_child(const ProfileNode& container, const char* name) {
+  for (ProfileNode* child : container.children)
+    if (child->name == name) return child;
+  return nullptr;
+}
+
+// The child of the container with the name (told apart by pointer), made when missing.
+ProfileNode* child_named(ProfileNode& container, const char* name) {
+  if (ProfileNode* found = made_child(container, name)) return found;
+  auto* made = new ProfileNode(name);
+  container.children.push_back(made);
+  return made;
+}
+
 double seconds_of(uint64_t ticks) { return static_cast<double>(ticks_to_ms(ticks)) / 1000.0; }
 
 std::string format(const char* pattern, double a, double b = 0, double c = 0) {
@@ -108,17 +124,7 @@ ProfileScope::ProfileScope(const char* name, bool to_root) {
   thread = thread_record();
   std::lock_guard<std::mutex> guard(thread->lock);
   ProfileNode* container = (thread->current && !to_root) ? thread->current : &thread->root;
-  node = nullptr;
-  for (ProfileNode* child : container->children) {
-    if (child->name == name) {
-      node = child;
-      break;
-    }
-  }
-  if (!node) {
-    node = new ProfileNode(name);
-    container->children.push_back(node);
-  }
+  node = child_named(*container, name);
   previous_ = thread->current;
   node->outer = thread->current;
   thread->current = node;
@@ -140,6 +146,25 @@ ProfileScope::~ProfileScope() {
   node->overhead += since(t0);
 }
 
+void profile_count(const char* name, const char* inner) {
+  ProfileThread* thread = thread_record();
+  ProfileNode& container = thread->current ? *thread->current : thread->root;
+  ProfileNode* node = made_child(container, name);
+  ProfileNode* inner_node = node && inner ? made_child(*node, inner) : nullptr;
+  if (!node || (inner && !inner_node)) {
+    // The first count makes the nodes, under the lock the dump reads the tree with.
+    std::lock_guard<std::mutex> guard(thread->lock);
+    node = child_named(container, name);
+    if (inner) inner_node = child_named(*node, inner);
+  }
+  // Only this thread counts its nodes, so a plain add does (a reset at this moment may be lost).
+  auto add_one = [](ProfileNode& counted) {
+    counted.count.store(counted.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  };
+  add_one(*node);
+  if (inner_node) add_one(*inner_node);
+}
+
 void profile_report(std::ostream& out, const std::string& indent, const char* name, ProfileNode& node,
                     float threshold) {
   if (static_cast<double>(threshold) > node.percent) return;
@@ -153,10 +178,11 @@ void profile_report(std::ostream& out, const std::string& indent, const char* na
     double share = seconds != 0 ? children / seconds * 100.0 : 0.0;
     out << format("%0.2f%%[%0.2f]. time: %0.2f", single(node.percent), single(share), single(seconds));
   }
-  if (node.count >= 1) {
-    double average = seconds * 1000.0 / node.count;
+  const int count = node.count.load();
+  if (count >= 1) {
+    double average = seconds * 1000.0 / count;
     char text[64];
-    std::snprintf(text, sizeof text, ". n: %d. average: %0.2f", node.count, single(average));
+    std::snprintf(text, sizeof text, ". n: %d. average: %0.2f", count, single(average));
     out << text;
   }
   out << '\n';

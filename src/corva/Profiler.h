@@ -3,6 +3,7 @@
 // entry counts and clock ticks; the report writes every thread's tree to
 // "profile.log".
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -24,7 +25,7 @@ struct ProfileNode {
   uint64_t overhead = 0;               // the profiler's own ticks here
   uint64_t start = 0;                  // clock at the last entry, 0 when not running
   double percent = 0;                  // share of the thread's total
-  int count = 0;                       // entries since the last reset
+  std::atomic<int> count{0};           // entries since the last reset (counted without the lock too)
   ProfileNode* outer = nullptr;        // current node when this one was entered
 };
 
@@ -45,6 +46,11 @@ class ProfileScope {
  private:
   ProfileNode* previous_;  // the current node before this scope
 };
+
+// Counts one entry of the named scope under the current one, and of the inner scope (when given)
+// under that, as a ProfileScope would, but without timing them: no clock is read. For paths so
+// short and so frequent (a cache hit) that timing them would cost more than they do.
+void profile_count(const char* name, const char* inner = nullptr);
 
 // Writes every thread's tree to "profile.log" in the current folder; nodes
 // whose share is below the threshold (in percent) are left out with their

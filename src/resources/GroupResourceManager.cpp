@@ -191,6 +191,7 @@ void GroupResourceManager::set_group_loaded(const std::string& name, std::int32_
 
 void GroupResourceManager::unload_group(const std::string& name) {
   set_group_loaded(name, 0);
+  unloaded_ = true;
   ++change_counter_;
 }
 
@@ -303,12 +304,18 @@ std::shared_ptr<Resource> GroupResourceManager::load_resource(const ResourceDesc
     throw;
   }
   const std::int64_t elapsed = elapsed_ms_since(started);
+  const std::uint64_t bytes = made ? static_cast<std::uint32_t>(made->memory_size()) : 0;
   std::shared_ptr<Resource> result;
+  bool placed_new = false;
   {
     locks::Exclusive hold(locks::resources);
     auto placed = resources_.emplace(desc.key, made);
-    if (placed.second) ++change_counter_;
+    placed_new = placed.second;
     result = placed.first->second;
+  }
+  if (placed_new) {
+    stored_bytes_ += bytes;
+    ++change_counter_;
   }
   {
     locks::Exclusive hold(locks::measured_load_times);
@@ -364,14 +371,28 @@ void GroupResourceManager::set_awaited(std::thread::id thread, bool awaited) {
 // ---------------------------------------------------------------------------
 // Threads
 
+// A clean pass walks every resource under the resources lock, which the workers need to store
+// theirs. After stores alone the planner walks when the bytes stored since the last pass could
+// take the total above the lowest threshold, and otherwise at most every this many milliseconds
+// (for resources whose size grew after they were stored); after an unload, at once.
+constexpr std::uint64_t walk_period_ms = 50;
+
 void GroupResourceManager::planner_thread(platform::StopSignal& stop) {
   std::uint32_t cleaned_at = 0;
+  std::uint64_t walked_ns = platform::monotonic_ns();
   while (!stop.stop_requested()) {
     if (requests_changed_) rebuild_jobs();
     const std::uint32_t counter = change_counter_;
     if (counter != cleaned_at) {
-      cleaned_at = counter;
-      clean();
+      const bool due = unloaded_ || cleaned_total_ + stored_bytes_ > static_cast<std::uint64_t>(clean_thresholds[0]) ||
+                       platform::monotonic_ns() - walked_ns >= walk_period_ms * 1000000u;
+      if (due) {
+        cleaned_at = counter;
+        unloaded_ = false;
+        stored_bytes_ = 0;
+        walked_ns = platform::monotonic_ns();
+        clean();
+      }
     }
     if (!stop.sleep_for(1)) break;
   }
@@ -409,6 +430,7 @@ void GroupResourceManager::clean() {
   std::uint64_t total = totals.total;
   const std::uint64_t in_use = totals.in_use;
   auto above = [&total](int level) { return total > static_cast<std::uint64_t>(clean_thresholds[level]); };
+  cleaned_total_ = total;
   if (total == in_use || !above(0)) return;
 
   std::vector<std::string> candidates[4];
@@ -438,6 +460,7 @@ void GroupResourceManager::clean() {
             removed = true;
           }
         }
+        if (removed) cleaned_total_ = total;
         // The level's dropping goes on until the total is below its threshold.
         if (removed && (total < static_cast<std::uint64_t>(clean_thresholds[level]) || total == in_use)) break;
       }

@@ -198,6 +198,11 @@ class GroupResourceManager : public ResourceManager {
   std::atomic<bool> requests_changed_{false};
   std::string save_path_;
   std::atomic<std::uint32_t> change_counter_{0};
+  // For the planner's choice of when to walk the resources: the bytes stored since its last clean
+  // pass, whether a group was unloaded since, and the total the last pass left.
+  std::atomic<std::uint64_t> stored_bytes_{0};
+  std::atomic<bool> unloaded_{false};
+  std::atomic<std::uint64_t> cleaned_total_{0};
   std::map<std::thread::id, ThreadState> thread_states_;
   std::vector<std::unique_ptr<platform::StoppableThread>> threads_;
   std::list<LoadJob> background_jobs_;

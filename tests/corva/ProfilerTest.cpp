@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -153,7 +154,33 @@ void threads_in_order() {
   dump(1.0f);
 }
 
+// Counted entries show their numbers under the scope they were counted in, without time, and
+// read no clock (the process ends with 3 when one did).
+std::atomic<int> reads{0};
+uint64_t counting_clock() {
+  ++reads;
+  return now.load();
+}
+
+void counting_without_the_clock() {
+  platform::set_test_clock(&counting_clock);
+  {
+    corva::ProfileScope a(A);
+    advance_ms(100);
+    const int before = reads.load();
+    for (int i = 0; i < 3; ++i) corva::profile_count(B, C);
+    if (reads.load() != before) std::exit(3);
+  }
+  const int before = reads.load();
+  corva::profile_count(D);
+  corva::profile_count(D);
+  if (reads.load() != before) std::exit(3);
+  dump(0.0f);
+  platform::set_test_clock(nullptr);
+}
+
 const bool scenarios = corva_test::register_helper("report-lines", &report_lines_and_threshold) &&
+                       corva_test::register_helper("counting", &counting_without_the_clock) &&
                        corva_test::register_helper("names-by-pointer", &names_told_apart_by_pointer) &&
                        corva_test::register_helper("running-and-reset", &running_scopes_and_reset) &&
                        corva_test::register_helper("reentering-root", &reentering_the_root) &&
@@ -207,6 +234,13 @@ TEST(Profiler, ScenarioReports) {
         "all: 100.00%[100.00]. time: 0.10\n"
         "  A: 50.00%. time: 0.05. n: 2. average: 25.00\n"
         "  B: 50.00%. time: 0.05. n: 1. average: 50.00\n"}},
+      {"counting",
+       {"Time lost on profile: 0\n"
+        "all: 100.00%[100.00]. time: 0.10\n"
+        "  A: 100.00%[0.00]. time: 0.10. n: 1. average: 100.00\n"
+        "    B: 0.00%[0.00]. time: 0.00. n: 3. average: 0.00\n"
+        "      C: 0.00%. time: 0.00. n: 3. average: 0.00\n"
+        "  D: 0.00%. time: 0.00. n: 2. average: 0.00\n"}},
       {"threads-in-order",
        {"Time lost on profile: 0\n"
         "all: 100.00%[100.00]. time: 0.01\n"

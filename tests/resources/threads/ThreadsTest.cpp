@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <cstdint>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Threads.h"
 #include "resources/GroupResourceManager.h"
@@ -213,6 +215,71 @@ TEST(Threads, StopRequestEndsTheSleep) {
   EXPECT_TRUE(woke);
   EXPECT_TRUE(signal.stop_requested());
   EXPECT_FALSE(signal.sleep_for(3600000));
+}
+
+}  // namespace
+
+namespace {
+
+// A resource whose size the test can change after it was stored.
+class Growing : public Resource {
+ public:
+  Growing(const std::string& path, const std::string& options, std::atomic<std::int32_t>& size)
+      : Resource(path, options), size_(size) {}
+  std::int32_t memory_size() override { return size_.load(); }
+
+ private:
+  std::atomic<std::int32_t>& size_;
+};
+
+class GrowingLoader : public ResourceLoader {
+ public:
+  std::shared_ptr<Resource> load(const std::string& path, const std::string& options) override {
+    return std::make_shared<Growing>(path, options, size);
+  }
+  std::atomic<std::int32_t> size{100 * 1024};
+};
+
+std::uint64_t total_of(const GroupResourceManager& manager) {
+  corva::resources::MemoryTotals totals;
+  manager.memory_totals(totals);
+  return totals.total;
+}
+
+// The planner's clean pass, which it no longer runs after every store, still drops unheld
+// resources of a level-0 group once their total passes 200 MiB: at once when the stored bytes
+// pass it, and also when resources grew after they were stored and one more store follows.
+TEST(Threads, PlannerCleansWhatPassesTheThreshold) {
+  const std::uint64_t threshold = static_cast<std::uint64_t>(GroupResourceManager::clean_thresholds[0]);
+  for (const bool grow_after_store : {false, true}) {
+    auto loader = std::make_shared<GrowingLoader>();
+    if (grow_after_store) loader->size = 0;
+    GroupResourceManager manager;
+    manager.register_loader("t", loader);
+    manager.set_worker_count(0);
+    manager.start("no-such-folder/grm.dat", "", 0);
+    // 2,100 resources of 100 KiB: about 205 MiB.
+    std::vector<ResourceDesc> descs;
+    for (int index = 0; index < 2100; ++index) {
+      descs.emplace_back("t", path_of(index), "");
+      manager.group("g")->add("t", descs.back().path, "");
+    }
+    manager.set_group_loaded("g", 0);
+    std::shared_ptr<Resource> held = manager.load_resource(descs[0]);
+    for (std::size_t index = 1; index + 1 < descs.size(); ++index) manager.load_resource(descs[index]);
+    if (grow_after_store) {
+      // Nothing passes the threshold yet, whatever the planner walks.
+      std::this_thread::sleep_for(std::chrono::milliseconds(120));
+      EXPECT_EQ(total_of(manager), 0u);
+      loader->size = 100 * 1024;
+    }
+    manager.load_resource(descs.back());
+    EXPECT_TRUE(wait_until([&] { return total_of(manager) < threshold; }, 20)) << grow_after_store;
+    // Dropping stopped as soon as the total fell below the threshold; the held resource stayed.
+    EXPECT_GE(total_of(manager) + 100 * 1024, threshold) << grow_after_store;
+    EXPECT_TRUE(manager.is_loaded(descs[0].key)) << grow_after_store;
+    manager.shutdown();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <utility>
 
@@ -176,9 +177,10 @@ private:
     KeyMap keys_;
     std::string language_;
     Pax::ResourceManager* manager_ = nullptr;
-    std::map<std::string, ImagePtr> images_;
+    // Looked up at every use of an image by path: hashed.
+    std::unordered_map<std::string, ImagePtr> images_;
     std::map<std::string, AnimationDataPtr> animation_data_;
-    std::map<std::string, A3dPtr> a3d_;
+    std::unordered_map<std::string, A3dPtr> a3d_;
     std::map<std::string, FontPtr> fonts_;
 };
 

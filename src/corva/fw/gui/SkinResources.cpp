@@ -48,20 +48,29 @@ std::recursive_mutex& group_lock()
     return lock;
 }
 
-// The shared look-up of the image and the 3D animation caches: the entry of the path, else a
-// load by the language's path, then by the path itself; the result, null too, is kept unless
-// no-cache was asked.
+// Profiler scope names, one object each: scopes are told apart by the pointer.
+const char get_image_scope[] = "Skin::get_image";
+const char get_a3d_scope[] = "Skin::get_a3d_animation";
+const char hit_scope[] = "exists in cache";
+
+// The shared look-up of the image and the 3D animation caches, under the cache's lock: the entry
+// of the path, else a load by the language's path, then by the path itself; the result, null too,
+// is kept unless no-cache was asked. The lock is held across look-up, load and insertion. A hit
+// is only counted in the profiler's scopes, without timing: reading the clock would cost more
+// than the hit.
 template <class Ptr, class Load>
-Ptr cached_load(std::map<std::string, Ptr>& cache, const std::string& path, bool no_cache,
-                Load load)
+Ptr cached_load(const char* scope_name, std::recursive_mutex& lock, std::unordered_map<std::string, Ptr>& cache,
+                const std::string& path, bool no_cache, Load load)
 {
-    {
-        auto it = cache.find(path);
-        if (it != cache.end()) {
-            ProfileScope hit("exists in cache");
-            return it->second;
-        }
+    std::unique_lock<std::recursive_mutex> guard(lock);
+    auto it = cache.find(path);
+    if (it != cache.end()) {
+        Ptr found = it->second;
+        guard.unlock();
+        profile_count(scope_name, hit_scope);
+        return found;
     }
+    ProfileScope scope(scope_name);
     Ptr result;
     {
         ProfileScope scope("load by resource_local_path");
@@ -135,9 +144,7 @@ void Skin::unload_resources(const std::string& group)
 
 Skin::ImagePtr Skin::get_image(const std::string& path, bool no_cache)
 {
-    ProfileScope scope("Skin::get_image");
-    std::lock_guard<std::recursive_mutex> guard(image_lock());
-    ImagePtr found = cached_load(images_, path, no_cache,
+    ImagePtr found = cached_load(get_image_scope, image_lock(), images_, path, no_cache,
                                  [](const std::string& p) { return skin_loaders()->load_image(p); });
     record_lookup(LookupKind::image, path, static_cast<bool>(found));
     return found;
@@ -145,9 +152,7 @@ Skin::ImagePtr Skin::get_image(const std::string& path, bool no_cache)
 
 Skin::A3dPtr Skin::get_a3d_animation(const std::string& path, bool no_cache)
 {
-    ProfileScope scope("Skin::get_a3d_animation");
-    std::lock_guard<std::recursive_mutex> guard(a3d_lock());
-    A3dPtr found = cached_load(a3d_, path, no_cache,
+    A3dPtr found = cached_load(get_a3d_scope, a3d_lock(), a3d_, path, no_cache,
                                [](const std::string& p) { return skin_loaders()->load_a3d(p); });
     record_lookup(LookupKind::animation, path, static_cast<bool>(found));
     return found;

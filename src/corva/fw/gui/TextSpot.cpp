@@ -1,6 +1,7 @@
 #include "corva/fw/gui/TextSpot.h"
 
 #include "corva/Profiler.h"
+#include "corva/fw/gui/TextLayout.h"
 
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
@@ -19,14 +20,6 @@ void replace_all(std::wstring& text, const std::wstring& from, const std::wstrin
         text.replace(at, from.size(), to);
         at += to.size();
     }
-}
-
-// Characters first .. last inclusive; empty when last < first.
-std::wstring span(const std::wstring& text, int first, int last)
-{
-    if (last < first)
-        return std::wstring();
-    return text.substr(size_t(first), size_t(last - first + 1));
 }
 
 } // namespace
@@ -65,58 +58,10 @@ void TextSpot::Impl::layout()
     laid_out = math::Dimensions2<int>(0, 0);
     if (!font)
         return;
-    const int width = owner->dimensions().width;
-    const int n = int(text.size());
-    int indent = paragraph_indent, gap = 0;
-    int start = -1, last_space = -1, consumed = 0;
-    auto append = [&](int first, int last) {
-        lines.push_back(Line{span(text, first, last), indent, gap});
-        return int(lines.back().text.size());
-    };
-    for (int i = 0; i < n; ++i) {
-        const wchar_t c = text[size_t(i)];
-        if (c == L' ')
-            last_space = i;
-        if (c == L'\n') {
-            consumed += append(start + 1, i - 1) + 1;
-            start = i;
-            last_space = -1;
-            indent = paragraph_indent;
-            gap = paragraph_spacing;
-            continue;
-        }
-        if (font->StringWidth(span(text, start + 1, i)) + indent > width) {
-            if (last_space != -1) {
-                consumed += append(start + 1, last_space - 1) + 1;
-                start = last_space;
-                last_space = -1;
-                indent = 0;
-                gap = 0;
-            } else if (word_break) {
-                consumed += append(start + 1, i - 1);
-                start = i - 1;
-                indent = 0;
-                gap = 0;
-            }
-        } else if (i == n - 1) {
-            consumed += append(start + 1, i);
-            indent = 0;
-            gap = 0;
-        }
-    }
-    // The text after a break made at the last character, not measured again.
-    if (consumed < n)
-        append(consumed, n - 1);
-
-    if (lines.empty())
-        return;
-    int widest = 0, height = 0;
-    for (const Line& line : lines) {
-        widest = std::max(widest, line.indent + font->StringWidth(line.text));
-        height += font->GetHeight() + line.gap;
-    }
-    height += int(lines.size() - 1) * font->GetLineSpacingOffset();
-    laid_out = math::Dimensions2<int>(widest, height);
+    TextLayoutResult result = layout_text(
+        *font, TextLayoutInput{text, owner->dimensions().width, word_break, paragraph_indent, paragraph_spacing});
+    lines = std::move(result.lines);
+    laid_out = result.size;
 }
 
 TextSpot::TextSpot() : impl_(new Impl(this)) {}

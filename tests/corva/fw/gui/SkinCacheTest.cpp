@@ -7,9 +7,11 @@
 #include "corva/fw/gui/SkinLoaders.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Image.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -116,6 +118,36 @@ TEST_F(SkinCache, AMissingImageIsLoadedOnceUnlessNoCacheIsAsked)
     EXPECT_EQ(0, loaders->image_loads["data/logo.png"]);
     s->clear_image_cache();
     EXPECT_NE(logo, s->get_image("data/logo.png"));
+}
+
+namespace {
+std::atomic<int> clock_reads{0};
+uint64_t counting_clock()
+{
+    ++clock_reads;
+    return 1000000000ull;
+}
+} // namespace
+
+// A hit of the image and the 3D animation caches is counted by the profiler but reads no clock;
+// a miss is timed.
+TEST_F(SkinCache, HitsReadNoClock)
+{
+    loaders->images = {"data/en/logo.png"};
+    loaders->animations = {"data/en/walk.a3d"};
+    Skin* s = make_skin("<root/>");
+    platform::set_test_clock(&counting_clock);
+    const Skin::ImagePtr logo = s->get_image("data/logo.png");
+    const Skin::A3dPtr walk = s->get_a3d_animation("data/walk.a3d");
+    EXPECT_GT(clock_reads.load(), 0);
+    clock_reads = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(logo, s->get_image("data/logo.png"));
+        EXPECT_EQ(walk, s->get_a3d_animation("data/walk.a3d"));
+    }
+    platform::set_test_clock(nullptr);
+    EXPECT_EQ(0, clock_reads.load());
+    EXPECT_EQ(1, loaders->image_loads["data/en/logo.png"]);
 }
 
 TEST_F(SkinCache, FontPathsShareOneEntryWhateverTheirSpelling)
