@@ -13,19 +13,17 @@ namespace Pax {
 namespace BlendRows {
 
 namespace {
-std::atomic<int> gLevel{-1};
+corva::g::VectorLevelSwitch gLevel;
 }
 
 VectorLevel Level()
 {
-    const int level = gLevel.load(std::memory_order_relaxed);
-    return level < 0 ? corva::g::vector_level() : VectorLevel(level);
+    return gLevel.level();
 }
 
 void SetLevel(int level)
 {
-    const int cpu = int(corva::g::cpu_vector_level());
-    gLevel.store(level > cpu ? cpu : level, std::memory_order_relaxed);
+    gLevel.set(level);
 }
 
 uint32_t Div255(uint32_t x) { return Div255Of(x); }

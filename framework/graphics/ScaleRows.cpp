@@ -14,7 +14,7 @@ namespace ScaleRows {
 
 namespace {
 
-std::atomic<int> gLevel{-1};
+corva::g::VectorLevelSwitch gLevel;
 
 inline uint32_t A(uint32_t p) { return p >> 24; }
 inline uint32_t R(uint32_t p) { return (p >> 16) & 0xFF; }
@@ -147,14 +147,12 @@ private:
 
 VectorLevel Level()
 {
-    const int level = gLevel.load(std::memory_order_relaxed);
-    return level < 0 ? corva::g::vector_level() : VectorLevel(level);
+    return gLevel.level();
 }
 
 void SetLevel(int level)
 {
-    const int cpu = int(corva::g::cpu_vector_level());
-    gLevel.store(level > cpu ? cpu : level, std::memory_order_relaxed);
+    gLevel.set(level);
 }
 
 const Kernels& PortableKernels() { return kPortable; }

@@ -11,20 +11,17 @@ namespace SoftRaster {
 namespace vec {
 
 namespace {
-std::atomic<int> gLevel{-1};
+corva::g::VectorLevelSwitch gLevel;
 }
 
 VectorLevel SpanLevel()
 {
-    const int level = gLevel.load(std::memory_order_relaxed);
-    return level < 0 ? corva::g::vector_level() : VectorLevel(level);
+    return gLevel.level();
 }
 
 void SetSpanLevel(int level)
 {
-    // Never above what this CPU runs.
-    const int cpu = int(corva::g::cpu_vector_level());
-    gLevel.store(level > cpu ? cpu : level, std::memory_order_relaxed);
+    gLevel.set(level);
 }
 
 #if defined(__x86_64__)

@@ -12,8 +12,9 @@ namespace {
 
 bool is_space(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f'; }
 
-// Bytes read from the file at a time.
-constexpr size_t kBlockSize = 64 * 1024;
+// Bytes read from the file at a time: a few reads for a large skin, and a
+// small file costs no large buffer.
+constexpr size_t kBlockSize = 16 * 1024;
 
 // Decodes the references of a text in place; a text without "&" has none.
 void decode_entities(std::wstring& text) {
