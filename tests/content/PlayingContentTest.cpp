@@ -593,6 +593,25 @@ TEST_F(PlayingSkin, FindPairsLayoutsPlaceEveryCard) {
 }
 
 struct LevelLayout : PlayingSkin {
+  // The bare background, and the level over it as the game screen draws it:
+  // the background, the falling flowers of a shoot-flowers level, the
+  // level's controls, the decor.
+  void draw_level(corva::lumbrel::Level& level, corva::fw::Control& screen, Pax::Image* background,
+                  Pax::MemoryImage& plain, Pax::MemoryImage& picture) {
+    plain.Create(800, 600);
+    plain.Clear();
+    picture.Create(800, 600);
+    picture.Clear();
+    {
+      Pax::Graphics g(&plain);
+      g.DrawImage(background, 0, 0);
+    }
+    Pax::Graphics g(&picture);
+    g.DrawImage(background, 0, 0);
+    if (level.board_control()->shoot_controller()) level.board_control()->shoot_controller()->draw(&g);
+    screen.draw_at(&g, 0, 0);
+    g.DrawImage(skin->find_image("root/game/decor").get(), 0, 0);
+  }
   // Two numbers of a "x; y" property.
   bool pair(const std::string& set, const std::string& name, int& a, int& b) {
     const std::string text = property(lang_property_manager_id, set, name);
@@ -749,20 +768,7 @@ TEST_F(LevelLayout, LevelScreenShowsAFlowerOnEveryPlace) {
         skin->find_image("root/game/background/" + level->record().background);
     ASSERT_TRUE(background);
     Pax::MemoryImage plain, picture;
-    plain.Create(800, 600);
-    plain.Clear();
-    picture.Create(800, 600);
-    picture.Clear();
-    {
-      Pax::Graphics g(&plain);
-      g.DrawImage(background.get(), 0, 0);
-    }
-    {
-      Pax::Graphics g(&picture);
-      g.DrawImage(background.get(), 0, 0);
-      screen.draw_at(&g, 0, 0);
-      g.DrawImage(skin->find_image("root/game/decor").get(), 0, 0);
-    }
+    draw_level(*level, screen, background.get(), plain, picture);
     const corva::lumbrel::CellSkin& cells = *level->cell_skin();
     const corva::math::Dimensions2<int> size = cells.cell_size();
     for (int y = 0; y < level->board().height(); ++y)
@@ -804,22 +810,7 @@ TEST_F(LevelLayout, EveryLevelKindIsDrawn) {
       const boost::shared_ptr<Pax::Image> background = skin->find_image("root/game/background/" + record.background);
       ASSERT_TRUE(background);
       Pax::MemoryImage plain, picture;
-      plain.Create(800, 600);
-      plain.Clear();
-      picture.Create(800, 600);
-      picture.Clear();
-      {
-        Pax::Graphics g(&plain);
-        g.DrawImage(background.get(), 0, 0);
-      }
-      {
-        Pax::Graphics g(&picture);
-        g.DrawImage(background.get(), 0, 0);
-        // The game screen draws the falling flowers of a shoot-flowers level over its background.
-        if (level->board_control()->shoot_controller()) level->board_control()->shoot_controller()->draw(&g);
-        screen.draw_at(&g, 0, 0);
-        g.DrawImage(skin->find_image("root/game/decor").get(), 0, 0);
-      }
+      draw_level(*level, screen, background.get(), plain, picture);
       // Falling flowers rain over the whole window, a few at a time.
       corva::lumbrel::BoardRecord b = record.board;
       const bool rain = record.mode == "shoot_flowers";
