@@ -25,6 +25,7 @@
 #include "game/screens/LoadingScreens.h"
 #include "game/screens/MainMenuScreen.h"
 #include "game/session/GameSession.h"
+#include "game/tutorials/GameTutorialScreens.h"
 #include "game/state/GamePaths.h"
 #include "platform/Files.h"
 #include "platform/window/Sdl.h"
@@ -161,7 +162,12 @@ int run_game() {
     platform::window_system().set_title(window, fw::to_utf8(app.mTitle));
 
   {
+    // The tutorials the levels show (the first steps, the buyers, the
+    // covers, the puzzle and the rest) are made through these; they outlive
+    // the session that hands them out.
+    GameTutorialScreens tutorial_screens;
     GameSession session(app);
+    session.set_tutorial_screens(&tutorial_screens);
     if (show_load_progress)
       show_loading_screen(session);
     else

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "corva/Log.h"
+#include "corva/Lookups.h"
 #include "corva/Rand.h"
 #include "corva/RefPtrIo.h"
 #include "corva/fw/gui/AnimationSpot.h"
@@ -158,6 +159,10 @@ bool is_buyer_reward_kind(const std::string& kind) {
 int count_buyer_pictures() {
   fw::Skin* skin = fw::skin();
   int n = 0;
+  // The count ends at the first number without a picture: that probe
+  // missing is how the count is known, not a picture the data lacks (the
+  // pictures themselves are looked up again when a buyer shows one).
+  const QuietLookups probes(LookupKind::image);
   while (skin && skin->find_image(picture_prefix + std::to_string(n))) ++n;
   return n;
 }

@@ -14,8 +14,9 @@
 // the window driver (window_driver.cpp) through the X server.
 //
 // Script lines (blank lines and lines starting with "#" are skipped):
-//   until NAME      waits until the screen on top is NAME (see screen_name)
-//                   and no screen command waits
+//   until NAME [N]  waits until the screen on top is NAME (see screen_name)
+//                   and no screen command waits; with N, until it has been
+//                   so for N frames in a row
 //   frames N        waits until N more frames were presented
 //   type TEXT       types the text (one character message a byte)
 //   key NAME        presses and releases a key: enter, escape, space, a
@@ -34,11 +35,18 @@
 //                   place: "highlight MODE PLACE"
 //   luma            prints the mean brightness of the last presented frame
 //   save FILE       writes the last presented frame as a PNG file
+//   skip on|off     while on, whatever stands between the script and its
+//                   next screen is clicked through by the host: the dagger
+//                   of a tutorial's balloon or of a hint balloon over the
+//                   level (which does the step the balloon asks for, or
+//                   closes it) and a start-location page (next phrase, then
+//                   OK), a click at most every 30 frames
 // A step that waits longer than the limit (default 3000 frames, or 300
 // seconds) ends the run (exit code 3) with a line naming the step and the
 // screen on top; a run
 // that ends before its script gives 4. Prints every change of the screen on
-// top ("screen NAME"), and at the end (headless) the window title, the icon
+// top ("screen NAME"), each step done ("step N COMMAND done at frame F",
+// F the frames presented so far), and at the end (headless) the window title, the icon
 // size, the opened web addresses and the message boxes, then the framework's
 // application-data subfolder and "exit CODE" (the result of the run).
 
@@ -50,6 +58,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <list>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -68,6 +77,7 @@
 #include "corva/fw/gui/ScreenSystem.h"
 #include "framework/util/StringUtil.h"
 #include "framework/widgets/Widget.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/app/RunGame.h"
 #include "game/controls/PressAnyKeyToContinueControl.h"
 #include "game/screens/AdventureCompleteScreen.h"
@@ -83,6 +93,9 @@
 #include "game/screens/PauseScreen.h"
 #include "game/screens/SelectUserScreen.h"
 #include "game/screens/StartLocationScreen.h"
+#include "game/tutorials/TutorialBouquetsScreen.h"
+#include "game/tutorials/TutorialFirstScreen.h"
+#include "game/tutorials/TutorialSimpleScreen.h"
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
 #include "tests/support/PngFiles.h"
@@ -108,6 +121,9 @@ std::string screen_name(corva::screens::Screen* screen) {
   if (dynamic_cast<AdventureCompleteScreen*>(screen)) return "adventure_complete";
   if (dynamic_cast<PauseScreen*>(screen)) return "pause";
   if (dynamic_cast<GameOverScreen*>(screen)) return "game_over";
+  if (dynamic_cast<TutorialFirstScreen*>(screen) || dynamic_cast<TutorialSimpleScreen*>(screen) ||
+      dynamic_cast<TutorialBouquetsScreen*>(screen))
+    return "tutorial";
   if (dynamic_cast<corva::fw::LogoFaderScreen*>(screen)) return "logo";
   if (dynamic_cast<corva::fw::LoadingScreen*>(screen)) return "loading";
   return "other";
@@ -205,6 +221,7 @@ class Scripted : public Base {
       std::printf("screen %s\n", top.c_str());
       std::fflush(stdout);
     }
+    if (skip_ && settled && skip_through(top)) return;
     while (next < steps.size() && !timed_out) {
       const Step& step = steps[next];
       if (!step_started_) {
@@ -248,9 +265,16 @@ class Scripted : public Base {
         }
       } else if (step.command == "until") {
         if (!(settled && !step.args.empty() && top == step.args[0])) {
+          on_top_since_ = -1;
           if (too_long) fail();
           return;
         }
+        if (on_top_since_ < 0) on_top_since_ = presents_;
+        if (step.args.size() > 1 && presents_ - on_top_since_ < std::atoi(step.args[1].c_str())) {
+          if (too_long) fail();
+          return;
+        }
+        on_top_since_ = -1;
       } else if (step.command == "wait") {
         if (!(settled && !step.args.empty() && shows_control_kind(step.args[0]))) {
           if (too_long) fail();
@@ -266,7 +290,7 @@ class Scripted : public Base {
       } else {
         run(step);
       }
-      std::printf("step %zu %s done\n", next + 1, step.command.c_str());
+      std::printf("step %zu %s done at frame %d\n", next + 1, step.command.c_str(), presents_);
       std::fflush(stdout);
       ++next;
       step_started_ = false;
@@ -275,13 +299,43 @@ class Scripted : public Base {
     }
   }
 
+  // A click through a tutorial balloon or a start-location page on top,
+  // at most every 30 frames; true when one went out.
+  bool skip_through(const std::string& top) {
+    if (presents_ - last_skip_ < 30) return false;
+    int x = 0, y = 0;
+    bool found = false;
+    if (top == "tutorial") {
+      found = find_control("/dagger", x, y, true);
+    } else if (top == "game") {
+      // A hint balloon with a dagger over the level holds the level still.
+      found = find_control("/dagger", x, y);
+    } else if (top == "start_location") {
+      found = find_control("/ok", x, y) || find_control("/dialog_next", x, y);
+    }
+    if (!found) return false;
+    last_skip_ = presents_;
+    run(Step{"click", {std::to_string(x), std::to_string(y)}});
+    return true;
+  }
+
   // The middle of the first visible control of the top screen whose skin
-  // path ends with the name, in window coordinates.
-  bool find_control(const std::string& name, int& x, int& y) {
+  // path ends with the name, in window coordinates; failing that, with
+  // `over_screens`, of the widgets laid over every screen (the tutorials'
+  // balloons), topmost first.
+  bool find_control(const std::string& name, int& x, int& y, bool over_screens = false) {
     corva::fw::App* a = app();
     corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
     auto* screen = system ? dynamic_cast<corva::fw::BasicScreen*>(system->top_screen().get()) : nullptr;
-    return screen && screen->control() && find_in(screen->control()->widget(), name, x, y);
+    if (screen && screen->control() && find_in(screen->control()->widget(), name, x, y)) return true;
+    if (!over_screens || !a || !a->mWidgetManager) return false;
+    const std::list<Pax::Widget*>& over = a->mWidgetManager->GetChildren();
+    for (auto it = over.rbegin(); it != over.rend(); ++it) {
+      // The screens' own widgets were searched above, or lie below the top.
+      if (corva::fw::Control::from_widget(*it) == nullptr) continue;
+      if (find_in(*it, name, x, y)) return true;
+    }
+    return false;
   }
   static bool find_in(Pax::Widget* widget, const std::string& name, int& x, int& y) {
     if (!widget) return false;
@@ -408,6 +462,8 @@ class Scripted : public Base {
       print_map();
     } else if (step.command == "highlight") {
       print_highlight();
+    } else if (step.command == "skip") {
+      skip_ = !step.args.empty() && step.args[0] == "on";
     } else if (step.command == "luma") {
       std::vector<uint32_t> pixels;
       int width = 0, height = 0;
@@ -442,6 +498,9 @@ class Scripted : public Base {
   }
 
   std::string shown_;
+  bool skip_ = false;
+  int on_top_since_ = -1;
+  int last_skip_ = -1000;
   bool step_started_ = false;
   bool resolved_ = false;
   Step click_;
