@@ -11,8 +11,10 @@
 // across it, relaunched when it lands; its whole frame against the budget,
 // and its drawing against the same layers (recorded from one drawn frame)
 // composited by pixman and copied by memcpy, the floor of the bytes moved.
+// The process keeps to one core.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <boost/make_shared.hpp>
@@ -358,10 +360,28 @@ void BM_LevelShapedMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelShapedMemcpy)->Unit(benchmark::kMicrosecond);
 
+// The frames are measured on one core: the process keeps the processor it
+// runs on now (or the first it may use). False when it could not.
+bool keep_one_core() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+  int core = sched_getcpu();
+  if (core < 0 || !CPU_ISSET(core, &allowed))
+    for (core = 0; core < CPU_SETSIZE && !CPU_ISSET(core, &allowed); ++core) {
+    }
+  if (core >= CPU_SETSIZE) return false;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  const bool one_core = keep_one_core();
   bench_support::RatioSummary reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-28s %12s %12s %10s\n", "case", "ours us", "budget us", "ratio");
@@ -379,7 +399,8 @@ int main(int argc, char** argv) {
   }
   auto frame = reporter.times.find("BM_LevelShapedFrame");
   if (frame != reporter.times.end())
-    std::printf("level-shaped frame %s the 10 ms budget\n", frame->second <= budget_ns ? "within" : "OVER");
+    std::printf("level-shaped frame %s the 10 ms budget%s\n", frame->second <= budget_ns ? "within" : "OVER",
+                one_core ? " on one core" : " (not kept to one core)");
   // The same layers composited by pixman, and their bytes copied: the floor.
   reporter.print_ratios({{"frame / pixman", "BM_LevelShapedFrame", "BM_LevelShapedPixman"},
                          {"frame / memcpy", "BM_LevelShapedFrame", "BM_LevelShapedMemcpy"},
