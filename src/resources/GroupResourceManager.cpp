@@ -215,11 +215,12 @@ void GroupResourceManager::begin_loading(LoadingInfo* info) {
   std::set<std::string> seen;
   locks::Exclusive hold(locks::foreground_jobs);
   for (const GroupPtr& awaited : awaited_groups_) {
-    for (const ResourceDesc& desc : awaited->descriptors()) {
+    // The copies are the jobs' own.
+    for (ResourceDesc& desc : awaited->descriptors()) {
       if (!seen.insert(desc.key).second) continue;
       if (is_loaded(desc.key)) continue;
-      foreground_jobs_.push_back(LoadJob{desc});
       total_weight_ += weight_locked(desc.key);
+      foreground_jobs_.push_back(LoadJob{std::move(desc)});
       ++jobs;
     }
   }
@@ -455,18 +456,22 @@ void GroupResourceManager::rebuild_jobs() {
     background_jobs_.clear();
   }
   const std::multimap<std::int32_t, GroupPtr> copy = requests();
-  bool queued = false;
+  // Made apart and queued in one step: the workers take the list's lock once.
+  std::list<LoadJob> jobs;
   for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
     if (it->first == 0) continue;
-    for (const ResourceDesc& desc : it->second->descriptors()) {
+    for (ResourceDesc& desc : it->second->descriptors()) {
       if (!seen.insert(desc.key).second) continue;
       if (is_loaded(desc.key) || is_being_loaded(desc.key)) continue;
-      locks::Exclusive hold(locks::background_jobs);
-      background_jobs_.push_back(LoadJob{desc});
-      queued = true;
+      jobs.push_back(LoadJob{std::move(desc)});
     }
   }
-  if (queued) post_jobs();
+  if (jobs.empty()) return;
+  {
+    locks::Exclusive hold(locks::background_jobs);
+    background_jobs_.splice(background_jobs_.end(), jobs);
+  }
+  post_jobs();
 }
 
 void GroupResourceManager::clean() {
