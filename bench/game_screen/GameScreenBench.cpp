@@ -5,8 +5,16 @@
 // background, the half-faded decor, a 12 x 12 board of six flower types, the
 // level's controls and a warning balloon (the menu button has slid out). The summary gives
 // each as a fraction of one 10 ms frame.
+//
+// Then the level-shaped frame: the same screen with the level's salute
+// running (the darkening, rockets, trails and bursts) and a comb in flight
+// across it, relaunched when it lands; its whole frame against the budget,
+// and its drawing against the same layers (recorded from one drawn frame)
+// composited by pixman and copied by memcpy, the floor of the bytes moved.
+// The process keeps to one core.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <boost/make_shared.hpp>
@@ -20,9 +28,13 @@
 
 #include "bench/effects/BenchSkin.h"
 #include "bench/support/FrameLevel.h"
+#include "bench/support/LayerFrame.h"
+#include "bench/support/LevelSkin.h"
 #include "bench/support/RatioSummary.h"
+#include "bench/support/SaluteFiles.h"
 #include "corva/Rand.h"
 #include "corva/fw/app/AppImpl.h"
+#include "corva/fw/gui/ParticleSystem.h"
 #include "corva/fw/gui/ScreenImage.h"
 #include "corva/fw/gui/ScreenSystem.h"
 #include "corva/fw/gui/Skin.h"
@@ -37,6 +49,9 @@
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/App.h"
 #include "game/board/CellSkin.h"
+#include "game/controls/LevelCompleteEffectControl.h"
+#include "game/effects/FlyControllers.h"
+#include "game/effects/FlyFlowersEffectLayer.h"
 #include "game/screens/GameScreen.h"
 #include "game/screens/GameScreenImpl.h"
 #include "game/session/Game.h"
@@ -100,6 +115,9 @@ struct Scene {
       const bool edge = x < 60 || x >= W - 60 || y < 50 || y >= H - 50;
       return edge ? 0xC0306020u | uint32_t((x ^ y) & 0x1F) : 0u;
     });
+    loaders->images["particles/level_complete_salute/shoot"] = bench_support::spot_picture(16);
+    loaders->images["particles/level_complete_salute"] = bench_support::spot_picture(24);
+    loaders->images["root/buyers/comb_path"] = bench_support::row_path(100);
     loaders->images["root/game/menu_button/menu_back"] =
         bench_skin::make_picture(60, 40, 0xFF806040u, bench_skin::flat_pixel);
     corva::fw::set_skin_loaders(loaders);
@@ -161,6 +179,7 @@ struct Scene {
   ~Scene() {
     system().clear();
     screen.reset();
+    comb.reset();
     map.reset();
     session->game()->drop_level();
     level.reset();
@@ -175,10 +194,45 @@ struct Scene {
   corva::fw::ScreenSystem& system() { return *static_cast<corva::fw::ScreenSystem*>(app->screen_system()); }
 
   void frame(bool draw = true) {
+    if (comb) {
+      comb->update(0.01f);
+      if (comb->flights().empty()) launch_comb();
+    }
     app->mWidgetManager->UpdateFrame();
-    if (!draw) return;
-    Pax::Graphics g(&canvas);
+    if (salute) {
+      // A memory image's triangle fill draws the normal mode only: the
+      // particles are drawn plain so that their cost is in the frame.
+      for (const boost::shared_ptr<corva::lumbrel::LevelCompleteEffectControl::Salute>& s : salute->salutes())
+        for (int i = 0; i < s->particles().system_count(); ++i) s->particles().system(i)->set_additive(false);
+    }
+    if (draw) draw_to(canvas);
+  }
+  void draw_to(Pax::MemoryImage& target) {
+    Pax::Graphics g(&target);
     app->mWidgetManager->DrawWidgetsTo(&g);
+  }
+
+  // The salute started and a comb in flight, 1.5 s on: the first pair of
+  // rockets has burst and the middle one flies. The salute reads its
+  // particle records from "data/particles" under the current folder.
+  void make_level_shaped() {
+    if (salute) return;
+    const std::string folder = save_folder + "-salute";
+    std::filesystem::create_directories(folder);
+    bench_support::write_salute_files(folder);
+    if (chdir(folder.c_str()) != 0) throw std::runtime_error("cannot enter the salute folder");
+    corva::lumbrel::GameScreen::Impl& d = *screen->impl();
+    if (!d.fly_layer) throw std::runtime_error("the level screen has no flight layer");
+    comb.reset(new corva::lumbrel::FlyCombController(d.fly_layer.get()));
+    d.fly_layer->add_visualizer(comb.get());
+    comb_picture = bench_skin::make_picture(60, 40, 0xFFC08040u, bench_skin::flat_pixel);
+    salute = level->complete_effect().get();
+    salute->start();
+    for (int i = 0; i < 150; ++i) frame(false);
+  }
+  void launch_comb() {
+    comb->fly(comb_picture, corva::math::Point2<int>(300, 450), corva::math::Point2<int>(700, 40),
+              corva::math::Dimensions2<int>(45, 15), boost::function<void()>());
   }
 
   platform::HeadlessWindowSystem ws;
@@ -193,6 +247,9 @@ struct Scene {
   boost::shared_ptr<corva::fw::BasicScreen> map;
   boost::shared_ptr<corva::lumbrel::GameScreen> screen;
   Pax::MemoryImage canvas{nullptr};
+  corva::lumbrel::LevelCompleteEffectControl* salute = nullptr;  // the level's
+  std::unique_ptr<corva::lumbrel::FlyCombController> comb;
+  boost::shared_ptr<Pax::MemoryImage> comb_picture;
 };
 
 Scene& scene() {
@@ -230,21 +287,125 @@ void BM_GameScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameScreenFrame)->Unit(benchmark::kMicrosecond);
 
+// The level-shaped scene and the layers of one of its frames, made once.
+struct LevelShaped {
+  explicit LevelShaped(Scene& s) {
+    s.make_level_shaped();
+    bench_support::LayerRecorder recorder;
+    recorder.Create(W, H);
+    s.draw_to(recorder);
+    unreplayed = recorder.unreplayed;
+    layers.reset(new bench_support::LayerFrame(recorder.layers, W, H));
+  }
+  std::unique_ptr<bench_support::LayerFrame> layers;
+  int unreplayed = 0;
+};
+
+LevelShaped* level_shaped(benchmark::State& state) {
+  Scene& s = scene();
+  if (!scene_ready(state, s)) return nullptr;
+  static LevelShaped* made = new LevelShaped(s);
+  return made;
+}
+
+// One whole frame: the step of the screen, the level, the salute and the flight, then the drawing.
+void BM_LevelShapedFrame(benchmark::State& state) {
+  if (!level_shaped(state)) return;
+  Scene& s = scene();
+  int64_t rockets = 0;
+  for (auto _ : state) {
+    s.frame();
+    benchmark::DoNotOptimize(s.canvas.GetBits());
+    rockets += int64_t(s.salute->salutes().size());
+  }
+  state.counters["rockets"] = double(rockets) / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * int64_t(W) * H);
+}
+BENCHMARK(BM_LevelShapedFrame)->Unit(benchmark::kMicrosecond);
+
+// The drawing alone, of the recorded frame's state.
+void BM_LevelShapedDraw(benchmark::State& state) {
+  if (!level_shaped(state)) return;
+  Scene& s = scene();
+  for (auto _ : state) {
+    s.draw_to(s.canvas);
+    benchmark::DoNotOptimize(s.canvas.GetBits());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(W) * H);
+}
+BENCHMARK(BM_LevelShapedDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelShapedPixman(benchmark::State& state) {
+  LevelShaped* shaped = level_shaped(state);
+  if (!shaped) return;
+  for (auto _ : state) {
+    shaped->layers->composite();
+    benchmark::DoNotOptimize(shaped->layers->pixels());
+  }
+  state.counters["layers"] = double(shaped->layers->layer_count());
+  state.counters["frames_covered"] = shaped->layers->covered_frames();
+  state.counters["lines_left_out"] = double(shaped->unreplayed);
+  state.SetItemsProcessed(state.iterations() * int64_t(W) * H);
+}
+BENCHMARK(BM_LevelShapedPixman)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelShapedMemcpy(benchmark::State& state) {
+  LevelShaped* shaped = level_shaped(state);
+  if (!shaped) return;
+  for (auto _ : state) {
+    shaped->layers->copy();
+    benchmark::DoNotOptimize(shaped->layers->pixels());
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(shaped->layers->bytes()));
+}
+BENCHMARK(BM_LevelShapedMemcpy)->Unit(benchmark::kMicrosecond);
+
+// The frames are measured on one core: the process keeps the processor it
+// runs on now (or the first it may use). False when it could not.
+bool keep_one_core() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+  int core = sched_getcpu();
+  if (core < 0 || !CPU_ISSET(core, &allowed))
+    for (core = 0; core < CPU_SETSIZE && !CPU_ISSET(core, &allowed); ++core) {
+    }
+  if (core >= CPU_SETSIZE) return false;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  const bool one_core = keep_one_core();
   bench_support::RatioSummary reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-28s %12s %12s %10s\n", "case", "ours us", "budget us", "ratio");
   const struct {
     const char* name;
     const char* run;
-  } rows[] = {{"create_screen_image", "BM_GameScreenImage"}, {"frame 800x600", "BM_GameScreenFrame"}};
+  } rows[] = {{"create_screen_image", "BM_GameScreenImage"},
+              {"frame 800x600", "BM_GameScreenFrame"},
+              {"level-shaped frame", "BM_LevelShapedFrame"},
+              {"level-shaped drawing", "BM_LevelShapedDraw"}};
   for (const auto& r : rows) {
     auto it = reporter.times.find(r.run);
     if (it == reporter.times.end()) continue;
     std::printf("%-28s %12.1f %12.1f %10.3f\n", r.name, it->second / 1e3, budget_ns / 1e3, it->second / budget_ns);
   }
+  auto frame = reporter.times.find("BM_LevelShapedFrame");
+  if (frame != reporter.times.end())
+    std::printf("level-shaped frame %s the 10 ms budget%s\n", frame->second <= budget_ns ? "within" : "OVER",
+                one_core ? " on one core" : " (not kept to one core)");
+  // The same layers composited by pixman, and their bytes copied: the floor.
+  reporter.print_ratios({{"frame / pixman", "BM_LevelShapedFrame", "BM_LevelShapedPixman"},
+                         {"frame / memcpy", "BM_LevelShapedFrame", "BM_LevelShapedMemcpy"},
+                         {"drawing / pixman", "BM_LevelShapedDraw", "BM_LevelShapedPixman"},
+                         {"drawing / memcpy", "BM_LevelShapedDraw", "BM_LevelShapedMemcpy"},
+                         {"pixman / memcpy", "BM_LevelShapedPixman", "BM_LevelShapedMemcpy"}});
   benchmark::Shutdown();
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/support/BenchHost.h"
+#include "bench/support/SaluteFiles.h"
 #include "corva/Rand.h"
 #include "corva/fw/gui/Control.h"
 #include "corva/fw/gui/ParticleSystem.h"
@@ -85,55 +86,6 @@ std::string bench_folder() {
   return folder;
 }
 
-void put(std::vector<uint8_t>& b, size_t at, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-
-// A ".psi" record: emission, lifetime, particle life, spread, speeds, sizes,
-// colours fading out.
-void write_psi(const std::string& path, int32_t emission, float lifetime, float life_min, float life_max,
-               float spread, float speed_min, float speed_max, float gravity, float size_start,
-               float size_end) {
-  std::vector<uint8_t> b(128, 0);
-  for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t(uint32_t(emission) >> (8 * i));
-  put(b, 8, lifetime);
-  put(b, 12, life_min);
-  put(b, 16, life_max);
-  put(b, 24, spread);
-  put(b, 32, speed_min);
-  put(b, 36, speed_max);
-  put(b, 40, gravity);
-  put(b, 44, gravity);
-  put(b, 64, size_start);
-  put(b, 68, size_end);
-  put(b, 72, 0.5f);
-  const float start[4] = {1.0f, 0.9f, 0.5f, 1.0f}, end[4] = {1.0f, 0.3f, 0.1f, 0.0f};
-  for (int i = 0; i < 4; ++i) {
-    put(b, 88 + 4 * i, start[i]);
-    put(b, 104 + 4 * i, end[i]);
-  }
-  put(b, 120, 0.2f);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), 128);
-}
-
-// A soft round spot of the size, white with alpha falling to the edge.
-boost::shared_ptr<Pax::MemoryImage> spot_picture(int size) {
-  boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
-  image->Create(size, size);
-  uint32_t* bits = image->GetBits();
-  const float r = size / 2.0f;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const float d = std::hypot(x + 0.5f - r, y + 0.5f - r) / r;
-      const int a = d >= 1 ? 0 : int((1 - d) * 255);
-      bits[y * size + x] = uint32_t(a) << 24 | 0xFFFFFFu;
-    }
-  image->OnBitsChanged();
-  return image;
-}
-
 class Loaders : public corva::fw::SkinLoaders {
  public:
   std::map<std::string, ImagePtr> images;
@@ -160,24 +112,18 @@ struct Setup {
     Pax::RegisterSoftwareTriangles();
     const std::string folder = bench_folder();
     if (chdir(folder.c_str()) != 0) return;
-    mkdir("data", 0700);
-    mkdir("data/particles", 0700);
-    // The trail: a stream while the rocket flies; the burst: about 300
-    // particles thrown out at once, falling and fading over a second.
-    write_psi("data/particles/salute_shoot.psi", 150, 0.7f, 0.2f, 0.4f, 0.6f, 20, 40, 0, 0.6f, 0.1f);
-    write_psi("data/particles/salute_explosion.psi", 3000, 0.1f, 0.8f, 1.2f, 6.2831853f, 80, 220, 120, 1.0f,
-              0.3f);
+    bench_support::write_salute_files(folder);
     selecter.reset(new corva::fw::PropertyManagerSelecter);
     selecter->register_property_manager(corva::fw::common_property_manager_id, folder + "/common.xml");
     selecter->register_property_manager(corva::fw::lang_property_manager_id, folder + "/lang.xml");
     corva::fw::PropertyManagerSelecter::set_instance(selecter);
     loaders = std::make_shared<Loaders>();
-    loaders->images["particles/level_complete_salute/shoot"] = spot_picture(16);
-    loaders->images["particles/level_complete_salute"] = spot_picture(24);
+    loaders->images["particles/level_complete_salute/shoot"] = bench_support::spot_picture(16);
+    loaders->images["particles/level_complete_salute"] = bench_support::spot_picture(24);
     corva::properties::PropertyManager* common = selecter->manager(corva::fw::common_property_manager_id);
     for (int i = 0; i < 4; ++i) {
       const std::string id = star_prefix + std::to_string(i);
-      loaders->images[id] = spot_picture(24);
+      loaders->images[id] = bench_support::spot_picture(24);
       add(common, id, "play_time", "2.5");
     }
     loaders->font.reset(new Pax::ImageFont(&host, CORVA_BENCH_FONT));

@@ -1,7 +1,9 @@
 // The group resource manager against a plain thread pool: 2,000 small PNG
 // files loaded through the manager's workers (1 and 4) and decoded by four
 // plain threads with libpng's simplified interface; the CPU the idle planner
-// and workers use; one clean pass over 5,000 resources.
+// and workers use; one clean pass over 5,000 resources. The runs count the
+// processor time of all their threads; the plain pool also runs keeping every
+// image until its end, as the manager keeps its resources.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -72,6 +74,12 @@ Files& files() {
   return made;
 }
 
+double process_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
 class PngResource : public Resource {
  public:
   PngResource(const std::string& path, const std::string& options, std::vector<png_byte> pixels)
@@ -92,6 +100,7 @@ class PngLoader : public ResourceLoader {
 
 void ManagerWorkers(benchmark::State& state) {
   const std::vector<std::string>& paths = files().paths;
+  const double cpu_start = process_cpu_seconds();
   for (auto _ : state) {
     GroupResourceManager manager;
     manager.register_loader("png", std::make_shared<PngLoader>());
@@ -104,12 +113,16 @@ void ManagerWorkers(benchmark::State& state) {
     while (!manager.is_loading_complete()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     manager.shutdown();
   }
+  // The processor time of every thread a run takes: what the waits and the
+  // bookkeeping cost besides the decoding, whatever else runs on the machine.
+  state.counters["cpu_ms_per_run"] = (process_cpu_seconds() - cpu_start) * 1e3 / double(state.iterations());
   state.SetItemsProcessed(state.iterations() * file_count);
 }
 BENCHMARK(ManagerWorkers)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void PlainPool4(benchmark::State& state) {
   const std::vector<std::string>& paths = files().paths;
+  const double cpu_start = process_cpu_seconds();
   for (auto _ : state) {
     std::atomic<int> next{0};
     std::atomic<std::size_t> bytes{0};
@@ -121,15 +134,31 @@ void PlainPool4(benchmark::State& state) {
     for (std::thread& thread : pool) thread.join();
     benchmark::DoNotOptimize(bytes.load());
   }
+  state.counters["cpu_ms_per_run"] = (process_cpu_seconds() - cpu_start) * 1e3 / double(state.iterations());
   state.SetItemsProcessed(state.iterations() * file_count);
 }
 BENCHMARK(PlainPool4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-double process_cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return now.tv_sec + now.tv_nsec * 1e-9;
+// The plain pool keeping every decoded image until the run ends, as the
+// manager keeps its resources: the memory the results take, and its release.
+void PlainPool4Kept(benchmark::State& state) {
+  const std::vector<std::string>& paths = files().paths;
+  const double cpu_start = process_cpu_seconds();
+  for (auto _ : state) {
+    std::atomic<int> next{0};
+    std::vector<std::vector<png_byte>> kept(paths.size());
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 4; ++t)
+      pool.emplace_back([&] {
+        for (int i = next++; i < file_count; i = next++) kept[i] = decode(paths[i]);
+      });
+    for (std::thread& thread : pool) thread.join();
+    benchmark::DoNotOptimize(kept.data());
+  }
+  state.counters["cpu_ms_per_run"] = (process_cpu_seconds() - cpu_start) * 1e3 / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * file_count);
 }
+BENCHMARK(PlainPool4Kept)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The planner (1 ms passes) and four idle workers (10 ms sleeps) for half a
 // second: the share of one processor they use.

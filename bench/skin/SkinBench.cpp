@@ -10,6 +10,8 @@
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Image.h"
 
+#include "bench/support/RatioSummary.h"
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -99,11 +101,20 @@ void BM_PullParserItems(benchmark::State& state)
 }
 BENCHMARK(BM_PullParserItems)->Unit(benchmark::kMillisecond);
 
-// The floor of what the skin stores: the same keys and values, already made,
-// entered into a std::map of strings like the skin's key map and freed again.
+// The skin's keys and values as a std::map.
+std::map<std::string, std::string> key_map(const Skin& skin)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : skin.keys())
+        out.emplace(std::string(entry.first), std::string(entry.second));
+    return out;
+}
+
+// What the skin stores, already made, entered into a std::map of strings and
+// freed again (range 0), or into the skin's own key store (range 1).
 void BM_SkinKeyMapFloor(benchmark::State& state)
 {
-    const std::map<std::string, std::string> made = Skin(nullptr, skin_file(), "en", true).keys();
+    const std::map<std::string, std::string> made = key_map(Skin(nullptr, skin_file(), "en", true));
     const std::vector<std::pair<std::string, std::string>> file_order = [] {
         std::vector<std::pair<std::string, std::string>> out;
         for (int i = 0; i < element_count; ++i) {
@@ -117,13 +128,20 @@ void BM_SkinKeyMapFloor(benchmark::State& state)
     for (auto& e : entries)
         e.second = made.at(e.first);
     for (auto _ : state) {
-        std::map<std::string, std::string> keys;
-        for (const auto& e : entries)
-            keys[e.first] = e.second;
-        benchmark::DoNotOptimize(keys.size());
+        if (state.range(0) == 0) {
+            std::map<std::string, std::string> keys;
+            for (const auto& e : entries)
+                keys[e.first] = e.second;
+            benchmark::DoNotOptimize(keys.size());
+        } else {
+            corva::fw::SkinKeys keys;
+            for (const auto& e : entries)
+                keys.set(e.first, e.second);
+            benchmark::DoNotOptimize(keys.size());
+        }
     }
 }
-BENCHMARK(BM_SkinKeyMapFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinKeyMapFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The two property managers over files that are never written.
 struct Managers {
@@ -199,8 +217,7 @@ BENCHMARK(BM_LookupWarm);
 // The floor: two finds in a std::map of the same keys and the parse of their texts.
 void BM_LookupMapFloor(benchmark::State& state)
 {
-    Skin source(nullptr, skin_file(), "en", true);
-    const std::map<std::string, std::string> keys = source.keys();
+    const std::map<std::string, std::string> keys = key_map(Skin(nullptr, skin_file(), "en", true));
     const std::vector<std::string> paths = item_paths();
     size_t next = 0;
     for (auto _ : state) {
@@ -267,4 +284,12 @@ BENCHMARK(BM_CacheFloor)->Threads(1)->Threads(4)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_support::RatioSummary reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios({{"skin load", "BM_SkinLoad", "BM_PugixmlLoad"},
+                           {"pull parser", "BM_PullParserItems", "BM_PugixmlLoad"}});
+    benchmark::Shutdown();
+}

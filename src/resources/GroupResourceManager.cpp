@@ -1,6 +1,7 @@
 #include "resources/GroupResourceManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <sstream>
 
@@ -214,11 +215,12 @@ void GroupResourceManager::begin_loading(LoadingInfo* info) {
   std::set<std::string> seen;
   locks::Exclusive hold(locks::foreground_jobs);
   for (const GroupPtr& awaited : awaited_groups_) {
-    for (const ResourceDesc& desc : awaited->descriptors()) {
+    // The copies are the jobs' own.
+    for (ResourceDesc& desc : awaited->descriptors()) {
       if (!seen.insert(desc.key).second) continue;
       if (is_loaded(desc.key)) continue;
-      foreground_jobs_.push_back(LoadJob{desc});
       total_weight_ += weight_locked(desc.key);
+      foreground_jobs_.push_back(LoadJob{std::move(desc)});
       ++jobs;
     }
   }
@@ -238,6 +240,8 @@ void GroupResourceManager::begin_loading(LoadingInfo* info) {
       info->job_count = 0;
     }
   }
+  hold.unlock();
+  if (jobs > 0) post_jobs();
 }
 
 float GroupResourceManager::progress() const {
@@ -285,13 +289,23 @@ std::shared_ptr<Resource> GroupResourceManager::load(const std::string& type, co
 
 std::shared_ptr<Resource> GroupResourceManager::load_resource(const ResourceDesc& desc) {
   if (std::shared_ptr<Resource> found = find_loaded(desc.key)) return found;
-  const std::thread::id self = std::this_thread::get_id();
   {
     locks::Exclusive hold(locks::loading_now);
-    loading_now_[desc.key] = self;
+    loading_now_[desc.key] = std::this_thread::get_id();
   }
-  const std::string saved = thread_context();
-  set_thread_context(desc.key);
+  return load_unloaded(desc);
+}
+
+std::shared_ptr<Resource> GroupResourceManager::load_unloaded(const ResourceDesc& desc) {
+  const std::thread::id self = std::this_thread::get_id();
+  // The thread's context becomes the key; the one before comes back after.
+  std::string saved;
+  {
+    locks::Exclusive hold(locks::thread_states);
+    ThreadState& state = thread_states_[self];
+    saved = std::move(state.context);
+    state.context = desc.key;
+  }
   const std::uint64_t started = platform::monotonic_ns();
   std::shared_ptr<Resource> made;
   try {
@@ -321,14 +335,18 @@ std::shared_ptr<Resource> GroupResourceManager::load_resource(const ResourceDesc
     locks::Exclusive hold(locks::measured_load_times);
     measured_load_times_[desc.key] = elapsed;
   }
-  set_thread_context(saved);
   {
     locks::Exclusive hold(locks::loading_now);
     loading_now_.erase(desc.key);
   }
-  // A dependency loaded inside another load leaves the flag to the outer
-  // load, which is still running for the loading screen.
-  if (saved.empty()) set_awaited(self, false);
+  {
+    locks::Exclusive hold(locks::thread_states);
+    ThreadState& state = thread_states_[self];
+    // A dependency loaded inside another load leaves the flag to the outer
+    // load, which is still running for the loading screen.
+    if (saved.empty()) state.awaited = false;
+    state.context = std::move(saved);
+  }
   return result;
 }
 
@@ -398,9 +416,34 @@ void GroupResourceManager::planner_thread(platform::StopSignal& stop) {
   }
 }
 
+void GroupResourceManager::post_jobs() {
+  {
+    std::lock_guard<std::mutex> hold(jobs_mutex_);
+    ++jobs_posted_;
+  }
+  jobs_cv_.notify_all();
+}
+
+std::uint64_t GroupResourceManager::jobs_posted() const {
+  std::lock_guard<std::mutex> hold(jobs_mutex_);
+  return jobs_posted_;
+}
+
+void GroupResourceManager::wait_for_jobs(std::uint64_t seen, std::uint32_t ms) {
+  std::unique_lock<std::mutex> hold(jobs_mutex_);
+  jobs_cv_.wait_for(hold, std::chrono::milliseconds(ms), [&] { return jobs_posted_ != seen; });
+}
+
+// A worker takes jobs while there are any, skipped ones too, and otherwise
+// waits until jobs are posted (at most 10 ms, for anything queued without a
+// post). A stop request is followed by a post, which ends the wait.
 void GroupResourceManager::worker_thread(std::int32_t, platform::StopSignal& stop) {
-  while (!stop.stop_requested()) {
-    if (!do_job() && !stop.sleep_for(10)) break;
+  for (;;) {
+    // Read before the stop check: a stop's post after it ends the wait at once.
+    const std::uint64_t seen = jobs_posted();
+    if (stop.stop_requested()) break;
+    if (take_job() != JobStep::none) continue;
+    wait_for_jobs(seen, 10);
   }
 }
 
@@ -413,15 +456,22 @@ void GroupResourceManager::rebuild_jobs() {
     background_jobs_.clear();
   }
   const std::multimap<std::int32_t, GroupPtr> copy = requests();
+  // Made apart and queued in one step: the workers take the list's lock once.
+  std::list<LoadJob> jobs;
   for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
     if (it->first == 0) continue;
-    for (const ResourceDesc& desc : it->second->descriptors()) {
+    for (ResourceDesc& desc : it->second->descriptors()) {
       if (!seen.insert(desc.key).second) continue;
       if (is_loaded(desc.key) || is_being_loaded(desc.key)) continue;
-      locks::Exclusive hold(locks::background_jobs);
-      background_jobs_.push_back(LoadJob{desc});
+      jobs.push_back(LoadJob{std::move(desc)});
     }
   }
+  if (jobs.empty()) return;
+  {
+    locks::Exclusive hold(locks::background_jobs);
+    background_jobs_.splice(background_jobs_.end(), jobs);
+  }
+  post_jobs();
 }
 
 void GroupResourceManager::clean() {
@@ -469,9 +519,10 @@ void GroupResourceManager::clean() {
   }
 }
 
-bool GroupResourceManager::do_job() {
+bool GroupResourceManager::do_job() { return take_job() == JobStep::done; }
+
+GroupResourceManager::JobStep GroupResourceManager::take_job() {
   const std::thread::id self = std::this_thread::get_id();
-  set_awaited(self, false);
   LoadJob job;
   {
     ProfileScope scope("load_step.find_job");
@@ -480,6 +531,7 @@ bool GroupResourceManager::do_job() {
     {
       locks::Exclusive hold(locks::foreground_jobs);
       if (!foreground_jobs_.empty()) {
+        // Awaited from the moment the job leaves the list.
         set_awaited(self, true);
         job = std::move(foreground_jobs_.front());
         foreground_jobs_.pop_front();
@@ -488,6 +540,7 @@ bool GroupResourceManager::do_job() {
       }
     }
     if (!taken) {
+      set_awaited(self, false);
       locks::Exclusive hold(locks::background_jobs);
       if (!background_jobs_.empty()) {
         job = std::move(background_jobs_.front());
@@ -495,18 +548,24 @@ bool GroupResourceManager::do_job() {
         taken = true;
       }
     }
-    if (!taken) return false;
-    if (is_loaded(job.desc.key)) return false;
-    if (is_being_loaded(job.desc.key)) {
+    if (!taken) return JobStep::none;
+    if (is_loaded(job.desc.key)) return JobStep::skipped;
+    // The key is this thread's to load unless another one loads it already.
+    bool claimed = false;
+    {
+      locks::Exclusive hold(locks::loading_now);
+      claimed = loading_now_.emplace(job.desc.key, self).second;
+    }
+    if (!claimed) {
       if (foreground) flag_loading_thread_awaited(job.desc.key);
-      return false;
+      return JobStep::skipped;
     }
   }
   ProfileScope scope("load_step.do_job");
   // A loader's error must not end the worker (and the process): the key is
   // kept as an empty resource and the error logged.
   try {
-    load_resource(job.desc);
+    load_unloaded(job.desc);
   } catch (const std::string& text) {
     store_failed(job.desc, text);
   } catch (const std::exception& error) {
@@ -516,7 +575,7 @@ bool GroupResourceManager::do_job() {
   } catch (...) {
     store_failed(job.desc, "unknown error");
   }
-  return true;
+  return JobStep::done;
 }
 
 void GroupResourceManager::store_failed(const ResourceDesc& desc, const std::string& message) {
@@ -540,6 +599,7 @@ void GroupResourceManager::flag_loading_thread_awaited(const std::string& key) {
 void GroupResourceManager::shutdown() {
   group_stack_.clear();
   for (auto& thread : threads_) thread->interrupt();
+  post_jobs();
   for (auto& thread : threads_) thread->join();
   threads_.clear();
   current_group_ = nullptr;

@@ -5,6 +5,7 @@
 // the groups file "grm.dat" that carries groups and load times across runs.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -180,6 +181,17 @@ class GroupResourceManager : public ResourceManager {
   // foreground jobs lock exclusively.
   std::int64_t weight_locked(const std::string& key);
   void set_awaited(std::thread::id thread, bool awaited);
+  // What a worker's look for a job came to.
+  enum class JobStep { none, skipped, done };
+  JobStep take_job();
+  // The load of a job whose key is not loaded yet: `load_resource` without
+  // its first look-up.
+  std::shared_ptr<Resource> load_unloaded(const ResourceDesc& desc);
+  // Wakes the workers that wait for jobs.
+  void post_jobs();
+  std::uint64_t jobs_posted() const;
+  // Waits until jobs are posted after `seen`, or `ms` passed.
+  void wait_for_jobs(std::uint64_t seen, std::uint32_t ms);
   void store_failed(const ResourceDesc& desc, const std::string& message);
   void write_in_use_report();
 
@@ -209,6 +221,9 @@ class GroupResourceManager : public ResourceManager {
   std::list<LoadJob> foreground_jobs_;
   std::map<std::string, std::thread::id> loading_now_;
   std::int32_t worker_count_ = 4;
+  mutable std::mutex jobs_mutex_;
+  std::condition_variable jobs_cv_;
+  std::uint64_t jobs_posted_ = 0;  // under jobs_mutex_
   std::thread::id owner_thread_;
   std::uint32_t stamp_ = 0;
   std::string file_error_;

@@ -107,6 +107,10 @@ std::string to_utf8(const std::wstring& text) {
   return out;
 }
 
+void append_utf8(std::string& out, const std::wstring& text) {
+  for (wchar_t w : text) append_utf8(out, static_cast<uint32_t>(w));
+}
+
 std::wstring from_utf8(const std::string& text) {
   std::wstring out;
   out.reserve(text.size());

@@ -13,6 +13,8 @@ namespace fw {
 extern const char* const single_byte_charset;  // "windows-1251"
 
 std::string to_utf8(const std::wstring& text);
+// Appends the text as UTF-8, as to_utf8 makes it.
+void append_utf8(std::string& out, const std::wstring& text);
 // Malformed sequences become U+FFFD.
 std::wstring from_utf8(const std::string& text);
 

@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <filesystem>
 
 namespace corva {
 namespace fw {
@@ -247,17 +248,35 @@ void Skin::load_skin_file(const std::string& file)
     // A missing file leaves the map empty; a syntax error keeps what was read before it.
     if (!items.open(file))
         return;
+    // Room for the keys of a file of plain elements, made once: growing the store by steps
+    // costs more than the parse.
+    std::error_code size_error;
+    const std::uintmax_t file_size = std::filesystem::file_size(file, size_error);
+    if (!size_error && file_size < (std::uintmax_t(1) << 30))
+        keys_.reserve(size_t(file_size / 24), size_t(file_size));
     std::string section;
+    // The key and value of each attribute are made in these buffers, reused for every one.
+    std::string key, value;
     xml::XmlItem item;
     while (items.next(item)) {
         if (item.kind == xml::XmlItem::start) {
-            const std::string name = to_utf8(item.value);
-            const std::string prefix = section + "/" + name + "/@";
-            for (const auto& attribute : item.attributes)
-                keys_[prefix + to_utf8(attribute.first)] = to_utf8(attribute.second);
+            key.assign(section);
+            key += '/';
+            const size_t name_start = key.size();
+            append_utf8(key, item.value);
+            const size_t name_end = key.size();
+            key += "/@";
+            const size_t prefix_size = key.size();
+            for (const auto& attribute : item.attributes) {
+                key.resize(prefix_size);
+                append_utf8(key, attribute.first);
+                value.clear();
+                append_utf8(value, attribute.second);
+                keys_.set(key, value);
+            }
             if (!section.empty())
                 section += '/';
-            section += name;
+            section.append(key, name_start, name_end - name_start);
         } else if (item.kind == xml::XmlItem::end) {
             std::string::size_type slash = section.rfind('/');
             section.erase(slash == std::string::npos ? 0 : slash);
@@ -271,7 +290,7 @@ std::string Skin::skin_value(const std::string& path, const std::string& name,
                              const std::string& default_text) const
 {
     auto it = keys_.find(path + "/@" + name);
-    return it == keys_.end() ? default_text : it->second;
+    return it == keys_.end() ? default_text : std::string(it->second);
 }
 
 math::Point2<int> Skin::skin_position(const std::string& path) const
@@ -486,7 +505,7 @@ bool Skin::value_exist(const std::string& full_path)
         return false;
     QuietLookups quiet;
     SkinHolder holder(holder_path, common_);
-    holder.add(name, it->second);
+    holder.add(name, std::string(it->second));
     return true;
 }
 

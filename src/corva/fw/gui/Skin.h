@@ -4,6 +4,7 @@
 // reached through it. The main skin works in the language property scope, the common skin in the
 // common scope.
 
+#include "corva/fw/gui/SkinKeys.h"
 #include "corva/fw/gui/SkinLoaders.h"
 #include "corva/fw/properties/GuiTypes.h"
 
@@ -44,7 +45,7 @@ public:
     typedef boost::shared_ptr<Pax::Font> FontPtr;
     typedef boost::shared_ptr<a3d::Animation> A3dPtr;
     typedef boost::shared_ptr<AnimationData> AnimationDataPtr;
-    typedef std::map<std::string, std::string> KeyMap;
+    typedef SkinKeys KeyMap;
     typedef std::pair<int, int> IntPair;
 
     // Process-wide settings, set before the skins are made.
