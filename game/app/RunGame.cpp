@@ -26,6 +26,7 @@
 #include "game/screens/MainMenuScreen.h"
 #include "game/session/GameSession.h"
 #include "game/state/GamePaths.h"
+#include "game/tutorials/GameTutorialScreens.h"
 #include "platform/Files.h"
 #include "platform/window/Sdl.h"
 #include "platform/window/Window.h"
@@ -161,7 +162,11 @@ int run_game() {
     platform::window_system().set_title(window, fw::to_utf8(app.mTitle));
 
   {
+    // The levels ask the session for their tutorial screens; these outlive
+    // the session.
+    GameTutorialScreens tutorials;
     GameSession session(app);
+    session.set_tutorial_screens(&tutorials);
     if (show_load_progress)
       show_loading_screen(session);
     else
