@@ -1,9 +1,15 @@
 // The road to the main menu on the game's real data folder, headless:
 //  - start-up to the first presented frame that shows the main menu, each
-//    run a whole game in a child process (budget 1 s). The copy of the data
-//    folder the runs play on leaves out the logo screens (the load-progress
-//    setting off), whose length is a fixed number of seconds by design: the
-//    run loads the resource group "Common" at once and opens the menu;
+//    run a whole game in a child process (budget 1 s), in both start-up
+//    paths of the setting "debug/@show_load_progress":
+//     - off: the run loads the resource group "Common" at once and opens
+//       the menu;
+//     - on: the logo screens come first and are skipped at once by a key
+//       press, as an impatient player does (their length is otherwise a
+//       fixed number of seconds by design); then the loading screen loads
+//       "Common" a few milliseconds a frame while it shows the progress,
+//       and gives way to the menu. The row also counts the times to the
+//       first frame (a logo) and to the loading screen's first frame;
 //  - the decode of the pictures of "Common" with the game's image reader,
 //    against libpng's simplified API decoding the same PNG files to 32-bit
 //    pixels;
@@ -13,7 +19,7 @@
 //    a budget of 10 ms.
 // The program copies the data folder into a temporary folder, puts itself
 // beside it (the game reads its data beside the program) and runs from
-// there.
+// there; each run sets the load-progress setting in that copy first.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -37,6 +43,8 @@
 #include "corva/fw/app/App.h"
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/EditBox.h"
+#include "corva/fw/gui/LoadingScreen.h"
+#include "corva/fw/gui/LogoScreen.h"
 #include "corva/fw/gui/ScreenImage.h"
 #include "corva/fw/gui/ScreenSystem.h"
 #include "framework/graphics/ImageLib.h"
@@ -78,19 +86,35 @@ bool menu_shown() {
 }
 
 // Ends the run at the first presented frame that shows the main menu and
-// gives the time from the start.
+// gives the time from the start. On the way, the logo screens are skipped by
+// a key press as soon as one is on top, and the times of the first frame and
+// of the loading screen's first frame are kept.
 class FirstMenuFrame : public platform::HeadlessWindowSystem {
  public:
   Clock::time_point start = Clock::now();
-  double seconds = -1;
+  double seconds = -1, first_frame = -1, first_loading_frame = -1;
   bool present_frame(platform::WindowId window, const uint32_t* argb, int width, int height, int pitch) override {
     const bool shown = HeadlessWindowSystem::present_frame(window, argb, width, height, pitch);
+    const double now = std::chrono::duration<double>(Clock::now() - start).count();
+    if (first_frame < 0) first_frame = now;
+    corva::screens::ScreenSystem* system = the_screens();
+    corva::screens::Screen* top = system ? system->top_screen().get() : nullptr;
+    if (first_loading_frame < 0 && dynamic_cast<corva::fw::LoadingScreen*>(top)) first_loading_frame = now;
+    if (dynamic_cast<corva::fw::LogoFaderScreen*>(top) && !skip_posted_) {
+      // The key goes in once; the logo screen takes it while it is on top.
+      skip_posted_ = true;
+      post_message({window, platform::Msg::key_down, platform::key::space, 0});
+      post_message({window, platform::Msg::key_up, platform::key::space, 0});
+    }
     if (seconds < 0 && menu_shown()) {
-      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      seconds = now;
       if (Pax::PaxAppBase* app = Pax::GetApp()) app->Shutdown();
     }
     return shown;
   }
+
+ private:
+  bool skip_posted_ = false;
 };
 
 // In a running game: answers the new-user popup, waits until the menu
@@ -177,7 +201,7 @@ std::vector<double> in_child(std::vector<double> (*report)(Windows&)) {
 
 std::vector<double> first_menu_time(FirstMenuFrame& windows) {
   if (windows.seconds < 0) return {};
-  return {windows.seconds};
+  return {windows.seconds, windows.first_frame, windows.first_loading_frame};
 }
 
 std::vector<double> menu_times(MenuFrames& windows) {
@@ -189,21 +213,57 @@ std::vector<double> menu_times(MenuFrames& windows) {
   return both;
 }
 
-void BM_StartupToFirstMenuFrame(benchmark::State& state) {
+// Sets "debug/@show_load_progress" in the copy of the data folder the runs
+// start from (the current folder).
+bool set_load_progress(bool on) {
+  const std::string config = "config/config.cfg.xml";
+  std::string text = read_text(config);
+  const std::string from = on ? "show_load_progress=\"false\"" : "show_load_progress=\"true\"";
+  const std::string to = on ? "show_load_progress=\"true\"" : "show_load_progress=\"false\"";
+  if (text.find(to) != std::string::npos) return true;
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return false;
+  text.replace(at, from.size(), to);
+  std::ofstream out(config, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+void startup_bench(benchmark::State& state, bool load_progress) {
+  if (!set_load_progress(load_progress)) {
+    state.SkipWithError("cannot set \"debug/@show_load_progress\" in config/config.cfg.xml");
+    return;
+  }
+  double first_frame = 0, first_loading_frame = 0;
   for (auto _ : state) {
     const std::vector<double> seconds = in_child(first_menu_time);
-    if (seconds.size() != 1) {
+    if (seconds.size() != 3) {
       state.SkipWithError("the run did not reach the main menu");
       return;
     }
+    // With the setting on, the menu comes only after the loading screen.
+    if (load_progress && !(seconds[2] >= 0 && seconds[2] <= seconds[0])) {
+      state.SkipWithError("the run reached the main menu without the loading screen");
+      return;
+    }
     state.SetIterationTime(seconds[0]);
+    first_frame += seconds[1];
+    first_loading_frame += seconds[2];
+  }
+  if (load_progress) {
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["first_frame_ms"] = first_frame / runs * 1e3;
+    state.counters["loading_frame_ms"] = first_loading_frame / runs * 1e3;
   }
 }
+void BM_StartupToFirstMenuFrame(benchmark::State& state) { startup_bench(state, false); }
+void BM_StartupToFirstMenuFrameWithLoadProgress(benchmark::State& state) { startup_bench(state, true); }
 BENCHMARK(BM_StartupToFirstMenuFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstMenuFrameWithLoadProgress)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The menu's samples, taken once in one run.
 const std::vector<double>& menu_samples() {
-  static const std::vector<double> samples = in_child(menu_times);
+  static const std::vector<double> samples = set_load_progress(false) ? in_child(menu_times) : std::vector<double>();
   return samples;
 }
 
@@ -311,9 +371,8 @@ BENCHMARK(BM_LibpngDecodeCommon)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------
 // The temporary copy of the data folder
 
-// Copies the data folder's folders into a new temporary folder with the
-// load-progress setting off and this program beside them; empty when that
-// fails.
+// Copies the data folder's folders into a new temporary folder with this
+// program beside them; empty when that fails.
 std::string make_tree(const std::string& data) {
   std::string pattern = (fs::temp_directory_path() / "startup-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return std::string();
@@ -325,12 +384,6 @@ std::string make_tree(const std::string& data) {
     fs::copy(entry.path(), tree / name, fs::copy_options::recursive, error);
     if (error) return std::string();
   }
-  const fs::path config = tree / "config" / "config.cfg.xml";
-  std::string text = read_text(config.string());
-  const std::string on = "show_load_progress=\"true\"";
-  const size_t at = text.find(on);
-  if (at != std::string::npos) text.replace(at, on.size(), "show_load_progress=\"false\"");
-  std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
   fs::copy_file("/proc/self/exe", tree / "startup_bench", error);
   for (const char* folder : {"home", "runtime"}) fs::create_directories(tree / folder, error);
   fs::permissions(tree / "runtime", fs::perms::owner_all, fs::perm_options::replace, error);
@@ -385,6 +438,7 @@ int main(int argc, char** argv) {
     const char* run;
     double budget_ns;
   } budgets[] = {{"start-up to menu", "BM_StartupToFirstMenuFrame", 1e9},
+                 {"start-up progress", "BM_StartupToFirstMenuFrameWithLoadProgress", 1e9},
                  {"menu picture", "BM_MainMenuScreenImage", 1e7},
                  {"menu frame", "BM_MainMenuFrame", 1e7}};
   std::printf("\n%-18s %14s %14s %10s\n", "case", "ours ms", "budget ms", "ratio");

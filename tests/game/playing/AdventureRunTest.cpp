@@ -34,6 +34,10 @@ TEST(AdventureRun, LastLevelWonEndsTheAdventureOnTheHighScores) {
   GTEST_SKIP() << "the content target is not part of this build: there is no data folder to play on";
 }
 
+TEST(AdventureRun, FirstLevelOfTheWoodOpensTheFirstTutorial) {
+  GTEST_SKIP() << "the content target is not part of this build: there is no data folder to play on";
+}
+
 TEST(AdventureRun, RealWindowRunMatchesHeadless) {
   GTEST_SKIP() << "the content target is not part of this build: there is no data folder to play on";
 }
@@ -296,6 +300,52 @@ TEST(AdventureRun, LastLevelWonEndsTheAdventureOnTheHighScores) {
   EXPECT_EQ(place, 1u) << "between the default 50000 and 200";
   EXPECT_EQ(lines_after(run2.out, "highlight"), std::vector<std::string>{"adventure " + std::to_string(place)})
       << run2.out;
+}
+
+// A new player's first level in "fairy_wood", after the opening dialogue of
+// "prehistory" that opens it: the first tutorial comes up over it (the
+// location and the index name it; the levels of "prehistory" in the tests
+// above show none).
+TEST(AdventureRun, FirstLevelOfTheWoodOpensTheFirstTutorial) {
+  TempFolder folder;
+  const std::string exe = make_adventure_tree(folder, 1);
+  const std::string levels_path = folder.file("game/xml/levels.xml");
+  std::string xml = read_file(levels_path);
+  const size_t open = xml.find("<prehistory ");
+  const std::string close = "</prehistory>";
+  const size_t end = xml.find(close);
+  ASSERT_TRUE(open != std::string::npos && end != std::string::npos) << xml;
+  // The tutorial's own board lies over the shipped "wood" board.
+  xml.replace(open, end + close.size() - open,
+              "<prehistory map=\"prehistory\" enable=\"fairy_wood\"/>\n"
+              "    <fairy_wood map=\"fairy_wood\" money_prize=\"100\">\n"
+              "      <level mode=\"gather_flowers\" board=\"wood\" count=\"30\" dead_limit=\"10\"/>\n"
+              "    </fairy_wood>");
+  write_file(levels_path, xml);
+
+  const GameRun tutorial = run(folder, exe, "tutorial",
+                               "until new_user\n"
+                               "type Tester\n"
+                               "key enter\n"
+                               "until main_menu\n"
+                               "press /play\n"
+                               "until start_location\n"
+                               "press /dialog_next\n"
+                               "frames 20\n"
+                               "press /dialog_next\n"
+                               "frames 20\n"
+                               "press /dialog_next\n"
+                               "frames 20\n"
+                               "press /ok\n"
+                               "until global_map\n"
+                               "press /fairy_wood\n"
+                               "until tutorial\n"
+                               "frames 20\n"
+                               "quit\n");
+  ASSERT_EQ(tutorial.code, 0) << tutorial.out;
+  const std::vector<std::string> screens = screens_shown(tutorial.out);
+  EXPECT_LT(first_of(screens, "game"), first_of(screens, "tutorial")) << tutorial.out;
+  EXPECT_LT(first_of(screens, "tutorial"), screens.size()) << tutorial.out;
 }
 
 // The player of the first test comes back to the saved game in a real

@@ -28,6 +28,9 @@
 //                   "/exit"), once there is one
 //   wait KIND       waits until the top screen shows a control of that
 //                   kind (press_any_key: the level's press-any-key text)
+//   dismiss         when a one-balloon tutorial is on top, clicks the middle
+//                   of its balloon (once the balloon shows) and waits until
+//                   the tutorial is gone; otherwise does nothing
 //   map             prints what the map on top shows: "map selected NAME
 //                   icons N talk M" (the level icons and the talk icons of
 //                   every location)
@@ -41,6 +44,8 @@
 //                   level (which does the step the balloon asks for, or
 //                   closes it) and a start-location page (next phrase, then
 //                   OK), a click at most every 30 frames
+//   quit            ends the run as the window's closing would, wherever the
+//                   game stands
 // A step that waits longer than the limit (default 3000 frames, or 300
 // seconds) ends the run (exit code 3) with a line naming the step and the
 // screen on top; a run
@@ -75,6 +80,7 @@
 #include "corva/fw/gui/LoadingScreen.h"
 #include "corva/fw/gui/LogoScreen.h"
 #include "corva/fw/gui/ScreenSystem.h"
+#include "corva/fw/gui/Tooltip.h"
 #include "framework/util/StringUtil.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
@@ -263,6 +269,21 @@ class Scripted : public Base {
           fail();
           return;
         }
+      } else if (step.command == "dismiss") {
+        // The click goes in once; then the step waits for the fade out.
+        if (on_simple_tutorial()) {
+          if (!resolved_) {
+            int x = 0, y = 0;
+            if (!tutorial_balloon(x, y)) {
+              if (too_long) fail();
+              return;
+            }
+            resolved_ = true;
+            run(Step{"click", {std::to_string(x), std::to_string(y)}});
+          }
+          if (too_long) fail();
+          return;
+        }
       } else if (step.command == "until") {
         if (!(settled && !step.args.empty() && top == step.args[0])) {
           on_top_since_ = -1;
@@ -352,6 +373,27 @@ class Scripted : public Base {
     for (Pax::Widget* child : widget->GetChildren())
       if (find_in(child, name, x, y)) return true;
     return false;
+  }
+
+  // Whether the top screen is a tutorial of one balloon.
+  bool on_simple_tutorial() {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    return system && dynamic_cast<TutorialSimpleScreen*>(system->top_screen().get());
+  }
+  // The middle of the top tutorial's balloon, once it shows.
+  bool tutorial_balloon(int& x, int& y) {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* tutorial = system ? dynamic_cast<TutorialSimpleScreen*>(system->top_screen().get()) : nullptr;
+    const corva::fw::Tooltip* balloon = tutorial ? tutorial->balloon().get() : nullptr;
+    if (!balloon || !balloon->is_visible()) return false;
+    const corva::math::Point2<int> at = balloon->absolute_position();
+    const corva::math::Dimensions2<int> size = balloon->dimensions();
+    if (size.width <= 0 || size.height <= 0) return false;
+    x = at.x + size.width / 2;
+    y = at.y + size.height / 2;
+    return true;
   }
 
   // Whether the top screen shows a visible control of the kind.
@@ -477,6 +519,8 @@ class Scripted : public Base {
       Base::frame(pixels, width, height);
       if (pixels.empty() || !corva_test::write_png(step.args[0], pixels, width, height))
         std::printf("cannot save %s\n", step.args[0].c_str());
+    } else if (step.command == "quit") {
+      if (Pax::PaxAppBase* running = Pax::GetApp()) running->Shutdown();
     } else {
       std::printf("unknown step %s\n", step.command.c_str());
     }
