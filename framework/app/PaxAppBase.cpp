@@ -526,7 +526,13 @@ bool PaxAppBase::Process(bool allow_sleep) {
   if (mUpdatedSinceDraw) {
     DrawDirtyStuff();
   } else {
-    const int ms = static_cast<int>(period - mUpdateTimeAccumulator);
+    // A rest below a whole millisecond still sleeps one: with fractional
+    // periods (1000 / 60 ms) the rest is often a fraction, and a clock that
+    // only sleeping moves (the headless one) would otherwise never reach the
+    // next update; elsewhere it spares a busy wait. The accumulator keeps
+    // the time slept past the period for the next update.
+    const double rest = period - mUpdateTimeAccumulator;
+    const int ms = rest > 0 ? std::max(1, static_cast<int>(rest)) : 0;
     if (ms > 0) {
       if (!allow_sleep) return false;
       corva::ProfileScope sleep("PaxAppBase::Process.Sleep");

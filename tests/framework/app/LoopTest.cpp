@@ -75,6 +75,26 @@ TEST_F(Loop, FixedStepWithMultiplierTwoUpdatesEveryFiveMs) {
   EXPECT_EQ(app.mUpdateCount, 2);
 }
 
+// With fractional updates at 60 frames a second the period is 16.67 ms. On
+// a clock that only sleeping moves, the first sleep gathers 16 ms, and the
+// rest of 0.67 ms must still be slept: the update then comes at 17 ms, and
+// the 0.33 ms slept past the period stay in the accumulator.
+TEST_F(Loop, FixedStepSleepsARestBelowOneMillisecond) {
+  TestApp app;
+  app.mUnfixedStep = false;
+  app.mFractionalUpdates = true;
+  app.mMaxFrameRate = 60;
+  app.mVSyncBroken = true;  // not locked to the display: the clock decides
+  app.UpdateTimeAccumulator();
+  const uint32_t start = ws.time_ms();
+  for (int i = 0; i < 40 && app.mUpdateCount == 0; ++i) ASSERT_TRUE(app.UpdateAppStep());
+  ASSERT_EQ(app.mUpdateCount, 1) << "no update within 40 steps";
+  EXPECT_EQ(ws.time_ms() - start, 17u);
+  ASSERT_TRUE(app.UpdateAppStep());  // the pass after the update takes the period off
+  EXPECT_EQ(app.mUpdateCount, 1);
+  EXPECT_NEAR(app.mUpdateTimeAccumulator, 17.0 - 1000.0 / 60.0, 1e-9);
+}
+
 TEST_F(Loop, SafeDeleteWaitsForItsDepth) {
   struct Case {
     int queued, processed;
