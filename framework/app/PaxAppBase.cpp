@@ -632,6 +632,10 @@ bool PaxAppBase::DrawDirtyStuff() {
   mLastDrawSkipped = false;
   mDrawTime += static_cast<int>(ws().time_ms() - start);
   mLastPresentStart = ws().time_ms();
+  // During playback the cursor is drawn where the played input has put it
+  // by this frame, not where the cursor thread last put it on its own
+  // clock: the frames of a playback repeat pixel for pixel.
+  if (IsPlaying() && mD3DInterface) mD3DInterface->SetCursorPosition(mDemoMouseX.load(), mDemoMouseY.load());
   Redraw(nullptr);
   UpdateTimeAccumulator();
   mScreenBltTime = static_cast<int>(ws().time_ms() - mLastPresentStart);
