@@ -1,6 +1,11 @@
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "AppTestSupport.h"
+#include "framework/d3d/D3DInterface.h"
+#include "framework/graphics/CursorDrawer.h"
 
 using namespace apptest;
 
@@ -151,6 +156,32 @@ TEST_F(Loop, DrawPresentsTheScreenToTheSink) {
   EXPECT_EQ(frame.pixels[0], 0xFF000000u) << "a cleared frame";
   EXPECT_EQ(app.mPresentCount, 1);
   EXPECT_EQ(app.mDrawCount.load(), 1);
+}
+
+// During playback each presented frame draws the cursor where the played
+// input has put the pointer by then, whatever the cursor thread last set;
+// while recording the cursor thread's position stays.
+TEST_F(Loop, PlaybackDrawsTheCursorAtThePlayedPointer) {
+  struct Spot : Pax::BaseCursorDrawer {
+    void Update(float) override {}
+    void Draw(Pax::Graphics*, int x, int y) override { drawn.emplace_back(x, y); }
+    std::vector<std::pair<int, int>> drawn;
+  };
+  TestApp app;
+  app.Init();
+  ASSERT_TRUE(app.mInitialized);
+  const auto spot = std::make_shared<Spot>();
+  app.mD3DInterface->SetCursorDrawer(spot);
+  app.mD3DInterface->SetCursorPosition(7, 9);  // as the cursor thread left it
+  app.mDemoMouseX.store(120);
+  app.mDemoMouseY.store(45);
+  app.mCursorChanged = true;
+  ASSERT_TRUE(app.PaxAppBase::DrawDirtyStuff());
+  app.mPlayingDemo.store(true);
+  app.mCursorChanged = true;
+  ASSERT_TRUE(app.PaxAppBase::DrawDirtyStuff());
+  app.mPlayingDemo.store(false);
+  EXPECT_EQ(spot->drawn, (std::vector<std::pair<int, int>>{{7, 9}, {120, 45}}));
 }
 
 // A draw with nothing marked dirty draws and presents nothing and sets the
