@@ -1,7 +1,7 @@
 #pragma once
 // Recorded games: each folder under tests/data/replay/ holds the input
-// script a game was recorded from ("script.txt"), the recording itself
-// ("demo.dmo"), the files laid over the game's data folder for it ("tree/",
+// script a game is recorded from ("script.txt"), the recording itself
+// ("demo.dmo", once scripts/record-games made it), the files laid over the game's data folder for it ("tree/",
 // such as settings and test levels), the player's files it started from
 // ("home/", optional) and what it left ("expected/": the player's files
 // under "profiles/" and the last frame "last_frame.png"). Here: laying out
@@ -36,12 +36,16 @@ constexpr int max_frames = 20000;
 inline std::string recordings_root() { return REPLAY_DATA_DIR; }
 inline std::string recording_dir(const std::string& name) { return recordings_root() + "/" + name; }
 
-// The recordings: the folders that hold a script, in name order.
-inline std::vector<std::string> recording_names() {
+// The recordings, in name order: the folders that hold a script, and with
+// `recorded` only those that also hold the recording made from it (a
+// script not recorded yet waits for scripts/record-games).
+inline std::vector<std::string> recording_names(bool recorded = true) {
   std::vector<std::string> names;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(recordings_root(), error))
-    if (entry.is_directory() && fs::exists(entry.path() / "script.txt")) names.push_back(entry.path().filename().string());
+    if (entry.is_directory() && fs::exists(entry.path() / "script.txt") &&
+        (!recorded || fs::exists(entry.path() / "demo.dmo")))
+      names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,49 @@ std::vector<UserEntry> read_users(const std::string& bytes) {
   return users;
 }
 
+// The levels done per location that a ".game" file ends with: a count, then
+// per location its name and levels done; after them come the camera (two
+// words), the bonuses-enabled byte, the local bonuses and the pending
+// locations (counted texts) and the level block (a version word and a
+// present byte). Found as the place from where the rest reads exactly to
+// the end; empty with a failure when there is none.
+std::map<std::string, int32_t> location_levels(const std::string& path) {
+  const std::string body = host_run::stream_body(read_file(path));
+  for (size_t from = 0; from < body.size(); ++from) {
+    host_run::Reader tail{body, from};
+    const uint32_t count = tail.u32();
+    if (count > 16) continue;
+    std::map<std::string, int32_t> levels;
+    bool named = true;
+    for (uint32_t i = 0; i < count && !tail.bad; ++i) {
+      const std::string name = tail.text();
+      named = named && !name.empty();
+      levels[name] = tail.i32();
+    }
+    tail.i32();
+    tail.i32();
+    tail.u8();
+    tail.texts();
+    tail.texts();
+    tail.u32();
+    tail.u8();
+    if (tail.at_end() && named && count > 0) return levels;
+  }
+  ADD_FAILURE() << path << ": no location levels that read to the end";
+  return {};
+}
+
 }  // namespace
+
+// A won level raises its location's count of levels done in the saved game:
+// the first of the two levels of "prehistory" is done.
+TEST(ReplayResults, WonGatherLevelRaisesItsLocationCount) {
+  const std::string dir = replay::recording_dir("gather_won");
+  if (!fs::exists(dir + "/demo.dmo")) GTEST_SKIP() << "gather_won is not recorded yet";
+  const std::string game = dir + "/expected/profiles/0/adventure.game";
+  ASSERT_TRUE(fs::exists(game));
+  EXPECT_EQ(location_levels(game), (std::map<std::string, int32_t>{{"prehistory", 1}}));
+}
 
 // The first run, worked out on its own: the one user "Tester" lives in the
 // numbered folder "0" of the profiles, and no game was saved.
@@ -128,8 +171,7 @@ TEST(ReplayDeterminism, TwoPlaybacksAreTheSame) {
 
 // The second recorded click (Cancel on the options) moved to the window's
 // top-left corner, where nothing is: the options stay, the clicks after it
-// miss the buttons they pressed, the game does not end by itself (the
-// recording ends after about 220 frames; the playback is stopped at 600),
+// miss the buttons they pressed, the game does not end with its recording,
 // so the replay check fails.
 TEST(ReplayDeterminism, OneClickMovedFails) {
   const std::string dir = replay::recording_dir("first_run");
@@ -146,7 +188,7 @@ TEST(ReplayDeterminism, OneClickMovedFails) {
   TempFolder folder;
   const std::string exe = replay::make_game_tree(folder, dir);
   folder.write("moved.dmo", demo);
-  const replay::Run run = replay::play(folder, exe, dir, folder.file("moved.dmo"), "moved", 600);
+  const replay::Run run = replay::play(folder, exe, dir, folder.file("moved.dmo"), "moved");
   const std::vector<std::string> lines =
       replay::differences(replay::files_below(dir + "/expected/profiles"), run.files);
   const size_t pixels = replay::frame_difference(dir + "/expected/last_frame.png", run.frame, std::string());

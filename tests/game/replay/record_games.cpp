@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   std::printf("this build has no data folder (no content target): nothing can be recorded\n");
   return 1;
 #else
-  if (names.empty()) names = replay::recording_names();
+  if (names.empty()) names = replay::recording_names(false);
   bool ok = true;
   for (const std::string& name : names) ok = record_one(name) && ok;
   return ok ? 0 : 1;

@@ -10,8 +10,8 @@
 // -demofile=DEMO"); with --play it plays DEMO back ("-play -demofile=DEMO"),
 // the script then usually empty. --last-frame writes the last presented
 // frame as a PNG file once the run ended (headless only). --max-frames ends
-// a run that presented more frames than that (exit code 3), such as a
-// playback that does not end by itself.
+// a run that presented more frames than that (exit code 3); a playback that
+// does not end within 300 updates after its recording is spent ends so too.
 //
 // With --lookups every data look-up of the run (skin values, properties,
 // texts, images, fonts, animations, particle effects, sounds) is recorded
@@ -176,6 +176,7 @@ class Scripted : public Base {
       std::fflush(stdout);
       if (Pax::PaxAppBase* a = Pax::GetApp()) a->Shutdown();
     }
+    if (playback) watch_playback();
     if (held_.empty() && Base::pending_input() == 0) advance_script();
     if (!held_.empty()) {
       // Seen when it was held.
@@ -199,6 +200,7 @@ class Scripted : public Base {
   bool timed_out = false;
   bool announce = false;
   int max_frames = 0;
+  bool playback = false;
 
   int presents() const { return presents_; }
 
@@ -355,6 +357,26 @@ class Scripted : public Base {
     for (Pax::Widget* child : widget->GetChildren())
       if (has_kind<Kind>(child)) return true;
     return false;
+  }
+
+  // A playback that ends its recording ends the run within it; once the
+  // recorded stream is spent, the run is given 300 more updates (3 s at the
+  // recordings' step) and then stopped as a failure (exit code 3), rather
+  // than left to idle on.
+  void watch_playback() {
+    Pax::PaxAppBase* a = Pax::GetApp();
+    if (!a || timed_out) return;
+    if (a->mPlayingDemo.load()) {
+      played_ = true;
+      return;
+    }
+    if (!played_) return;
+    if (spent_at_ < 0) spent_at_ = a->mUpdateCount;
+    if (a->mUpdateCount - spent_at_ <= 300) return;
+    timed_out = true;
+    std::printf("the recording ended %d updates ago and the game did not\n", a->mUpdateCount - spent_at_);
+    std::fflush(stdout);
+    a->Shutdown();
   }
 
   // The board control of the top screen, if it shows one.
@@ -569,6 +591,8 @@ class Scripted : public Base {
   std::vector<uint32_t> keys_up_;
   std::deque<platform::Message> held_;
   int next_move_at_ = 0;
+  bool played_ = false;
+  int spent_at_ = -1;
 };
 
 // The two window systems as the script sees them: what waits, the cursor
@@ -736,5 +760,6 @@ int main(int argc, char** argv) {
   windows.limit = limit;
   windows.seconds = seconds;
   windows.max_frames = max_frames;
+  windows.playback = !playback.empty();
   return play(windows, last_frame);
 }
