@@ -526,7 +526,13 @@ bool PaxAppBase::Process(bool allow_sleep) {
   if (mUpdatedSinceDraw) {
     DrawDirtyStuff();
   } else {
-    const int ms = static_cast<int>(period - mUpdateTimeAccumulator);
+    // A rest below a whole millisecond still sleeps one: with fractional
+    // periods (1000 / 60 ms) the rest is often a fraction, and a clock that
+    // only sleeping moves (the headless one) would otherwise never reach the
+    // next update; elsewhere it spares a busy wait. The accumulator keeps
+    // the time slept past the period for the next update.
+    const double rest = period - mUpdateTimeAccumulator;
+    const int ms = rest > 0 ? std::max(1, static_cast<int>(rest)) : 0;
     if (ms > 0) {
       if (!allow_sleep) return false;
       corva::ProfileScope sleep("PaxAppBase::Process.Sleep");
@@ -626,6 +632,10 @@ bool PaxAppBase::DrawDirtyStuff() {
   mLastDrawSkipped = false;
   mDrawTime += static_cast<int>(ws().time_ms() - start);
   mLastPresentStart = ws().time_ms();
+  // During playback the cursor is drawn where the played input has put it
+  // by this frame, not where the cursor thread last put it on its own
+  // clock: the frames of a playback repeat pixel for pixel.
+  if (IsPlaying() && mD3DInterface) mD3DInterface->SetCursorPosition(mDemoMouseX.load(), mDemoMouseY.load());
   Redraw(nullptr);
   UpdateTimeAccumulator();
   mScreenBltTime = static_cast<int>(ws().time_ms() - mLastPresentStart);

@@ -1,6 +1,11 @@
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "AppTestSupport.h"
+#include "framework/d3d/D3DInterface.h"
+#include "framework/graphics/CursorDrawer.h"
 
 using namespace apptest;
 
@@ -75,6 +80,26 @@ TEST_F(Loop, FixedStepWithMultiplierTwoUpdatesEveryFiveMs) {
   EXPECT_EQ(app.mUpdateCount, 2);
 }
 
+// With fractional updates at 60 frames a second the period is 16.67 ms. On
+// a clock that only sleeping moves, the first sleep gathers 16 ms, and the
+// rest of 0.67 ms must still be slept: the update then comes at 17 ms, and
+// the 0.33 ms slept past the period stay in the accumulator.
+TEST_F(Loop, FixedStepSleepsARestBelowOneMillisecond) {
+  TestApp app;
+  app.mUnfixedStep = false;
+  app.mFractionalUpdates = true;
+  app.mMaxFrameRate = 60;
+  app.mVSyncBroken = true;  // not locked to the display: the clock decides
+  app.UpdateTimeAccumulator();
+  const uint32_t start = ws.time_ms();
+  for (int i = 0; i < 40 && app.mUpdateCount == 0; ++i) ASSERT_TRUE(app.UpdateAppStep());
+  ASSERT_EQ(app.mUpdateCount, 1) << "no update within 40 steps";
+  EXPECT_EQ(ws.time_ms() - start, 17u);
+  ASSERT_TRUE(app.UpdateAppStep());  // the pass after the update takes the period off
+  EXPECT_EQ(app.mUpdateCount, 1);
+  EXPECT_NEAR(app.mUpdateTimeAccumulator, 17.0 - 1000.0 / 60.0, 1e-9);
+}
+
 TEST_F(Loop, SafeDeleteWaitsForItsDepth) {
   struct Case {
     int queued, processed;
@@ -131,6 +156,32 @@ TEST_F(Loop, DrawPresentsTheScreenToTheSink) {
   EXPECT_EQ(frame.pixels[0], 0xFF000000u) << "a cleared frame";
   EXPECT_EQ(app.mPresentCount, 1);
   EXPECT_EQ(app.mDrawCount.load(), 1);
+}
+
+// During playback each presented frame draws the cursor where the played
+// input has put the pointer by then, whatever the cursor thread last set;
+// while recording the cursor thread's position stays.
+TEST_F(Loop, PlaybackDrawsTheCursorAtThePlayedPointer) {
+  struct Spot : Pax::BaseCursorDrawer {
+    void Update(float) override {}
+    void Draw(Pax::Graphics*, int x, int y) override { drawn.emplace_back(x, y); }
+    std::vector<std::pair<int, int>> drawn;
+  };
+  TestApp app;
+  app.Init();
+  ASSERT_TRUE(app.mInitialized);
+  const auto spot = std::make_shared<Spot>();
+  app.mD3DInterface->SetCursorDrawer(spot);
+  app.mD3DInterface->SetCursorPosition(7, 9);  // as the cursor thread left it
+  app.mDemoMouseX.store(120);
+  app.mDemoMouseY.store(45);
+  app.mCursorChanged = true;
+  ASSERT_TRUE(app.PaxAppBase::DrawDirtyStuff());
+  app.mPlayingDemo.store(true);
+  app.mCursorChanged = true;
+  ASSERT_TRUE(app.PaxAppBase::DrawDirtyStuff());
+  app.mPlayingDemo.store(false);
+  EXPECT_EQ(spot->drawn, (std::vector<std::pair<int, int>>{{7, 9}, {120, 45}}));
 }
 
 // A draw with nothing marked dirty draws and presents nothing and sets the

@@ -82,15 +82,16 @@ void App_Impl_::calculate() {
 
 bool App_Impl_::throttle(bool active) {
   if (active) {
-    idle_watch.pause();
+    idle = false;
     return false;
   }
-  if (idle_watch.paused()) {
+  const uint32_t now = ws().time_ms();
+  if (!idle) {
     // A new inactive stretch is timed from 0.
-    idle_watch.set_elapsed(0);
-    idle_watch.resume();
+    idle = true;
+    idle_since_ms = now;
   }
-  if (idle_watch.elapsed_ms() <= 5000) return false;
+  if (now - idle_since_ms <= 5000) return false;
   ProfileScope scope("sleep");
   ws().sleep_ms(10);
   return true;

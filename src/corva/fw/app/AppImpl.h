@@ -54,8 +54,11 @@ class App_Impl_ {
   // Owned and deleted by the framework.
   ResourceManager* resource_manager = nullptr;
   boost::shared_ptr<FwVisualHoldersManager> visual_holders;
-  // Runs while the application is inactive.
-  corva::Stopwatch idle_watch;
+  // Since when the application is inactive, on the window system's clock
+  // (the main loop's): a headless run, whose clock only sleeping moves,
+  // then throttles at the same point of every run, however fast it runs.
+  bool idle = false;
+  uint32_t idle_since_ms = 0;
   int64_t step_ms = 10;
   bool dt_fixed = true;
   // The settings and publisher files, the user-data folder.

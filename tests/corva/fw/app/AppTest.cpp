@@ -187,24 +187,27 @@ TEST(Timing, InactiveWindowSleepsAfterFiveSeconds) {
   platform::set_window_system(&headless);
   {
     corva::fw::App_Impl_ impl(nullptr);
-    const auto ticks = [](uint64_t ms) { return ms * corva::Stopwatch::frequency() / 1000; };
+    // The inactive stretch is timed on the window system's clock, which the
+    // test moves before each step.
     struct Step {
       const char* what;
       bool active;
-      int64_t inactive_ms;  // set before the step when not negative
+      uint32_t advance_ms;
       bool sleeps;
     } steps[] = {
-        {"active", true, -1, false},
-        {"deactivated: timed from 0", false, -1, false},
+        {"active", true, 0, false},
+        {"deactivated: timed from 0", false, 9000, false},
         {"inactive 4 s", false, 4000, false},
-        {"inactive 6 s", false, 6000, true},
-        {"still inactive", false, -1, true},
-        {"reactivated", true, -1, false},
-        {"inactive again: from 0", false, -1, false},
+        {"inactive 5 s", false, 1000, false},
+        {"inactive 6 s", false, 1000, true},
+        {"still inactive", false, 0, true},
+        {"reactivated", true, 0, false},
+        {"inactive again: from 0", false, 0, false},
+        {"inactive again 4 s", false, 4000, false},
     };
     for (const Step& s : steps) {
       SCOPED_TRACE(s.what);
-      if (s.inactive_ms >= 0) impl.idle_watch.set_elapsed(ticks(uint64_t(s.inactive_ms)));
+      headless.advance(s.advance_ms);
       const int before = headless.sleep_count();
       EXPECT_EQ(impl.throttle(s.active), s.sleeps);
       EXPECT_EQ(headless.sleep_count() - before, s.sleeps ? 1 : 0);

@@ -3,7 +3,15 @@
 // the game as a player would.
 //
 //   game_host [--script FILE] [--limit FRAMES] [--seconds SECONDS] [--window]
-//             [--lookups FILE]
+//             [--lookups FILE] [--record DEMO | --play DEMO]
+//             [--last-frame PNG] [--max-frames FRAMES]
+//
+// With --record the run records its demo into DEMO ("-record
+// -demofile=DEMO"); with --play it plays DEMO back ("-play -demofile=DEMO"),
+// the script then usually empty. --last-frame writes the last presented
+// frame as a PNG file once the run ended (headless only). --max-frames ends
+// a run that presented more frames than that (exit code 3); a playback that
+// does not end within 300 updates after its recording is spent ends so too.
 //
 // With --lookups every data look-up of the run (skin values, properties,
 // texts, images, fonts, animations, particle effects, sounds) is recorded
@@ -46,6 +54,12 @@
 //                   OK), a click at most every 30 frames
 //   quit            ends the run as the window's closing would, wherever the
 //                   game stands
+//   win             plays the level on top until it shows its press-any-key
+//                   text, as a player would: each time the board rests, the
+//                   first triangle (in the selection's order) whose turn by
+//                   one step gives a chain, by the game's own chain search,
+//                   is pointed at and clicked (left for a step forward,
+//                   right for a step back); headless only
 // A step that waits longer than the limit (default 3000 frames, or 300
 // seconds) ends the run (exit code 3) with a line naming the step and the
 // screen on top; a run
@@ -85,6 +99,12 @@
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/RunGame.h"
+#include "game/board/BoardLevel.h"
+#include "game/board/BoardManager.h"
+#include "game/board/CellOperationRules.h"
+#include "game/board/CellSelection.h"
+#include "game/board/ChainSearch.h"
+#include "game/controls/BoardControl.h"
 #include "game/controls/PressAnyKeyToContinueControl.h"
 #include "game/screens/AdventureCompleteScreen.h"
 #include "game/screens/GameMenuScreen.h"
@@ -172,6 +192,13 @@ class Scripted : public Base {
   using Base::Base;
 
   bool peek_message(platform::Message& out) override {
+    if (max_frames > 0 && presents_ > max_frames && !timed_out) {
+      timed_out = true;
+      std::printf("frame limit: %d frames presented\n", presents_);
+      std::fflush(stdout);
+      if (Pax::PaxAppBase* a = Pax::GetApp()) a->Shutdown();
+    }
+    if (playback) watch_playback();
     if (held_.empty() && Base::pending_input() == 0) advance_script();
     if (!held_.empty()) {
       // Seen when it was held.
@@ -194,6 +221,10 @@ class Scripted : public Base {
   int seconds = 300;
   bool timed_out = false;
   bool announce = false;
+  int max_frames = 0;
+  bool playback = false;
+
+  int presents() const { return presents_; }
 
  private:
   corva::fw::App* app() { return dynamic_cast<corva::fw::App*>(Pax::GetApp()); }
@@ -299,6 +330,15 @@ class Scripted : public Base {
       } else if (step.command == "wait") {
         if (!(settled && !step.args.empty() && shows_control_kind(step.args[0]))) {
           if (too_long) fail();
+          return;
+        }
+      } else if (step.command == "win") {
+        if (!(settled && shows_control_kind("press_any_key"))) {
+          if (too_long) {
+            fail();
+            return;
+          }
+          if (!announce && top == "game") play_one_move();
           return;
         }
       } else if (step.command == "frames") {
@@ -413,6 +453,104 @@ class Scripted : public Base {
     for (Pax::Widget* child : widget->GetChildren())
       if (has_kind<Kind>(child)) return true;
     return false;
+  }
+
+  // A playback that ends its recording ends the run within it; once the
+  // recorded stream is spent, the run is given 300 more updates (3 s at the
+  // recordings' step) and then stopped as a failure (exit code 3), rather
+  // than left to idle on.
+  void watch_playback() {
+    Pax::PaxAppBase* a = Pax::GetApp();
+    if (!a || timed_out) return;
+    if (a->mPlayingDemo.load()) {
+      played_ = true;
+      return;
+    }
+    if (!played_) return;
+    if (spent_at_ < 0) spent_at_ = a->mUpdateCount;
+    if (a->mUpdateCount - spent_at_ <= 300) return;
+    timed_out = true;
+    std::printf("the recording ended %d updates ago and the game did not\n", a->mUpdateCount - spent_at_);
+    std::fflush(stdout);
+    a->Shutdown();
+  }
+
+  // The board control of the top screen, if it shows one.
+  BoardControl* board_control() {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* screen = system ? dynamic_cast<corva::fw::BasicScreen*>(system->top_screen().get()) : nullptr;
+    return screen && screen->control() ? find_board(screen->control()->widget()) : nullptr;
+  }
+  static BoardControl* find_board(Pax::Widget* widget) {
+    if (!widget) return nullptr;
+    corva::fw::Control* control = corva::fw::Control::from_widget(widget);
+    if (control && !control->is_visible()) return nullptr;
+    if (auto* board = dynamic_cast<BoardControl*>(control)) return board;
+    for (Pax::Widget* child : widget->GetChildren())
+      if (BoardControl* found = find_board(child)) return found;
+    return nullptr;
+  }
+
+  // One step of the player: once the board rests (and a few frames after
+  // its last click), the first triangle that gives a chain when turned one
+  // step either way is pointed at and clicked.
+  void play_one_move() {
+    if (presents_ < next_move_at_) return;
+    BoardControl* control = board_control();
+    BoardManager* manager = control ? control->board_manager() : nullptr;
+    CellSelection* selection = control ? control->selection() : nullptr;
+    if (!manager || !selection || !manager->board_level() || selection->large() || !selection->enabled() ||
+        control->mode() != BoardControl::mode_normal || !manager->is_stable())
+      return;
+    const CellOperationRules& rules = manager->board_level()->cell_operation_rules();
+    const std::vector<SelectionEntry>& entries = selection->entries();
+    for (const SelectionEntry& entry : entries) {
+      std::vector<CellIndex> group;
+      entry_cells(entry, group);
+      bool selectable = true;
+      for (const CellIndex& at : group) selectable = selectable && rules.can_select(manager->views(), at);
+      if (!selectable) continue;
+      // Forward: the content moves one place along the group; back: the
+      // other way, as the right button turns it.
+      for (const bool forward : {true, false}) {
+        Board copy = manager->board();
+        const size_t n = group.size();
+        if (forward) {
+          const Cell last = copy.cell(group[n - 1]);
+          for (size_t k = n - 1; k >= 1; --k) copy.set_cell(group[k].x, group[k].y, copy.cell(group[k - 1]));
+          copy.set_cell(group[0].x, group[0].y, last);
+        } else {
+          const Cell first = copy.cell(group[0]);
+          for (size_t k = 0; k + 1 < n; ++k) copy.set_cell(group[k].x, group[k].y, copy.cell(group[k + 1]));
+          copy.set_cell(group[n - 1].x, group[n - 1].y, first);
+        }
+        ChainSearch search(copy);
+        for (const CellIndex& at : group) search.add_start(at);
+        ChainLines lines;
+        if (!search.find(lines)) continue;
+        click_at(entry.position.x, entry.position.y, forward);
+        std::printf("move %d %d %s\n", entry.position.x, entry.position.y, forward ? "left" : "right");
+        std::fflush(stdout);
+        // The turn and what falls after it start before the next look.
+        next_move_at_ = presents_ + 20;
+        return;
+      }
+    }
+  }
+
+  // Points at (x, y) in the window and clicks there with the left or the
+  // right button.
+  void click_at(int x, int y, bool left) {
+    corva::fw::App* a = app();
+    const platform::WindowId window = a ? a->mMainWindow.load() : 0;
+    const platform::Point origin = Base::client_origin(window);
+    Base::move_cursor({origin.x + x, origin.y + y});
+    Base::post_message({window, platform::Msg::mouse_move, 0, platform::pack_point(x, y)});
+    Base::post_message({window, left ? platform::Msg::left_down : platform::Msg::right_down, left ? 1u : 2u,
+                        platform::pack_point(x, y)});
+    Base::post_message({window, left ? platform::Msg::left_up : platform::Msg::right_up, 0,
+                        platform::pack_point(x, y)});
   }
 
   // What the map on top shows, or what the high-score popup on top
@@ -555,6 +693,9 @@ class Scripted : public Base {
   int clicks_ = 0;
   std::vector<uint32_t> keys_up_;
   std::deque<platform::Message> held_;
+  int next_move_at_ = 0;
+  bool played_ = false;
+  int spent_at_ = -1;
 };
 
 // The two window systems as the script sees them: what waits, the cursor
@@ -626,11 +767,17 @@ std::vector<Step> read_script(const std::string& file) {
 // Runs the game on the window system, prints what the run left and gives
 // the exit code.
 template <class Windows>
-int play(Windows& windows) {
+int play(Windows& windows, const std::string& last_frame = std::string()) {
   platform::set_window_system(&windows);
   const int code = run_game();
   if constexpr (std::is_base_of_v<platform::HeadlessWindowSystem, Windows>) {
     platform::HeadlessWindowSystem& h = windows;
+    if (!last_frame.empty()) {
+      const platform::HeadlessWindowSystem::Frame frame = h.last_frame();
+      if (frame.pixels.empty() || !corva_test::write_png(last_frame, frame.pixels, frame.width, frame.height))
+        std::printf("cannot save %s\n", last_frame.c_str());
+    }
+    std::printf("frames %d\n", windows.presents());
     for (platform::WindowId id = 1; id <= h.last_window(); ++id) {
       const auto w = h.window(id);
       if (!w.title.empty()) std::printf("title %s\n", w.title.c_str());
@@ -654,7 +801,8 @@ int main(int argc, char** argv) {
   int limit = 3000;
   int seconds = 300;
   bool window = false;
-  std::string lookups;
+  std::string lookups, record, playback, last_frame;
+  int max_frames = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--script" && i + 1 < argc) {
@@ -667,13 +815,26 @@ int main(int argc, char** argv) {
       window = true;
     } else if (arg == "--lookups" && i + 1 < argc) {
       lookups = argv[++i];
+    } else if (arg == "--record" && i + 1 < argc) {
+      record = argv[++i];
+    } else if (arg == "--play" && i + 1 < argc) {
+      playback = argv[++i];
+    } else if (arg == "--last-frame" && i + 1 < argc) {
+      last_frame = argv[++i];
+    } else if (arg == "--max-frames" && i + 1 < argc) {
+      max_frames = std::atoi(argv[++i]);
     } else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
     }
   }
-  const char* app_args[] = {argv[0]};
-  Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
+  // The demo options as the program takes them on its command line.
+  std::vector<std::string> options{argv[0]};
+  if (!record.empty()) options.insert(options.end(), {"-record", "-demofile=" + record});
+  if (!playback.empty()) options.insert(options.end(), {"-play", "-demofile=" + playback});
+  std::vector<const char*> app_args;
+  for (const std::string& option : options) app_args.push_back(option.c_str());
+  Pax::PaxAppBase::SetCommandLineArgs(static_cast<int>(app_args.size()), app_args.data());
   LookupLog log;
   if (!lookups.empty()) corva::set_lookup_recorder(&log);
   // Written however the run ends.
@@ -701,5 +862,7 @@ int main(int argc, char** argv) {
   windows.steps = steps;
   windows.limit = limit;
   windows.seconds = seconds;
-  return play(windows);
+  windows.max_frames = max_frames;
+  windows.playback = !playback.empty();
+  return play(windows, last_frame);
 }
