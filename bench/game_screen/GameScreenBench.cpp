@@ -301,10 +301,18 @@ struct LevelShaped {
   int unreplayed = 0;
 };
 
+// The benches before may have run the warning out; the level-shaped frame
+// shows it again once, and needs only the running screen.
 LevelShaped* level_shaped(benchmark::State& state) {
   Scene& s = scene();
-  if (!scene_ready(state, s)) return nullptr;
-  static LevelShaped* made = new LevelShaped(s);
+  if (!s.screen->is_top() || s.screen->effect_attached()) {
+    state.SkipWithError("the level screen is not running");
+    return nullptr;
+  }
+  static LevelShaped* made = [&s] {
+    if (!s.screen->has_warning()) s.screen->show_warning("Three more cells may die before the level is lost.");
+    return new LevelShaped(s);
+  }();
   return made;
 }
 
