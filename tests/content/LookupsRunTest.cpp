@@ -29,8 +29,9 @@ namespace {
 
 using host_run::GameRun;
 
-// The built data folder with the cheat keys on; without the load progress
-// the program goes from the start to the main menu at once.
+// The built data folder with the cheat keys on and a longer step; without
+// the load progress the program goes from the start to the main menu at
+// once.
 std::string make_game_tree(const TempFolder& folder, bool load_progress) {
   const std::string exe = host_run::make_tree(folder, CORVA_GAME_DATA_DIR, CORVA_GAME_HOST);
   const std::string config_path = folder.file("game/config/config.cfg.xml");
@@ -41,8 +42,8 @@ std::string make_game_tree(const TempFolder& folder, bool load_progress) {
     if (at != std::string::npos) config.replace(at, from.size(), to);
   };
   turn("cheats_enable=\"false\"", "cheats_enable=\"true\"");
-  // A step of 40 ms instead of 10: the effects and arrivals take a quarter
-  // of the frames.
+  // A step of 40 ms instead of 10: the zoom into a level, the board's
+  // arrival and the popups' effects take a quarter of the frames.
   turn("dt=\"0.01\"", "dt=\"0.04\"");
   if (!load_progress) turn("show_load_progress=\"true\"", "show_load_progress=\"false\"");
   write_file(config_path, config);
@@ -159,9 +160,6 @@ const char* const new_adventure =
     "press /play\n"
     "until global_map\n";
 
-// A talk location opened from the map: its pages are clicked through.
-std::string talk(const std::string& location) { return "press /" + location + "\nuntil global_map\n"; }
-
 // A level on the map's location (empty: the level the map starts by itself)
 // played to its end: first lost (Ctrl+F11) and tried again when asked,
 // then won (F11) and left with a key (Enter: Space would pause a timed
@@ -211,54 +209,69 @@ struct HostScript {
 }  // namespace
 
 TEST(LookupRun, EveryScreenAndLevelKindFindsItsData) {
+  // Several short runs rather than one long one: they go side by side.
   const std::vector<HostScript> runs = {
       // The logo and loading screens, the menus, the locked survival, the
       // user list (its button stands under the menu without a skin path of
-      // its own), the opening talk and the first tutorial.
+      // its own), the map (after the opening talk) and its menu.
       {"menus",
        true,
        {{"prehistory", {}, ""}, {"fairy_wood", {{"fairy_wood", 0}}, ""}},
-       std::string("until logo\n"
-                   "key space\n"
-                   "until new_user\n"
-                   "type Tester\n"
-                   "key enter\n"
-                   "until main_menu\n"
-                   "press /options\n"
-                   "until options\n"
-                   "press /cancel\n"
-                   "until main_menu\n"
-                   "press /highscores\n"
-                   "until high_scores\n"
-                   "press /ok\n"
-                   "until main_menu\n"
-                   "press /survival\n"
-                   "until message\n"
-                   "press /ok\n"
-                   "until main_menu\n"
-                   "click 400 566\n"
-                   "until select_user\n"
-                   "press /ok\n"
-                   "until main_menu\n"
-                   "skip on\n"
-                   "press /play\n"
-                   "until global_map\n") +
-           talk("prehistory") + level("fairy_wood", true) + adventure_complete + leave,
-       {"loading", "start_location", "tutorial"}},
-      // Web, weed and ice, then buyers with their tutorial in their own
-      // place (the map's camera first goes there).
+       "until logo\n"
+       "key space\n"
+       "until new_user\n"
+       "type Tester\n"
+       "key enter\n"
+       "until main_menu\n"
+       "press /options\n"
+       "until options\n"
+       "press /cancel\n"
+       "until main_menu\n"
+       "press /highscores\n"
+       "until high_scores\n"
+       "press /ok\n"
+       "until main_menu\n"
+       "press /survival\n"
+       "until message\n"
+       "press /ok\n"
+       "until main_menu\n"
+       "click 400 566\n"
+       "until select_user\n"
+       "press /ok\n"
+       "until main_menu\n"
+       "skip on\n"
+       "press /play\n"
+       "until global_map 40\n"
+       "key escape\n"
+       "until game_menu\n"
+       "press /exit_game\n" +
+           std::string(leave),
+       {"loading"}},
+      // The opening talk and the first tutorial.
+      {"first",
+       false,
+       {{"prehistory", {}, ""}, {"fairy_wood", {{"fairy_wood", 0}}, ""}},
+       std::string(new_adventure) + "until global_map 40\n" + level("fairy_wood", false) + adventure_complete + leave,
+       {"start_location", "tutorial"}},
+      // Web and weed.
       {"covers",
        false,
-       {{"prehistory", {{"spider_glen", 0}, {"reed_marsh", 0}, {"reed_marsh", 2}}, ""},
-        {"polyana_06", {{"polyana_06", 0}}, ""}},
-       std::string(new_adventure) + level("", true) + level("prehistory", true) + level("prehistory", false) +
-           "until global_map 90\n" + level("polyana_06", true) + adventure_complete + leave,
+       {{"prehistory", {{"spider_glen", 0}, {"reed_marsh", 0}}, ""}},
+       std::string(new_adventure) + level("", true) + level("prehistory", true) + adventure_complete + leave,
+       {}},
+      // Ice, then buyers with their tutorial in their own place (the map's
+      // camera first goes there).
+      {"buyers",
+       false,
+       {{"prehistory", {{"reed_marsh", 2}}, ""}, {"polyana_06", {{"polyana_06", 0}}, ""}},
+       std::string(new_adventure) + level("", false) + "until global_map 90\n" + level("polyana_06", true) +
+           adventure_complete + leave,
        {"tutorial"}},
       // The timed kinds with the pause and the in-level menu's options
-      // (which go back to the level), and both puzzles.
+      // (which go back to the level).
       {"timed",
        false,
-       {{"prehistory", {{"windy_hill", 0}, {"fairy_ring", 0}, {"stone_garden", 0}, {"stone_garden", 1}}, ""}},
+       {{"prehistory", {{"windy_hill", 0}, {"fairy_ring", 0}}, ""}},
        std::string(new_adventure) +
            "until game 40\n"
            "key space\n"
@@ -270,8 +283,13 @@ TEST(LookupRun, EveryScreenAndLevelKindFindsItsData) {
            "press /options\n"
            "until options\n"
            "press /cancel\n" +
-           level("", true) + level("prehistory", true) + level("prehistory", true) + level("prehistory", false) +
-           adventure_complete + leave,
+           level("", true) + level("prehistory", true) + adventure_complete + leave,
+       {}},
+      // Both puzzles.
+      {"puzzles",
+       false,
+       {{"prehistory", {{"stone_garden", 0}, {"stone_garden", 1}}, ""}},
+       std::string(new_adventure) + level("", true) + level("prehistory", false) + adventure_complete + leave,
        {}},
       // Find pairs, the end of the adventure that opens survival, survival
       // lost.

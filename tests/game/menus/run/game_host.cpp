@@ -51,7 +51,7 @@
 //                   of a tutorial's balloon or of a hint balloon over the
 //                   level (which does the step the balloon asks for, or
 //                   closes it) and a start-location page (next phrase, then
-//                   OK), a click at most every 30 frames
+//                   OK), a click at most every 30 frames or half a second
 //   quit            ends the run as the window's closing would, wherever the
 //                   game stands
 //   win             plays the level on top until it shows its press-any-key
@@ -65,9 +65,10 @@
 // screen on top; a run
 // that ends before its script gives 4. Prints every change of the screen on
 // top ("screen NAME"), each step done ("step N COMMAND done at frame F",
-// F the frames presented so far), and at the end (headless) the window title, the icon
-// size, the opened web addresses and the message boxes, then the framework's
-// application-data subfolder and "exit CODE" (the result of the run).
+// F the frames presented so far), and at the end (headless) the window
+// title, the icon size, the opened web addresses and the message boxes,
+// then the framework's application-data subfolder and "exit CODE" (the
+// result of the run).
 
 #include <algorithm>
 #include <atomic>
@@ -363,7 +364,10 @@ class Scripted : public Base {
   // A click through a tutorial balloon or a start-location page on top,
   // at most every 30 frames; true when one went out.
   bool skip_through(const std::string& top) {
-    if (presents_ - last_skip_ < 30) return false;
+    // A screen that stands still is presented about once a second: half a
+    // second on the clock also counts.
+    const auto since = std::chrono::steady_clock::now() - last_skip_time_;
+    if (presents_ - last_skip_ < 30 && since < std::chrono::milliseconds(500)) return false;
     int x = 0, y = 0;
     bool found = false;
     if (top == "tutorial") {
@@ -376,6 +380,7 @@ class Scripted : public Base {
     }
     if (!found) return false;
     last_skip_ = presents_;
+    last_skip_time_ = std::chrono::steady_clock::now();
     run(Step{"click", {std::to_string(x), std::to_string(y)}});
     return true;
   }
@@ -683,6 +688,7 @@ class Scripted : public Base {
   bool skip_ = false;
   int on_top_since_ = -1;
   int last_skip_ = -1000;
+  std::chrono::steady_clock::time_point last_skip_time_;
   bool step_started_ = false;
   bool resolved_ = false;
   Step click_;
