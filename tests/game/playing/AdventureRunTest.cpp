@@ -181,27 +181,11 @@ SavedGame read_game(const std::string& path) {
   r.u32();
   EXPECT_FALSE(r.bad) << path;
   const size_t stat_end = r.at;
-  for (size_t from = stat_end; from < body.size(); ++from) {
-    Reader tail{body, from};
-    const uint32_t count = tail.u32();
-    if (count > 16) continue;
-    std::vector<std::pair<std::string, int32_t>> levels;
-    for (uint32_t i = 0; i < count && !tail.bad; ++i) {
-      const std::string name = tail.text();
-      levels.emplace_back(name, tail.i32());
-    }
-    tail.i32();
-    tail.i32();
-    tail.u8();
-    tail.texts();
-    tail.texts();
-    tail.u32();
-    const uint8_t level = tail.u8();
-    if (tail.at_end() && (count == 0 || !levels.front().first.empty())) {
-      saved.location_levels = levels;
-      saved.level_running = level != 0;
-      return saved;
-    }
+  host_run::LocationLevels tail;
+  if (host_run::read_location_levels(body, stat_end, tail)) {
+    saved.location_levels = tail.levels;
+    saved.level_running = tail.level_running;
+    return saved;
   }
   ADD_FAILURE() << path << ": no location levels that read to the end";
   return saved;

@@ -97,33 +97,12 @@ std::vector<UserEntry> read_users(const std::string& bytes) {
   return users;
 }
 
-// The levels done per location that a ".game" file ends with: a count, then
-// per location its name and levels done; after them come the camera (two
-// words), the bonuses-enabled byte, the local bonuses and the pending
-// locations (counted texts) and the level block (a version word and a
-// present byte). Found as the place from where the rest reads exactly to
-// the end; empty with a failure when there is none.
+// The levels done per location that a ".game" file ends with (at least one).
 std::map<std::string, int32_t> location_levels(const std::string& path) {
   const std::string body = host_run::stream_body(read_file(path));
-  for (size_t from = 0; from < body.size(); ++from) {
-    host_run::Reader tail{body, from};
-    const uint32_t count = tail.u32();
-    if (count > 16) continue;
-    std::map<std::string, int32_t> levels;
-    bool named = true;
-    for (uint32_t i = 0; i < count && !tail.bad; ++i) {
-      const std::string name = tail.text();
-      named = named && !name.empty();
-      levels[name] = tail.i32();
-    }
-    tail.i32();
-    tail.i32();
-    tail.u8();
-    tail.texts();
-    tail.texts();
-    tail.u32();
-    tail.u8();
-    if (tail.at_end() && named && count > 0) return levels;
+  host_run::LocationLevels tail;
+  for (size_t from = 0; host_run::read_location_levels(body, from, tail); from = tail.at + 1) {
+    if (!tail.levels.empty()) return std::map<std::string, int32_t>(tail.levels.begin(), tail.levels.end());
   }
   ADD_FAILURE() << path << ": no location levels that read to the end";
   return {};

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/PngFiles.h"
@@ -151,6 +152,47 @@ struct Reader {
   }
   bool at_end() const { return !bad && at == bytes.size(); }
 };
+
+// The levels done per location that a ".game" body ends with: a count, then
+// per location its name and levels done; after them come the camera (two
+// words), the bonuses-enabled byte, the local bonuses and the pending
+// locations (counted texts) and the level block (a version word and a
+// present byte). Found as the first place from `from` on where the rest
+// reads exactly to the end with every location named; false when there is
+// none. `level_running` is the level block's present byte.
+struct LocationLevels {
+  std::vector<std::pair<std::string, int32_t>> levels;
+  bool level_running = false;
+  // Where the count was found.
+  size_t at = 0;
+};
+inline bool read_location_levels(const std::string& body, size_t from, LocationLevels& out) {
+  for (; from < body.size(); ++from) {
+    Reader tail{body, from};
+    const uint32_t count = tail.u32();
+    if (count > 16) continue;
+    LocationLevels found;
+    found.at = from;
+    bool named = true;
+    for (uint32_t i = 0; i < count && !tail.bad; ++i) {
+      const std::string name = tail.text();
+      named = named && !name.empty();
+      found.levels.emplace_back(name, tail.i32());
+    }
+    tail.i32();
+    tail.i32();
+    tail.u8();
+    tail.texts();
+    tail.texts();
+    tail.u32();
+    found.level_running = tail.u8() != 0;
+    if (tail.at_end() && named) {
+      out = found;
+      return true;
+    }
+  }
+  return false;
+}
 
 // How many pixels of two saved frames differ (all when they cannot be
 // compared).
