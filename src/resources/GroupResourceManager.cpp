@@ -499,20 +499,23 @@ void GroupResourceManager::clean() {
   ProfileScope scope("clean_memory");
   for (int level = 0; level < 4; ++level) {
     if (above(level)) {
-      for (const std::string& key : candidates[level]) {
-        bool removed = false;
-        {
-          locks::Exclusive hold(locks::resources);
+      // One hold of the lock for the level's whole pass: taken again for
+      // every key, the planner waits behind each reader (the lock lets new
+      // readers in before a waiting writer) and, under load, falls behind
+      // by seconds. The dropped resources are freed once the lock is let go.
+      std::vector<std::shared_ptr<Resource>> dropped;
+      {
+        locks::Exclusive hold(locks::resources);
+        for (const std::string& key : candidates[level]) {
           auto it = resources_.find(key);
-          if (it != resources_.end() && it->second.use_count() == 1 && !it->second->is_in_use()) {
-            total -= static_cast<std::uint32_t>(it->second->memory_size());
-            resources_.erase(it);
-            removed = true;
-          }
+          if (it == resources_.end() || it->second.use_count() != 1 || it->second->is_in_use()) continue;
+          total -= static_cast<std::uint32_t>(it->second->memory_size());
+          dropped.push_back(std::move(it->second));
+          resources_.erase(it);
+          cleaned_total_ = total;
+          // The level's dropping goes on until the total is below its threshold.
+          if (total < static_cast<std::uint64_t>(clean_thresholds[level]) || total == in_use) break;
         }
-        if (removed) cleaned_total_ = total;
-        // The level's dropping goes on until the total is below its threshold.
-        if (removed && (total < static_cast<std::uint64_t>(clean_thresholds[level]) || total == in_use)) break;
       }
     }
     if (total == in_use) return;
