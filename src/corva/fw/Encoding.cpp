@@ -103,7 +103,7 @@ class Converter {
 std::string to_utf8(const std::wstring& text) {
   std::string out;
   out.reserve(text.size());
-  for (wchar_t w : text) append_utf8(out, static_cast<uint32_t>(w));
+  append_utf8(out, text);
   return out;
 }
 
