@@ -1075,6 +1075,17 @@ void PaxAppBase::DispatchOne(const platform::Message& m) {
   if (msg == Msg::key_down || msg == Msg::sys_key_down || msg == Msg::key_up || msg == Msg::sys_key_up ||
       msg == Msg::character || (msg >= Msg::mouse_move && msg <= Msg::middle_up))
     mLastInputTick = mLastTimerTick;
+  // A mouse message at the place the last one left the pointer moves
+  // nothing: the recording stores no move for it, so the live run must not
+  // move either, or its playback would differ (a widget that acts on any
+  // move, such as a selection cleared and taken again under a still
+  // pointer, would see a move live and none played back).
+  bool pointer_moved = false;
+  if (msg >= Msg::mouse_move && msg <= Msg::middle_up && !mCrashed) {
+    int x, y;
+    position(x, y);
+    pointer_moved = x != mDemoMouseX.load() || y != mDemoMouseY.load();
+  }
   if (IsRecording() && !mShutdown.load()) RecordInput(m);
   switch (msg) {
     case Msg::move:
@@ -1175,7 +1186,10 @@ void PaxAppBase::DispatchOne(const platform::Message& m) {
       if (msg >= Msg::mouse_move && msg <= Msg::middle_up && !mCrashed) {
         int x, y;
         position(x, y);
-        mWidgetManager->HandleMouseMove(x, y);
+        if (pointer_moved) mWidgetManager->HandleMouseMove(x, y);
+        // The recorder keeps the same last place while it records.
+        mDemoMouseX.store(x);
+        mDemoMouseY.store(y);
         if (!mMouseInWindow) {
           mMouseInWindow = true;
           UpdateCursor();

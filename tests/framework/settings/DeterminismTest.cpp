@@ -12,15 +12,11 @@ using platform::Msg;
 namespace {
 
 struct Log : Pax::Widget {
-  // The live dispatch moves the mouse before every button message, also to
-  // the place it already is; the demo stores no move of (0, 0). Such a move
-  // changes nothing, so only moves to a new place are logged.
-  void MouseMove(int x, int y) override {
-    if (x == mx && y == my) return;
-    mx = x, my = y;
-    add("M" + std::to_string(x + mX) + "," + std::to_string(y + mY));
-  }
-  int mx = -1, my = -1;
+  // The live run and its playback must deliver the same moves, also to the
+  // place the pointer already is: the input layer (Processor below) takes
+  // every one, and the application may act on any (take a cleared selection
+  // again under a still pointer).
+  void MouseMove(int x, int y) override { add("M" + std::to_string(x + mX) + "," + std::to_string(y + mY)); }
   // Spread over the whole screen and beyond; reports screen positions.
   void MouseDown(int x, int y, int c) override {
     add("D" + std::to_string(x + mX) + "," + std::to_string(y + mY) + "," + std::to_string(c));
@@ -48,6 +44,22 @@ struct Log : Pax::Widget {
   corva::fw::DemoConfigValueReadOnly<int>* value = nullptr;
 };
 
+// What the application's input layer is given: every move the widget
+// manager takes, before it works out whether a widget sees it.
+struct Processor : Pax::InputProcessorBase {
+  explicit Processor(Log& l) : log(l) {}
+  void MouseMove(int x, int y) override { log.add("P" + std::to_string(x) + "," + std::to_string(y)); }
+  void MouseDown(int, int, int) override {}
+  void MouseUp(int, int, int) override {}
+  void MouseWheel(int) override {}
+  void MouseHover(int, int) override {}
+  void MouseLeave() override {}
+  void KeyUp(int) override {}
+  void KeyDown(int) override {}
+  void KeyChar(wchar_t) override {}
+  Log& log;
+};
+
 }  // namespace
 
 class Determinism : public SettingsFixture {
@@ -62,6 +74,7 @@ class Determinism : public SettingsFixture {
         switch (step) {
           case 3: post(Msg::mouse_move, 0, platform::pack_point(120, 80)); break;
           case 9: post(Msg::mouse_move, 0, platform::pack_point(135, 70)); break;
+          case 12: post(Msg::mouse_move, 0, platform::pack_point(135, 70)); break;
           case 15: post(Msg::left_down, 0, platform::pack_point(135, 70)); break;
           case 21: post(Msg::left_up, 0, platform::pack_point(135, 71)); break;
           case 27: post(Msg::right_double, 0, platform::pack_point(400, 300)); break;
@@ -105,6 +118,7 @@ TEST_F(Determinism, RecordedRunReplaysTheSame) {
     recorded.Resize(-40000, -40000, 80000, 80000);
     app.mWidgetManager->AddWidget(&recorded);
     app.mWidgetManager->SetFocus(&recorded);
+    app.mWidgetManager->mInputProcessor = std::make_shared<Processor>(recorded);
     run(app, recorded, 60, true);
     app.mWidgetManager->RemoveWidget(&recorded);
     app.Shutdown();
@@ -135,6 +149,7 @@ TEST_F(Determinism, RecordedRunReplaysTheSame) {
     played.Resize(-40000, -40000, 80000, 80000);
     app.mWidgetManager->AddWidget(&played);
     app.mWidgetManager->SetFocus(&played);
+    app.mWidgetManager->mInputProcessor = std::make_shared<Processor>(played);
     run(app, played, 60, false);
     app.mWidgetManager->RemoveWidget(&played);
     app.Shutdown();

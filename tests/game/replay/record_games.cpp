@@ -37,6 +37,7 @@ bool record_one(const std::string& name) {
   const replay::Run played = replay::play(folder, exe, dir, demo, "play");
   if (played.code != 0) {
     std::printf("%s: the playback failed (code %d)\n%s\n", name.c_str(), played.code, played.out.c_str());
+    std::printf("%s: the recorded run, for comparison:\n%s\n", name.c_str(), recorded.out.c_str());
     return false;
   }
   bool same = true;
