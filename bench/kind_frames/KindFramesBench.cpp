@@ -17,9 +17,10 @@
 //  - chain: the player's moves and the frames that follow them. Whenever the
 //    board stands still (no cell turns, falls, goes or arrives; the strings
 //    and flights of earlier chains may still be up) and at least 20 frames
-//    after the last move, the player turns the first triangle whose turn one
-//    step either way makes a chain by the game's own chain search, as the
-//    left or right button would; the chain is gathered, its points and
+//    after the last move, the player turns the first triangle (the search
+//    starts at another place of the selection after each move) whose turn
+//    one step either way makes a chain by the game's own chain search, as
+//    the left or right button would; the chain is gathered, its points and
 //    praise float up and its flowers fly to their panel in the measured
 //    frames. The other kinds' moves, at the same pace: shoot-flowers shoots
 //    the front-most falling flower of a type the goal panel still wants (it
@@ -54,6 +55,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +69,7 @@
 #include <vector>
 
 #include "bench/support/LayerFrame.h"
+#include "corva/Log.h"
 #include "corva/Rand.h"
 #include "corva/fw/ConfigValues.h"
 #include "corva/fw/LanguageText.h"
@@ -246,6 +249,9 @@ struct Scene {
     throw std::runtime_error("the content target is not part of this build: there is no data folder");
 #else
     using namespace corva::fw;
+    // Nothing is logged, as in the game's own run: no log file lands in the
+    // data folder.
+    corva::log_limit_levels(7, INT_MIN + 1);
     Pax::RegisterSoftwareTriangles();
     platform::set_window_system(&windows);
     set_game_sound_player([](const std::string&) {});
@@ -310,22 +316,6 @@ struct Scene {
     choose_levels();
 #endif
   }
-  ~Scene() {
-    system().clear();
-    screen.reset();
-    map.reset();
-    if (session->has_game()) session->game()->drop_level();
-    session.reset();
-    app.reset();
-    corva::fw::Skin::destroy();
-    corva::fw::Skin::destroy_common();
-    corva::fw::PropertyManagerSelecter::set_instance(boost::shared_ptr<corva::fw::PropertyManagerSelecter>());
-    platform::set_window_system(nullptr);
-    set_game_sound_player(GameSoundPlayer());
-    std::error_code ignored;
-    std::filesystem::remove_all(save_folder, ignored);
-  }
-
   corva::fw::ScreenSystem& system() { return *static_cast<corva::fw::ScreenSystem*>(app->screen_system()); }
   Game& game() { return *session->game(); }
   Level* level() { return session->has_game() ? game().level() : nullptr; }
@@ -557,9 +547,19 @@ struct Scene {
   size_t first_entry = 0;
 };
 
+// Made once, by the first run, and kept to the end of the program; only its
+// save folder is removed then.
+Scene* made_scene = nullptr;
+std::string scene_failure;
 Scene& scene() {
-  static Scene* made = new Scene;
-  return *made;
+  if (!scene_failure.empty()) throw std::runtime_error(scene_failure);
+  if (!made_scene) try {
+      made_scene = new Scene;
+    } catch (const std::exception& e) {
+      scene_failure = e.what();
+      throw;
+    }
+  return *made_scene;
 }
 
 // The state's frame drawn again by the game and composited by pixman from
@@ -723,6 +723,10 @@ int main(int argc, char** argv) {
     std::printf("%-16s %-7s %10.3f %10.3f %9.3f %12.1f %9.3f %9.3f %8.2f\n", r.kind.c_str(), r.state.c_str(),
                 r.median_ms, r.worst_ms, r.median_ms / budget_ms, r.allocations_per_frame, r.draw_ms, r.pixman_ms,
                 r.pixman_ms > 0 ? r.draw_ms / r.pixman_ms : 0.0);
+  if (made_scene) {
+    std::error_code ignored;
+    std::filesystem::remove_all(made_scene->save_folder, ignored);
+  }
   benchmark::Shutdown();
   return 0;
 }
