@@ -1,5 +1,6 @@
 #include "framework/xml/XMLParser.h"
 
+#include "c/g/VectorLevel.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/util/StringUtil.h"
 
@@ -16,21 +17,120 @@ bool is_space(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == 
 // small file costs no large buffer.
 constexpr size_t kBlockSize = 16 * 1024;
 
+// Characters the block reader decodes at a time; a divisor of the byte
+// block, so that both run out together for a file of one byte a character.
+constexpr size_t kCharBlockSize = 8 * 1024;
+
 // Decodes the references of a text in place; a text without "&" has none.
 void decode_entities(std::wstring& text) {
   if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
 }
 
+// A character that a name, an unquoted value or a text takes as it is:
+// neither white space nor a control character, a quote or an angle bracket.
+inline bool ordinary_char(wchar_t c) { return c > 0x20 && c != L'"' && c != L'<' && c != L'>'; }
+
+// The first character from p on that is not ordinary (and, with no_equals,
+// not "="), or end.
+inline const wchar_t* skip_ordinary(const wchar_t* p, const wchar_t* end, bool no_equals) {
+  if (no_equals) {
+    while (p != end && ordinary_char(*p) && *p != L'=') ++p;
+  } else {
+    while (p != end && ordinary_char(*p)) ++p;
+  }
+  return p;
+}
+
+// The first character from p on that is stop, or end; counts the line feeds
+// passed.
+inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop, int& lines) {
+  while (p != end && *p != stop) {
+    if (*p == L'\n') ++lines;
+    ++p;
+  }
+  return p;
+}
+
 }  // namespace
 
-void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& value) {
-  auto it = mAttributes.find(name);
-  if (it != mAttributes.end()) {
-    it->second = value;
-    return;
+XMLAttributes::XMLAttributes(const XMLAttributes& other)
+    : mEntries(other.mEntries.begin(), other.mEntries.begin() + static_cast<std::ptrdiff_t>(other.size())),
+      mSorted(other.mSorted) {}
+
+XMLAttributes& XMLAttributes::operator=(const XMLAttributes& other) {
+  if (this == &other) return *this;
+  const size_t n = other.size();
+  if (mEntries.size() < n) mEntries.resize(n);
+  for (size_t i = 0; i < n; ++i) mEntries[i] = other.mEntries[i];
+  mSorted = other.mSorted;
+  return *this;
+}
+
+size_t XMLAttributes::LowerBound(std::wstring_view name) const {
+  size_t low = 0, high = mSorted.size();
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (std::wstring_view(mEntries[mSorted[mid]].first) < name) low = mid + 1;
+    else high = mid;
   }
-  mAttributes.emplace(name, value);
-  mAttributeOrder.push_back(name);
+  return low;
+}
+
+XMLAttributes::iterator XMLAttributes::find(std::wstring_view name) {
+  const size_t at = LowerBound(name);
+  if (at < mSorted.size() && mEntries[mSorted[at]].first == name) return begin() + static_cast<std::ptrdiff_t>(at);
+  return end();
+}
+
+XMLAttributes::const_iterator XMLAttributes::find(std::wstring_view name) const {
+  const size_t at = LowerBound(name);
+  if (at < mSorted.size() && mEntries[mSorted[at]].first == name) return begin() + static_cast<std::ptrdiff_t>(at);
+  return end();
+}
+
+std::wstring& XMLAttributes::operator[](std::wstring_view name) {
+  const size_t at = LowerBound(name);
+  if (at < mSorted.size() && mEntries[mSorted[at]].first == name) return mEntries[mSorted[at]].second;
+  bool added;
+  return mEntries[Store(name, std::wstring_view(), added)].second;
+}
+
+size_t XMLAttributes::Store(std::wstring_view name, std::wstring_view value, bool& added) {
+  const size_t at = LowerBound(name);
+  if (at < mSorted.size() && mEntries[mSorted[at]].first == name) {
+    added = false;
+    mEntries[mSorted[at]].second.assign(value);
+    return mSorted[at];
+  }
+  added = true;
+  const size_t index = mSorted.size();
+  if (index == mEntries.size()) mEntries.emplace_back();
+  mEntries[index].first.assign(name);
+  mEntries[index].second.assign(value);
+  mSorted.insert(mSorted.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(index));
+  return index;
+}
+
+size_t XMLAttributes::Take(std::wstring& name, std::wstring& value, bool& added) {
+  const size_t at = LowerBound(name);
+  if (at < mSorted.size() && mEntries[mSorted[at]].first == name) {
+    added = false;
+    mEntries[mSorted[at]].second.swap(value);
+    return mSorted[at];
+  }
+  added = true;
+  const size_t index = mSorted.size();
+  if (index == mEntries.size()) mEntries.emplace_back();
+  mEntries[index].first.swap(name);
+  mEntries[index].second.swap(value);
+  mSorted.insert(mSorted.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(index));
+  return index;
+}
+
+void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& value) {
+  bool added;
+  mAttributes.Store(name, value, added);
+  if (added) mAttributeOrder.push_back(name);
 }
 
 void XMLElement::Reset(const std::wstring& section) {
@@ -42,7 +142,7 @@ void XMLElement::Reset(const std::wstring& section) {
   mAttributeOrder.clear();
 }
 
-XMLParser::XMLParser() = default;
+XMLParser::XMLParser() : mPlainRequested(corva::g::vector_level() == corva::g::VectorLevel::scalar) {}
 
 XMLParser::~XMLParser() { Close(); }
 
@@ -55,6 +155,10 @@ bool XMLParser::OpenFile(const std::string& file_name) {
   Close();
   mPushBack.clear();
   mBufferPos = mBufferEnd = 0;
+  mCharPos = mCharEnd = 0;
+  mCharStop = STOP_NONE;
+  mPendingEnd = false;
+  mPlain = mPlainRequested;
   mDepth = 0;
   mFile = paklib::PakOpen(file_name, "r");
   if (!mFile) {
@@ -98,6 +202,11 @@ bool XMLParser::FillBuffer() {
 }
 
 bool XMLParser::ReadChar(wchar_t& out, bool& illegal) {
+  if (!mPlain) {
+    if (mCharPos == mCharEnd && !FillChars(illegal)) return false;
+    out = mChars[mCharPos++];
+    return true;
+  }
   switch (mEncoding) {
     case ENCODING_SINGLE_BYTE: return ReadSingleByte(out);
     case ENCODING_UTF8: return ReadUTF8(out, illegal);
@@ -209,21 +318,21 @@ bool XMLParser::Fail(const std::wstring& message) {
   return false;
 }
 
-void XMLParser::StoreAttribute(XMLElement& e, const std::wstring& name, const std::wstring& value) {
-  auto it = e.mAttributes.find(name);
-  if (it != e.mAttributes.end()) {
-    it->second = value;
-    return;
-  }
-  if (mSpareNodes.empty()) {
-    e.mAttributes.emplace(name, value);
-  } else {
-    auto node = std::move(mSpareNodes.back());
-    mSpareNodes.pop_back();
-    node.key() = name;
-    node.mapped() = value;
-    e.mAttributes.insert(std::move(node));
-  }
+size_t XMLParser::StoreAttribute(XMLElement& e, const std::wstring& name, const std::wstring& value) {
+  bool added;
+  const size_t index = e.mAttributes.Store(name, value, added);
+  if (added) AddToOrder(e, name);
+  return index;
+}
+
+size_t XMLParser::TakeAttribute(XMLElement& e, std::wstring& name, std::wstring& value) {
+  bool added;
+  const size_t index = e.mAttributes.Take(name, value, added);
+  if (added) AddToOrder(e, e.mAttributes.InFileOrder(index).first);
+  return index;
+}
+
+void XMLParser::AddToOrder(XMLElement& e, const std::wstring& name) {
   if (mSpareNames.empty()) {
     e.mAttributeOrder.push_back(name);
   } else {
@@ -234,12 +343,16 @@ void XMLParser::StoreAttribute(XMLElement& e, const std::wstring& name, const st
 }
 
 void XMLParser::RecycleAttributes(XMLElement& e) {
-  while (!e.mAttributes.empty()) mSpareNodes.push_back(e.mAttributes.extract(e.mAttributes.begin()));
+  e.mAttributes.clear();
   for (std::wstring& name : e.mAttributeOrder) mSpareNames.push_back(std::move(name));
   e.mAttributeOrder.clear();
 }
 
 bool XMLParser::NextElement(XMLElement* element) {
+  return mPlain ? NextElementPlain(element) : NextElementFast(element);
+}
+
+bool XMLParser::NextElementPlain(XMLElement* element) {
   for (;;) {
     XMLElement& e = *element;
     RecycleAttributes(e);
@@ -358,6 +471,355 @@ bool XMLParser::NextElement(XMLElement* element) {
               mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
               mPushBack.push_back(L'/');
               mPushBack.push_back(L'<');
+            }
+            if (!mSection.empty()) mSection.push_back(L'/');
+            mSection += e.mValue;
+            complete = true;
+            continue;
+          }
+          if (e.mType == XMLElement::TYPE_END) {
+            size_t slash = mSection.rfind(L'/');
+            if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
+            const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
+            if (mSection.compare(open, std::wstring::npos, e.mValue) != 0)
+              return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + mSection.substr(open) + L"'");
+            mSection.erase(slash == std::wstring::npos ? 0 : slash);
+            --mDepth;
+            complete = true;
+            continue;
+          }
+          return Fail(L"Unexpected '>'");
+        }
+        if (c == L'/' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
+          e.mType = XMLElement::TYPE_END;
+          continue;
+        }
+        if (c == L'?' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
+          e.mType = XMLElement::TYPE_INSTRUCTION;
+          continue;
+        }
+        if (is_space(c)) {
+          if (!e.mValue.empty()) separator = true;
+          if (e.mType == XMLElement::TYPE_START && e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0)
+            e.mType = XMLElement::TYPE_COMMENT;
+          continue;
+        }
+        if (c < 0x21) return Fail(L"Illegal Character");
+      }
+
+      // Storing the character.
+      if (e.mType == XMLElement::TYPE_NONE) e.mType = XMLElement::TYPE_TEXT;
+      if (e.mType == XMLElement::TYPE_START) {
+        if (separator) {
+          if (!attributes_begun) {
+            attributes_begun = true;
+            value_mode = false;
+          } else if ((value_mode && (!attr_value.empty() || value_quoted)) || (!value_mode && c != L'=')) {
+            store_attribute();
+          }
+          separator = false;
+        }
+        if (!attributes_begun) {
+          e.mValue.push_back(c);
+        } else if (c == L'=' && !quoted) {
+          value_mode = true;
+          value_quoted = false;
+        } else if (value_mode) {
+          attr_value.push_back(c);
+        } else {
+          attr_name.push_back(c);
+        }
+      } else {
+        if (separator) {
+          e.mValue.push_back(L' ');
+          separator = false;
+        }
+        e.mValue.push_back(c);
+      }
+    }
+
+    if (!attr_name.empty()) store_attribute();
+    if (mDecodeEntities) decode_entities(e.mValue);
+    if (e.mType == XMLElement::TYPE_COMMENT) continue;
+    return true;
+  }
+}
+
+// The block reader. The file's bytes are decoded a block of characters at a
+// time by the same rules as the plain readers; the element reader then takes
+// runs of characters that each state stores or skips alike in one step, and
+// every other character as the plain loop does.
+
+bool XMLParser::FillChars(bool& illegal) {
+  if (mCharStop == STOP_NONE) DecodeBlock();
+  if (mCharPos < mCharEnd) return true;
+  // The characters before the stop are all taken: the stop is reported once,
+  // and decoding goes on after it at the next read.
+  if (mCharStop == STOP_ILLEGAL) illegal = true;
+  mCharStop = STOP_NONE;
+  return false;
+}
+
+void XMLParser::DecodeBlock() {
+  if (mChars.empty()) mChars.resize(kCharBlockSize);
+  wchar_t* out = mChars.data();
+  const size_t capacity = mChars.size();
+  size_t n = 0;
+  mCharPos = mCharEnd = 0;
+  while (n < capacity) {
+    if (mEncoding == ENCODING_UTF16) {
+      wchar_t c;
+      if (!ReadUTF16(c)) {
+        mCharStop = STOP_END;
+        break;
+      }
+      out[n++] = c;
+      continue;
+    }
+    if (mBufferPos == mBufferEnd && !FillBuffer()) {
+      mCharStop = STOP_END;
+      break;
+    }
+    const uint8_t* in = mBuffer.data() + mBufferPos;
+    const size_t available = std::min(capacity - n, mBufferEnd - mBufferPos);
+    size_t i = 0;
+    if (mEncoding == ENCODING_SINGLE_BYTE) {
+      for (; i < available; ++i) out[n + i] = in[i];
+    } else {
+      while (i < available && in[i] < 0x80) {
+        out[n + i] = in[i];
+        ++i;
+      }
+    }
+    n += i;
+    mBufferPos += i;
+    if (i == available) continue;
+    // A byte of a longer UTF-8 sequence.
+    wchar_t c;
+    bool illegal = false;
+    if (!ReadUTF8(c, illegal)) {
+      mCharStop = illegal ? STOP_ILLEGAL : STOP_END;
+      break;
+    }
+    out[n++] = c;
+  }
+  mCharEnd = n;
+}
+
+bool XMLParser::ReadPendingEnd(XMLElement& e) {
+  mPendingEnd = false;
+  e.mType = XMLElement::TYPE_END;
+  e.mValue.assign(mPendingEndName);
+  size_t slash = mSection.rfind(L'/');
+  if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
+  const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
+  if (mSection.compare(open, std::wstring::npos, e.mValue) != 0)
+    return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + mSection.substr(open) + L"'");
+  mSection.erase(slash == std::wstring::npos ? 0 : slash);
+  --mDepth;
+  if (mDecodeEntities) decode_entities(e.mValue);
+  return true;
+}
+
+bool XMLParser::NextElementFast(XMLElement* element) {
+  static const std::wstring kNoSection;
+  for (;;) {
+    XMLElement& e = *element;
+    RecycleAttributes(e);
+    e.Reset(mCopySections ? mSection : kNoSection);
+    if (mPendingEnd) return ReadPendingEnd(e);
+    std::wstring& attr_name = mAttrName;
+    std::wstring& attr_value = mAttrValue;
+    attr_name.clear();
+    attr_value.clear();
+    bool quoted = false, value_quoted = false, separator = false;
+    bool attributes_begun = false, value_mode = false;
+    bool self_closing = false;
+    // The attribute stored last, by its place in file order.
+    size_t last_attr = 0;
+
+    auto store_attribute = [&]() {
+      if (mDecodeEntities) {
+        decode_entities(attr_name);
+        decode_entities(attr_value);
+      }
+      last_attr = TakeAttribute(e, attr_name, attr_value);
+      attr_name.clear();
+      attr_value.clear();
+      value_mode = false;
+    };
+
+    bool complete = false;
+    while (!complete) {
+      wchar_t c;
+      if (!mPushBack.empty()) {
+        c = mPushBack.back();
+        mPushBack.pop_back();
+      } else {
+        if (mCharPos == mCharEnd) {
+          bool illegal = false;
+          if (!FillChars(illegal)) {
+            if (illegal) return Fail(L"Illegal Character");
+            if (e.mType != XMLElement::TYPE_NONE) return Fail(L"Unexpected End of File");
+            return false;
+          }
+        }
+        // A run of characters that the current state takes alike: each one
+        // would be stored in the same string, or skipped, with no change of
+        // state but the line count.
+        const wchar_t* const from = mChars.data() + mCharPos;
+        const wchar_t* const end = mChars.data() + mCharEnd;
+        const wchar_t* to = from;
+        switch (e.mType) {
+          case XMLElement::TYPE_NONE:
+            while (to != end && is_space(*to)) {
+              if (*to == L'\n') ++mLineNumber;
+              ++to;
+            }
+            break;
+          case XMLElement::TYPE_START:
+          case XMLElement::TYPE_END: {
+            if (separator) break;
+            std::wstring* field = &e.mValue;
+            if (e.mType == XMLElement::TYPE_START && attributes_begun) field = value_mode ? &attr_value : &attr_name;
+            if (quoted) {
+              to = skip_to(from, end, L'"', mLineNumber);
+            } else if (e.mType == XMLElement::TYPE_END || attributes_begun) {
+              to = skip_ordinary(from, end, e.mType == XMLElement::TYPE_START);
+            } else if (!e.mValue.empty()) {
+              // An empty name takes "/" and "?" as the kind of the tag.
+              to = skip_ordinary(from, end, false);
+            }
+            field->append(from, static_cast<size_t>(to - from));
+            break;
+          }
+          case XMLElement::TYPE_TEXT:
+            if (quoted) {
+              if (separator) break;
+              to = skip_to(from, end, L'"', mLineNumber);
+              e.mValue.append(from, static_cast<size_t>(to - from));
+              break;
+            }
+            for (;;) {
+              const wchar_t* word = to;
+              while (to != end && is_space(*to)) {
+                if (*to == L'\n') ++mLineNumber;
+                ++to;
+              }
+              if (to != word) separator = true;
+              word = to;
+              to = skip_ordinary(to, end, false);
+              if (to == word) break;
+              if (separator) {
+                e.mValue.push_back(L' ');
+                separator = false;
+              }
+              e.mValue.append(word, static_cast<size_t>(to - word));
+            }
+            break;
+          case XMLElement::TYPE_COMMENT:
+            to = skip_to(from, end, L'>', mLineNumber);
+            e.mInstruction.append(from, static_cast<size_t>(to - from));
+            break;
+          case XMLElement::TYPE_INSTRUCTION:
+            if (!e.mInstruction.empty()) {
+              to = skip_to(from, end, L'>', mLineNumber);
+              e.mInstruction.append(from, static_cast<size_t>(to - from));
+            } else {
+              while (to != end && !is_space(*to) && *to != L'>') ++to;
+              e.mValue.append(from, static_cast<size_t>(to - from));
+            }
+            break;
+        }
+        if (to != from) {
+          mCharPos += static_cast<size_t>(to - from);
+          continue;
+        }
+        c = mChars[mCharPos++];
+      }
+      if (c == L'\n') ++mLineNumber;
+
+      if (e.mType == XMLElement::TYPE_COMMENT) {
+        std::wstring& body = e.mInstruction;
+        body.push_back(c);
+        size_t n = body.size();
+        if (c == L'>' && n >= 3 && body[n - 2] == L'-' && body[n - 3] == L'-') {
+          body.erase(n - 3);
+          complete = true;
+        }
+        continue;
+      }
+      if (e.mType == XMLElement::TYPE_INSTRUCTION) {
+        std::wstring* field;
+        if (e.mInstruction.empty() && !is_space(c)) field = &e.mValue;
+        else field = &e.mInstruction;
+        field->push_back(c);
+        size_t n = field->size();
+        if (c == L'>' && n >= 2 && (*field)[n - 2] == L'?') {
+          field->erase(n - 2);
+          complete = true;
+        }
+        continue;
+      }
+
+      bool ordinary = false;
+      if (c == L'"') {
+        quoted = !quoted;
+        if (!quoted) value_quoted = true;
+        if (e.mType == XMLElement::TYPE_START || e.mType == XMLElement::TYPE_END) continue;
+        ordinary = true;
+      }
+      if (!ordinary && !quoted) {
+        if (c == L'<') {
+          if (e.mType == XMLElement::TYPE_TEXT) {
+            mPushBack.push_back(c);
+            complete = true;
+            continue;
+          }
+          if (e.mType == XMLElement::TYPE_NONE) {
+            e.mType = XMLElement::TYPE_START;
+            continue;
+          }
+          return Fail(L"Unexpected '<'");
+        }
+        if (c == L'>') {
+          if (e.mType == XMLElement::TYPE_START) {
+            value_quoted = false;
+            if (attr_name.size() == 1 && attr_name[0] == L'/') {
+              attr_name.clear();
+              self_closing = true;
+            } else {
+              if (!attr_name.empty()) store_attribute();
+              if (e.mAttributes.empty() && !e.mValue.empty() && e.mValue.back() == L'/') {
+                e.mValue.pop_back();
+                self_closing = true;
+              } else if (!e.mAttributes.empty()) {
+                // The attribute stored last, which need not be the last
+                // name in file order when a name came twice.
+                std::wstring& value = e.mAttributes.InFileOrder(last_attr).second;
+                if (!value.empty() && value.back() == L'/') {
+                  value.pop_back();
+                  self_closing = true;
+                }
+              }
+            }
+            if (mDepth >= MAX_DEPTH) return Fail(L"Elements Nested Too Deep");
+            ++mDepth;
+            if (self_closing) {
+              // The end item comes next. A name of ordinary characters reads
+              // back as itself, so it is kept and given whole; any other is
+              // read again as "</name>" from the back of the push-back list.
+              bool plain_name = mPushBack.empty();
+              for (size_t i = 0; plain_name && i < e.mValue.size(); ++i) plain_name = ordinary_char(e.mValue[i]);
+              if (plain_name) {
+                mPendingEnd = true;
+                mPendingEndName.assign(e.mValue);
+              } else {
+                mPushBack.push_back(L'>');
+                mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
+                mPushBack.push_back(L'/');
+                mPushBack.push_back(L'<');
+              }
             }
             if (!mSection.empty()) mSection.push_back(L'/');
             mSection += e.mValue;

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace paklib {
@@ -15,6 +17,100 @@ struct PakFile;
 }
 
 namespace Pax {
+
+// The attributes of one element: a map from name to value, iterated in the
+// order of the names (compared character by character), that also keeps the
+// order in which the names came. Entries are kept in one vector and their
+// strings are reused after a clear, so that filling it again for the next
+// element does not allocate.
+class XMLAttributes {
+ public:
+  using value_type = std::pair<std::wstring, std::wstring>;
+
+  template <class Entry>
+  class Iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = XMLAttributes::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Entry*;
+    using reference = Entry&;
+
+    Iterator() = default;
+    Iterator(const uint32_t* at, Entry* entries) : mAt(at), mEntries(entries) {}
+    reference operator*() const { return mEntries[*mAt]; }
+    pointer operator->() const { return &mEntries[*mAt]; }
+    Iterator& operator++() {
+      ++mAt;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++mAt;
+      return old;
+    }
+    Iterator& operator--() {
+      --mAt;
+      return *this;
+    }
+    Iterator& operator+=(difference_type n) {
+      mAt += n;
+      return *this;
+    }
+    Iterator operator+(difference_type n) const { return Iterator(mAt + n, mEntries); }
+    difference_type operator-(const Iterator& other) const { return mAt - other.mAt; }
+    reference operator[](difference_type n) const { return mEntries[mAt[n]]; }
+    bool operator==(const Iterator& other) const { return mAt == other.mAt; }
+    bool operator!=(const Iterator& other) const { return mAt != other.mAt; }
+    bool operator<(const Iterator& other) const { return mAt < other.mAt; }
+
+   private:
+    const uint32_t* mAt = nullptr;
+    Entry* mEntries = nullptr;
+  };
+  using iterator = Iterator<value_type>;
+  using const_iterator = Iterator<const value_type>;
+
+  XMLAttributes() = default;
+  XMLAttributes(const XMLAttributes& other);
+  XMLAttributes& operator=(const XMLAttributes& other);
+  XMLAttributes(XMLAttributes&&) = default;
+  XMLAttributes& operator=(XMLAttributes&&) = default;
+
+  iterator begin() { return iterator(mSorted.data(), mEntries.data()); }
+  iterator end() { return iterator(mSorted.data() + mSorted.size(), mEntries.data()); }
+  const_iterator begin() const { return const_iterator(mSorted.data(), mEntries.data()); }
+  const_iterator end() const { return const_iterator(mSorted.data() + mSorted.size(), mEntries.data()); }
+  iterator find(std::wstring_view name);
+  const_iterator find(std::wstring_view name) const;
+  size_t count(std::wstring_view name) const { return find(name) == end() ? 0 : 1; }
+  // The value of the name, made empty first when the name is new.
+  std::wstring& operator[](std::wstring_view name);
+  bool empty() const { return mSorted.empty(); }
+  size_t size() const { return mSorted.size(); }
+  void clear() { mSorted.clear(); }
+
+  // The entries in the order their names came first.
+  const value_type& InFileOrder(size_t index) const { return mEntries[index]; }
+  value_type& InFileOrder(size_t index) { return mEntries[index]; }
+  // Stores a value under a name: a name already present keeps its place and
+  // takes the new value. The entry's place in file order; added tells
+  // whether the name was new.
+  size_t Store(std::wstring_view name, std::wstring_view value, bool& added);
+  // Stores as Store does, taking the strings' contents by exchange: name
+  // and value come back holding unspecified text.
+  size_t Take(std::wstring& name, std::wstring& value, bool& added);
+
+ private:
+  // The place in mSorted where the name is or would go.
+  size_t LowerBound(std::wstring_view name) const;
+
+  // Entries in file order; those from size() on keep their strings' storage
+  // for later elements.
+  std::vector<value_type> mEntries;
+  // Indexes into mEntries, ordered by name.
+  std::vector<uint32_t> mSorted;
+};
 
 class XMLElement {
  public:
@@ -34,7 +130,7 @@ class XMLElement {
   std::wstring mValue;
   // The rest of an instruction, or a comment's body.
   std::wstring mInstruction;
-  std::map<std::wstring, std::wstring> mAttributes;
+  XMLAttributes mAttributes;
   // Attribute names in the order of the file (each once).
   std::vector<std::wstring> mAttributeOrder;
 
@@ -82,6 +178,12 @@ class XMLParser {
   // bytes of a file read byte by byte itself switches it off and decodes the
   // references after the bytes.
   void SetDecodeEntities(bool decode) { mDecodeEntities = decode; }
+  // Whether the next open reads with the plain loop that takes the file one
+  // character at a time, rather than decoding it a block at a time and taking
+  // runs of ordinary characters whole. Both give the same items, errors and
+  // line numbers. The plain loop is the default when the process's vector
+  // level is plain (CORVA_SIMD=0).
+  void SetPlainLoops(bool plain) { mPlainRequested = plain; }
 
   // One character from the file by the detected encoding; false at the end
   // of the data, or with illegal set for malformed UTF-8.
@@ -94,7 +196,22 @@ class XMLParser {
     return true;
   }
   bool FillBuffer();
-  void StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value);
+  // The element reader that takes one character at a time, and the one that
+  // takes runs of characters from the decoded block.
+  bool NextElementPlain(XMLElement* element);
+  bool NextElementFast(XMLElement* element);
+  // The end item of a self-closing element read by the block reader.
+  bool ReadPendingEnd(XMLElement& element);
+  // Decodes the next characters into mChars; false with the end of the data
+  // or malformed input (illegal set) when no character comes before it.
+  bool FillChars(bool& illegal);
+  void DecodeBlock();
+  // Where the attribute went in file order.
+  size_t StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value);
+  // Stores the attribute taking the strings' contents (they come back
+  // holding unspecified text).
+  size_t TakeAttribute(XMLElement& element, std::wstring& name, std::wstring& value);
+  void AddToOrder(XMLElement& element, const std::wstring& name);
   void RecycleAttributes(XMLElement& element);
   bool ReadSingleByte(wchar_t& out);
   bool ReadUTF8(wchar_t& out, bool& illegal);
@@ -114,12 +231,21 @@ class XMLParser {
   size_t mBufferPos = 0;
   size_t mBufferEnd = 0;
   std::vector<wchar_t> mPushBack;
+  // The block reader's characters, decoded from mBuffer, and what ends them
+  // when they run out: nothing (decode more), the end of the data, or
+  // malformed input.
+  enum CharStop { STOP_NONE, STOP_END, STOP_ILLEGAL };
+  std::vector<wchar_t> mChars;
+  size_t mCharPos = 0;
+  size_t mCharEnd = 0;
+  CharStop mCharStop = STOP_NONE;
+  // A self-closing element whose end item the block reader gives next.
+  bool mPendingEnd = false;
+  std::wstring mPendingEndName;
   // The attribute being read, kept here so that its storage is reused.
   std::wstring mAttrName, mAttrValue, mLastAttrName;
-  // Map nodes and name strings of earlier elements, reused for the next
-  // element's attributes so that reading a file does not allocate for
-  // every attribute.
-  std::vector<std::map<std::wstring, std::wstring>::node_type> mSpareNodes;
+  // Name strings of earlier elements' attribute order, reused for the next
+  // element so that reading a file does not allocate for every attribute.
   std::vector<std::wstring> mSpareNames;
   std::wstring mSection;
   Encoding mEncoding = ENCODING_UTF8;
@@ -128,6 +254,8 @@ class XMLParser {
   int mDepth = 0;
   bool mCopySections = true;
   bool mDecodeEntities = true;
+  bool mPlainRequested;
+  bool mPlain = false;
 };
 
 }  // namespace Pax
