@@ -54,20 +54,43 @@ inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop
 }  // namespace
 
 XMLAttributes::XMLAttributes(const XMLAttributes& other)
-    : mEntries(other.mEntries.begin(), other.mEntries.begin() + static_cast<std::ptrdiff_t>(other.size())),
-      mSorted(other.mSorted) {}
+    : mEntries(other.mEntries.begin(), other.mEntries.begin() + static_cast<std::ptrdiff_t>(other.mCount)),
+      mCount(other.mCount),
+      mSorted(other.mSorted),
+      mSortedValid(other.mSortedValid) {}
 
 XMLAttributes& XMLAttributes::operator=(const XMLAttributes& other) {
   if (this == &other) return *this;
-  const size_t n = other.size();
-  if (mEntries.size() < n) mEntries.resize(n);
-  for (size_t i = 0; i < n; ++i) mEntries[i] = other.mEntries[i];
+  if (mEntries.size() < other.mCount) mEntries.resize(other.mCount);
+  for (size_t i = 0; i < other.mCount; ++i) mEntries[i] = other.mEntries[i];
+  mCount = other.mCount;
   mSorted = other.mSorted;
+  mSortedValid = other.mSortedValid;
   return *this;
 }
 
+namespace {
+
+inline bool same_text(const std::wstring& a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+void XMLAttributes::Sort() const {
+  if (mSortedValid) return;
+  mSorted.resize(mCount);
+  for (size_t i = 0; i < mCount; ++i) mSorted[i] = static_cast<uint32_t>(i);
+  std::sort(mSorted.begin(), mSorted.end(),
+            [this](uint32_t a, uint32_t b) { return mEntries[a].first < mEntries[b].first; });
+  mSortedValid = true;
+}
+
 size_t XMLAttributes::LowerBound(std::wstring_view name) const {
-  size_t low = 0, high = mSorted.size();
+  size_t low = 0, high = mCount;
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
     if (std::wstring_view(mEntries[mSorted[mid]].first) < name) low = mid + 1;
@@ -76,54 +99,85 @@ size_t XMLAttributes::LowerBound(std::wstring_view name) const {
   return low;
 }
 
-XMLAttributes::iterator XMLAttributes::find(std::wstring_view name) {
+size_t XMLAttributes::IndexOf(std::wstring_view name) const {
+  if (!mSortedValid && mCount <= kUnsortedMost) {
+    for (size_t i = 0; i < mCount; ++i)
+      if (same_text(mEntries[i].first, name)) return i;
+    return kNone;
+  }
+  Sort();
   const size_t at = LowerBound(name);
-  if (at < mSorted.size() && mEntries[mSorted[at]].first == name) return begin() + static_cast<std::ptrdiff_t>(at);
+  if (at < mCount && same_text(mEntries[mSorted[at]].first, name)) return mSorted[at];
+  return kNone;
+}
+
+size_t XMLAttributes::Add(std::wstring_view name) {
+  const size_t index = mCount;
+  if (index == mEntries.size()) mEntries.emplace_back();
+  mEntries[index].first.assign(name);
+  if (mCount + 1 <= kUnsortedMost) {
+    ++mCount;
+    mSortedValid = false;
+    return index;
+  }
+  Sort();
+  const size_t at = LowerBound(name);
+  mSorted.insert(mSorted.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(index));
+  ++mCount;
+  return index;
+}
+
+XMLAttributes::iterator XMLAttributes::find(std::wstring_view name) {
+  Sort();
+  const size_t at = LowerBound(name);
+  if (at < mCount && same_text(mEntries[mSorted[at]].first, name)) return begin() + static_cast<std::ptrdiff_t>(at);
   return end();
 }
 
 XMLAttributes::const_iterator XMLAttributes::find(std::wstring_view name) const {
+  Sort();
   const size_t at = LowerBound(name);
-  if (at < mSorted.size() && mEntries[mSorted[at]].first == name) return begin() + static_cast<std::ptrdiff_t>(at);
+  if (at < mCount && same_text(mEntries[mSorted[at]].first, name)) return begin() + static_cast<std::ptrdiff_t>(at);
   return end();
 }
 
 std::wstring& XMLAttributes::operator[](std::wstring_view name) {
-  const size_t at = LowerBound(name);
-  if (at < mSorted.size() && mEntries[mSorted[at]].first == name) return mEntries[mSorted[at]].second;
-  bool added;
-  return mEntries[Store(name, std::wstring_view(), added)].second;
+  size_t index = IndexOf(name);
+  if (index == kNone) {
+    index = Add(name);
+    mEntries[index].second.clear();
+  }
+  return mEntries[index].second;
 }
 
 size_t XMLAttributes::Store(std::wstring_view name, std::wstring_view value, bool& added) {
-  const size_t at = LowerBound(name);
-  if (at < mSorted.size() && mEntries[mSorted[at]].first == name) {
-    added = false;
-    mEntries[mSorted[at]].second.assign(value);
-    return mSorted[at];
-  }
-  added = true;
-  const size_t index = mSorted.size();
-  if (index == mEntries.size()) mEntries.emplace_back();
-  mEntries[index].first.assign(name);
+  size_t index = IndexOf(name);
+  added = index == kNone;
+  if (added) index = Add(name);
   mEntries[index].second.assign(value);
-  mSorted.insert(mSorted.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(index));
   return index;
 }
 
 size_t XMLAttributes::Take(std::wstring& name, std::wstring& value, bool& added) {
-  const size_t at = LowerBound(name);
-  if (at < mSorted.size() && mEntries[mSorted[at]].first == name) {
-    added = false;
-    mEntries[mSorted[at]].second.swap(value);
-    return mSorted[at];
+  size_t index = IndexOf(name);
+  added = index == kNone;
+  if (added) {
+    // The name goes in by exchange: Add sorts by the entry's name, so the
+    // entry takes it before its place is found.
+    index = mCount;
+    if (index == mEntries.size()) mEntries.emplace_back();
+    mEntries[index].first.swap(name);
+    const std::wstring_view stored(mEntries[index].first);
+    if (mCount + 1 <= kUnsortedMost) {
+      mSortedValid = false;
+    } else {
+      Sort();
+      const size_t at = LowerBound(stored);
+      mSorted.insert(mSorted.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(index));
+    }
+    ++mCount;
   }
-  added = true;
-  const size_t index = mSorted.size();
-  if (index == mEntries.size()) mEntries.emplace_back();
-  mEntries[index].first.swap(name);
   mEntries[index].second.swap(value);
-  mSorted.insert(mSorted.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(index));
   return index;
 }
 
@@ -649,6 +703,62 @@ bool XMLParser::NextElementFast(XMLElement* element) {
       value_mode = false;
     };
 
+    // The characters of a start tag from `to` on, each taken as the plain
+    // loop takes it, up to one that needs more: "<", ">", a control
+    // character, an opening quote right after white space, "/" or "?"
+    // opening the name, white space after a name "!--", or the end of the
+    // block. Quoted texts are taken whole.
+    auto scan_start_tag = [&](const wchar_t* to, const wchar_t* end) {
+      while (to != end) {
+        const wchar_t c = *to;
+        if (is_space(c)) {
+          if (!e.mValue.empty()) {
+            if (e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0) break;
+            separator = true;
+          }
+          if (c == L'\n') ++mLineNumber;
+          ++to;
+          continue;
+        }
+        if (c == L'"') {
+          if (separator) break;
+          std::wstring& field = !attributes_begun ? e.mValue : value_mode ? attr_value : attr_name;
+          const wchar_t* close = skip_to(to + 1, end, L'"', mLineNumber);
+          field.append(to + 1, static_cast<size_t>(close - (to + 1)));
+          if (close == end) {
+            quoted = true;
+            to = end;
+            break;
+          }
+          value_quoted = true;
+          to = close + 1;
+          continue;
+        }
+        if (!ordinary_char(c)) break;
+        if (e.mValue.empty() && (c == L'/' || c == L'?')) break;
+        if (separator) {
+          if (!attributes_begun) {
+            attributes_begun = true;
+            value_mode = false;
+          } else if (value_mode ? !attr_value.empty() || value_quoted : c != L'=') {
+            store_attribute();
+          }
+          separator = false;
+        }
+        if (attributes_begun && c == L'=') {
+          value_mode = true;
+          value_quoted = false;
+          ++to;
+          continue;
+        }
+        std::wstring& field = !attributes_begun ? e.mValue : value_mode ? attr_value : attr_name;
+        const wchar_t* run = skip_ordinary(to + 1, end, attributes_begun);
+        field.append(to, static_cast<size_t>(run - to));
+        to = run;
+      }
+      return to;
+    };
+
     bool complete = false;
     while (!complete) {
       wchar_t c;
@@ -676,8 +786,17 @@ bool XMLParser::NextElementFast(XMLElement* element) {
               if (*to == L'\n') ++mLineNumber;
               ++to;
             }
+            if (to != end && *to == L'<') {
+              e.mType = XMLElement::TYPE_START;
+              to = scan_start_tag(to + 1, end);
+            }
             break;
           case XMLElement::TYPE_START:
+            if (!quoted) {
+              to = scan_start_tag(from, end);
+              break;
+            }
+            [[fallthrough]];
           case XMLElement::TYPE_END: {
             if (separator) break;
             std::wstring* field = &e.mValue;

@@ -77,18 +77,34 @@ class XMLAttributes {
   XMLAttributes(XMLAttributes&&) = default;
   XMLAttributes& operator=(XMLAttributes&&) = default;
 
-  iterator begin() { return iterator(mSorted.data(), mEntries.data()); }
-  iterator end() { return iterator(mSorted.data() + mSorted.size(), mEntries.data()); }
-  const_iterator begin() const { return const_iterator(mSorted.data(), mEntries.data()); }
-  const_iterator end() const { return const_iterator(mSorted.data() + mSorted.size(), mEntries.data()); }
+  iterator begin() {
+    Sort();
+    return iterator(mSorted.data(), mEntries.data());
+  }
+  iterator end() {
+    Sort();
+    return iterator(mSorted.data() + mCount, mEntries.data());
+  }
+  const_iterator begin() const {
+    Sort();
+    return const_iterator(mSorted.data(), mEntries.data());
+  }
+  const_iterator end() const {
+    Sort();
+    return const_iterator(mSorted.data() + mCount, mEntries.data());
+  }
   iterator find(std::wstring_view name);
   const_iterator find(std::wstring_view name) const;
-  size_t count(std::wstring_view name) const { return find(name) == end() ? 0 : 1; }
+  size_t count(std::wstring_view name) const { return IndexOf(name) == kNone ? 0 : 1; }
   // The value of the name, made empty first when the name is new.
   std::wstring& operator[](std::wstring_view name);
-  bool empty() const { return mSorted.empty(); }
-  size_t size() const { return mSorted.size(); }
-  void clear() { mSorted.clear(); }
+  bool empty() const { return mCount == 0; }
+  size_t size() const { return mCount; }
+  void clear() {
+    mCount = 0;
+    mSorted.clear();
+    mSortedValid = true;
+  }
 
   // The entries in the order their names came first.
   const value_type& InFileOrder(size_t index) const { return mEntries[index]; }
@@ -102,14 +118,26 @@ class XMLAttributes {
   size_t Take(std::wstring& name, std::wstring& value, bool& added);
 
  private:
-  // The place in mSorted where the name is or would go.
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // Up to this many names are looked up one by one and sorted only when
+  // iterated; more keep their order at every store.
+  static constexpr size_t kUnsortedMost = 8;
+  // The entry of the name in file order, or kNone.
+  size_t IndexOf(std::wstring_view name) const;
+  // The place in mSorted where the name is or would go (mSorted valid).
   size_t LowerBound(std::wstring_view name) const;
+  // Makes mSorted hold every entry in the order of the names.
+  void Sort() const;
+  // The entry for a new name, at the end of file order.
+  size_t Add(std::wstring_view name);
 
-  // Entries in file order; those from size() on keep their strings' storage
+  // Entries in file order; those from mCount on keep their strings' storage
   // for later elements.
   std::vector<value_type> mEntries;
-  // Indexes into mEntries, ordered by name.
-  std::vector<uint32_t> mSorted;
+  size_t mCount = 0;
+  // Indexes into mEntries, ordered by name, when mSortedValid.
+  mutable std::vector<uint32_t> mSorted;
+  mutable bool mSortedValid = true;
 };
 
 class XMLElement {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -285,11 +286,74 @@ TEST(XMLParserDifferential, SelfClosingNamesThatReadBackDifferently) {
       "<r><a b=\"1\" c=\"2\" b=\"x/\"></r>",
       "<r><a\"\x01\"/></r>",
       "<r><a/>text<b />\"q\" <c x=y/></r>",
+      // Start tags whose white space, "=" and quotes fall in every order.
+      "<a =x></a>",
+      "<a b = \"1\" c= d =e f></a>",
+      "<a b=\"1\"c=\"2\"></a>",
+      "<a b= /><a b=\"x/\" ><a b=\"1\" / ></a></a>",
+      "<a\n b\n=\n\"1\n2\"\n/>\n",
+      "<a b=\"\" \"c\"=\"d\" e\"f\"></a>",
+      "<a= b==c/>",
+      "<!--\"x\"> <!--x --> <!-- y -->",
   };
   for (const char* document : documents) {
     write_file(path, document);
     for (bool decode : {true, false}) {
       EXPECT_EQ(record(path, false, true, decode), record(path, true, true, decode)) << document;
     }
+  }
+}
+
+// The attribute store against std::map (the order of names) and a list of
+// names as they came, over random stores, look-ups and clears, with few
+// names and with many.
+TEST(XMLAttributes, ActsAsAMapThatKeepsFileOrder) {
+  std::mt19937 random(7);
+  Pax::XMLAttributes store;
+  for (int round = 0; round < 300; ++round) {
+    store.clear();
+    std::map<std::wstring, std::wstring> model;
+    std::vector<std::wstring> order;
+    const int names = std::uniform_int_distribution<int>(1, round % 3 == 0 ? 40 : 6)(random);
+    const int steps = std::uniform_int_distribution<int>(0, 60)(random);
+    for (int step = 0; step < steps; ++step) {
+      // Names that share beginnings, differ in length only, or are empty.
+      const int n = std::uniform_int_distribution<int>(0, names)(random);
+      const std::wstring name = n == 0 ? L"" : (n % 2 ? L"n" : L"nn") + std::to_wstring(n);
+      const std::wstring value = std::to_wstring(step);
+      const int what = std::uniform_int_distribution<int>(0, 3)(random);
+      if (what == 0) {
+        store[name] = value;
+      } else if (what == 1) {
+        std::wstring taken_name = name, taken_value = value;
+        bool added;
+        const size_t at = store.Take(taken_name, taken_value, added);
+        ASSERT_EQ(added, model.count(name) == 0);
+        ASSERT_EQ(store.InFileOrder(at).first, name);
+      } else {
+        bool added;
+        const size_t at = store.Store(name, value, added);
+        ASSERT_EQ(added, model.count(name) == 0);
+        ASSERT_EQ(store.InFileOrder(at).second, value);
+      }
+      if (model.count(name) == 0) order.push_back(name);
+      model[name] = value;
+      // A look-up of a present and of a missing name.
+      ASSERT_NE(store.find(name), store.end());
+      ASSERT_EQ(store.find(name)->second, value);
+      ASSERT_EQ(store.find(L"missing"), store.end());
+    }
+    ASSERT_EQ(store.size(), model.size());
+    const Pax::XMLAttributes& constant = store;
+    ASSERT_EQ(std::vector<Pax::XMLAttributes::value_type>(constant.begin(), constant.end()),
+              std::vector<Pax::XMLAttributes::value_type>(model.begin(), model.end()));
+    for (size_t i = 0; i < order.size(); ++i) {
+      ASSERT_EQ(store.InFileOrder(i).first, order[i]);
+      ASSERT_EQ(store.InFileOrder(i).second, model[order[i]]);
+    }
+    // A copy is the same map.
+    const Pax::XMLAttributes copy = store;
+    const std::map<std::wstring, std::wstring> copied(copy.begin(), copy.end());
+    ASSERT_EQ(copied, model);
   }
 }
