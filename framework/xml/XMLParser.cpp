@@ -28,16 +28,37 @@ void decode_entities(std::wstring& text) {
 
 // A character that a name, an unquoted value or a text takes as it is:
 // neither white space nor a control character, a quote or an angle bracket.
-inline bool ordinary_char(wchar_t c) { return c > 0x20 && c != L'"' && c != L'<' && c != L'>'; }
+constexpr bool ordinary_char(wchar_t c) { return c > 0x20 && c != L'"' && c != L'<' && c != L'>'; }
+
+// The classes of characters in one look-up: white space, ordinary, and
+// ordinary but not "=".
+enum : uint8_t { kSpaceClass = 1, kOrdinaryClass = 2, kNameClass = 4 };
+
+struct CharClasses {
+  uint8_t of[128] = {};
+  constexpr CharClasses() {
+    for (int c = 0; c < 128; ++c) {
+      const wchar_t w = static_cast<wchar_t>(c);
+      uint8_t k = 0;
+      if (w == L' ' || w == L'\t' || w == L'\n' || w == L'\r' || w == L'\v' || w == L'\f') k |= kSpaceClass;
+      if (ordinary_char(w)) k |= kOrdinaryClass;
+      if (ordinary_char(w) && w != L'=') k |= kNameClass;
+      of[c] = k;
+    }
+  }
+};
+constexpr CharClasses kCharClasses;
+
+inline uint8_t char_class(wchar_t c) {
+  if (static_cast<uint32_t>(c) < 128u) return kCharClasses.of[c];
+  return c > 0 ? kOrdinaryClass | kNameClass : 0;
+}
 
 // The first character from p on that is not ordinary (and, with no_equals,
 // not "="), or end.
 inline const wchar_t* skip_ordinary(const wchar_t* p, const wchar_t* end, bool no_equals) {
-  if (no_equals) {
-    while (p != end && ordinary_char(*p) && *p != L'=') ++p;
-  } else {
-    while (p != end && ordinary_char(*p)) ++p;
-  }
+  const uint8_t want = no_equals ? kNameClass : kOrdinaryClass;
+  while (p != end && (char_class(*p) & want)) ++p;
   return p;
 }
 
@@ -711,7 +732,8 @@ bool XMLParser::NextElementFast(XMLElement* element) {
     auto scan_start_tag = [&](const wchar_t* to, const wchar_t* end) {
       while (to != end) {
         const wchar_t c = *to;
-        if (is_space(c)) {
+        const uint8_t kind = char_class(c);
+        if (kind & kSpaceClass) {
           if (!e.mValue.empty()) {
             if (e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0) break;
             separator = true;
@@ -734,7 +756,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
           to = close + 1;
           continue;
         }
-        if (!ordinary_char(c)) break;
+        if (!(kind & kOrdinaryClass)) break;
         if (e.mValue.empty() && (c == L'/' || c == L'?')) break;
         if (separator) {
           if (!attributes_begun) {
