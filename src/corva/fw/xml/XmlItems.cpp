@@ -32,8 +32,18 @@ namespace {
 // Whether a text read byte by byte changes when decoded: ASCII without
 // references stays as it is.
 bool needs_decoding(const std::wstring& text) {
-  for (wchar_t c : text)
-    if (c >= 0x80 || c == L'&') return true;
+  const wchar_t* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  // Eight characters at a time without a branch for each, which the
+  // compiler turns into vector compares.
+  for (; i + 8 <= n; i += 8) {
+    bool any = false;
+    for (size_t k = 0; k < 8; ++k) any |= (p[i + k] >= 0x80) | (p[i + k] == L'&');
+    if (any) return true;
+  }
+  for (; i < n; ++i)
+    if (p[i] >= 0x80 || p[i] == L'&') return true;
   return false;
 }
 
