@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Pax {
 
 namespace {
@@ -54,9 +58,31 @@ inline uint8_t char_class(wchar_t c) {
   return c > 0 ? kOrdinaryClass | kNameClass : 0;
 }
 
+#if defined(__SSE2__)
+static_assert(sizeof(wchar_t) == 4, "four characters to a vector");
+
+inline __m128i load4(const wchar_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline int lanes(__m128i v) { return _mm_movemask_ps(_mm_castsi128_ps(v)); }
+#endif
+
 // The first character from p on that is not ordinary (and, with no_equals,
 // not "="), or end.
 inline const wchar_t* skip_ordinary(const wchar_t* p, const wchar_t* end, bool no_equals) {
+#if defined(__SSE2__)
+  // Four characters at a time: above 0x20 (as signed numbers, like the
+  // table's classes) and none of the markup characters.
+  const __m128i space = _mm_set1_epi32(0x20), quote = _mm_set1_epi32(L'"');
+  const __m128i less = _mm_set1_epi32(L'<'), greater = _mm_set1_epi32(L'>');
+  const __m128i equals = _mm_set1_epi32(no_equals ? L'=' : L'"');
+  while (end - p >= 4) {
+    const __m128i v = load4(p);
+    const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(v, quote), _mm_cmpeq_epi32(v, less)),
+                                        _mm_or_si128(_mm_cmpeq_epi32(v, greater), _mm_cmpeq_epi32(v, equals)));
+    const int ordinary = lanes(_mm_andnot_si128(markup, _mm_cmpgt_epi32(v, space)));
+    if (ordinary != 0xF) return p + __builtin_ctz(static_cast<unsigned>(~ordinary));
+    p += 4;
+  }
+#endif
   const uint8_t want = no_equals ? kNameClass : kOrdinaryClass;
   while (p != end && (char_class(*p) & want)) ++p;
   return p;
@@ -65,6 +91,21 @@ inline const wchar_t* skip_ordinary(const wchar_t* p, const wchar_t* end, bool n
 // The first character from p on that is stop, or end; counts the line feeds
 // passed.
 inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop, int& lines) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi32(stop), feed = _mm_set1_epi32(L'\n');
+  while (end - p >= 4) {
+    const __m128i v = load4(p);
+    const int found = lanes(_mm_cmpeq_epi32(v, wanted));
+    const int feeds = lanes(_mm_cmpeq_epi32(v, feed));
+    if (found) {
+      const int at = __builtin_ctz(static_cast<unsigned>(found));
+      lines += __builtin_popcount(static_cast<unsigned>(feeds & ((1 << at) - 1)));
+      return p + at;
+    }
+    lines += __builtin_popcount(static_cast<unsigned>(feeds));
+    p += 4;
+  }
+#endif
   while (p != end && *p != stop) {
     if (*p == L'\n') ++lines;
     ++p;
