@@ -63,6 +63,8 @@ static_assert(sizeof(wchar_t) == 4, "four characters to a vector");
 
 inline __m128i load4(const wchar_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline int lanes(__m128i v) { return _mm_movemask_ps(_mm_castsi128_ps(v)); }
+// The number of lanes set in a mask of four.
+constexpr uint8_t kBitCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 #endif
 
 // The first character from p on that is not ordinary (and, with no_equals,
@@ -99,10 +101,10 @@ inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop
     const int feeds = lanes(_mm_cmpeq_epi32(v, feed));
     if (found) {
       const int at = __builtin_ctz(static_cast<unsigned>(found));
-      lines += __builtin_popcount(static_cast<unsigned>(feeds & ((1 << at) - 1)));
+      lines += kBitCounts[feeds & ((1 << at) - 1)];
       return p + at;
     }
-    lines += __builtin_popcount(static_cast<unsigned>(feeds));
+    lines += kBitCounts[feeds];
     p += 4;
   }
 #endif
@@ -274,6 +276,7 @@ bool XMLParser::OpenFile(const std::string& file_name) {
   mCharPos = mCharEnd = 0;
   mCharStop = STOP_NONE;
   mPendingEnd = false;
+  mOnlyPlainBytes = true;
   mPlain = mPlainRequested;
   mDepth = 0;
   mFile = paklib::PakOpen(file_name, "r");
@@ -460,6 +463,10 @@ void XMLParser::AddToOrder(XMLElement& e, const std::wstring& name) {
 
 void XMLParser::RecycleAttributes(XMLElement& e) {
   e.mAttributes.clear();
+  if (mSpareNames.empty()) {
+    e.mAttributeOrder.swap(mSpareNames);
+    return;
+  }
   for (std::wstring& name : e.mAttributeOrder) mSpareNames.push_back(std::move(name));
   e.mAttributeOrder.clear();
 }
@@ -700,7 +707,12 @@ void XMLParser::DecodeBlock() {
     const size_t available = std::min(capacity - n, mBufferEnd - mBufferPos);
     size_t i = 0;
     if (mEncoding == ENCODING_SINGLE_BYTE) {
-      for (; i < available; ++i) out[n + i] = in[i];
+      uint8_t special = 0;
+      for (; i < available; ++i) {
+        out[n + i] = in[i];
+        special |= static_cast<uint8_t>((in[i] & 0x80) | (in[i] == '&'));
+      }
+      if (special) mOnlyPlainBytes = false;
     } else {
       while (i < available && in[i] < 0x80) {
         out[n + i] = in[i];

@@ -213,6 +213,12 @@ class XMLParser {
   // level is plain (CORVA_SIMD=0).
   void SetPlainLoops(bool plain) { mPlainRequested = plain; }
 
+  // Whether every byte of a file read one byte per character was, as far as
+  // the parser has read it, below 0x80 and not "&"; false when unknown (the
+  // plain loop, other encodings). A reader that decodes such files' texts
+  // itself can then take them as they are.
+  bool OnlyPlainBytesSoFar() const { return !mPlain && mEncoding == ENCODING_SINGLE_BYTE && mOnlyPlainBytes; }
+
   // One character from the file by the detected encoding; false at the end
   // of the data, or with illegal set for malformed UTF-8.
   bool ReadChar(wchar_t& out, bool& illegal);
@@ -270,6 +276,9 @@ class XMLParser {
   // A self-closing element whose end item the block reader gives next.
   bool mPendingEnd = false;
   std::wstring mPendingEndName;
+  // No byte of a file read one byte per character decoded so far is 0x80 or
+  // above, or "&".
+  bool mOnlyPlainBytes = true;
   // The attribute being read, kept here so that its storage is reused.
   std::wstring mAttrName, mAttrValue, mLastAttrName;
   // Name strings of earlier elements' attribute order, reused for the next

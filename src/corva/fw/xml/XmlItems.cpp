@@ -55,8 +55,11 @@ struct XmlFileItems::Impl {
   ByteTextDecoder decoder;
   bool open = false;
   // Attribute strings of earlier items with fewer attributes than the one
-  // before, kept for the next item with more.
+  // before, kept for the next item with more; and a whole list of them, which
+  // an item with as many attributes takes by exchange (start and end items
+  // alternate between two counts).
   std::vector<std::pair<std::wstring, std::wstring>> spare;
+  std::vector<std::pair<std::wstring, std::wstring>> parked;
 };
 
 XmlFileItems::XmlFileItems() : impl_(new Impl) {}
@@ -76,9 +79,11 @@ bool XmlFileItems::open(const std::string& file_name) {
 bool XmlFileItems::next(XmlItem& item) {
   if (!impl_->open || !impl_->parser.NextElement(&impl_->element)) return false;
   Pax::XMLElement& e = impl_->element;
-  const bool bytes = impl_->parser.GetEncoding() == Pax::XMLParser::ENCODING_SINGLE_BYTE;
-  if (bytes && e.mType == Pax::XMLElement::TYPE_INSTRUCTION && e.mValue == L"xml")
+  const bool read_bytes = impl_->parser.GetEncoding() == Pax::XMLParser::ENCODING_SINGLE_BYTE;
+  if (read_bytes && e.mType == Pax::XMLElement::TYPE_INSTRUCTION && e.mValue == L"xml")
     impl_->decoder.declaration(e.mInstruction);
+  // Texts of plain bytes without references are the same decoded.
+  const bool bytes = read_bytes && !impl_->parser.OnlyPlainBytesSoFar();
   // The element's texts are handed over by exchange with the item's strings,
   // so that both keep their storage from one item to the next; the parser
   // empties the element at its next call.
@@ -92,6 +97,7 @@ bool XmlFileItems::next(XmlItem& item) {
   else item.instruction.swap(e.mInstruction);
   std::vector<std::pair<std::wstring, std::wstring>>& spare = impl_->spare;
   const size_t count = e.mAttributes.size();
+  if (item.attributes.size() != count && impl_->parked.size() == count) item.attributes.swap(impl_->parked);
   while (item.attributes.size() > count) {
     spare.push_back(std::move(item.attributes.back()));
     item.attributes.pop_back();
