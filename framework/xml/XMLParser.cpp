@@ -222,27 +222,23 @@ size_t XMLAttributes::Store(std::wstring_view name, std::wstring_view value, boo
   return index;
 }
 
-size_t XMLAttributes::Take(std::wstring& name, std::wstring& value, bool& added) {
-  size_t index = IndexOf(name);
-  added = index == kNone;
-  if (added) {
-    // The name goes in by exchange: Add sorts by the entry's name, so the
-    // entry takes it before its place is found.
-    index = mCount;
-    if (index == mEntries.size()) mEntries.emplace_back();
-    mEntries[index].first.swap(name);
-    const std::wstring_view stored(mEntries[index].first);
-    if (mCount + 1 <= kUnsortedMost) {
-      mSortedValid = false;
-    } else {
-      Sort();
-      const size_t at = LowerBound(stored);
-      mSorted.insert(mSorted.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(index));
-    }
-    ++mCount;
+size_t XMLAttributes::Commit(bool& added) {
+  const size_t scratch = mCount;
+  const size_t found = IndexOf(mEntries[scratch].first);
+  added = found == kNone;
+  if (!added) {
+    mEntries[found].second.swap(mEntries[scratch].second);
+    return found;
   }
-  mEntries[index].second.swap(value);
-  return index;
+  if (mCount + 1 <= kUnsortedMost) {
+    mSortedValid = false;
+  } else {
+    Sort();
+    const size_t at = LowerBound(mEntries[scratch].first);
+    mSorted.insert(mSorted.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(scratch));
+  }
+  ++mCount;
+  return scratch;
 }
 
 void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& value) {
@@ -441,13 +437,6 @@ size_t XMLParser::StoreAttribute(XMLElement& e, const std::wstring& name, const 
   bool added;
   const size_t index = e.mAttributes.Store(name, value, added);
   if (added) AddToOrder(e, name);
-  return index;
-}
-
-size_t XMLParser::TakeAttribute(XMLElement& e, std::wstring& name, std::wstring& value) {
-  bool added;
-  const size_t index = e.mAttributes.Take(name, value, added);
-  if (added) AddToOrder(e, e.mAttributes.InFileOrder(index).first);
   return index;
 }
 
@@ -756,10 +745,18 @@ bool XMLParser::NextElementFast(XMLElement* element) {
     RecycleAttributes(e);
     e.Reset(mCopySections ? mSection : kNoSection);
     if (mPendingEnd) return ReadPendingEnd(e);
-    std::wstring& attr_name = mAttrName;
-    std::wstring& attr_value = mAttrValue;
-    attr_name.clear();
-    attr_value.clear();
+    // The pending attribute is made in the element's next free entry, which
+    // storing it keeps.
+    std::wstring* attr_name = nullptr;
+    std::wstring* attr_value = nullptr;
+    auto next_scratch = [&]() {
+      XMLAttributes::value_type& scratch = e.mAttributes.Scratch();
+      attr_name = &scratch.first;
+      attr_value = &scratch.second;
+      attr_name->clear();
+      attr_value->clear();
+    };
+    next_scratch();
     bool quoted = false, value_quoted = false, separator = false;
     bool attributes_begun = false, value_mode = false;
     bool self_closing = false;
@@ -768,12 +765,13 @@ bool XMLParser::NextElementFast(XMLElement* element) {
 
     auto store_attribute = [&]() {
       if (mDecodeEntities) {
-        decode_entities(attr_name);
-        decode_entities(attr_value);
+        decode_entities(*attr_name);
+        decode_entities(*attr_value);
       }
-      last_attr = TakeAttribute(e, attr_name, attr_value);
-      attr_name.clear();
-      attr_value.clear();
+      bool added;
+      last_attr = e.mAttributes.Commit(added);
+      if (added) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
+      next_scratch();
       value_mode = false;
     };
 
@@ -797,7 +795,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
         }
         if (c == L'"') {
           if (separator) break;
-          std::wstring& field = !attributes_begun ? e.mValue : value_mode ? attr_value : attr_name;
+          std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
           const wchar_t* close = skip_to(to + 1, end, L'"', mLineNumber);
           field.append(to + 1, static_cast<size_t>(close - (to + 1)));
           if (close == end) {
@@ -815,7 +813,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
           if (!attributes_begun) {
             attributes_begun = true;
             value_mode = false;
-          } else if (value_mode ? !attr_value.empty() || value_quoted : c != L'=') {
+          } else if (value_mode ? !attr_value->empty() || value_quoted : c != L'=') {
             store_attribute();
           }
           separator = false;
@@ -826,7 +824,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
           ++to;
           continue;
         }
-        std::wstring& field = !attributes_begun ? e.mValue : value_mode ? attr_value : attr_name;
+        std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
         const wchar_t* run = skip_ordinary(to + 1, end, attributes_begun);
         field.append(to, static_cast<size_t>(run - to));
         to = run;
@@ -875,7 +873,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
           case XMLElement::TYPE_END: {
             if (separator) break;
             std::wstring* field = &e.mValue;
-            if (e.mType == XMLElement::TYPE_START && attributes_begun) field = value_mode ? &attr_value : &attr_name;
+            if (e.mType == XMLElement::TYPE_START && attributes_begun) field = value_mode ? attr_value : attr_name;
             if (quoted) {
               to = skip_to(from, end, L'"', mLineNumber);
             } else if (e.mType == XMLElement::TYPE_END || attributes_begun) {
@@ -979,11 +977,11 @@ bool XMLParser::NextElementFast(XMLElement* element) {
         if (c == L'>') {
           if (e.mType == XMLElement::TYPE_START) {
             value_quoted = false;
-            if (attr_name.size() == 1 && attr_name[0] == L'/') {
-              attr_name.clear();
+            if (attr_name->size() == 1 && (*attr_name)[0] == L'/') {
+              attr_name->clear();
               self_closing = true;
             } else {
-              if (!attr_name.empty()) store_attribute();
+              if (!attr_name->empty()) store_attribute();
               if (e.mAttributes.empty() && !e.mValue.empty() && e.mValue.back() == L'/') {
                 e.mValue.pop_back();
                 self_closing = true;
@@ -1057,7 +1055,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
           if (!attributes_begun) {
             attributes_begun = true;
             value_mode = false;
-          } else if ((value_mode && (!attr_value.empty() || value_quoted)) || (!value_mode && c != L'=')) {
+          } else if ((value_mode && (!attr_value->empty() || value_quoted)) || (!value_mode && c != L'=')) {
             store_attribute();
           }
           separator = false;
@@ -1068,9 +1066,9 @@ bool XMLParser::NextElementFast(XMLElement* element) {
           value_mode = true;
           value_quoted = false;
         } else if (value_mode) {
-          attr_value.push_back(c);
+          attr_value->push_back(c);
         } else {
-          attr_name.push_back(c);
+          attr_name->push_back(c);
         }
       } else {
         if (separator) {
@@ -1081,7 +1079,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
       }
     }
 
-    if (!attr_name.empty()) store_attribute();
+    if (!attr_name->empty()) store_attribute();
     if (mDecodeEntities) decode_entities(e.mValue);
     if (e.mType == XMLElement::TYPE_COMMENT) continue;
     return true;

@@ -113,9 +113,15 @@ class XMLAttributes {
   // takes the new value. The entry's place in file order; added tells
   // whether the name was new.
   size_t Store(std::wstring_view name, std::wstring_view value, bool& added);
-  // Stores as Store does, taking the strings' contents by exchange: name
-  // and value come back holding unspecified text.
-  size_t Take(std::wstring& name, std::wstring& value, bool& added);
+  // The entry after the stored ones, whose strings a reader may fill and
+  // then store with Commit (valid until the next store or clear).
+  value_type& Scratch() {
+    if (mCount == mEntries.size()) mEntries.emplace_back();
+    return mEntries[mCount];
+  }
+  // Stores the scratch entry's name and value as Store does; the scratch
+  // strings are left holding unspecified text.
+  size_t Commit(bool& added);
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -242,9 +248,6 @@ class XMLParser {
   void DecodeBlock();
   // Where the attribute went in file order.
   size_t StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value);
-  // Stores the attribute taking the strings' contents (they come back
-  // holding unspecified text).
-  size_t TakeAttribute(XMLElement& element, std::wstring& name, std::wstring& value);
   void AddToOrder(XMLElement& element, const std::wstring& name);
   void RecycleAttributes(XMLElement& element);
   bool ReadSingleByte(wchar_t& out);

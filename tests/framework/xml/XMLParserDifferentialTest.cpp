@@ -325,9 +325,11 @@ TEST(XMLAttributes, ActsAsAMapThatKeepsFileOrder) {
       if (what == 0) {
         store[name] = value;
       } else if (what == 1) {
-        std::wstring taken_name = name, taken_value = value;
+        Pax::XMLAttributes::value_type& scratch = store.Scratch();
+        scratch.first = name;
+        scratch.second = value;
         bool added;
-        const size_t at = store.Take(taken_name, taken_value, added);
+        const size_t at = store.Commit(added);
         ASSERT_EQ(added, model.count(name) == 0);
         ASSERT_EQ(store.InFileOrder(at).first, name);
       } else {
