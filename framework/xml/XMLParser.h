@@ -22,7 +22,9 @@ namespace Pax {
 // order of the names (compared character by character), that also keeps the
 // order in which the names came. Entries are kept in one vector and their
 // strings are reused after a clear, so that filling it again for the next
-// element does not allocate.
+// element does not allocate. The order of the names is built when first
+// looked up or iterated after a change, also through a const reference: two
+// threads reading one element at once need a lock, as for a change.
 class XMLAttributes {
  public:
   using value_type = std::pair<std::wstring, std::wstring>;
