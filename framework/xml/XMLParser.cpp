@@ -441,6 +441,7 @@ size_t XMLParser::StoreAttribute(XMLElement& e, const std::wstring& name, const 
 }
 
 void XMLParser::AddToOrder(XMLElement& e, const std::wstring& name) {
+  if (!mListAttributeOrder) return;
   if (mSpareNames.empty()) {
     e.mAttributeOrder.push_back(name);
   } else {
@@ -739,11 +740,15 @@ bool XMLParser::ReadPendingEnd(XMLElement& e) {
 }
 
 bool XMLParser::NextElementFast(XMLElement* element) {
-  static const std::wstring kNoSection;
   for (;;) {
     XMLElement& e = *element;
     RecycleAttributes(e);
-    e.Reset(mCopySections ? mSection : kNoSection);
+    // As e.Reset, without copying an empty path.
+    e.mType = XMLElement::TYPE_NONE;
+    if (mCopySections) e.mSection = mSection;
+    else e.mSection.clear();
+    e.mValue.clear();
+    e.mInstruction.clear();
     if (mPendingEnd) return ReadPendingEnd(e);
     // The pending attribute is made in the element's next free entry, which
     // storing it keeps.
@@ -770,7 +775,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
       }
       bool added;
       last_attr = e.mAttributes.Commit(added);
-      if (added) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
+      if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
       next_scratch();
       value_mode = false;
     };

@@ -209,6 +209,10 @@ class XMLParser {
   // Readers that follow the open elements themselves switch it off, so that
   // reading a deep file does not copy the whole path for every item.
   void SetCopySections(bool copy) { mCopySections = copy; }
+  // Whether each element lists its attribute names in file order in
+  // mAttributeOrder (the default). Readers that take the attributes in file
+  // order from the attribute store itself switch it off.
+  void SetListAttributeOrder(bool list) { mListAttributeOrder = list; }
   // Whether names, texts and attribute values come with their entity and
   // character references decoded (the default). A reader that decodes the
   // bytes of a file read byte by byte itself switches it off and decodes the
@@ -295,6 +299,7 @@ class XMLParser {
   bool mByteSwap = false;
   int mDepth = 0;
   bool mCopySections = true;
+  bool mListAttributeOrder = true;
   bool mDecodeEntities = true;
   bool mPlainRequested;
   bool mPlain = false;

@@ -185,10 +185,11 @@ std::wstring number(long long n) { return std::to_wstring(n); }
 
 // Everything a caller can see after each call, and a few calls past the
 // first false (readers stop there, but the state must still agree).
-std::wstring record(const std::string& path, bool plain, bool copy_sections, bool decode) {
+std::wstring record(const std::string& path, bool plain, bool copy_sections, bool decode, bool list_order = true) {
   XMLParser parser;
   parser.SetPlainLoops(plain);
   parser.SetCopySections(copy_sections);
+  parser.SetListAttributeOrder(list_order);
   parser.SetDecodeEntities(decode);
   std::wstring out = parser.OpenFile(path) ? L"open\n" : L"closed\n";
   out += L"encoding " + number(parser.GetEncoding()) + L"\n";
@@ -261,9 +262,9 @@ TEST(XMLParserDifferential, BlockReaderMatchesThePlainReader) {
         boundary == 0 ? 0 : boundary - std::min<size_t>(boundary, std::uniform_int_distribution<size_t>(0, 200)(random));
     const std::string bytes = encode(random, text, form, form == Form::bytes || form == Form::utf8 ? padding : padding / 2);
     write_file(path, bytes);
-    const bool copy_sections = chance(random, 50), decode = chance(random, 70);
-    const std::wstring plain = record(path, true, copy_sections, decode);
-    const std::wstring fast = record(path, false, copy_sections, decode);
+    const bool copy_sections = chance(random, 50), decode = chance(random, 70), list_order = chance(random, 70);
+    const std::wstring plain = record(path, true, copy_sections, decode, list_order);
+    const std::wstring fast = record(path, false, copy_sections, decode, list_order);
     ASSERT_EQ(fast, plain) << "round " << round << ": " << hex(bytes.substr(std::min(bytes.size(), padding)));
     ASSERT_EQ(read_chars(path, false), read_chars(path, true)) << "round " << round;
   }
@@ -357,5 +358,28 @@ TEST(XMLAttributes, ActsAsAMapThatKeepsFileOrder) {
     const Pax::XMLAttributes copy = store;
     const std::map<std::wstring, std::wstring> copied(copy.begin(), copy.end());
     ASSERT_EQ(copied, model);
+  }
+}
+
+// Without the list of names in file order the store still holds them in
+// that order; with it, a reused element lists only its own.
+TEST(XMLParserDifferential, AttributeOrderListCanBeLeftOut) {
+  TempFolder dir;
+  write_file(dir.file("o.xml"), "<r c=\"1\" a=\"2\"><s b=\"3\"/></r>");
+  for (bool plain : {true, false}) {
+    XMLParser parser;
+    parser.SetPlainLoops(plain);
+    parser.SetListAttributeOrder(false);
+    ASSERT_TRUE(parser.OpenFile(dir.file("o.xml")));
+    XMLElement e;
+    ASSERT_TRUE(parser.NextElement(&e));
+    EXPECT_TRUE(e.mAttributeOrder.empty());
+    ASSERT_EQ(e.mAttributes.size(), 2u);
+    EXPECT_EQ(e.mAttributes.InFileOrder(0), (Pax::XMLAttributes::value_type{L"c", L"1"}));
+    EXPECT_EQ(e.mAttributes.InFileOrder(1), (Pax::XMLAttributes::value_type{L"a", L"2"}));
+    EXPECT_EQ(e.mAttributes.begin()->first, L"a");
+    ASSERT_TRUE(parser.NextElement(&e));
+    EXPECT_TRUE(e.mAttributeOrder.empty());
+    EXPECT_EQ(e.mAttributes[L"b"], L"3");
   }
 }

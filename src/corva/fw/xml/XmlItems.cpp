@@ -67,6 +67,7 @@ XmlFileItems::~XmlFileItems() = default;
 
 bool XmlFileItems::open(const std::string& file_name) {
   impl_->parser.SetCopySections(false);
+  impl_->parser.SetListAttributeOrder(false);
   impl_->open = impl_->parser.OpenFile(file_name);
   impl_->decoder = ByteTextDecoder();
   // A file read byte by byte has its references decoded after its bytes, so
