@@ -93,6 +93,9 @@ inline const wchar_t* skip_ordinary(const wchar_t* p, const wchar_t* end, bool n
 // The first character from p on that is stop, or end; counts the line feeds
 // passed.
 inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop, int& lines) {
+  // The count is kept here and added once: adding to the caller's counter
+  // at every step would chain each step to the last through memory.
+  int feeds_passed = 0;
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi32(stop), feed = _mm_set1_epi32(L'\n');
   while (end - p >= 4) {
@@ -101,17 +104,18 @@ inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop
     const int feeds = lanes(_mm_cmpeq_epi32(v, feed));
     if (found) {
       const int at = __builtin_ctz(static_cast<unsigned>(found));
-      lines += kBitCounts[feeds & ((1 << at) - 1)];
+      lines += feeds_passed + kBitCounts[feeds & ((1 << at) - 1)];
       return p + at;
     }
-    lines += kBitCounts[feeds];
+    feeds_passed += kBitCounts[feeds];
     p += 4;
   }
 #endif
   while (p != end && *p != stop) {
-    if (*p == L'\n') ++lines;
+    if (*p == L'\n') ++feeds_passed;
     ++p;
   }
+  lines += feeds_passed;
   return p;
 }
 
