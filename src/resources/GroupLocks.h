@@ -17,8 +17,10 @@ namespace locks {
 // for a fraction of a microsecond sends both the waiter and the holder
 // through the kernel (a sleep, then a wake-up at the release), which costs
 // far more than the section. So a taker first retries for a short while
-// and only then waits on the lock.
-class SharedMutex {
+// and only then waits on the lock. Each lock has a cache line of its own:
+// the workers take several of them in turn, and locks sharing a line would
+// slow each other down.
+class alignas(64) SharedMutex {
  public:
   void lock() {
     for (int attempt = 0; attempt < spin_attempts; ++attempt) {

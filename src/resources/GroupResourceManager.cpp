@@ -85,10 +85,7 @@ void Group::add(const std::string& type, const std::string& path, const std::str
   else
     delays_.emplace_hint(delay_at, desc.key, delay);
   auto at = descriptors_.lower_bound(desc.key);
-  if (at == descriptors_.end() || at->first != desc.key) {
-    std::string key = desc.key;
-    descriptors_.emplace_hint(at, std::move(key), std::move(desc));
-  }
+  if (at == descriptors_.end() || at->key != desc.key) descriptors_.emplace_hint(at, std::move(desc));
 }
 
 void Group::clear() {
@@ -117,7 +114,7 @@ std::vector<ResourceDesc> Group::descriptors() const {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<ResourceDesc> copy;
   copy.reserve(descriptors_.size());
-  for (const auto& entry : descriptors_) copy.push_back(entry.second);
+  copy.assign(descriptors_.begin(), descriptors_.end());
   return copy;
 }
 
@@ -133,7 +130,7 @@ std::size_t Group::size() const {
 
 void Group::insert(const ResourceDesc& desc) {
   std::lock_guard<std::mutex> hold(lock_);
-  descriptors_.emplace(desc.key, desc);
+  descriptors_.insert(desc);
 }
 
 void Group::set_delay(const std::string& key, std::int64_t ms) {
@@ -297,6 +294,12 @@ void GroupResourceManager::begin_loading(LoadingInfo* info) {
     ++jobs;
   }
   foreground_jobs_.splice(foreground_jobs_.end(), made);
+  if (jobs > 0) {
+    // Room for what the jobs store, made now: a table that grows while the
+    // workers store rehashes under the lock they all wait on.
+    locks::Exclusive room(locks::resources);
+    resources_.reserve(resources_.size() + static_cast<std::size_t>(jobs));
+  }
   const std::vector<GroupPtr> awaited = awaited_groups_;
   for (const GroupPtr& target : awaited) set_group_loaded(target->name(), 3);
   awaited_groups_.clear();
@@ -505,6 +508,11 @@ void GroupResourceManager::planner_thread(platform::StopSignal& stop) {
     }
     if (!stop.sleep_for(1)) break;
   }
+  // Background jobs end with the threads; the planner made them, and frees
+  // them faster than another thread would.
+  std::list<LoadJob> dropped;
+  locks::Exclusive hold(locks::background_jobs);
+  dropped.swap(background_jobs_);
 }
 
 void GroupResourceManager::post_jobs() {

@@ -105,7 +105,14 @@ class Group {
 
  private:
   std::string name_;
-  std::map<std::string, ResourceDesc> descriptors_;
+  // Ordered by key, looked up by key alone; the key is the descriptor's own.
+  struct ByKey {
+    using is_transparent = void;
+    bool operator()(const ResourceDesc& a, const ResourceDesc& b) const { return a.key < b.key; }
+    bool operator()(const ResourceDesc& a, const std::string& b) const { return a.key < b; }
+    bool operator()(const std::string& a, const ResourceDesc& b) const { return a < b.key; }
+  };
+  std::set<ResourceDesc, ByKey> descriptors_;
   std::map<std::string, std::int64_t> delays_;
   bool timer_running_ = false;
   std::uint64_t timer_start_ns_ = 0;
