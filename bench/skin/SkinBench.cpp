@@ -9,6 +9,7 @@
 #include "corva/fw/xml/XmlItems.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Image.h"
+#include "framework/xml/XMLParser.h"
 
 #include "bench/support/RatioSummary.h"
 
@@ -100,6 +101,27 @@ void BM_PullParserItems(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.tellg()));
 }
 BENCHMARK(BM_PullParserItems)->Unit(benchmark::kMillisecond);
+
+// The pull parser's elements alone, before the items are made of them: the
+// part of the row above that is reading and splitting the file.
+void BM_PullParserElements(benchmark::State& state)
+{
+    const std::string& file = skin_file();
+    for (auto _ : state) {
+        Pax::XMLParser parser;
+        parser.SetCopySections(false);
+        parser.SetListAttributeOrder(false);
+        parser.OpenFile(file);
+        Pax::XMLElement element;
+        size_t attributes = 0;
+        while (parser.NextElement(&element))
+            attributes += element.mAttributes.size();
+        benchmark::DoNotOptimize(attributes);
+    }
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.tellg()));
+}
+BENCHMARK(BM_PullParserElements)->Unit(benchmark::kMillisecond);
 
 // The skin's keys and values as a std::map.
 std::map<std::string, std::string> key_map(const Skin& skin)
@@ -290,6 +312,7 @@ int main(int argc, char** argv)
     bench_support::RatioSummary reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios({{"skin load", "BM_SkinLoad", "BM_PugixmlLoad"},
-                           {"pull parser", "BM_PullParserItems", "BM_PugixmlLoad"}});
+                           {"pull parser", "BM_PullParserItems", "BM_PugixmlLoad"},
+                           {"pull parser elements", "BM_PullParserElements", "BM_PugixmlLoad"}});
     benchmark::Shutdown();
 }

@@ -210,7 +210,7 @@ bool ResourceManager::ParseCommonResource(XMLElement& element, BaseRes* res, Res
   std::lock_guard<std::mutex> guard(common_lock());
   const std::wstring* path = attribute(element, L"path");
   if (!path || path->empty()) return Fail("No path specified.");
-  res->mXMLAttributes = element.mAttributes;
+  res->mXMLAttributes = std::map<std::wstring, std::wstring>(element.mAttributes.begin(), element.mAttributes.end());
   res->mFromProgram = false;
   const std::string written = narrow(*path);
   if (!written.empty() && written[0] == '!') {

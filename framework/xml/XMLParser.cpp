@@ -1,10 +1,15 @@
 #include "framework/xml/XMLParser.h"
 
+#include "c/g/VectorLevel.h"
 #include "framework/pak/PakInterface.h"
 #include "framework/util/StringUtil.h"
 
 #include <algorithm>
 #include <cstdio>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Pax {
 
@@ -16,21 +21,234 @@ bool is_space(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == 
 // small file costs no large buffer.
 constexpr size_t kBlockSize = 16 * 1024;
 
+// Characters the block reader decodes at a time; a divisor of the byte
+// block, so that both run out together for a file of one byte a character.
+constexpr size_t kCharBlockSize = 8 * 1024;
+
 // Decodes the references of a text in place; a text without "&" has none.
 void decode_entities(std::wstring& text) {
   if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
 }
 
+// A character that a name, an unquoted value or a text takes as it is:
+// neither white space nor a control character, a quote or an angle bracket.
+constexpr bool ordinary_char(wchar_t c) { return c > 0x20 && c != L'"' && c != L'<' && c != L'>'; }
+
+// The classes of characters in one look-up: white space, ordinary, and
+// ordinary but not "=".
+enum : uint8_t { kSpaceClass = 1, kOrdinaryClass = 2, kNameClass = 4 };
+
+struct CharClasses {
+  uint8_t of[128] = {};
+  constexpr CharClasses() {
+    for (int c = 0; c < 128; ++c) {
+      const wchar_t w = static_cast<wchar_t>(c);
+      uint8_t k = 0;
+      if (w == L' ' || w == L'\t' || w == L'\n' || w == L'\r' || w == L'\v' || w == L'\f') k |= kSpaceClass;
+      if (ordinary_char(w)) k |= kOrdinaryClass;
+      if (ordinary_char(w) && w != L'=') k |= kNameClass;
+      of[c] = k;
+    }
+  }
+};
+constexpr CharClasses kCharClasses;
+
+inline uint8_t char_class(wchar_t c) {
+  if (static_cast<uint32_t>(c) < 128u) return kCharClasses.of[c];
+  return c > 0 ? kOrdinaryClass | kNameClass : 0;
+}
+
+#if defined(__SSE2__)
+static_assert(sizeof(wchar_t) == 4, "four characters to a vector");
+
+inline __m128i load4(const wchar_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline int lanes(__m128i v) { return _mm_movemask_ps(_mm_castsi128_ps(v)); }
+// The number of lanes set in a mask of four.
+constexpr uint8_t kBitCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+#endif
+
+// The first character from p on that is not ordinary (and, with no_equals,
+// not "="), or end.
+inline const wchar_t* skip_ordinary(const wchar_t* p, const wchar_t* end, bool no_equals) {
+#if defined(__SSE2__)
+  // Four characters at a time: above 0x20 (as signed numbers, like the
+  // table's classes) and none of the markup characters.
+  const __m128i space = _mm_set1_epi32(0x20), quote = _mm_set1_epi32(L'"');
+  const __m128i less = _mm_set1_epi32(L'<'), greater = _mm_set1_epi32(L'>');
+  const __m128i equals = _mm_set1_epi32(no_equals ? L'=' : L'"');
+  while (end - p >= 4) {
+    const __m128i v = load4(p);
+    const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(v, quote), _mm_cmpeq_epi32(v, less)),
+                                        _mm_or_si128(_mm_cmpeq_epi32(v, greater), _mm_cmpeq_epi32(v, equals)));
+    const int ordinary = lanes(_mm_andnot_si128(markup, _mm_cmpgt_epi32(v, space)));
+    if (ordinary != 0xF) return p + __builtin_ctz(static_cast<unsigned>(~ordinary));
+    p += 4;
+  }
+#endif
+  const uint8_t want = no_equals ? kNameClass : kOrdinaryClass;
+  while (p != end && (char_class(*p) & want)) ++p;
+  return p;
+}
+
+// The first character from p on that is stop, or end; counts the line feeds
+// passed.
+inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop, int& lines) {
+  // The count is kept here and added once: adding to the caller's counter
+  // at every step would chain each step to the last through memory.
+  int feeds_passed = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi32(stop), feed = _mm_set1_epi32(L'\n');
+  while (end - p >= 4) {
+    const __m128i v = load4(p);
+    const int found = lanes(_mm_cmpeq_epi32(v, wanted));
+    const int feeds = lanes(_mm_cmpeq_epi32(v, feed));
+    if (found) {
+      const int at = __builtin_ctz(static_cast<unsigned>(found));
+      lines += feeds_passed + kBitCounts[feeds & ((1 << at) - 1)];
+      return p + at;
+    }
+    feeds_passed += kBitCounts[feeds];
+    p += 4;
+  }
+#endif
+  while (p != end && *p != stop) {
+    if (*p == L'\n') ++feeds_passed;
+    ++p;
+  }
+  lines += feeds_passed;
+  return p;
+}
+
 }  // namespace
 
-void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& value) {
-  auto it = mAttributes.find(name);
-  if (it != mAttributes.end()) {
-    it->second = value;
-    return;
+XMLAttributes::XMLAttributes(const XMLAttributes& other)
+    : mEntries(other.mEntries.begin(), other.mEntries.begin() + static_cast<std::ptrdiff_t>(other.mCount)),
+      mCount(other.mCount),
+      mSorted(other.mSorted),
+      mSortedValid(other.mSortedValid) {}
+
+XMLAttributes& XMLAttributes::operator=(const XMLAttributes& other) {
+  if (this == &other) return *this;
+  if (mEntries.size() < other.mCount) mEntries.resize(other.mCount);
+  for (size_t i = 0; i < other.mCount; ++i) mEntries[i] = other.mEntries[i];
+  mCount = other.mCount;
+  mSorted = other.mSorted;
+  mSortedValid = other.mSortedValid;
+  return *this;
+}
+
+namespace {
+
+inline bool same_text(const std::wstring& a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+void XMLAttributes::Sort() const {
+  if (mSortedValid) return;
+  mSorted.resize(mCount);
+  for (size_t i = 0; i < mCount; ++i) mSorted[i] = static_cast<uint32_t>(i);
+  std::sort(mSorted.begin(), mSorted.end(),
+            [this](uint32_t a, uint32_t b) { return mEntries[a].first < mEntries[b].first; });
+  mSortedValid = true;
+}
+
+size_t XMLAttributes::LowerBound(std::wstring_view name) const {
+  size_t low = 0, high = mCount;
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (std::wstring_view(mEntries[mSorted[mid]].first) < name) low = mid + 1;
+    else high = mid;
   }
-  mAttributes.emplace(name, value);
-  mAttributeOrder.push_back(name);
+  return low;
+}
+
+size_t XMLAttributes::IndexOf(std::wstring_view name) const {
+  if (!mSortedValid && mCount <= kUnsortedMost) {
+    for (size_t i = 0; i < mCount; ++i)
+      if (same_text(mEntries[i].first, name)) return i;
+    return kNone;
+  }
+  Sort();
+  const size_t at = LowerBound(name);
+  if (at < mCount && same_text(mEntries[mSorted[at]].first, name)) return mSorted[at];
+  return kNone;
+}
+
+size_t XMLAttributes::Add(std::wstring_view name) {
+  const size_t index = mCount;
+  if (index == mEntries.size()) mEntries.emplace_back();
+  mEntries[index].first.assign(name);
+  if (mCount + 1 <= kUnsortedMost) {
+    ++mCount;
+    mSortedValid = false;
+    return index;
+  }
+  Sort();
+  const size_t at = LowerBound(name);
+  mSorted.insert(mSorted.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(index));
+  ++mCount;
+  return index;
+}
+
+XMLAttributes::iterator XMLAttributes::find(std::wstring_view name) {
+  Sort();
+  const size_t at = LowerBound(name);
+  if (at < mCount && same_text(mEntries[mSorted[at]].first, name)) return begin() + static_cast<std::ptrdiff_t>(at);
+  return end();
+}
+
+XMLAttributes::const_iterator XMLAttributes::find(std::wstring_view name) const {
+  Sort();
+  const size_t at = LowerBound(name);
+  if (at < mCount && same_text(mEntries[mSorted[at]].first, name)) return begin() + static_cast<std::ptrdiff_t>(at);
+  return end();
+}
+
+std::wstring& XMLAttributes::operator[](std::wstring_view name) {
+  size_t index = IndexOf(name);
+  if (index == kNone) {
+    index = Add(name);
+    mEntries[index].second.clear();
+  }
+  return mEntries[index].second;
+}
+
+size_t XMLAttributes::Store(std::wstring_view name, std::wstring_view value, bool& added) {
+  size_t index = IndexOf(name);
+  added = index == kNone;
+  if (added) index = Add(name);
+  mEntries[index].second.assign(value);
+  return index;
+}
+
+size_t XMLAttributes::Commit(bool& added) {
+  const size_t scratch = mCount;
+  const size_t found = IndexOf(mEntries[scratch].first);
+  added = found == kNone;
+  if (!added) {
+    mEntries[found].second.swap(mEntries[scratch].second);
+    return found;
+  }
+  if (mCount + 1 <= kUnsortedMost) {
+    mSortedValid = false;
+  } else {
+    Sort();
+    const size_t at = LowerBound(mEntries[scratch].first);
+    mSorted.insert(mSorted.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(scratch));
+  }
+  ++mCount;
+  return scratch;
+}
+
+void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& value) {
+  bool added;
+  mAttributes.Store(name, value, added);
+  if (added) mAttributeOrder.push_back(name);
 }
 
 void XMLElement::Reset(const std::wstring& section) {
@@ -42,7 +260,7 @@ void XMLElement::Reset(const std::wstring& section) {
   mAttributeOrder.clear();
 }
 
-XMLParser::XMLParser() = default;
+XMLParser::XMLParser() : mPlainRequested(corva::g::vector_level() == corva::g::VectorLevel::scalar) {}
 
 XMLParser::~XMLParser() { Close(); }
 
@@ -55,6 +273,11 @@ bool XMLParser::OpenFile(const std::string& file_name) {
   Close();
   mPushBack.clear();
   mBufferPos = mBufferEnd = 0;
+  mCharPos = mCharEnd = 0;
+  mCharStop = STOP_NONE;
+  mPendingEnd = false;
+  mOnlyPlainBytes = true;
+  mPlain = mPlainRequested;
   mDepth = 0;
   mFile = paklib::PakOpen(file_name, "r");
   if (!mFile) {
@@ -98,6 +321,11 @@ bool XMLParser::FillBuffer() {
 }
 
 bool XMLParser::ReadChar(wchar_t& out, bool& illegal) {
+  if (!mPlain) {
+    if (mCharPos == mCharEnd && !FillChars(illegal)) return false;
+    out = mChars[mCharPos++];
+    return true;
+  }
   switch (mEncoding) {
     case ENCODING_SINGLE_BYTE: return ReadSingleByte(out);
     case ENCODING_UTF8: return ReadUTF8(out, illegal);
@@ -209,21 +437,15 @@ bool XMLParser::Fail(const std::wstring& message) {
   return false;
 }
 
-void XMLParser::StoreAttribute(XMLElement& e, const std::wstring& name, const std::wstring& value) {
-  auto it = e.mAttributes.find(name);
-  if (it != e.mAttributes.end()) {
-    it->second = value;
-    return;
-  }
-  if (mSpareNodes.empty()) {
-    e.mAttributes.emplace(name, value);
-  } else {
-    auto node = std::move(mSpareNodes.back());
-    mSpareNodes.pop_back();
-    node.key() = name;
-    node.mapped() = value;
-    e.mAttributes.insert(std::move(node));
-  }
+size_t XMLParser::StoreAttribute(XMLElement& e, const std::wstring& name, const std::wstring& value) {
+  bool added;
+  const size_t index = e.mAttributes.Store(name, value, added);
+  if (added) AddToOrder(e, name);
+  return index;
+}
+
+void XMLParser::AddToOrder(XMLElement& e, const std::wstring& name) {
+  if (!mListAttributeOrder) return;
   if (mSpareNames.empty()) {
     e.mAttributeOrder.push_back(name);
   } else {
@@ -234,12 +456,20 @@ void XMLParser::StoreAttribute(XMLElement& e, const std::wstring& name, const st
 }
 
 void XMLParser::RecycleAttributes(XMLElement& e) {
-  while (!e.mAttributes.empty()) mSpareNodes.push_back(e.mAttributes.extract(e.mAttributes.begin()));
+  e.mAttributes.clear();
+  if (mSpareNames.empty()) {
+    e.mAttributeOrder.swap(mSpareNames);
+    return;
+  }
   for (std::wstring& name : e.mAttributeOrder) mSpareNames.push_back(std::move(name));
   e.mAttributeOrder.clear();
 }
 
 bool XMLParser::NextElement(XMLElement* element) {
+  return mPlain ? NextElementPlain(element) : NextElementFast(element);
+}
+
+bool XMLParser::NextElementPlain(XMLElement* element) {
   for (;;) {
     XMLElement& e = *element;
     RecycleAttributes(e);
@@ -426,6 +656,439 @@ bool XMLParser::NextElement(XMLElement* element) {
     }
 
     if (!attr_name.empty()) store_attribute();
+    if (mDecodeEntities) decode_entities(e.mValue);
+    if (e.mType == XMLElement::TYPE_COMMENT) continue;
+    return true;
+  }
+}
+
+// The block reader. The file's bytes are decoded a block of characters at a
+// time by the same rules as the plain readers; the element reader then takes
+// runs of characters that each state stores or skips alike in one step, and
+// every other character as the plain loop does.
+
+bool XMLParser::FillChars(bool& illegal) {
+  if (mCharStop == STOP_NONE) DecodeBlock();
+  if (mCharPos < mCharEnd) return true;
+  // The characters before the stop are all taken: the stop is reported once,
+  // and decoding goes on after it at the next read.
+  if (mCharStop == STOP_ILLEGAL) illegal = true;
+  mCharStop = STOP_NONE;
+  return false;
+}
+
+void XMLParser::DecodeBlock() {
+  if (mChars.empty()) mChars.resize(kCharBlockSize);
+  wchar_t* out = mChars.data();
+  const size_t capacity = mChars.size();
+  size_t n = 0;
+  mCharPos = mCharEnd = 0;
+  while (n < capacity) {
+    if (mEncoding == ENCODING_UTF16) {
+      wchar_t c;
+      if (!ReadUTF16(c)) {
+        mCharStop = STOP_END;
+        break;
+      }
+      out[n++] = c;
+      continue;
+    }
+    if (mBufferPos == mBufferEnd && !FillBuffer()) {
+      mCharStop = STOP_END;
+      break;
+    }
+    const uint8_t* in = mBuffer.data() + mBufferPos;
+    const size_t available = std::min(capacity - n, mBufferEnd - mBufferPos);
+    size_t i = 0;
+    if (mEncoding == ENCODING_SINGLE_BYTE) {
+      uint8_t special = 0;
+      for (; i < available; ++i) {
+        out[n + i] = in[i];
+        special |= static_cast<uint8_t>((in[i] & 0x80) | (in[i] == '&'));
+      }
+      if (special) mOnlyPlainBytes = false;
+    } else {
+      while (i < available && in[i] < 0x80) {
+        out[n + i] = in[i];
+        ++i;
+      }
+    }
+    n += i;
+    mBufferPos += i;
+    if (i == available) continue;
+    // A byte of a longer UTF-8 sequence.
+    wchar_t c;
+    bool illegal = false;
+    if (!ReadUTF8(c, illegal)) {
+      mCharStop = illegal ? STOP_ILLEGAL : STOP_END;
+      break;
+    }
+    out[n++] = c;
+  }
+  mCharEnd = n;
+}
+
+bool XMLParser::ReadPendingEnd(XMLElement& e) {
+  mPendingEnd = false;
+  e.mType = XMLElement::TYPE_END;
+  e.mValue.assign(mPendingEndName);
+  size_t slash = mSection.rfind(L'/');
+  if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
+  const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
+  if (mSection.compare(open, std::wstring::npos, e.mValue) != 0)
+    return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + mSection.substr(open) + L"'");
+  mSection.erase(slash == std::wstring::npos ? 0 : slash);
+  --mDepth;
+  if (mDecodeEntities) decode_entities(e.mValue);
+  return true;
+}
+
+bool XMLParser::NextElementFast(XMLElement* element) {
+  for (;;) {
+    XMLElement& e = *element;
+    RecycleAttributes(e);
+    // As e.Reset, without copying an empty path.
+    e.mType = XMLElement::TYPE_NONE;
+    if (mCopySections) e.mSection = mSection;
+    else e.mSection.clear();
+    e.mValue.clear();
+    e.mInstruction.clear();
+    if (mPendingEnd) return ReadPendingEnd(e);
+    // The pending attribute is made in the element's next free entry, which
+    // storing it keeps.
+    std::wstring* attr_name = nullptr;
+    std::wstring* attr_value = nullptr;
+    auto next_scratch = [&]() {
+      XMLAttributes::value_type& scratch = e.mAttributes.Scratch();
+      attr_name = &scratch.first;
+      attr_value = &scratch.second;
+      attr_name->clear();
+      attr_value->clear();
+    };
+    next_scratch();
+    bool quoted = false, value_quoted = false, separator = false;
+    bool attributes_begun = false, value_mode = false;
+    bool self_closing = false;
+    // The attribute stored last, by its place in file order.
+    size_t last_attr = 0;
+
+    auto store_attribute = [&]() {
+      if (mDecodeEntities) {
+        decode_entities(*attr_name);
+        decode_entities(*attr_value);
+      }
+      bool added;
+      last_attr = e.mAttributes.Commit(added);
+      if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
+      next_scratch();
+      value_mode = false;
+    };
+
+    // The characters of a start tag from `to` on, each taken as the plain
+    // loop takes it, up to one that needs more: "<", ">", a control
+    // character, an opening quote right after white space, "/" or "?"
+    // opening the name, white space after a name "!--", or the end of the
+    // block. Quoted texts are taken whole.
+    auto scan_start_tag = [&](const wchar_t* to, const wchar_t* end) {
+      while (to != end) {
+        const wchar_t c = *to;
+        const uint8_t kind = char_class(c);
+        if (kind & kSpaceClass) {
+          if (!e.mValue.empty()) {
+            if (e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0) break;
+            separator = true;
+          }
+          if (c == L'\n') ++mLineNumber;
+          ++to;
+          continue;
+        }
+        if (c == L'"') {
+          if (separator) break;
+          std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
+          const wchar_t* close = skip_to(to + 1, end, L'"', mLineNumber);
+          field.append(to + 1, static_cast<size_t>(close - (to + 1)));
+          if (close == end) {
+            quoted = true;
+            to = end;
+            break;
+          }
+          value_quoted = true;
+          to = close + 1;
+          continue;
+        }
+        if (!(kind & kOrdinaryClass)) break;
+        if (e.mValue.empty() && (c == L'/' || c == L'?')) break;
+        if (separator) {
+          if (!attributes_begun) {
+            attributes_begun = true;
+            value_mode = false;
+          } else if (value_mode ? !attr_value->empty() || value_quoted : c != L'=') {
+            store_attribute();
+          }
+          separator = false;
+        }
+        if (attributes_begun && c == L'=') {
+          value_mode = true;
+          value_quoted = false;
+          ++to;
+          continue;
+        }
+        std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
+        const wchar_t* run = skip_ordinary(to + 1, end, attributes_begun);
+        field.append(to, static_cast<size_t>(run - to));
+        to = run;
+      }
+      return to;
+    };
+
+    bool complete = false;
+    while (!complete) {
+      wchar_t c;
+      if (!mPushBack.empty()) {
+        c = mPushBack.back();
+        mPushBack.pop_back();
+      } else {
+        if (mCharPos == mCharEnd) {
+          bool illegal = false;
+          if (!FillChars(illegal)) {
+            if (illegal) return Fail(L"Illegal Character");
+            if (e.mType != XMLElement::TYPE_NONE) return Fail(L"Unexpected End of File");
+            return false;
+          }
+        }
+        // A run of characters that the current state takes alike: each one
+        // would be stored in the same string, or skipped, with no change of
+        // state but the line count.
+        const wchar_t* const from = mChars.data() + mCharPos;
+        const wchar_t* const end = mChars.data() + mCharEnd;
+        const wchar_t* to = from;
+        switch (e.mType) {
+          case XMLElement::TYPE_NONE:
+            while (to != end && is_space(*to)) {
+              if (*to == L'\n') ++mLineNumber;
+              ++to;
+            }
+            if (to != end && *to == L'<') {
+              e.mType = XMLElement::TYPE_START;
+              to = scan_start_tag(to + 1, end);
+            }
+            break;
+          case XMLElement::TYPE_START:
+            if (!quoted) {
+              to = scan_start_tag(from, end);
+              break;
+            }
+            [[fallthrough]];
+          case XMLElement::TYPE_END: {
+            if (separator) break;
+            std::wstring* field = &e.mValue;
+            if (e.mType == XMLElement::TYPE_START && attributes_begun) field = value_mode ? attr_value : attr_name;
+            if (quoted) {
+              to = skip_to(from, end, L'"', mLineNumber);
+            } else if (e.mType == XMLElement::TYPE_END || attributes_begun) {
+              to = skip_ordinary(from, end, e.mType == XMLElement::TYPE_START);
+            } else if (!e.mValue.empty()) {
+              // An empty name takes "/" and "?" as the kind of the tag.
+              to = skip_ordinary(from, end, false);
+            }
+            field->append(from, static_cast<size_t>(to - from));
+            break;
+          }
+          case XMLElement::TYPE_TEXT:
+            if (quoted) {
+              if (separator) break;
+              to = skip_to(from, end, L'"', mLineNumber);
+              e.mValue.append(from, static_cast<size_t>(to - from));
+              break;
+            }
+            for (;;) {
+              const wchar_t* word = to;
+              while (to != end && is_space(*to)) {
+                if (*to == L'\n') ++mLineNumber;
+                ++to;
+              }
+              if (to != word) separator = true;
+              word = to;
+              to = skip_ordinary(to, end, false);
+              if (to == word) break;
+              if (separator) {
+                e.mValue.push_back(L' ');
+                separator = false;
+              }
+              e.mValue.append(word, static_cast<size_t>(to - word));
+            }
+            break;
+          case XMLElement::TYPE_COMMENT:
+            to = skip_to(from, end, L'>', mLineNumber);
+            e.mInstruction.append(from, static_cast<size_t>(to - from));
+            break;
+          case XMLElement::TYPE_INSTRUCTION:
+            if (!e.mInstruction.empty()) {
+              to = skip_to(from, end, L'>', mLineNumber);
+              e.mInstruction.append(from, static_cast<size_t>(to - from));
+            } else {
+              while (to != end && !is_space(*to) && *to != L'>') ++to;
+              e.mValue.append(from, static_cast<size_t>(to - from));
+            }
+            break;
+        }
+        if (to != from) {
+          mCharPos += static_cast<size_t>(to - from);
+          continue;
+        }
+        c = mChars[mCharPos++];
+      }
+      if (c == L'\n') ++mLineNumber;
+
+      if (e.mType == XMLElement::TYPE_COMMENT) {
+        std::wstring& body = e.mInstruction;
+        body.push_back(c);
+        size_t n = body.size();
+        if (c == L'>' && n >= 3 && body[n - 2] == L'-' && body[n - 3] == L'-') {
+          body.erase(n - 3);
+          complete = true;
+        }
+        continue;
+      }
+      if (e.mType == XMLElement::TYPE_INSTRUCTION) {
+        std::wstring* field;
+        if (e.mInstruction.empty() && !is_space(c)) field = &e.mValue;
+        else field = &e.mInstruction;
+        field->push_back(c);
+        size_t n = field->size();
+        if (c == L'>' && n >= 2 && (*field)[n - 2] == L'?') {
+          field->erase(n - 2);
+          complete = true;
+        }
+        continue;
+      }
+
+      bool ordinary = false;
+      if (c == L'"') {
+        quoted = !quoted;
+        if (!quoted) value_quoted = true;
+        if (e.mType == XMLElement::TYPE_START || e.mType == XMLElement::TYPE_END) continue;
+        ordinary = true;
+      }
+      if (!ordinary && !quoted) {
+        if (c == L'<') {
+          if (e.mType == XMLElement::TYPE_TEXT) {
+            mPushBack.push_back(c);
+            complete = true;
+            continue;
+          }
+          if (e.mType == XMLElement::TYPE_NONE) {
+            e.mType = XMLElement::TYPE_START;
+            continue;
+          }
+          return Fail(L"Unexpected '<'");
+        }
+        if (c == L'>') {
+          if (e.mType == XMLElement::TYPE_START) {
+            value_quoted = false;
+            if (attr_name->size() == 1 && (*attr_name)[0] == L'/') {
+              attr_name->clear();
+              self_closing = true;
+            } else {
+              if (!attr_name->empty()) store_attribute();
+              if (e.mAttributes.empty() && !e.mValue.empty() && e.mValue.back() == L'/') {
+                e.mValue.pop_back();
+                self_closing = true;
+              } else if (!e.mAttributes.empty()) {
+                // The attribute stored last, which need not be the last
+                // name in file order when a name came twice.
+                std::wstring& value = e.mAttributes.InFileOrder(last_attr).second;
+                if (!value.empty() && value.back() == L'/') {
+                  value.pop_back();
+                  self_closing = true;
+                }
+              }
+            }
+            if (mDepth >= MAX_DEPTH) return Fail(L"Elements Nested Too Deep");
+            ++mDepth;
+            if (self_closing) {
+              // The end item comes next. A name of ordinary characters reads
+              // back as itself, so it is kept and given whole; any other is
+              // read again as "</name>" from the back of the push-back list.
+              bool plain_name = mPushBack.empty();
+              for (size_t i = 0; plain_name && i < e.mValue.size(); ++i) plain_name = ordinary_char(e.mValue[i]);
+              if (plain_name) {
+                mPendingEnd = true;
+                mPendingEndName.assign(e.mValue);
+              } else {
+                mPushBack.push_back(L'>');
+                mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
+                mPushBack.push_back(L'/');
+                mPushBack.push_back(L'<');
+              }
+            }
+            if (!mSection.empty()) mSection.push_back(L'/');
+            mSection += e.mValue;
+            complete = true;
+            continue;
+          }
+          if (e.mType == XMLElement::TYPE_END) {
+            size_t slash = mSection.rfind(L'/');
+            if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
+            const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
+            if (mSection.compare(open, std::wstring::npos, e.mValue) != 0)
+              return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + mSection.substr(open) + L"'");
+            mSection.erase(slash == std::wstring::npos ? 0 : slash);
+            --mDepth;
+            complete = true;
+            continue;
+          }
+          return Fail(L"Unexpected '>'");
+        }
+        if (c == L'/' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
+          e.mType = XMLElement::TYPE_END;
+          continue;
+        }
+        if (c == L'?' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
+          e.mType = XMLElement::TYPE_INSTRUCTION;
+          continue;
+        }
+        if (is_space(c)) {
+          if (!e.mValue.empty()) separator = true;
+          if (e.mType == XMLElement::TYPE_START && e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0)
+            e.mType = XMLElement::TYPE_COMMENT;
+          continue;
+        }
+        if (c < 0x21) return Fail(L"Illegal Character");
+      }
+
+      // Storing the character.
+      if (e.mType == XMLElement::TYPE_NONE) e.mType = XMLElement::TYPE_TEXT;
+      if (e.mType == XMLElement::TYPE_START) {
+        if (separator) {
+          if (!attributes_begun) {
+            attributes_begun = true;
+            value_mode = false;
+          } else if ((value_mode && (!attr_value->empty() || value_quoted)) || (!value_mode && c != L'=')) {
+            store_attribute();
+          }
+          separator = false;
+        }
+        if (!attributes_begun) {
+          e.mValue.push_back(c);
+        } else if (c == L'=' && !quoted) {
+          value_mode = true;
+          value_quoted = false;
+        } else if (value_mode) {
+          attr_value->push_back(c);
+        } else {
+          attr_name->push_back(c);
+        }
+      } else {
+        if (separator) {
+          e.mValue.push_back(L' ');
+          separator = false;
+        }
+        e.mValue.push_back(c);
+      }
+    }
+
+    if (!attr_name->empty()) store_attribute();
     if (mDecodeEntities) decode_entities(e.mValue);
     if (e.mType == XMLElement::TYPE_COMMENT) continue;
     return true;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
 #include <sstream>
 
 #include "corva/File.h"
@@ -18,14 +21,14 @@ namespace corva {
 namespace resources {
 
 namespace locks {
-std::shared_mutex requests;
-std::shared_mutex thread_states;
-std::shared_mutex background_jobs;
-std::shared_mutex foreground_jobs;
-std::shared_mutex resources;
-std::shared_mutex loading_now;
-std::shared_mutex dependencies;
-std::shared_mutex measured_load_times;
+SharedMutex requests;
+SharedMutex thread_states;
+SharedMutex background_jobs;
+SharedMutex foreground_jobs;
+SharedMutex resources;
+SharedMutex loading_now;
+SharedMutex dependencies;
+SharedMutex measured_load_times;
 }  // namespace locks
 
 // What a load that failed on a worker leaves in the manager: a resource
@@ -58,6 +61,14 @@ bool counts_as_used(const std::shared_ptr<Resource>& resource) {
   return resource->is_in_use() || resource.use_count() > 1;
 }
 
+// A detached entry for `Map`, made without touching the map itself.
+template <class Map, class Value>
+typename Map::node_type node_of(const Map&, const std::string& key, Value&& value) {
+  Map single;
+  single.emplace(key, std::forward<Value>(value));
+  return single.extract(single.begin());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -66,8 +77,15 @@ bool counts_as_used(const std::shared_ptr<Resource>& resource) {
 void Group::add(const std::string& type, const std::string& path, const std::string& options) {
   ResourceDesc desc(type, path, options);
   std::lock_guard<std::mutex> hold(lock_);
-  descriptors_.emplace(desc.key, desc);
-  delays_[desc.key] = timer_running_ ? elapsed_ms_since(timer_start_ns_) : 0;
+  const std::int64_t delay = timer_running_ ? elapsed_ms_since(timer_start_ns_) : 0;
+  // One search per map; a new descriptor is moved in, not copied.
+  auto delay_at = delays_.lower_bound(desc.key);
+  if (delay_at != delays_.end() && delay_at->first == desc.key)
+    delay_at->second = delay;
+  else
+    delays_.emplace_hint(delay_at, desc.key, delay);
+  auto at = descriptors_.lower_bound(desc.key);
+  if (at == descriptors_.end() || at->key != desc.key) descriptors_.emplace_hint(at, std::move(desc));
 }
 
 void Group::clear() {
@@ -96,7 +114,7 @@ std::vector<ResourceDesc> Group::descriptors() const {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<ResourceDesc> copy;
   copy.reserve(descriptors_.size());
-  for (const auto& entry : descriptors_) copy.push_back(entry.second);
+  copy.assign(descriptors_.begin(), descriptors_.end());
   return copy;
 }
 
@@ -112,7 +130,7 @@ std::size_t Group::size() const {
 
 void Group::insert(const ResourceDesc& desc) {
   std::lock_guard<std::mutex> hold(lock_);
-  descriptors_.emplace(desc.key, desc);
+  descriptors_.insert(desc);
 }
 
 void Group::set_delay(const std::string& key, std::int64_t ms) {
@@ -125,7 +143,20 @@ void Group::set_delay(const std::string& key, std::int64_t ms) {
 
 constexpr std::int64_t GroupResourceManager::clean_thresholds[4];
 
-GroupResourceManager::GroupResourceManager() = default;
+namespace {
+
+std::atomic<std::uint64_t> managers_made{0};
+
+// The state entry a thread keeps for the manager it used last.
+struct KeptState {
+  std::uint64_t manager = 0;
+  ThreadState* state = nullptr;
+};
+thread_local KeptState kept_state;
+
+}  // namespace
+
+GroupResourceManager::GroupResourceManager() : id_(++managers_made) {}
 
 GroupResourceManager::~GroupResourceManager() { shutdown(); }
 
@@ -208,21 +239,66 @@ std::int64_t GroupResourceManager::weight_locked(const std::string& key) {
   return ms == 0 ? 1 : ms;
 }
 
+std::vector<bool> GroupResourceManager::present_keys(const std::vector<ResourceDesc*>& descs,
+                                                     bool or_being_loaded) const {
+  // A batch of keys per hold of each lock: taken once per key, the readers
+  // keep the workers, which store under the same locks, waiting behind them.
+  constexpr std::size_t batch = 64;
+  std::vector<bool> present(descs.size(), false);
+  for (std::size_t first = 0; first < descs.size(); first += batch) {
+    const std::size_t end = std::min(descs.size(), first + batch);
+    {
+      locks::Shared hold(locks::resources);
+      for (std::size_t index = first; index < end; ++index)
+        present[index] = resources_.count(descs[index]->key) != 0;
+    }
+    if (!or_being_loaded) continue;
+    locks::Shared hold(locks::loading_now);
+    for (std::size_t index = first; index < end; ++index)
+      if (!present[index]) present[index] = loading_now_.count(descs[index]->key) != 0;
+  }
+  return present;
+}
+
 void GroupResourceManager::begin_loading(LoadingInfo* info) {
   total_weight_ = 0;
   loaded_weight_ = 0;
   std::int32_t jobs = 0;
-  std::set<std::string> seen;
   locks::Exclusive hold(locks::foreground_jobs);
-  for (const GroupPtr& awaited : awaited_groups_) {
-    // The copies are the jobs' own.
-    for (ResourceDesc& desc : awaited->descriptors()) {
-      if (!seen.insert(desc.key).second) continue;
-      if (is_loaded(desc.key)) continue;
-      total_weight_ += weight_locked(desc.key);
-      foreground_jobs_.push_back(LoadJob{std::move(desc)});
-      ++jobs;
-    }
+  // The copies are the jobs' own; a key of several groups counts for the
+  // first of them.
+  std::vector<std::vector<ResourceDesc>> copies;
+  copies.reserve(awaited_groups_.size());
+  for (const GroupPtr& awaited : awaited_groups_) copies.push_back(awaited->descriptors());
+  std::vector<ResourceDesc*> firsts;
+  if (copies.size() == 1) {
+    for (ResourceDesc& desc : copies[0]) firsts.push_back(&desc);
+  } else {
+    std::unordered_set<std::string_view> seen;
+    for (std::vector<ResourceDesc>& copy : copies)
+      for (ResourceDesc& desc : copy)
+        if (seen.insert(desc.key).second) firsts.push_back(&desc);
+  }
+  const std::vector<bool> present = present_keys(firsts, false);
+  std::list<LoadJob> made;
+  // The keys mostly come in key order (a group's descriptors): the table's
+  // place after the last key is tried first, which spares a search.
+  auto next_time = load_times_.begin();
+  for (std::size_t index = 0; index < firsts.size(); ++index) {
+    if (present[index]) continue;
+    ResourceDesc& desc = *firsts[index];
+    auto time = load_times_.try_emplace(next_time, desc.key, 0);
+    next_time = std::next(time);
+    total_weight_ += time->second == 0 ? 1 : time->second;
+    made.push_back(LoadJob{std::move(desc), true, time, load_times_emptied_});
+    ++jobs;
+  }
+  foreground_jobs_.splice(foreground_jobs_.end(), made);
+  if (jobs > 0) {
+    // Room for what the jobs store, made now: a table that grows while the
+    // workers store rehashes under the lock they all wait on.
+    locks::Exclusive room(locks::resources);
+    resources_.reserve(resources_.size() + static_cast<std::size_t>(jobs));
   }
   const std::vector<GroupPtr> awaited = awaited_groups_;
   for (const GroupPtr& target : awaited) set_group_loaded(target->name(), 3);
@@ -289,43 +365,48 @@ std::shared_ptr<Resource> GroupResourceManager::load(const std::string& type, co
 
 std::shared_ptr<Resource> GroupResourceManager::load_resource(const ResourceDesc& desc) {
   if (std::shared_ptr<Resource> found = find_loaded(desc.key)) return found;
+  auto claim = node_of(loading_now_, desc.key, std::this_thread::get_id());
   {
     locks::Exclusive hold(locks::loading_now);
-    loading_now_[desc.key] = std::this_thread::get_id();
+    auto placed = loading_now_.insert(std::move(claim));
+    if (!placed.inserted) placed.position->second = std::this_thread::get_id();
   }
   return load_unloaded(desc);
 }
 
 std::shared_ptr<Resource> GroupResourceManager::load_unloaded(const ResourceDesc& desc) {
-  const std::thread::id self = std::this_thread::get_id();
+  ThreadState& state = own_state();
   // The thread's context becomes the key; the one before comes back after.
-  std::string saved;
-  {
-    locks::Exclusive hold(locks::thread_states);
-    ThreadState& state = thread_states_[self];
-    saved = std::move(state.context);
-    state.context = desc.key;
-  }
+  std::string saved = std::move(state.context);
+  state.context = desc.key;
   const std::uint64_t started = platform::monotonic_ns();
   std::shared_ptr<Resource> made;
   try {
     made = do_load(desc.type, desc.path, desc.options);
   } catch (...) {
     // The thread is no longer loading the key, whatever the loader threw.
-    set_thread_context(saved);
-    locks::Exclusive hold(locks::loading_now);
-    loading_now_.erase(desc.key);
+    state.context = std::move(saved);
+    decltype(loading_now_)::node_type released;
+    {
+      locks::Exclusive hold(locks::loading_now);
+      released = loading_now_.extract(desc.key);
+    }
     throw;
   }
   const std::int64_t elapsed = elapsed_ms_since(started);
   const std::uint64_t bytes = made ? static_cast<std::uint32_t>(made->memory_size()) : 0;
+  // The map entries are made before and freed after the locks are held, so
+  // that the sections are the map steps alone.
+  auto stored = node_of(resources_, desc.key, made);
+  auto measured = node_of(measured_load_times_, desc.key, elapsed);
   std::shared_ptr<Resource> result;
   bool placed_new = false;
   {
     locks::Exclusive hold(locks::resources);
-    auto placed = resources_.emplace(desc.key, made);
-    placed_new = placed.second;
-    result = placed.first->second;
+    auto placed = resources_.insert(std::move(stored));
+    placed_new = placed.inserted;
+    result = placed.position->second;
+    stored = std::move(placed.node);
   }
   if (placed_new) {
     stored_bytes_ += bytes;
@@ -333,20 +414,19 @@ std::shared_ptr<Resource> GroupResourceManager::load_unloaded(const ResourceDesc
   }
   {
     locks::Exclusive hold(locks::measured_load_times);
-    measured_load_times_[desc.key] = elapsed;
+    auto placed = measured_load_times_.insert(std::move(measured));
+    if (!placed.inserted) placed.position->second = elapsed;
+    measured = std::move(placed.node);
   }
+  decltype(loading_now_)::node_type released;
   {
     locks::Exclusive hold(locks::loading_now);
-    loading_now_.erase(desc.key);
+    released = loading_now_.extract(desc.key);
   }
-  {
-    locks::Exclusive hold(locks::thread_states);
-    ThreadState& state = thread_states_[self];
-    // A dependency loaded inside another load leaves the flag to the outer
-    // load, which is still running for the loading screen.
-    if (saved.empty()) state.awaited = false;
-    state.context = std::move(saved);
-  }
+  // A dependency loaded inside another load leaves the flag to the outer
+  // load, which is still running for the loading screen.
+  if (saved.empty()) state.awaited = false;
+  state.context = std::move(saved);
   return result;
 }
 
@@ -371,17 +451,26 @@ bool GroupResourceManager::is_dependency(const std::string& key) const {
   return dependencies_.count(key) != 0;
 }
 
-std::string GroupResourceManager::thread_context() {
-  locks::Exclusive hold(locks::thread_states);
-  return thread_states_[std::this_thread::get_id()].context;
-}
+std::string GroupResourceManager::thread_context() { return own_state().context; }
 
-void GroupResourceManager::set_thread_context(const std::string& context) {
-  locks::Exclusive hold(locks::thread_states);
-  thread_states_[std::this_thread::get_id()].context = context;
+void GroupResourceManager::set_thread_context(const std::string& context) { own_state().context = context; }
+
+ThreadState& GroupResourceManager::own_state() {
+  KeptState& kept = kept_state;
+  if (kept.manager != id_) {
+    // Entries are never removed while the manager lives, so the address stays good.
+    locks::Exclusive hold(locks::thread_states);
+    kept.state = &thread_states_[std::this_thread::get_id()];
+    kept.manager = id_;
+  }
+  return *kept.state;
 }
 
 void GroupResourceManager::set_awaited(std::thread::id thread, bool awaited) {
+  if (thread == std::this_thread::get_id()) {
+    own_state().awaited = awaited;
+    return;
+  }
   locks::Exclusive hold(locks::thread_states);
   thread_states_[thread].awaited = awaited;
 }
@@ -399,6 +488,11 @@ void GroupResourceManager::planner_thread(platform::StopSignal& stop) {
   std::uint32_t cleaned_at = 0;
   std::uint64_t walked_ns = platform::monotonic_ns();
   while (!stop.stop_requested()) {
+    if (jobs_retired_.exchange(false)) {
+      std::list<LoadJob> freed;
+      std::lock_guard<std::mutex> hold(retired_mutex_);
+      freed.swap(retired_jobs_);
+    }
     if (requests_changed_) rebuild_jobs();
     const std::uint32_t counter = change_counter_;
     if (counter != cleaned_at) {
@@ -414,6 +508,11 @@ void GroupResourceManager::planner_thread(platform::StopSignal& stop) {
     }
     if (!stop.sleep_for(1)) break;
   }
+  // Background jobs end with the threads; the planner made them, and frees
+  // them faster than another thread would.
+  std::list<LoadJob> dropped;
+  locks::Exclusive hold(locks::background_jobs);
+  dropped.swap(background_jobs_);
 }
 
 void GroupResourceManager::post_jobs() {
@@ -424,10 +523,7 @@ void GroupResourceManager::post_jobs() {
   jobs_cv_.notify_all();
 }
 
-std::uint64_t GroupResourceManager::jobs_posted() const {
-  std::lock_guard<std::mutex> hold(jobs_mutex_);
-  return jobs_posted_;
-}
+std::uint64_t GroupResourceManager::jobs_posted() const { return jobs_posted_.load(); }
 
 void GroupResourceManager::wait_for_jobs(std::uint64_t seen, std::uint32_t ms) {
   std::unique_lock<std::mutex> hold(jobs_mutex_);
@@ -438,33 +534,51 @@ void GroupResourceManager::wait_for_jobs(std::uint64_t seen, std::uint32_t ms) {
 // waits until jobs are posted (at most 10 ms, for anything queued without a
 // post). A stop request is followed by a post, which ends the wait.
 void GroupResourceManager::worker_thread(std::int32_t, platform::StopSignal& stop) {
+  // Spent job entries, handed over a batch at a time (and when idle); the
+  // last ones are freed here when the worker ends.
+  constexpr std::size_t retire_batch = 32;
+  std::list<LoadJob> spent;
   for (;;) {
     // Read before the stop check: a stop's post after it ends the wait at once.
     const std::uint64_t seen = jobs_posted();
     if (stop.stop_requested()) break;
-    if (take_job() != JobStep::none) continue;
+    const JobStep step = take_job(spent);
+    if (step == JobStep::none || spent.size() >= retire_batch) retire_jobs(spent);
+    if (step != JobStep::none) continue;
     wait_for_jobs(seen, 10);
   }
+}
+
+void GroupResourceManager::retire_jobs(std::list<LoadJob>& spent) {
+  if (spent.empty()) return;
+  {
+    std::lock_guard<std::mutex> hold(retired_mutex_);
+    retired_jobs_.splice(retired_jobs_.end(), spent);
+  }
+  jobs_retired_ = true;
 }
 
 void GroupResourceManager::rebuild_jobs() {
   ProfileScope scope("grm_ruler_func.rebuild_jobs");
   requests_changed_ = false;
-  std::set<std::string> seen;
+  std::unordered_set<std::string> seen;
+  std::list<LoadJob> dropped;  // freed after the lock is let go
   {
     locks::Exclusive hold(locks::background_jobs);
-    background_jobs_.clear();
+    dropped.swap(background_jobs_);
   }
   const std::multimap<std::int32_t, GroupPtr> copy = requests();
   // Made apart and queued in one step: the workers take the list's lock once.
   std::list<LoadJob> jobs;
   for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
     if (it->first == 0) continue;
-    for (ResourceDesc& desc : it->second->descriptors()) {
-      if (!seen.insert(desc.key).second) continue;
-      if (is_loaded(desc.key) || is_being_loaded(desc.key)) continue;
-      jobs.push_back(LoadJob{std::move(desc)});
-    }
+    std::vector<ResourceDesc> descs = it->second->descriptors();
+    std::vector<ResourceDesc*> unseen;
+    for (ResourceDesc& desc : descs)
+      if (seen.insert(desc.key).second) unseen.push_back(&desc);
+    const std::vector<bool> present = present_keys(unseen, true);
+    for (std::size_t index = 0; index < unseen.size(); ++index)
+      if (!present[index]) jobs.push_back(LoadJob{std::move(*unseen[index])});
   }
   if (jobs.empty()) return;
   {
@@ -522,48 +636,61 @@ void GroupResourceManager::clean() {
   }
 }
 
-bool GroupResourceManager::do_job() { return take_job() == JobStep::done; }
+bool GroupResourceManager::do_job() {
+  std::list<LoadJob> spent;
+  return take_job(spent) == JobStep::done;
+}
 
-GroupResourceManager::JobStep GroupResourceManager::take_job() {
+GroupResourceManager::JobStep GroupResourceManager::take_job(std::list<LoadJob>& spent) {
   const std::thread::id self = std::this_thread::get_id();
-  LoadJob job;
+  ThreadState& state = own_state();
+  // The taken job moves to this list, and from it to `spent` whatever the outcome.
+  std::list<LoadJob> taken;
+  struct Spend {
+    std::list<LoadJob>& from;
+    std::list<LoadJob>& to;
+    ~Spend() { to.splice(to.end(), from); }
+  } spend{taken, spent};
   {
     ProfileScope scope("load_step.find_job");
-    bool taken = false;
     bool foreground = false;
     {
       locks::Exclusive hold(locks::foreground_jobs);
       if (!foreground_jobs_.empty()) {
         // Awaited from the moment the job leaves the list.
-        set_awaited(self, true);
-        job = std::move(foreground_jobs_.front());
-        foreground_jobs_.pop_front();
-        loaded_weight_ += weight_locked(job.desc.key);
-        taken = foreground = true;
+        state.awaited = true;
+        taken.splice(taken.end(), foreground_jobs_, foreground_jobs_.begin());
+        const LoadJob& job = taken.front();
+        if (job.has_load_time && job.times_emptied == load_times_emptied_) {
+          const std::int64_t ms = job.load_time->second;
+          loaded_weight_ += ms == 0 ? 1 : ms;
+        } else {
+          loaded_weight_ += weight_locked(job.desc.key);
+        }
+        foreground = true;
       }
     }
-    if (!taken) {
-      set_awaited(self, false);
+    if (taken.empty()) {
+      state.awaited = false;
       locks::Exclusive hold(locks::background_jobs);
-      if (!background_jobs_.empty()) {
-        job = std::move(background_jobs_.front());
-        background_jobs_.pop_front();
-        taken = true;
-      }
+      if (!background_jobs_.empty()) taken.splice(taken.end(), background_jobs_, background_jobs_.begin());
     }
-    if (!taken) return JobStep::none;
-    if (is_loaded(job.desc.key)) return JobStep::skipped;
+    if (taken.empty()) return JobStep::none;
+    const ResourceDesc& desc = taken.front().desc;
+    if (is_loaded(desc.key)) return JobStep::skipped;
     // The key is this thread's to load unless another one loads it already.
+    auto claim = node_of(loading_now_, desc.key, self);
     bool claimed = false;
     {
       locks::Exclusive hold(locks::loading_now);
-      claimed = loading_now_.emplace(job.desc.key, self).second;
+      claimed = loading_now_.insert(std::move(claim)).inserted;
     }
     if (!claimed) {
-      if (foreground) flag_loading_thread_awaited(job.desc.key);
+      if (foreground) flag_loading_thread_awaited(desc.key);
       return JobStep::skipped;
     }
   }
+  const LoadJob& job = taken.front();
   ProfileScope scope("load_step.do_job");
   // A loader's error must not end the worker (and the process): the key is
   // kept as an empty resource and the error logged.
@@ -624,7 +751,7 @@ std::map<std::string, std::int64_t> GroupResourceManager::load_times() const {
 
 std::map<std::string, std::int64_t> GroupResourceManager::measured_load_times() const {
   locks::Shared hold(locks::measured_load_times);
-  return measured_load_times_;
+  return std::map<std::string, std::int64_t>(measured_load_times_.begin(), measured_load_times_.end());
 }
 
 std::multimap<std::int32_t, GroupPtr> GroupResourceManager::requests() const {
@@ -681,10 +808,27 @@ void GroupResourceManager::write_in_use_report() {
   std::map<std::string, std::uint64_t> per_type;
   {
     locks::Shared hold(locks::resources);
+    // Held for the whole walk, in the order of nesting, rather than taken per key.
+    locks::Shared dependencies_hold(locks::dependencies);
+    // The table is unordered: the totals are summed in any order, and the
+    // resources that get lines are put in key order before they are written.
+    std::vector<const ResourceMap::value_type*> reported;
+    const std::type_info* last_type = nullptr;
+    std::uint64_t* last_total = nullptr;
     for (const auto& entry : resources_) {
       const std::shared_ptr<Resource>& resource = entry.second;
-      per_type[dynamic_type_name(*resource)] += static_cast<std::uint32_t>(resource->memory_size());
-      if (is_dependency(entry.first) || resource->is_empty()) continue;
+      const std::type_info& type = typeid(*resource);
+      if (!last_type || type != *last_type) {
+        last_type = &type;
+        last_total = &per_type[readable_type_name(type)];
+      }
+      *last_total += static_cast<std::uint32_t>(resource->memory_size());
+      if (dependencies_.count(entry.first) != 0 || resource->is_empty()) continue;
+      if (resource->is_in_use() || resource.use_count() > 1) reported.push_back(&entry);
+    }
+    std::sort(reported.begin(), reported.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    for (const ResourceMap::value_type* entry : reported) {
+      const std::shared_ptr<Resource>& resource = entry->second;
       if (resource->is_in_use())
         error_channel.subline_default("resources")
             << resource->path() << " data still using, size: " << resource->memory_size() << std::endl;
@@ -710,10 +854,11 @@ void GroupResourceManager::check_and_reload() {
         ++it;
     }
   }
+  // Reloaded in key order.
   std::map<std::string, std::shared_ptr<Resource>> copy;
   {
     locks::Shared hold(locks::resources);
-    copy = resources_;
+    copy.insert(resources_.begin(), resources_.end());
   }
   for (const auto& entry : copy) {
     set_thread_context(entry.first);

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "resources/ResourceManager.h"
@@ -34,7 +35,10 @@ struct ResourceDesc {
       : type(type_), path(path_), options(options_), key(make_key(type_, path_, options_)) {}
 
   static std::string make_key(const std::string& type, const std::string& path, const std::string& options) {
-    return type + "_f?_" + path + "_o?_" + options;
+    std::string key;
+    key.reserve(type.size() + path.size() + options.size() + 8);
+    key.append(type).append("_f?_").append(path).append("_o?_").append(options);
+    return key;
   }
 
   std::string type;
@@ -45,11 +49,21 @@ struct ResourceDesc {
 
 struct LoadJob {
   ResourceDesc desc;
+  // A foreground job keeps its key's entry of the load-time table, made when
+  // the job was queued, so that taking it reads the entry without a search;
+  // the entry stands while the table has not been emptied since
+  // (`times_emptied` then still equals the manager's count).
+  bool has_load_time = false;
+  std::map<std::string, std::int64_t>::iterator load_time{};
+  std::uint64_t times_emptied = 0;
 };
 
 struct ThreadState {
-  bool awaited = false;  // loading for a loading screen
-  std::string context;   // key of the resource being loaded, empty when none
+  // Loading for a loading screen; read by the threads that poll the load.
+  std::atomic<bool> awaited{false};
+  // Key of the resource being loaded, empty when none; only the thread
+  // itself reads and writes it.
+  std::string context;
 };
 
 struct LoadingInfo {
@@ -91,7 +105,14 @@ class Group {
 
  private:
   std::string name_;
-  std::map<std::string, ResourceDesc> descriptors_;
+  // Ordered by key, looked up by key alone; the key is the descriptor's own.
+  struct ByKey {
+    using is_transparent = void;
+    bool operator()(const ResourceDesc& a, const ResourceDesc& b) const { return a.key < b.key; }
+    bool operator()(const ResourceDesc& a, const std::string& b) const { return a.key < b; }
+    bool operator()(const std::string& a, const ResourceDesc& b) const { return a < b.key; }
+  };
+  std::set<ResourceDesc, ByKey> descriptors_;
   std::map<std::string, std::int64_t> delays_;
   bool timer_running_ = false;
   std::uint64_t timer_start_ns_ = 0;
@@ -180,10 +201,19 @@ class GroupResourceManager : public ResourceManager {
   // `load_times` [key] as a weight (0 counts 1); caller holds the
   // foreground jobs lock exclusively.
   std::int64_t weight_locked(const std::string& key);
+  // For each descriptor, whether its key is loaded (or, when asked, being
+  // loaded), looked up in batches.
+  std::vector<bool> present_keys(const std::vector<ResourceDesc*>& descs, bool or_being_loaded) const;
   void set_awaited(std::thread::id thread, bool awaited);
+  // The calling thread's entry of `thread_states_`, made when absent; kept
+  // by the thread for this manager, so that its own steps need no look-up.
+  ThreadState& own_state();
   // What a worker's look for a job came to.
   enum class JobStep { none, skipped, done };
-  JobStep take_job();
+  // Takes and runs a job; its entry goes to the end of `spent`.
+  JobStep take_job(std::list<LoadJob>& spent);
+  // Hands a worker's spent job entries over to the planner, which frees them.
+  void retire_jobs(std::list<LoadJob>& spent);
   // The load of a job whose key is not loaded yet: `load_resource` without
   // its first look-up.
   std::shared_ptr<Resource> load_unloaded(const ResourceDesc& desc);
@@ -196,11 +226,16 @@ class GroupResourceManager : public ResourceManager {
   void write_in_use_report();
 
   std::map<std::string, std::int64_t> load_times_;
-  std::map<std::string, std::int64_t> measured_load_times_;
+  std::uint64_t load_times_emptied_ = 0;  // under the foreground jobs lock, as the table
+  // Looked up by key on every load; hashed, since a search down a tree of
+  // long keys with common beginnings is most of what the workers do under
+  // these locks. The few walks that need key order sort what they walk.
+  using ResourceMap = std::unordered_map<std::string, std::shared_ptr<Resource>>;
+  std::unordered_map<std::string, std::int64_t> measured_load_times_;
   std::deque<GroupPtr> group_stack_;
   GroupPtr current_group_;
   GroupPtr not_load_group_;
-  std::map<std::string, std::shared_ptr<Resource>> resources_;
+  ResourceMap resources_;
   std::map<std::string, GroupPtr> groups_;
   std::set<std::string> dependencies_;
   std::vector<GroupPtr> awaited_groups_;
@@ -219,11 +254,20 @@ class GroupResourceManager : public ResourceManager {
   std::vector<std::unique_ptr<platform::StoppableThread>> threads_;
   std::list<LoadJob> background_jobs_;
   std::list<LoadJob> foreground_jobs_;
+  // Job entries are made by the thread that queues them. Freed on a worker,
+  // each goes back through that thread's allocator lock, which the workers
+  // then take turns on; so the workers hand them to the planner instead.
+  std::list<LoadJob> retired_jobs_;  // under retired_mutex_
+  std::mutex retired_mutex_;
+  std::atomic<bool> jobs_retired_{false};
   std::map<std::string, std::thread::id> loading_now_;
   std::int32_t worker_count_ = 4;
   mutable std::mutex jobs_mutex_;
   std::condition_variable jobs_cv_;
-  std::uint64_t jobs_posted_ = 0;  // under jobs_mutex_
+  std::atomic<std::uint64_t> jobs_posted_{0};  // raised under jobs_mutex_
+  // Tells this manager's entries of the threads' kept states from those of
+  // an earlier manager at the same address.
+  const std::uint64_t id_;
   std::thread::id owner_thread_;
   std::uint32_t stamp_ = 0;
   std::string file_error_;

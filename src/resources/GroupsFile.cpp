@@ -67,6 +67,7 @@ void GroupResourceManager::read_groups_file(const std::string& path) {
     {
       locks::Exclusive hold(locks::foreground_jobs);
       load_times_.clear();
+      ++load_times_emptied_;
       if (!read_time_table(in, load_times_, nullptr)) return;
     }
 

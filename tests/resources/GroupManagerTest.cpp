@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "corva/TypeName.h"
 #include "resources/GroupResourceManager.h"
@@ -408,6 +410,51 @@ TEST(GroupManager, ShutdownReportsResourcesStillHeld) {
   EXPECT_NE(log.find("data/busy data still using, size: 5"), std::string::npos) << log;
   EXPECT_EQ(log.find("data/skin ref counter"), std::string::npos) << log;
   EXPECT_NE(log.find("class resources_test::SizedResource:112"), std::string::npos) << log;
+}
+
+// Reloads, and the shutdown lines of resources still held, go in key order
+// whatever order the resources were loaded in.
+TEST(GroupManager, ReloadAndShutdownLinesGoInKeyOrder) {
+  class Recording : public Resource {
+   public:
+    Recording(const std::string& path, std::vector<std::string>& order) : Resource(path, ""), order_(order) {}
+    void on_reload() override { order_.push_back(path()); }
+
+   private:
+    std::vector<std::string>& order_;
+  };
+  class RecordingLoader : public ResourceLoader {
+   public:
+    std::shared_ptr<Resource> load(const std::string& path, const std::string&) override {
+      return std::make_shared<Recording>(path, reloaded);
+    }
+    std::vector<std::string> reloaded;
+  };
+  const std::vector<std::string> loaded = {"data/m", "data/c", "data/x", "data/a", "data/q",
+                                           "data/h", "data/b", "data/t", "data/e", "data/k"};
+  std::vector<std::string> sorted = loaded;
+  std::sort(sorted.begin(), sorted.end());
+  auto loader = std::make_shared<RecordingLoader>();
+  std::vector<std::shared_ptr<Resource>> held;
+  LogMark mark;
+  {
+    GroupResourceManager manager;
+    manager.register_loader("t", loader);
+    manager.set_worker_count(0);
+    manager.start("no-such-folder/grm.dat", "", 0);
+    for (const std::string& path : loaded) held.push_back(manager.load("t", path, ""));
+    manager.check_and_reload();
+    EXPECT_EQ(loader->reloaded, sorted);
+    manager.shutdown();
+  }
+  const std::string log = mark.text();
+  std::size_t last = 0;
+  for (const std::string& path : sorted) {
+    const std::size_t at = log.find(path + " ref counter: 2");
+    ASSERT_NE(at, std::string::npos) << path << "\n" << log;
+    EXPECT_GT(at, last) << path;
+    last = at;
+  }
 }
 
 }  // namespace

@@ -228,6 +228,25 @@ TEST(GroupsFile, KnownFileReadsAsWritten) {
   EXPECT_EQ(other.manager.groups().size(), 2u);  // only those of start
 }
 
+// A job weighs the load time its key has when a worker takes it: read again
+// between the start of a load and the taking of its jobs, the table counts
+// with its new times.
+TEST(GroupsFile, JobsTakenAfterTheTableIsReadAgainWeighItsNewTimes) {
+  TempFolder folder;
+  folder.write("grm.dat", known_file(header_bytes(folder)).data);
+  Reader r(folder.file("none/grm.dat"), 7);
+  r.manager.register_loader("t", std::make_shared<FakeLoader>());
+  r.manager.group("g")->add("t", "data/a.png", "");
+  r.manager.group("g")->add("t", "data/b.png", "x");
+  r.manager.wait_group("g");
+  r.manager.begin_loading(nullptr);  // two jobs never timed: 1 each
+  r.manager.read_groups_file(folder.file("grm.dat"));  // a 15, b 0
+  ASSERT_TRUE(r.manager.do_job());
+  EXPECT_FLOAT_EQ(r.manager.progress(), 7.5f);  // 15 of 2
+  ASSERT_TRUE(r.manager.do_job());
+  EXPECT_FLOAT_EQ(r.manager.progress(), 8.0f);  // 15 + 1 of 2
+}
+
 TEST(GroupsFile, VersionZeroHasNoStampAndGroupVersionZeroNoDelays) {
   TempFolder folder;
   Bytes b;

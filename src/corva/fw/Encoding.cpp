@@ -108,7 +108,22 @@ std::string to_utf8(const std::wstring& text) {
 }
 
 void append_utf8(std::string& out, const std::wstring& text) {
-  for (wchar_t w : text) append_utf8(out, static_cast<uint32_t>(w));
+  const wchar_t* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    // A run of ASCII characters is one byte each, written in one step.
+    size_t end = i;
+    while (end < n && static_cast<uint32_t>(p[end]) < 0x80) ++end;
+    if (end > i) {
+      const size_t at = out.size();
+      out.resize(at + (end - i));
+      char* to = &out[at];
+      for (size_t k = i; k < end; ++k) *to++ = static_cast<char>(p[k]);
+      i = end;
+    }
+    if (i < n) append_utf8(out, static_cast<uint32_t>(p[i++]));
+  }
 }
 
 std::wstring from_utf8(const std::string& text) {

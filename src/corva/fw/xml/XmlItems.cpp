@@ -32,8 +32,18 @@ namespace {
 // Whether a text read byte by byte changes when decoded: ASCII without
 // references stays as it is.
 bool needs_decoding(const std::wstring& text) {
-  for (wchar_t c : text)
-    if (c >= 0x80 || c == L'&') return true;
+  const wchar_t* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  // Eight characters at a time without a branch for each, which the
+  // compiler turns into vector compares.
+  for (; i + 8 <= n; i += 8) {
+    bool any = false;
+    for (size_t k = 0; k < 8; ++k) any |= (p[i + k] >= 0x80) | (p[i + k] == L'&');
+    if (any) return true;
+  }
+  for (; i < n; ++i)
+    if (p[i] >= 0x80 || p[i] == L'&') return true;
   return false;
 }
 
@@ -44,6 +54,12 @@ struct XmlFileItems::Impl {
   Pax::XMLElement element;
   ByteTextDecoder decoder;
   bool open = false;
+  // Attribute strings of earlier items with fewer attributes than the one
+  // before, kept for the next item with more; and a whole list of them, which
+  // an item with as many attributes takes by exchange (start and end items
+  // alternate between two counts).
+  std::vector<std::pair<std::wstring, std::wstring>> spare;
+  std::vector<std::pair<std::wstring, std::wstring>> parked;
 };
 
 XmlFileItems::XmlFileItems() : impl_(new Impl) {}
@@ -51,6 +67,7 @@ XmlFileItems::~XmlFileItems() = default;
 
 bool XmlFileItems::open(const std::string& file_name) {
   impl_->parser.SetCopySections(false);
+  impl_->parser.SetListAttributeOrder(false);
   impl_->open = impl_->parser.OpenFile(file_name);
   impl_->decoder = ByteTextDecoder();
   // A file read byte by byte has its references decoded after its bytes, so
@@ -62,30 +79,43 @@ bool XmlFileItems::open(const std::string& file_name) {
 
 bool XmlFileItems::next(XmlItem& item) {
   if (!impl_->open || !impl_->parser.NextElement(&impl_->element)) return false;
-  const Pax::XMLElement& e = impl_->element;
-  const bool bytes = impl_->parser.GetEncoding() == Pax::XMLParser::ENCODING_SINGLE_BYTE;
-  if (bytes && e.mType == Pax::XMLElement::TYPE_INSTRUCTION && e.mValue == L"xml")
+  Pax::XMLElement& e = impl_->element;
+  const bool read_bytes = impl_->parser.GetEncoding() == Pax::XMLParser::ENCODING_SINGLE_BYTE;
+  if (read_bytes && e.mType == Pax::XMLElement::TYPE_INSTRUCTION && e.mValue == L"xml")
     impl_->decoder.declaration(e.mInstruction);
-  // Texts are assigned into the item's strings, which keep their storage
-  // from one item to the next.
-  const auto text = [&](std::wstring& out, const std::wstring& t) {
+  // Texts of plain bytes without references are the same decoded.
+  const bool bytes = read_bytes && !impl_->parser.OnlyPlainBytesSoFar();
+  // The element's texts are handed over by exchange with the item's strings,
+  // so that both keep their storage from one item to the next; the parser
+  // empties the element at its next call.
+  const auto text = [&](std::wstring& out, std::wstring& t) {
     if (bytes && needs_decoding(t)) out = Pax::DecodeXmlEntities(impl_->decoder.decode(t));
-    else out.assign(t);
+    else out.swap(t);
   };
   item.kind = e.mType;
   text(item.value, e.mValue);
   if (bytes && needs_decoding(e.mInstruction)) item.instruction = impl_->decoder.decode(e.mInstruction);
-  else item.instruction.assign(e.mInstruction);
-  size_t count = 0;
-  for (const std::wstring& name : e.mAttributeOrder) {
-    const auto found = e.mAttributes.find(name);
-    if (found == e.mAttributes.end()) continue;
-    if (count == item.attributes.size()) item.attributes.emplace_back();
-    text(item.attributes[count].first, name);
-    text(item.attributes[count].second, found->second);
-    ++count;
+  else item.instruction.swap(e.mInstruction);
+  std::vector<std::pair<std::wstring, std::wstring>>& spare = impl_->spare;
+  const size_t count = e.mAttributes.size();
+  if (item.attributes.size() != count && impl_->parked.size() == count) item.attributes.swap(impl_->parked);
+  while (item.attributes.size() > count) {
+    spare.push_back(std::move(item.attributes.back()));
+    item.attributes.pop_back();
   }
-  item.attributes.resize(count);
+  while (item.attributes.size() < count) {
+    if (spare.empty()) {
+      item.attributes.emplace_back();
+    } else {
+      item.attributes.push_back(std::move(spare.back()));
+      spare.pop_back();
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    auto& attribute = e.mAttributes.InFileOrder(i);
+    text(item.attributes[i].first, attribute.first);
+    text(item.attributes[i].second, attribute.second);
+  }
   return true;
 }
 
