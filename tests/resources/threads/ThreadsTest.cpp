@@ -47,7 +47,8 @@ class Plain : public Resource {
 };
 
 // Loads take 0 to 2 ms (fixed per path); paths containing "bad" throw. Every
-// start is numbered, and the number of the start is kept per path.
+// start is numbered, and the number of the start is kept per path, as is the
+// number of starts.
 class SlowLoader : public ResourceLoader {
  public:
   std::shared_ptr<Resource> load(const std::string& path, const std::string& options) override {
@@ -55,6 +56,7 @@ class SlowLoader : public ResourceLoader {
     {
       std::lock_guard<std::mutex> hold(mutex);
       start_of[path] = number;
+      ++count_of[path];
     }
     const int ms = static_cast<int>(std::hash<std::string>()(path) % 3);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -65,10 +67,15 @@ class SlowLoader : public ResourceLoader {
     std::lock_guard<std::mutex> hold(mutex);
     return start_of;
   }
+  std::map<std::string, int> counts() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return count_of;
+  }
 
   std::atomic<int> started{0};
   std::mutex mutex;
   std::map<std::string, int> start_of;
+  std::map<std::string, int> count_of;
 };
 
 std::string path_of(int index) {
@@ -157,6 +164,9 @@ TEST(Threads, TwoThousandResourcesThroughPlannerAndWorkers) {
     return true;
   }));
   for (const ResourceDesc& desc : manager.group("g0")->descriptors()) EXPECT_FALSE(manager.is_loaded(desc.key));
+  // No resource was loaded twice: a job for a key another worker stored (or
+  // failed to load) meanwhile is dropped, not run again.
+  for (const auto& entry : loader->counts()) EXPECT_EQ(entry.second, 1) << entry.first;
 
   // The main thread loading what workers may load gets the stored object.
   std::shared_ptr<Resource> first = manager.load("t", path_of(1700), "");
