@@ -247,15 +247,17 @@ std::vector<bool> GroupResourceManager::present_keys(const std::vector<ResourceD
   std::vector<bool> present(descs.size(), false);
   for (std::size_t first = 0; first < descs.size(); first += batch) {
     const std::size_t end = std::min(descs.size(), first + batch);
-    {
-      locks::Shared hold(locks::resources);
+    // The keys being loaded are looked up first: a load stores its resource
+    // before it lets its claim go, so a load that ends between the two
+    // look-ups is still seen, as stored. The other order would miss it.
+    if (or_being_loaded) {
+      locks::Shared hold(locks::loading_now);
       for (std::size_t index = first; index < end; ++index)
-        present[index] = resources_.count(descs[index]->key) != 0;
+        present[index] = loading_now_.count(descs[index]->key) != 0;
     }
-    if (!or_being_loaded) continue;
-    locks::Shared hold(locks::loading_now);
+    locks::Shared hold(locks::resources);
     for (std::size_t index = first; index < end; ++index)
-      if (!present[index]) present[index] = loading_now_.count(descs[index]->key) != 0;
+      if (!present[index]) present[index] = resources_.count(descs[index]->key) != 0;
   }
   return present;
 }
@@ -375,6 +377,22 @@ std::shared_ptr<Resource> GroupResourceManager::load_resource(const ResourceDesc
 }
 
 std::shared_ptr<Resource> GroupResourceManager::load_unloaded(const ResourceDesc& desc) {
+  try {
+    return load_claimed(desc);
+  } catch (...) {
+    // The thread is no longer loading the key, whatever the loader threw.
+    release_claim(desc.key);
+    throw;
+  }
+}
+
+void GroupResourceManager::release_claim(const std::string& key) {
+  decltype(loading_now_)::node_type released;  // freed after the lock is let go
+  locks::Exclusive hold(locks::loading_now);
+  released = loading_now_.extract(key);
+}
+
+std::shared_ptr<Resource> GroupResourceManager::load_claimed(const ResourceDesc& desc) {
   ThreadState& state = own_state();
   // The thread's context becomes the key; the one before comes back after.
   std::string saved = std::move(state.context);
@@ -384,13 +402,7 @@ std::shared_ptr<Resource> GroupResourceManager::load_unloaded(const ResourceDesc
   try {
     made = do_load(desc.type, desc.path, desc.options);
   } catch (...) {
-    // The thread is no longer loading the key, whatever the loader threw.
     state.context = std::move(saved);
-    decltype(loading_now_)::node_type released;
-    {
-      locks::Exclusive hold(locks::loading_now);
-      released = loading_now_.extract(desc.key);
-    }
     throw;
   }
   const std::int64_t elapsed = elapsed_ms_since(started);
@@ -418,11 +430,7 @@ std::shared_ptr<Resource> GroupResourceManager::load_unloaded(const ResourceDesc
     if (!placed.inserted) placed.position->second = elapsed;
     measured = std::move(placed.node);
   }
-  decltype(loading_now_)::node_type released;
-  {
-    locks::Exclusive hold(locks::loading_now);
-    released = loading_now_.extract(desc.key);
-  }
+  release_claim(desc.key);
   // A dependency loaded inside another load leaves the flag to the outer
   // load, which is still running for the loading screen.
   if (saved.empty()) state.awaited = false;
@@ -689,13 +697,21 @@ GroupResourceManager::JobStep GroupResourceManager::take_job(std::list<LoadJob>&
       if (foreground) flag_loading_thread_awaited(desc.key);
       return JobStep::skipped;
     }
+    // Another thread may have stored the key and let its claim go between
+    // the look-up and this claim; loading it again would start a second
+    // load of a stored resource. A thread stores before it lets its claim
+    // go, so this look-up, made while the key is claimed, sees any store.
+    if (is_loaded(desc.key)) {
+      release_claim(desc.key);
+      return JobStep::skipped;
+    }
   }
   const LoadJob& job = taken.front();
   ProfileScope scope("load_step.do_job");
   // A loader's error must not end the worker (and the process): the key is
   // kept as an empty resource and the error logged.
   try {
-    load_unloaded(job.desc);
+    load_claimed(job.desc);
   } catch (const std::string& text) {
     store_failed(job.desc, text);
   } catch (const std::exception& error) {
@@ -714,6 +730,9 @@ void GroupResourceManager::store_failed(const ResourceDesc& desc, const std::str
     if (resources_.emplace(desc.key, std::make_shared<EmptyResource>(desc.path, desc.options)).second)
       ++change_counter_;
   }
+  // Let go only once the empty resource is stored: a key neither stored nor
+  // claimed in between would be loaded again by the next job for it.
+  release_claim(desc.key);
   set_awaited(std::this_thread::get_id(), false);
   error_channel.subline_default("grm") << "failed to load " << desc.type << ", " << desc.path << ": " << message
                                        << std::endl;

@@ -214,9 +214,14 @@ class GroupResourceManager : public ResourceManager {
   JobStep take_job(std::list<LoadJob>& spent);
   // Hands a worker's spent job entries over to the planner, which frees them.
   void retire_jobs(std::list<LoadJob>& spent);
-  // The load of a job whose key is not loaded yet: `load_resource` without
-  // its first look-up.
+  // The load of a key the calling thread has claimed in `loading_now_` and
+  // that is not stored yet: `load_resource` without its first look-up. The
+  // claim is let go when the load ends, also when it throws.
   std::shared_ptr<Resource> load_unloaded(const ResourceDesc& desc);
+  // The same, but a load that throws keeps the claim, for the caller to let
+  // go once it has stored what stands for the failed resource.
+  std::shared_ptr<Resource> load_claimed(const ResourceDesc& desc);
+  void release_claim(const std::string& key);
   // Wakes the workers that wait for jobs.
   void post_jobs();
   std::uint64_t jobs_posted() const;

@@ -47,7 +47,8 @@ class Plain : public Resource {
 };
 
 // Loads take 0 to 2 ms (fixed per path); paths containing "bad" throw. Every
-// start is numbered, and the number of the start is kept per path.
+// start is numbered, and the number of the start is kept per path, as is the
+// number of starts.
 class SlowLoader : public ResourceLoader {
  public:
   std::shared_ptr<Resource> load(const std::string& path, const std::string& options) override {
@@ -55,6 +56,7 @@ class SlowLoader : public ResourceLoader {
     {
       std::lock_guard<std::mutex> hold(mutex);
       start_of[path] = number;
+      ++count_of[path];
     }
     const int ms = static_cast<int>(std::hash<std::string>()(path) % 3);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -65,10 +67,15 @@ class SlowLoader : public ResourceLoader {
     std::lock_guard<std::mutex> hold(mutex);
     return start_of;
   }
+  std::map<std::string, int> counts() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return count_of;
+  }
 
   std::atomic<int> started{0};
   std::mutex mutex;
   std::map<std::string, int> start_of;
+  std::map<std::string, int> count_of;
 };
 
 std::string path_of(int index) {
@@ -157,6 +164,9 @@ TEST(Threads, TwoThousandResourcesThroughPlannerAndWorkers) {
     return true;
   }));
   for (const ResourceDesc& desc : manager.group("g0")->descriptors()) EXPECT_FALSE(manager.is_loaded(desc.key));
+  // No resource was loaded twice: a job for a key another worker stored (or
+  // failed to load) meanwhile is dropped, not run again.
+  for (const auto& entry : loader->counts()) EXPECT_EQ(entry.second, 1) << entry.first;
 
   // The main thread loading what workers may load gets the stored object.
   std::shared_ptr<Resource> first = manager.load("t", path_of(1700), "");
@@ -237,7 +247,13 @@ class GrowingLoader : public ResourceLoader {
   std::shared_ptr<Resource> load(const std::string& path, const std::string& options) override {
     return std::make_shared<Growing>(path, options, size);
   }
-  std::atomic<std::int32_t> size{100 * 1024};
+  // Bytes per resource: the threshold (209715200) is no whole number of
+  // them, so no count of resources totals it exactly. A total exactly at the
+  // threshold is not above it and is not cleaned, so with a size that divides
+  // it, a pass that saw all but the last store could leave exactly the
+  // threshold and the wait below for a total under it would never end.
+  static constexpr std::int32_t resource_size = 100000;
+  std::atomic<std::int32_t> size{resource_size};
 };
 
 std::uint64_t total_of(const GroupResourceManager& manager) {
@@ -258,7 +274,7 @@ TEST(Threads, PlannerCleansWhatPassesTheThreshold) {
     manager.register_loader("t", loader);
     manager.set_worker_count(0);
     manager.start("no-such-folder/grm.dat", "", 0);
-    // 2,100 resources of 100 KiB: about 205 MiB.
+    // 2,100 resources of 100,000 bytes: 210,000,000 bytes, above the threshold.
     std::vector<ResourceDesc> descs;
     for (int index = 0; index < 2100; ++index) {
       descs.emplace_back("t", path_of(index), "");
@@ -271,12 +287,12 @@ TEST(Threads, PlannerCleansWhatPassesTheThreshold) {
       // Nothing passes the threshold yet, whatever the planner walks.
       std::this_thread::sleep_for(std::chrono::milliseconds(120));
       EXPECT_EQ(total_of(manager), 0u);
-      loader->size = 100 * 1024;
+      loader->size = GrowingLoader::resource_size;
     }
     manager.load_resource(descs.back());
     EXPECT_TRUE(wait_until([&] { return total_of(manager) < threshold; }, 20)) << grow_after_store;
     // Dropping stopped as soon as the total fell below the threshold; the held resource stayed.
-    EXPECT_GE(total_of(manager) + 100 * 1024, threshold) << grow_after_store;
+    EXPECT_GE(total_of(manager) + GrowingLoader::resource_size, threshold) << grow_after_store;
     EXPECT_TRUE(manager.is_loaded(descs[0].key)) << grow_after_store;
     manager.shutdown();
   }
