@@ -489,6 +489,159 @@ void MemoryImage::BltAtFloat(Image* source, float x, float y, const Rect& srcRec
     BltWithRotation(source, x, y, srcRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
+namespace {
+
+// Narrows [first, last) to the columns col at which start + col * step lies
+// in [0, limit); limit is positive.
+void KeepInside(int64_t start, int64_t step, int64_t limit, int& first, int& last)
+{
+    int64_t lo = 0, hi = 0; // the columns kept, lo to hi - 1
+    if (step == 0) {
+        if (start < 0 || start >= limit)
+            last = first;
+        return;
+    }
+    if (step > 0) {
+        lo = start >= 0 ? 0 : (-start + step - 1) / step;
+        hi = start > limit - 1 ? 0 : (limit - 1 - start) / step + 1;
+    } else {
+        const int64_t back = -step;
+        lo = start <= limit - 1 ? 0 : (start - (limit - 1) + back - 1) / back;
+        hi = start < 0 ? 0 : start / back + 1;
+    }
+    if (lo > first)
+        first = int(std::min<int64_t>(lo, last));
+    if (hi < last)
+        last = int(std::max<int64_t>(hi, first));
+}
+
+// Texels straight from the source's bits, or through its colour table.
+struct DirectTexels {
+    const uint32_t* bits;
+    size_t width;
+    uint32_t At(int x, int y) const { return bits[size_t(y) * width + size_t(x)]; }
+};
+struct TableTexels {
+    const uint32_t* table;
+    const uint8_t* indices;
+    size_t width;
+    uint32_t At(int x, int y) const { return table[indices[size_t(y) * width + size_t(x)]]; }
+};
+
+// The tint of a rotated blit; white leaves the bilinear sums as they are.
+struct RotationTint {
+    bool white;
+    uint32_t c[3];
+    uint32_t a;
+};
+
+// One destination pixel of the rotated blit from the bilinear sample of the
+// texels t with the 8-bit fractions fx, fy (see BltWithRotation).
+template <bool Normal>
+inline void RotatedPixel(uint32_t& d, const uint32_t t[4], uint32_t fx, uint32_t fy, const RotationTint& tint,
+                         const uint8_t* sat)
+{
+    // A sample of four clear texels leaves the pixel alone.
+    if (((t[0] | t[1] | t[2] | t[3]) >> 24) == 0)
+        return;
+    const uint32_t w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+    uint64_t cov = 0, wc[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const uint64_t wa = uint64_t(w[k]) * A(t[k]);
+        cov += wa;
+        wc[0] += wa * R(t[k]);
+        wc[1] += wa * G(t[k]);
+        wc[2] += wa * B(t[k]);
+    }
+    uint32_t coverage = uint32_t(cov >> 16);
+    uint32_t col3[3] = {uint32_t(wc[0] >> 16), uint32_t(wc[1] >> 16), uint32_t(wc[2] >> 16)};
+    if (!tint.white) {
+        for (int k = 0; k < 3; ++k)
+            col3[k] = (((col3[k] * ((tint.c[k] + 1))) >> 8) * (tint.a + 1)) >> 8;
+        coverage = (coverage * (tint.a + 1)) >> 8;
+    }
+    if (coverage == 0)
+        return;
+    if (Normal) {
+        if (coverage >= 251) {
+            d = Pack(255, std::min<uint32_t>(col3[0] >> 8, 255), std::min<uint32_t>(col3[1] >> 8, 255),
+                     std::min<uint32_t>(col3[2] >> 8, 255));
+            return;
+        }
+        const uint32_t da = A(d);
+        const uint32_t dc[3] = {R(d), G(d), B(d)};
+        uint32_t o[3];
+        if (da == 255) {
+            // Over an opaque pixel K is 256: the divisions are shifts.
+            for (int k = 0; k < 3; ++k)
+                o[k] = std::min<uint32_t>((col3[k] + (256 - coverage) * ((255 * dc[k]) >> 8)) >> 8, 255);
+            d = Pack(255, o[0], o[1], o[2]);
+            return;
+        }
+        const uint32_t K = 256 - (((256 - coverage) * (256 - da)) >> 8);
+        for (int k = 0; k < 3; ++k)
+            o[k] = std::min<uint32_t>((col3[k] + (256 - coverage) * ((da * dc[k]) >> 8)) / K, 255);
+        d = Pack(K - 1, o[0], o[1], o[2]);
+    } else {
+        d = Pack(A(d), sat[R(d) + std::min<uint32_t>(col3[0] >> 8, 255)],
+                 sat[G(d) + std::min<uint32_t>(col3[1] >> 8, 255)], sat[B(d) + std::min<uint32_t>(col3[2] >> 8, 255)]);
+    }
+}
+
+// The rows of a rotated blit. Each row's first position (u, v) in 16.16
+// fixed point steps by (du, dv) a column; only the columns whose 2 by 2
+// sample lies inside the source rectangle and whose pixel lies inside the
+// destination are visited.
+template <bool Normal, class Texels>
+void RotatedRows(uint32_t* bits, int width, int height, const Texels& texels, const Rect& s, const DoubleRect& box,
+                 float x, float y, float cx, float cy, double c, double sn, const RotationTint& tint)
+{
+    const uint8_t* sat = SaturationTable();
+    const int x0 = int(box.mX), y0 = int(box.mY);
+    const int cols = int(box.mWidth - 1) + 1;
+    const int64_t limU = int64_t(s.mWidth - 1) << 16, limV = int64_t(s.mHeight - 1) << 16;
+    const int64_t du = int64_t(c * 65536), dv = int64_t(sn * 65536);
+    // Along an unrotated row the fractions stay the same and the texels are neighbours.
+    const bool straight = du == 0x10000 && dv == 0;
+    int colFirst = std::max(0, -x0), colLast = std::min(cols, width - x0);
+    if (colLast <= colFirst)
+        return;
+    for (int row = 0; double(row) < box.mHeight; ++row) {
+        const int dy = y0 + row;
+        if (dy < 0 || dy >= height)
+            continue;
+        const double X = double(x0) - x - cx, Y = double(dy) - y - cy;
+        const int64_t u0 = int64_t((cx + c * X - sn * Y) * 65536.0);
+        const int64_t v0 = int64_t((cy + sn * X + c * Y) * 65536.0);
+        int first = colFirst, last = colLast;
+        KeepInside(u0, du, limU, first, last);
+        KeepInside(v0, dv, limV, first, last);
+        if (last <= first)
+            continue;
+        uint32_t* out = bits + size_t(dy) * size_t(width) + size_t(x0);
+        int64_t u = u0 + first * du, v = v0 + first * dv;
+        if (straight) {
+            const uint32_t fx = uint32_t(u & 0xFFFF) >> 8, fy = uint32_t(v & 0xFFFF) >> 8;
+            const int ty = s.mY + int(v >> 16);
+            int tx = s.mX + int(u >> 16);
+            for (int col = first; col < last; ++col, ++tx) {
+                const uint32_t t[4] = {texels.At(tx, ty), texels.At(tx + 1, ty), texels.At(tx, ty + 1),
+                                       texels.At(tx + 1, ty + 1)};
+                RotatedPixel<Normal>(out[col], t, fx, fy, tint, sat);
+            }
+            continue;
+        }
+        for (int col = first; col < last; ++col, u += du, v += dv) {
+            const int tx = s.mX + int(u >> 16), ty = s.mY + int(v >> 16);
+            const uint32_t t[4] = {texels.At(tx, ty), texels.At(tx + 1, ty), texels.At(tx, ty + 1),
+                                   texels.At(tx + 1, ty + 1)};
+            RotatedPixel<Normal>(out[col], t, uint32_t(u & 0xFFFF) >> 8, uint32_t(v & 0xFFFF) >> 8, tint, sat);
+        }
+    }
+}
+
+} // namespace
+
 void MemoryImage::BltWithRotation(Image* source, float x, float y, const Rect& srcRect, const Rect& clip,
                                   const Color& color, int drawMode, double angle, float cx, float cy)
 {
@@ -514,69 +667,23 @@ void MemoryImage::BltWithRotation(Image* source, float x, float y, const Rect& s
     if (box.mWidth <= 0 || box.mHeight <= 0)
         return;
     uint32_t* bits = GetBits();
-    SourceReader reader(src);
-    const uint8_t* sat = SaturationTable();
-    const bool white = IsWhite(color);
-    const uint32_t tc[3] = {uint32_t(color.mRed) & 0xFF, uint32_t(color.mGreen) & 0xFF, uint32_t(color.mBlue) & 0xFF};
-    const uint32_t ta = uint32_t(color.mAlpha) & 0xFF;
-    const int x0 = int(box.mX), y0 = int(box.mY);
-    const int cols = int(box.mWidth - 1) + 1;
-    const int64_t limU = int64_t(s.mWidth - 1) << 16, limV = int64_t(s.mHeight - 1) << 16;
-    const int64_t du = int64_t(c * 65536), dv = int64_t(sn * 65536);
-    for (int row = 0; double(row) < box.mHeight; ++row) {
-        const int dy = y0 + row;
-        if (dy < 0 || dy >= mHeight)
-            continue;
-        const double X = double(x0) - x - cx, Y = double(dy) - y - cy;
-        int64_t u = int64_t((cx + c * X - sn * Y) * 65536.0);
-        int64_t v = int64_t((cy + sn * X + c * Y) * 65536.0);
-        uint32_t* out = bits + size_t(dy) * size_t(mWidth);
-        for (int col = 0; col < cols; ++col, u += du, v += dv) {
-            const int dx = x0 + col;
-            if (u < 0 || v < 0 || u >= limU || v >= limV || dx < 0 || dx >= mWidth)
-                continue;
-            const int tx = s.mX + int(u >> 16), ty = s.mY + int(v >> 16);
-            const uint32_t fx = uint32_t(u & 0xFFFF) >> 8, fy = uint32_t(v & 0xFFFF) >> 8;
-            const uint32_t w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
-            const uint32_t t[4] = {reader.At(tx, ty), reader.At(tx + 1, ty), reader.At(tx, ty + 1),
-                                   reader.At(tx + 1, ty + 1)};
-            uint64_t cov = 0, wc[3] = {0, 0, 0};
-            for (int k = 0; k < 4; ++k) {
-                const uint64_t wa = uint64_t(w[k]) * A(t[k]);
-                cov += wa;
-                wc[0] += wa * R(t[k]);
-                wc[1] += wa * G(t[k]);
-                wc[2] += wa * B(t[k]);
-            }
-            uint32_t coverage = uint32_t(cov >> 16);
-            uint32_t col3[3] = {uint32_t(wc[0] >> 16), uint32_t(wc[1] >> 16), uint32_t(wc[2] >> 16)};
-            if (!white) {
-                for (int k = 0; k < 3; ++k)
-                    col3[k] = (((col3[k] * ((tc[k] + 1))) >> 8) * (ta + 1)) >> 8;
-                coverage = (coverage * (ta + 1)) >> 8;
-            }
-            if (coverage == 0)
-                continue;
-            uint32_t& d = out[dx];
-            if (drawMode == 0) {
-                if (coverage >= 251) {
-                    d = Pack(255, std::min<uint32_t>(col3[0] >> 8, 255), std::min<uint32_t>(col3[1] >> 8, 255),
-                             std::min<uint32_t>(col3[2] >> 8, 255));
-                } else {
-                    const uint32_t da = A(d);
-                    const uint32_t K = 256 - (((256 - coverage) * (256 - da)) >> 8);
-                    const uint32_t dc[3] = {R(d), G(d), B(d)};
-                    uint32_t o[3];
-                    for (int k = 0; k < 3; ++k)
-                        o[k] = std::min<uint32_t>((col3[k] + (256 - coverage) * ((da * dc[k]) >> 8)) / K, 255);
-                    d = Pack(K - 1, o[0], o[1], o[2]);
-                }
-            } else {
-                d = Pack(A(d), sat[R(d) + std::min<uint32_t>(col3[0] >> 8, 255)],
-                         sat[G(d) + std::min<uint32_t>(col3[1] >> 8, 255)],
-                         sat[B(d) + std::min<uint32_t>(col3[2] >> 8, 255)]);
-            }
-        }
+    const RotationTint tint = {IsWhite(color),
+                               {uint32_t(color.mRed) & 0xFF, uint32_t(color.mGreen) & 0xFF,
+                                uint32_t(color.mBlue) & 0xFF},
+                               uint32_t(color.mAlpha) & 0xFF};
+    const SourceReader reader(src);
+    if (reader.bits) {
+        const DirectTexels texels = {reader.bits, size_t(reader.width)};
+        if (drawMode == 0)
+            RotatedRows<true>(bits, mWidth, mHeight, texels, s, box, x, y, cx, cy, c, sn, tint);
+        else
+            RotatedRows<false>(bits, mWidth, mHeight, texels, s, box, x, y, cx, cy, c, sn, tint);
+    } else {
+        const TableTexels texels = {reader.table, reader.indices, size_t(reader.width)};
+        if (drawMode == 0)
+            RotatedRows<true>(bits, mWidth, mHeight, texels, s, box, x, y, cx, cy, c, sn, tint);
+        else
+            RotatedRows<false>(bits, mWidth, mHeight, texels, s, box, x, y, cx, cy, c, sn, tint);
     }
     OnBitsChanged();
 }

@@ -638,6 +638,51 @@ template <Write W> int TexturedSpanLanes(uint32_t* pixels, uint32_t* uv, const i
     return int(done);
 }
 
+// The tinted, filtered, blended write into ARGB (mode 27): each channel of
+// the filtered sample scaled by its tint factor and then by the tint's
+// alpha, the sample's coverage by the tint's alpha; a coverage of 8 or less
+// leaves the pixel, a tinted alpha from 240 writes the colour opaque, between
+// them it is composited. Every product is below 2^16.
+PAX_LANE void TintedFilteredBlendWrite(V t, uint32_t* pixels, V fa, V fr, V fg, V fb)
+{
+    const V sampleAlpha = Shr<24>(t);
+    const V blend = Greater(sampleAlpha, Splat(8u));
+    if (Bits(blend) == 0)
+        return;
+    const V sr = Shr<8>(MulLo16(Shr<8>(MulLo16(AndMask(Shr<16>(t), 0xFFu), fr)), fa));
+    const V sg = Shr<8>(MulLo16(Shr<8>(MulLo16(AndMask(Shr<8>(t), 0xFFu), fg)), fa));
+    const V sb = Shr<8>(MulLo16(Shr<8>(MulLo16(AndMask(t, 0xFFu), fb)), fa));
+    const V sa = Shr<8>(MulLo16(sampleAlpha, fa));
+    const V opaque = Greater(sa, Splat(239u));
+    const V packed = Or(Or(Splat(0xFF000000u), Shl<16>(sr)), Or(Shl<8>(sg), sb));
+    if (Bits(opaque) == kAllBits) {
+        Store(pixels, packed);
+        return;
+    }
+    const V d = Load(pixels);
+    const V mixed = CompositeTerms(sr, sg, sb, sa, d);
+    Store(pixels, Select(blend, d, Select(opaque, mixed, packed)));
+}
+
+int TintedSpanLanes(uint32_t* pixels, uint32_t* uv, const int32_t* grads, int count, const TextureInfo& texture,
+                    const uint32_t* factors)
+{
+    const int steps = count / kLanes;
+    V u = Lanes(uv[0], grads[0]), v = Lanes(uv[1], grads[1]);
+    const V su = Splat(uint32_t(grads[0]) * kLanes), sv = Splat(uint32_t(grads[1]) * kLanes);
+    const V fa = Splat(factors[0]), fr = Splat(factors[1]), fg = Splat(factors[2]), fb = Splat(factors[3]);
+    const Run run = FindRun<true>(uv[0], uv[1], grads[0], grads[1], count, texture);
+    for (int s = 0; s < steps; ++s, pixels += kLanes) {
+        TintedFilteredBlendWrite(Fetch<true>(u, v, texture, run), pixels, fa, fr, fg, fb);
+        u = Add(u, su);
+        v = Add(v, sv);
+    }
+    const uint32_t done = uint32_t(steps * kLanes);
+    uv[0] += uint32_t(grads[0]) * done;
+    uv[1] += uint32_t(grads[1]) * done;
+    return int(done);
+}
+
 // The unblended untinted modes into the 16-bit formats: the sample packed,
 // its alpha (or coverage) dropped.
 template <bool Filter, bool Is565>
@@ -724,6 +769,17 @@ int TexturedSpan(int group, int mode, uint32_t* pixels, uint32_t* uv, const int3
         }
     }
     return 0;
+}
+
+int TintedSpan(int group, int mode, uint32_t* pixels, uint32_t* uv, const int32_t* grads, int count,
+               const TextureInfo& texture, const uint32_t* factors)
+{
+    if (count < kLanes || group != kGroupArgb || mode != (kModeTexture | kModeBlend | kModeTint | kModeFilter))
+        return 0;
+    for (int k = 0; k < 4; ++k)
+        if (factors[k] > 255)
+            return 0;
+    return TintedSpanLanes(pixels, uv, grads, count, texture, factors);
 }
 
 int TexturedSpan16(int group, int mode, uint16_t* pixels, uint32_t* uv, const int32_t* grads, int count,

@@ -94,6 +94,14 @@ void Span(const Policy& policy, typename Policy::Pixel* p, uint32_t* v, const in
                                            policy.level);
         p += done;
         count -= done;
+    } else if constexpr (std::is_same_v<typename Policy::Pixel, uint32_t> && Policy::kTint && !Policy::kVertex &&
+                         Policy::kBlend && Policy::kFilter) {
+        const Factors f = policy.At(v);
+        const uint32_t factors[4] = {f.a, f.r, f.g, f.b};
+        const int done = vec::TintedSpan(Group, Policy::kMode, p, v + kU, grads + kU, count, policy.texture,
+                                         factors, policy.level);
+        p += done;
+        count -= done;
     } else if constexpr (std::is_same_v<typename Policy::Pixel, uint16_t> && !Policy::kBlend && !Policy::kTint &&
                          !Policy::kVertex) {
         const int done = vec::TexturedSpan16(Group, Policy::kMode, p, v + kU, grads + kU, count, policy.texture,

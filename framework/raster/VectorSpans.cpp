@@ -33,6 +33,7 @@ void SetSpanLevel(int level)
     int VertexColorSpan16(int, uint16_t*, uint32_t*, const int32_t*, int);                                     \
     int FetchSpan(bool, uint32_t*, uint32_t&, uint32_t&, int32_t, int32_t, int, const TextureInfo&);           \
     int TexturedSpan(int, int, uint32_t*, uint32_t*, const int32_t*, int, const TextureInfo&);                 \
+    int TintedSpan(int, int, uint32_t*, uint32_t*, const int32_t*, int, const TextureInfo&, const uint32_t*);  \
     int TexturedSpan16(int, int, uint16_t*, uint32_t*, const int32_t*, int, const TextureInfo&);               \
     }
 PAX_SPAN_ENTRIES(avx2)
@@ -74,6 +75,12 @@ int TexturedSpan(int group, int mode, uint32_t* pixels, uint32_t* uv, const int3
     PAX_SPAN_DISPATCH(TexturedSpan(group, mode, pixels, uv, grads, count, texture))
 }
 
+int TintedSpan(int group, int mode, uint32_t* pixels, uint32_t* uv, const int32_t* grads, int count,
+               const TextureInfo& texture, const uint32_t* factors, VectorLevel level)
+{
+    PAX_SPAN_DISPATCH(TintedSpan(group, mode, pixels, uv, grads, count, texture, factors))
+}
+
 int TexturedSpan16(int group, int mode, uint16_t* pixels, uint32_t* uv, const int32_t* grads, int count,
                    const TextureInfo& texture, VectorLevel level)
 {
@@ -91,6 +98,10 @@ int FetchSpan(bool, uint32_t*, uint32_t&, uint32_t&, int32_t, int32_t, int, cons
     return 0;
 }
 int TexturedSpan(int, int, uint32_t*, uint32_t*, const int32_t*, int, const TextureInfo&, VectorLevel) { return 0; }
+int TintedSpan(int, int, uint32_t*, uint32_t*, const int32_t*, int, const TextureInfo&, const uint32_t*, VectorLevel)
+{
+    return 0;
+}
 int TexturedSpan16(int, int, uint16_t*, uint32_t*, const int32_t*, int, const TextureInfo&, VectorLevel) { return 0; }
 
 #endif

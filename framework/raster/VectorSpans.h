@@ -47,6 +47,12 @@ int FetchSpan(bool filter, uint32_t* out, uint32_t& u, uint32_t& v, int32_t du, 
 int TexturedSpan(int group, int mode, uint32_t* pixels, uint32_t* uv, const int32_t* grads, int count,
                  const TextureInfo& texture, VectorLevel level);
 
+// A whole textured span of the tinted, filtered, blended mode without vertex
+// colours into the ARGB group (mode 27); factors hold the tint's a, r, g, b
+// (0..255). Other modes and groups return 0.
+int TintedSpan(int group, int mode, uint32_t* pixels, uint32_t* uv, const int32_t* grads, int count,
+               const TextureInfo& texture, const uint32_t* factors, VectorLevel level);
+
 // The same into the 16-bit groups (kGroup565, kGroup555) for modes 16 and 17.
 int TexturedSpan16(int group, int mode, uint16_t* pixels, uint32_t* uv, const int32_t* grads, int count,
                    const TextureInfo& texture, VectorLevel level);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,163 @@ TEST(SoftDraw, RotationByZeroCoversTheSourceLessItsLastEdge)
     EXPECT_EQ(dst->mBits[16 * 40 + 16], 0xFFFEFEFEu);
     EXPECT_EQ(dst->mBits[17 * 40 + 17], 0xFF000000u);
     EXPECT_EQ(dst->mBits[9 * 40 + 9], 0xFF000000u);
+}
+
+// The rotated blit's rule pixel by pixel, in its plainest form: every pixel
+// of the bounding box (clipped), its 16.16 source position, the 2 by 2
+// bilinear sample weighted by the texels' alpha, then the blend of the mode.
+void ModelRotatedBlit(std::vector<uint32_t>& dst, int dw, int dh, const std::vector<uint32_t>& src, int sw,
+                      const Rect& s, float x, float y, const Rect& clip, const Color& color, int mode, double angle,
+                      float cx, float cy)
+{
+    auto a = [](uint32_t p) { return p >> 24; };
+    auto ch = [](uint32_t p, int k) { return (p >> (16 - 8 * k)) & 0xFFu; };
+    const double c = std::cos(angle), sn = std::sin(angle);
+    double minX = 1e7, minY = 1e7, maxX = -1e7, maxY = -1e7;
+    for (int i = 0; i < 4; ++i) {
+        const double px = (i & 1) ? s.mWidth : 0, py = (i & 2) ? s.mHeight : 0;
+        const double X = x + cx + c * (px - cx) + sn * (py - cy);
+        const double Y = y + cy - sn * (px - cx) + c * (py - cy);
+        minX = std::min(minX, X), maxX = std::max(maxX, X), minY = std::min(minY, Y), maxY = std::max(maxY, Y);
+    }
+    const int clipX = std::max(0, clip.mX), clipY = std::max(0, clip.mY);
+    const int clipR = std::min(dw, clip.mX + clip.mWidth), clipB = std::min(dh, clip.mY + clip.mHeight);
+    const double bx = std::max(minX, double(clipX)), by = std::max(minY, double(clipY));
+    const double bw = std::min(maxX, double(clipR)) - bx, bh = std::min(maxY, double(clipB)) - by;
+    if (bw <= 0 || bh <= 0)
+        return;
+    const bool white = color == Color::White;
+    const uint32_t tint[4] = {uint32_t(color.mRed), uint32_t(color.mGreen), uint32_t(color.mBlue),
+                              uint32_t(color.mAlpha)};
+    const int64_t du = int64_t(c * 65536), dv = int64_t(sn * 65536);
+    for (int row = 0; row < bh; ++row) {
+        const int py = int(by) + row;
+        if (py < 0 || py >= dh)
+            continue;
+        const double X = double(int(bx)) - x - cx, Y = double(py) - y - cy;
+        int64_t u = int64_t((cx + c * X - sn * Y) * 65536.0), v = int64_t((cy + sn * X + c * Y) * 65536.0);
+        for (int col = 0; col <= int(bw - 1); ++col, u += du, v += dv) {
+            const int px = int(bx) + col;
+            if (u < 0 || v < 0 || u >= int64_t(s.mWidth - 1) << 16 || v >= int64_t(s.mHeight - 1) << 16 || px < 0 ||
+                px >= dw)
+                continue;
+            const int tx = s.mX + int(u >> 16), ty = s.mY + int(v >> 16);
+            const uint64_t fx = uint64_t(u & 0xFFFF) >> 8, fy = uint64_t(v & 0xFFFF) >> 8;
+            const uint64_t w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+            const uint32_t t[4] = {src[size_t(ty * sw + tx)], src[size_t(ty * sw + tx + 1)],
+                                   src[size_t((ty + 1) * sw + tx)], src[size_t((ty + 1) * sw + tx + 1)]};
+            uint64_t coverage = 0, sum[3] = {0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                coverage += w[k] * a(t[k]);
+                for (int j = 0; j < 3; ++j)
+                    sum[j] += w[k] * a(t[k]) * ch(t[k], j);
+            }
+            coverage >>= 16;
+            for (uint64_t& v3 : sum)
+                v3 >>= 16;
+            if (!white) {
+                for (int j = 0; j < 3; ++j)
+                    sum[j] = (((sum[j] * (tint[j] + 1)) >> 8) * (tint[3] + 1)) >> 8;
+                coverage = (coverage * (tint[3] + 1)) >> 8;
+            }
+            if (coverage == 0)
+                continue;
+            uint32_t& d = dst[size_t(py * dw + px)];
+            uint64_t out[4];
+            if (mode == 0 && coverage >= 251) {
+                out[0] = 255;
+                for (int j = 0; j < 3; ++j)
+                    out[j + 1] = std::min<uint64_t>(sum[j] >> 8, 255);
+            } else if (mode == 0) {
+                const uint64_t da = a(d), k = 256 - (((256 - coverage) * (256 - da)) >> 8);
+                out[0] = k - 1;
+                for (int j = 0; j < 3; ++j)
+                    out[j + 1] = std::min<uint64_t>((sum[j] + (256 - coverage) * ((da * ch(d, j)) >> 8)) / k, 255);
+            } else {
+                out[0] = a(d);
+                for (int j = 0; j < 3; ++j)
+                    out[j + 1] = std::min<uint64_t>(ch(d, j) + std::min<uint64_t>(sum[j] >> 8, 255), 255);
+            }
+            d = uint32_t(out[0] << 24 | out[1] << 16 | out[2] << 8 | out[3]);
+        }
+    }
+}
+
+TEST(SoftDraw, RotatedAndFloatBlitsFollowThePixelRule)
+{
+    // A source with clear, soft and solid texels in every corner and
+    // destinations opaque, translucent and clear, so that each branch of the
+    // blend is taken; positions off every edge, sub-pixel offsets and a
+    // clip cutting into the box.
+    const int sw = 23, sh = 17, dw = 61, dh = 47;
+    std::vector<uint32_t> src(size_t(sw) * sh);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < sw * sh; ++i) {
+        const uint32_t r = next() >> 8;
+        const uint32_t alpha = (i % 7 == 0) ? 0 : (i % 5 == 0) ? 255 : (r >> 16) & 0xFF;
+        src[size_t(i)] = alpha << 24 | (r & 0xFFFFFF);
+    }
+    std::vector<uint32_t> background(size_t(dw) * dh);
+    for (int i = 0; i < dw * dh; ++i) {
+        const uint32_t r = next() >> 8;
+        const uint32_t alpha = (i / dw) < 30 ? 255 : (i / dw) < 40 ? (r >> 16) & 0xFF : 0;
+        background[size_t(i)] = alpha << 24 | (r & 0xFFFFFF);
+    }
+    struct Case {
+        float x, y;
+        double angle;
+        float cx, cy;
+        Color color;
+        int mode;
+        Rect source, clip;
+    } cases[] = {
+        {10.0f, 10.0f, 0.0, 0, 0, Color::White, 0, Rect(0, 0, sw, sh), Rect(0, 0, dw, dh)},
+        {10.37f, 5.81f, 0.0, 0, 0, Color(255, 255, 255, 140), 0, Rect(0, 0, sw, sh), Rect(0, 0, dw, dh)},
+        {-7.6f, -3.2f, 0.0, 0, 0, Color(200, 90, 40, 255), 0, Rect(0, 0, sw, sh), Rect(0, 0, dw, dh)},
+        {50.25f, 38.5f, 0.0, 0, 0, Color::White, 0, Rect(2, 3, 15, 11), Rect(0, 0, dw, dh)},
+        {20.5f, 25.75f, 0.7, 11, 8, Color::White, 0, Rect(0, 0, sw, sh), Rect(0, 0, dw, dh)},
+        {20.5f, 25.75f, -2.3, 3, 14, Color(90, 200, 255, 77), 0, Rect(0, 0, sw, sh), Rect(0, 0, dw, dh)},
+        {30.1f, 30.9f, 3.14159265358979, 11.5f, 8.5f, Color::White, 0, Rect(0, 0, sw, sh), Rect(5, 4, 40, 35)},
+        {-5.0f, 35.0f, 1.5707963267949, 0, 0, Color(255, 255, 255, 200), 0, Rect(0, 0, sw, sh), Rect(0, 0, dw, dh)},
+        {45.3f, -6.6f, 0.2, 4, 4, Color::White, 0, Rect(1, 1, 20, 14), Rect(12, 0, 40, 47)},
+        {12.2f, 22.7f, 0.0, 0, 0, Color::White, 1, Rect(0, 0, sw, sh), Rect(0, 0, dw, dh)},
+        {12.2f, 22.7f, -0.9, 6, 6, Color(120, 255, 30, 180), 1, Rect(0, 0, sw, sh), Rect(0, 0, dw, dh)},
+        {48.0f, 10.0f, 0.4, 0, 0, Color::White, 0, Rect(0, 0, sw, sh), Rect(0, 0, dw, dh)},
+    };
+    for (bool table : {false, true}) {
+        // The same texels held directly and through a colour table (at most
+        // 256 colours: the source is made of 200 of them).
+        std::vector<uint32_t> texels(src);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = src[i % 200];
+        MemoryImage source(nullptr);
+        source.SetBits(texels.data(), sw, sh, true);
+        if (table) {
+            ASSERT_TRUE(source.ConvertToPalette());
+            ASSERT_EQ(source.mBits, nullptr);
+        }
+        for (size_t n = 0; n < sizeof cases / sizeof cases[0]; ++n) {
+            const Case& c = cases[n];
+            auto dst = std::make_unique<MemoryImage>(nullptr);
+            dst->SetBits(background.data(), dw, dh, true);
+            std::vector<uint32_t> want(background);
+            ModelRotatedBlit(want, dw, dh, texels, sw, c.source, c.x, c.y, c.clip, c.color, c.mode, c.angle, c.cx,
+                             c.cy);
+            if (c.angle == 0.0 && c.cx == 0 && c.cy == 0)
+                dst->BltAtFloat(&source, c.x, c.y, c.source, c.clip, c.color, c.mode);
+            else
+                dst->BltWithRotation(&source, c.x, c.y, c.source, c.clip, c.color, c.mode, c.angle, c.cx, c.cy);
+            int wrong = 0, first = -1;
+            for (int i = 0; i < dw * dh; ++i)
+                if (dst->mBits[i] != want[size_t(i)] && wrong++ == 0)
+                    first = i;
+            EXPECT_EQ(wrong, 0) << "case " << n << (table ? " (colour table)" : "") << ", first at (" << first % dw
+                                << ", " << first / dw << "): " << std::hex << dst->mBits[std::max(first, 0)]
+                                << " instead of " << want[size_t(std::max(first, 0))];
+            EXPECT_NE(want, background) << "case " << n << " draws nothing";
+        }
+    }
 }
 
 // Records what reaches the destination image.
