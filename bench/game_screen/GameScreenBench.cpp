@@ -27,6 +27,7 @@
 #include <string>
 
 #include "bench/effects/BenchSkin.h"
+#include "bench/support/OneCore.h"
 #include "bench/support/FrameLevel.h"
 #include "bench/support/LayerFrame.h"
 #include "bench/support/LevelSkin.h"
@@ -368,28 +369,11 @@ void BM_LevelShapedMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelShapedMemcpy)->Unit(benchmark::kMicrosecond);
 
-// The frames are measured on one core: the process keeps the processor it
-// runs on now (or the first it may use). False when it could not.
-bool keep_one_core() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-  int core = sched_getcpu();
-  if (core < 0 || !CPU_ISSET(core, &allowed))
-    for (core = 0; core < CPU_SETSIZE && !CPU_ISSET(core, &allowed); ++core) {
-    }
-  if (core >= CPU_SETSIZE) return false;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(core, &one);
-  return sched_setaffinity(0, sizeof one, &one) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const bool one_core = keep_one_core();
+  const bool one_core = bench_support::keep_one_core();
   bench_support::RatioSummary reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%-28s %12s %12s %10s\n", "case", "ours us", "budget us", "ratio");

@@ -116,55 +116,11 @@
 #include "game/state/GameLoader.h"
 #include "game/state/Users.h"
 #include "platform/window/Headless.h"
+#include "tests/support/AllocationWatch.h"
+#include "bench/support/OneCore.h"
 
-// ---------------------------------------------------------------------------
-// Every operator new of the program is counted.
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-
-void* allocate(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* allocate_aligned(std::size_t size, std::align_val_t align) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  void* p = nullptr;
-  const std::size_t a = std::max(sizeof(void*), static_cast<std::size_t>(align));
-  if (posix_memalign(&p, a, size ? size : 1) != 0) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t size, std::align_val_t align) { return allocate_aligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return allocate_aligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+// Every operator new of the program is counted (tests/support/AllocationWatch).
+using corva_test::allocation_count;
 
 namespace {
 
@@ -643,14 +599,14 @@ void kind_frames(benchmark::State& state, const Kind& kind, State which) {
       }
     }
     const double angle = 0.05 * frame_index;
-    const uint64_t before = allocations.load(std::memory_order_relaxed);
+    const uint64_t before = allocation_count.load(std::memory_order_relaxed);
     const Clock::time_point t0 = Clock::now();
     if (which == steady)
       s.point_at(cx + int(std::lround(120 * std::cos(angle))), cy + int(std::lround(90 * std::sin(angle))));
     s.frame();
     benchmark::DoNotOptimize(s.canvas.GetBits());
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    allocated += allocations.load(std::memory_order_relaxed) - before;
+    allocated += allocation_count.load(std::memory_order_relaxed) - before;
     state.SetIterationTime(elapsed);
     ms.push_back(elapsed * 1e3);
     ++frame_index;
@@ -686,28 +642,11 @@ void kind_frames(benchmark::State& state, const Kind& kind, State which) {
   rows.push_back(row);
 }
 
-// The frames are measured on one core: the process keeps the processor it
-// runs on now (or the first it may use). False when it could not.
-bool keep_one_core() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-  int core = sched_getcpu();
-  if (core < 0 || !CPU_ISSET(core, &allowed))
-    for (core = 0; core < CPU_SETSIZE && !CPU_ISSET(core, &allowed); ++core) {
-    }
-  if (core >= CPU_SETSIZE) return false;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(core, &one);
-  return sched_setaffinity(0, sizeof one, &one) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const bool one_core = keep_one_core();
+  const bool one_core = bench_support::keep_one_core();
   for (const Kind& kind : kinds)
     for (State which : {steady, chain, salute})
       benchmark::RegisterBenchmark((std::string("BM_KindFrame/") + kind.mode + "/" + state_names[which]).c_str(),
