@@ -596,7 +596,7 @@ class Scripted : public Base {
     std::printf("move %d %d %s\n", chosen.position.x, chosen.position.y, chosen_forward ? "left" : "right");
     std::fflush(stdout);
     // The turn and what falls after it start before the next look.
-    next_move_at_ = presents_ + 20;
+    next_move_at_ = presents_ + move_pause;
   }
 
   // One shot of the shoot level's player, a few frames after the last: the
@@ -624,7 +624,7 @@ class Scripted : public Base {
       click_at(x, y, true);
       std::printf("shot %d %d\n", x, y);
       std::fflush(stdout);
-      next_move_at_ = presents_ + 10;
+      next_move_at_ = presents_ + move_pause;
       return;
     }
   }
@@ -784,6 +784,9 @@ class Scripted : public Base {
   int clicks_ = 0;
   std::vector<uint32_t> keys_up_;
   std::deque<platform::Message> held_;
+  // The frames the player lets pass after a move or a shot before it looks
+  // again (a move also waits for the board to rest).
+  static constexpr int move_pause = 5;
   int next_move_at_ = 0;
   bool played_ = false;
   int spent_at_ = -1;
