@@ -145,7 +145,7 @@ inline Run record(const TempFolder& folder, const std::string& exe, const std::s
   const auto start = std::chrono::steady_clock::now();
   const host_run::GameRun game =
       host_run::run(folder, exe, home_name + "-script", script, home_name, std::string(),
-                    "--limit 20000 --seconds 60 --max-frames " + std::to_string(max_frames) + " --record '" + demo + "' --last-frame '" + frame + "'");
+                    "--limit 20000 --seconds 300 --max-frames " + std::to_string(max_frames) + " --record '" + demo + "' --last-frame '" + frame + "'");
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return finish(game, took.count(), home, frame);
 }

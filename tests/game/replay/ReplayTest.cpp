@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/replay/ReplayResults.h"
 #include "tests/game/replay/ReplayRun.h"
 
 namespace fs = std::filesystem;
@@ -97,17 +98,6 @@ std::vector<UserEntry> read_users(const std::string& bytes) {
   return users;
 }
 
-// The levels done per location that a ".game" file ends with (at least one).
-std::map<std::string, int32_t> location_levels(const std::string& path) {
-  const std::string body = host_run::stream_body(read_file(path));
-  host_run::LocationLevels tail;
-  for (size_t from = 0; host_run::read_location_levels(body, from, tail); from = tail.at + 1) {
-    if (!tail.levels.empty()) return std::map<std::string, int32_t>(tail.levels.begin(), tail.levels.end());
-  }
-  ADD_FAILURE() << path << ": no location levels that read to the end";
-  return {};
-}
-
 }  // namespace
 
 // A won level raises its location's count of levels done in the saved game:
@@ -117,7 +107,7 @@ TEST(ReplayResults, WonGatherLevelRaisesItsLocationCount) {
   if (!fs::exists(dir + "/demo.dmo")) GTEST_SKIP() << "gather_won is not recorded yet";
   const std::string game = dir + "/expected/profiles/0/adventure.game";
   ASSERT_TRUE(fs::exists(game));
-  EXPECT_EQ(location_levels(game), (std::map<std::string, int32_t>{{"prehistory", 1}}));
+  EXPECT_EQ(replay::location_levels(game), (std::map<std::string, int32_t>{{"prehistory", 1}}));
 }
 
 // The first run, worked out on its own: the one user "Tester" lives in the

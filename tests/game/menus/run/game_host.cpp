@@ -59,7 +59,20 @@
 //                   first triangle (in the selection's order) whose turn by
 //                   one step gives a chain, by the game's own chain search,
 //                   is pointed at and clicked (left for a step forward,
-//                   right for a step back); headless only
+//                   right for a step back), one whose chain takes a cell
+//                   the level still wants (a wanted flower, a covered
+//                   place) first; headless only
+//   lose            plays the level on top until a message shows (its
+//                   failed message, or the question whether to turn ill
+//                   flowers): each time the board rests, the first triangle
+//                   whose turn gives no chain, one holding an ill flower
+//                   first, is turned, so that flowers fall ill and die;
+//                   headless only
+//   shoot           plays the shoot level on top until it shows its
+//                   press-any-key text: a few frames after each shot, the
+//                   front-most falling flower that the level still gathers,
+//                   wholly in the window, is clicked at its middle;
+//                   headless only
 // A step that waits longer than the limit (default 3000 frames, or 300
 // seconds) ends the run (exit code 3) with a line naming the step and the
 // screen on top; a run
@@ -107,6 +120,9 @@
 #include "game/board/ChainSearch.h"
 #include "game/controls/BoardControl.h"
 #include "game/controls/PressAnyKeyToContinueControl.h"
+#include "game/effects/ArriveCellForShootController.h"
+#include "game/effects/FallCellForShootController.h"
+#include "game/levels/ShootFlowersLevel.h"
 #include "game/screens/AdventureCompleteScreen.h"
 #include "game/screens/GameMenuScreen.h"
 #include "game/screens/GameOverScreen.h"
@@ -333,13 +349,25 @@ class Scripted : public Base {
           if (too_long) fail();
           return;
         }
-      } else if (step.command == "win") {
+      } else if (step.command == "win" || step.command == "shoot") {
         if (!(settled && shows_control_kind("press_any_key"))) {
           if (too_long) {
             fail();
             return;
           }
-          if (!announce && top == "game") play_one_move();
+          if (!announce && top == "game") {
+            if (step.command == "win") play_one_move(true);
+            else shoot_one();
+          }
+          return;
+        }
+      } else if (step.command == "lose") {
+        if (!(settled && top == "message")) {
+          if (too_long) {
+            fail();
+            return;
+          }
+          if (!announce && top == "game") play_one_move(false);
           return;
         }
       } else if (step.command == "frames") {
@@ -498,9 +526,14 @@ class Scripted : public Base {
   }
 
   // One step of the player: once the board rests (and a few frames after
-  // its last click), the first triangle that gives a chain when turned one
-  // step either way is pointed at and clicked.
-  void play_one_move() {
+  // its last click), a triangle is turned one step, pointed at and clicked
+  // as a player would. To win: the first triangle whose turn either way
+  // gives a chain (by the game's own chain search), one whose chain takes a
+  // cell the level still wants (a wanted flower, a covered place) before
+  // any other. To lose: the first triangle whose turn gives no chain, one
+  // holding an ill flower before any other, so that turned flowers fall ill
+  // and die.
+  void play_one_move(bool to_win) {
     if (presents_ < next_move_at_) return;
     BoardControl* control = board_control();
     BoardManager* manager = control ? control->board_manager() : nullptr;
@@ -508,39 +541,91 @@ class Scripted : public Base {
     if (!manager || !selection || !manager->board_level() || selection->large() || !selection->enabled() ||
         control->mode() != BoardControl::mode_normal || !manager->is_stable())
       return;
-    const CellOperationRules& rules = manager->board_level()->cell_operation_rules();
+    // A click on the board while it slides in turns nothing.
+    const CellSkin* skin = manager->cell_skin();
+    if (!skin || control->position().x != skin->origin().x) return;
+    BoardLevel& level = *manager->board_level();
+    const CellOperationRules& rules = level.cell_operation_rules();
     const std::vector<SelectionEntry>& entries = selection->entries();
+    // The best move found so far: 2 the preferred kind, 1 any fitting move.
+    int found = 0;
+    SelectionEntry chosen{};
+    bool chosen_forward = true;
     for (const SelectionEntry& entry : entries) {
       std::vector<CellIndex> group;
       entry_cells(entry, group);
       bool selectable = true;
-      for (const CellIndex& at : group) selectable = selectable && rules.can_select(manager->views(), at);
+      bool ill = false;
+      for (const CellIndex& at : group) {
+        selectable = selectable && rules.can_select(manager->views(), at);
+        ill = ill || manager->board().cell(at).state() == state_ill;
+      }
       if (!selectable) continue;
       // Forward: the content moves one place along the group; back: the
       // other way, as the right button turns it.
       for (const bool forward : {true, false}) {
         Board copy = manager->board();
         const size_t n = group.size();
-        if (forward) {
-          const Cell last = copy.cell(group[n - 1]);
-          for (size_t k = n - 1; k >= 1; --k) copy.set_cell(group[k].x, group[k].y, copy.cell(group[k - 1]));
-          copy.set_cell(group[0].x, group[0].y, last);
-        } else {
-          const Cell first = copy.cell(group[0]);
-          for (size_t k = 0; k + 1 < n; ++k) copy.set_cell(group[k].x, group[k].y, copy.cell(group[k + 1]));
-          copy.set_cell(group[n - 1].x, group[n - 1].y, first);
-        }
+        // Where the cell that the turn brings to a place came from.
+        std::map<CellIndex, CellIndex> source;
+        for (size_t k = 0; k < n; ++k) source[group[k]] = group[forward ? (k + n - 1) % n : (k + 1) % n];
+        for (const auto& move : source) copy.set_cell(move.first.x, move.first.y, manager->board().cell(move.second));
         ChainSearch search(copy);
         for (const CellIndex& at : group) search.add_start(at);
         ChainLines lines;
-        if (!search.find(lines)) continue;
-        click_at(entry.position.x, entry.position.y, forward);
-        std::printf("move %d %d %s\n", entry.position.x, entry.position.y, forward ? "left" : "right");
-        std::fflush(stdout);
-        // The turn and what falls after it start before the next look.
-        next_move_at_ = presents_ + 20;
-        return;
+        const bool chain = search.find(lines);
+        if (chain != to_win) continue;
+        bool preferred = ill;
+        if (to_win) {
+          preferred = false;
+          for (const ChainLine& line : lines)
+            for (const CellIndex& at : line) {
+              const auto moved = source.find(at);
+              preferred = preferred || !level.is_plain_cell(moved == source.end() ? at : moved->second);
+            }
+        }
+        if ((preferred ? 2 : 1) <= found) continue;
+        found = preferred ? 2 : 1;
+        chosen = entry;
+        chosen_forward = forward;
       }
+      if (found == 2) break;
+    }
+    if (found == 0) return;
+    click_at(chosen.position.x, chosen.position.y, chosen_forward);
+    std::printf("move %d %d %s\n", chosen.position.x, chosen.position.y, chosen_forward ? "left" : "right");
+    std::fflush(stdout);
+    // The turn and what falls after it start before the next look.
+    next_move_at_ = presents_ + move_pause;
+  }
+
+  // One shot of the shoot level's player, a few frames after the last: the
+  // front-most falling flower the level still gathers is clicked at its
+  // middle, while it is wholly in the window.
+  void shoot_one() {
+    if (presents_ < next_move_at_) return;
+    BoardControl* control = board_control();
+    BoardManager* manager = control ? control->board_manager() : nullptr;
+    auto* level = manager ? dynamic_cast<ShootFlowersLevel*>(manager->level()) : nullptr;
+    const boost::shared_ptr<ArriveCellForShootController>& rain = control ? control->shoot_controller() : nullptr;
+    if (!level || !rain || control->mode() != BoardControl::mode_shoot) return;
+    auto& flowers = rain->flowers();
+    for (auto it = flowers.rbegin(); it != flowers.rend(); ++it) {
+      if (it->controller->is_done() || !it->view || !it->cell || !level->can_gather_shot(it->cell->type())) continue;
+      const CellView& view = *it->view;
+      const CellView::ImagePtr image = view.image();
+      if (!image) continue;
+      const int w = image->GetWidth(), h = image->GetHeight();
+      const int x = view.position_x() + w / 2, y = view.position_y() + h / 2;
+      // A flower half out of the window, or under another, is left alone.
+      if (view.position_x() < 0 || view.position_y() < 0 || view.position_x() + w > 800 ||
+          view.position_y() + h > 600 || rain->flower_at(corva::math::Point2<int>(x, y)) != &*it)
+        continue;
+      click_at(x, y, true);
+      std::printf("shot %d %d\n", x, y);
+      std::fflush(stdout);
+      next_move_at_ = presents_ + move_pause;
+      return;
     }
   }
 
@@ -699,6 +784,9 @@ class Scripted : public Base {
   int clicks_ = 0;
   std::vector<uint32_t> keys_up_;
   std::deque<platform::Message> held_;
+  // The frames the player lets pass after a move or a shot before it looks
+  // again (a move also waits for the board to rest).
+  static constexpr int move_pause = 5;
   int next_move_at_ = 0;
   bool played_ = false;
   int spent_at_ = -1;
