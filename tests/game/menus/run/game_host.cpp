@@ -59,13 +59,23 @@
 //                   first triangle (in the selection's order) whose turn by
 //                   one step gives a chain, by the game's own chain search,
 //                   is pointed at and clicked (left for a step forward,
-//                   right for a step back); headless only
+//                   right for a step back), a chain that takes a bound
+//                   flower (the fairy's) before any other, and when none
+//                   does, a turn near one that sets such a chain up for the
+//                   next turn before any chain elsewhere; on a puzzle, the
+//                   first turn of a shortest way to the sample picture; on
+//                   the cards of find-pairs, a closed card, then its twin;
+//                   headless only
+//   moves N         makes N moves of that player on the level on top (for a
+//                   level that is not won, such as survival); headless only
 // A step that waits longer than the limit (default 3000 frames, or 300
 // seconds) ends the run (exit code 3) with a line naming the step and the
 // screen on top; a run
 // that ends before its script gives 4. Prints every change of the screen on
-// top ("screen NAME"), each step done ("step N COMMAND done at frame F",
-// F the frames presented so far), and at the end (headless) the window
+// top ("screen NAME"; on the game-over screen also "game over level points
+// P level bonus points B", the sums of the game that ended), each step done
+// ("step N COMMAND done at frame F", F the frames presented so far), and at
+// the end (headless) the window
 // title, the icon size, the opened web addresses and the message boxes,
 // then the framework's application-data subfolder and "exit CODE" (the
 // result of the run).
@@ -81,6 +91,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -111,6 +122,11 @@
 #include "game/screens/GameMenuScreen.h"
 #include "game/screens/GameOverScreen.h"
 #include "game/screens/GameScreen.h"
+#include "game/screens/GameScreenImpl.h"
+#include "game/levels/FindPairsLevel.h"
+#include "game/levels/PuzzleLevel.h"
+#include "game/controls/FindPairsControl.h"
+#include "game/session/Game.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/HighScoresScreen.h"
 #include "game/screens/MainMenuScreen.h"
@@ -257,8 +273,10 @@ class Scripted : public Base {
     if (top != shown_) {
       shown_ = top;
       std::printf("screen %s\n", top.c_str());
+      if (top == "game_over") print_game_over();
       std::fflush(stdout);
     }
+    remember_session();
     if (skip_ && settled && skip_through(top)) return;
     while (next < steps.size() && !timed_out) {
       const Step& step = steps[next];
@@ -266,7 +284,7 @@ class Scripted : public Base {
         step_started_ = true;
         start_presents_ = presents_;
         step_start_ = std::chrono::steady_clock::now();
-        characters_ = clicks_ = 0;
+        characters_ = clicks_ = moves_made_ = 0;
         keys_up_.clear();
         resolved_ = false;
         if (announce && (is_input(step.command) || step.command == "save")) {
@@ -340,6 +358,15 @@ class Scripted : public Base {
             return;
           }
           if (!announce && top == "game") play_one_move();
+          return;
+        }
+      } else if (step.command == "moves") {
+        if (moves_made_ < (step.args.empty() ? 1 : std::atoi(step.args[0].c_str()))) {
+          if (too_long) {
+            fail();
+            return;
+          }
+          if (!announce && settled && top == "game" && play_one_move()) ++moves_made_;
           return;
         }
       } else if (step.command == "frames") {
@@ -497,51 +524,244 @@ class Scripted : public Base {
     return nullptr;
   }
 
-  // One step of the player: once the board rests (and a few frames after
-  // its last click), the first triangle that gives a chain when turned one
-  // step either way is pointed at and clicked.
-  void play_one_move() {
-    if (presents_ < next_move_at_) return;
+  // The level of the game screen on top once it can be played: the level
+  // runs (no start text, pause or menu), its board has slid in and rests,
+  // and it is neither won nor lost yet; otherwise none.
+  Level* playable_level() {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* screen = system ? dynamic_cast<GameScreen*>(system->top_screen().get()) : nullptr;
+    GameScreen::Impl* d = screen ? screen->impl() : nullptr;
+    Level* level = d ? d->session.level() : nullptr;
+    if (!level || !d->running || d->paused || !d->board_arrival_started || d->completing || d->failing ||
+        d->level_finished)
+      return nullptr;
+    const boost::shared_ptr<BoardControl>& board = level->board_control();
+    const CellSkin* skin = level->cell_skin();
+    if (!board || !skin || board->position().x != skin->origin().x || !d->board_settled(*level)) return nullptr;
+    return level;
+  }
+
+  // One step of the player, by the level's kind; true when it clicked. A
+  // few frames pass after each click before the next look.
+  bool play_one_move() {
+    if (presents_ < next_move_at_) return false;
+    Level* level = playable_level();
+    if (!level) return false;
+    bool moved = false;
+    if (auto* pairs = dynamic_cast<FindPairsLevel*>(level)) moved = play_pairs_move(*pairs);
+    else moved = play_board_move(dynamic_cast<PuzzleLevel*>(level));
+    // The turn and what falls after it start before the next look.
+    if (moved) next_move_at_ = presents_ + 20;
+    return moved;
+  }
+
+  // The triangles the player may turn now, each with its places in turning
+  // order.
+  struct Turnable {
+    const SelectionEntry* entry;
+    std::vector<CellIndex> group;
+  };
+  // The board with the group turned one step: forward, the content moves
+  // one place along the group; back, the other way, as the right button
+  // turns it.
+  static void turn(Board& board, const std::vector<CellIndex>& group, bool forward) {
+    const size_t n = group.size();
+    if (forward) {
+      const Cell last = board.cell(group[n - 1]);
+      for (size_t k = n - 1; k >= 1; --k) board.set_cell(group[k].x, group[k].y, board.cell(group[k - 1]));
+      board.set_cell(group[0].x, group[0].y, last);
+    } else {
+      const Cell first = board.cell(group[0]);
+      for (size_t k = 0; k + 1 < n; ++k) board.set_cell(group[k].x, group[k].y, board.cell(group[k + 1]));
+      board.set_cell(group[n - 1].x, group[n - 1].y, first);
+    }
+  }
+
+  // On a board of flowers, once the board rests: a turn of one step either
+  // way that gives a chain, by the game's own chain search, preferring one
+  // whose chain takes a bound flower (the fairy's); on a puzzle, the first
+  // turn of a shortest way to the sample picture.
+  bool play_board_move(PuzzleLevel* puzzle) {
     BoardControl* control = board_control();
     BoardManager* manager = control ? control->board_manager() : nullptr;
     CellSelection* selection = control ? control->selection() : nullptr;
     if (!manager || !selection || !manager->board_level() || selection->large() || !selection->enabled() ||
         control->mode() != BoardControl::mode_normal || !manager->is_stable())
-      return;
+      return false;
     const CellOperationRules& rules = manager->board_level()->cell_operation_rules();
-    const std::vector<SelectionEntry>& entries = selection->entries();
-    for (const SelectionEntry& entry : entries) {
-      std::vector<CellIndex> group;
-      entry_cells(entry, group);
+    std::vector<Turnable> turnable;
+    for (const SelectionEntry& entry : selection->entries()) {
+      Turnable t{&entry, {}};
+      entry_cells(entry, t.group);
       bool selectable = true;
-      for (const CellIndex& at : group) selectable = selectable && rules.can_select(manager->views(), at);
-      if (!selectable) continue;
-      // Forward: the content moves one place along the group; back: the
-      // other way, as the right button turns it.
+      for (const CellIndex& at : t.group) selectable = selectable && rules.can_select(manager->views(), at);
+      if (selectable) turnable.push_back(t);
+    }
+    if (puzzle) return play_puzzle_move(manager->board(), puzzle->record().puzzle.cells, turnable);
+    const Turnable* chosen = nullptr;
+    bool chosen_forward = true;
+    bool chosen_bound = false;
+    for (const Turnable& t : turnable) {
       for (const bool forward : {true, false}) {
         Board copy = manager->board();
-        const size_t n = group.size();
-        if (forward) {
-          const Cell last = copy.cell(group[n - 1]);
-          for (size_t k = n - 1; k >= 1; --k) copy.set_cell(group[k].x, group[k].y, copy.cell(group[k - 1]));
-          copy.set_cell(group[0].x, group[0].y, last);
-        } else {
-          const Cell first = copy.cell(group[0]);
-          for (size_t k = 0; k + 1 < n; ++k) copy.set_cell(group[k].x, group[k].y, copy.cell(group[k + 1]));
-          copy.set_cell(group[n - 1].x, group[n - 1].y, first);
+        turn(copy, t.group, forward);
+        bool bound = false;
+        if (!makes_chain(copy, t.group, &bound)) continue;
+        if (!chosen || (bound && !chosen_bound)) {
+          chosen = &t;
+          chosen_forward = forward;
+          chosen_bound = bound;
         }
-        ChainSearch search(copy);
-        for (const CellIndex& at : group) search.add_start(at);
-        ChainLines lines;
-        if (!search.find(lines)) continue;
-        click_at(entry.position.x, entry.position.y, forward);
-        std::printf("move %d %d %s\n", entry.position.x, entry.position.y, forward ? "left" : "right");
-        std::fflush(stdout);
-        // The turn and what falls after it start before the next look.
-        next_move_at_ = presents_ + 20;
-        return;
       }
     }
+    // No turn takes a bound flower now: a turn that makes no chain but sets
+    // one up for the next turn goes first.
+    if (!chosen_bound) {
+      const std::vector<CellIndex> bound = bound_places(manager->board());
+      if (!bound.empty()) {
+        for (const Turnable& t : turnable) {
+          if (!near(t.group, bound)) continue;
+          for (const bool forward : {true, false}) {
+            Board copy = manager->board();
+            turn(copy, t.group, forward);
+            if (makes_chain(copy, t.group, nullptr)) continue;
+            for (const Turnable& u : turnable) {
+              if (!near(u.group, bound)) continue;
+              for (const bool again : {true, false}) {
+                Board next = copy;
+                turn(next, u.group, again);
+                bool takes_bound = false;
+                if (makes_chain(next, u.group, &takes_bound) && takes_bound) {
+                  click_entry(*t.entry, forward);
+                  return true;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+    if (!chosen) return false;
+    click_entry(*chosen->entry, chosen_forward);
+    return true;
+  }
+
+  // The places of bound flowers (place flag 0x2) still on the board.
+  static std::vector<CellIndex> bound_places(const Board& board) {
+    std::vector<CellIndex> out;
+    for (int32_t y = 0; y < board.height(); ++y)
+      for (int32_t x = 0; x < board.width(); ++x)
+        if ((board.cell(x, y).flags() & 0x2) != 0 && board.cell(x, y).type() != 9) out.emplace_back(x, y);
+    return out;
+  }
+  // Whether a place of the group lies within two places of a bound one.
+  static bool near(const std::vector<CellIndex>& group, const std::vector<CellIndex>& bound) {
+    for (const CellIndex& a : group)
+      for (const CellIndex& b : bound)
+        if (std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2) return true;
+    return false;
+  }
+  // Whether the turned group makes a chain on the board; with `bound`, also
+  // whether one of its chains takes a bound flower.
+  static bool makes_chain(const Board& board, const std::vector<CellIndex>& group, bool* bound) {
+    ChainSearch search(board);
+    for (const CellIndex& at : group) search.add_start(at);
+    ChainLines lines;
+    if (!search.find(lines)) return false;
+    if (bound) {
+      *bound = false;
+      for (const ChainLine& line : lines)
+        for (const CellIndex& at : line) *bound = *bound || (board.cell(at).flags() & 0x2) != 0;
+    }
+    return true;
+  }
+
+  // A breadth-first search over the turns of the puzzle's flowers; the
+  // first turn of the shortest way to the picture is clicked.
+  bool play_puzzle_move(const Board& board, const std::vector<int>& sample, const std::vector<Turnable>& turnable) {
+    if (PuzzleLevel::matches_sample(board, sample)) return false;
+    struct Node {
+      Board board;
+      int first = -1;  // index into the turns below
+    };
+    std::vector<std::pair<size_t, bool>> turns;
+    for (size_t i = 0; i < turnable.size(); ++i)
+      for (const bool forward : {true, false}) turns.emplace_back(i, forward);
+    const auto key = [](const Board& b) {
+      std::vector<int> types;
+      for (int32_t y = 0; y < b.height(); ++y)
+        for (int32_t x = 0; x < b.width(); ++x) types.push_back(static_cast<int>(b.cell(x, y).type()));
+      return types;
+    };
+    std::set<std::vector<int>> seen{key(board)};
+    std::deque<Node> queue{Node{board, -1}};
+    while (!queue.empty() && seen.size() < 100000) {
+      const Node node = queue.front();
+      queue.pop_front();
+      for (size_t k = 0; k < turns.size(); ++k) {
+        Board next = node.board;
+        turn(next, turnable[turns[k].first].group, turns[k].second);
+        if (!seen.insert(key(next)).second) continue;
+        const int first = node.first < 0 ? static_cast<int>(k) : node.first;
+        if (PuzzleLevel::matches_sample(next, sample)) {
+          click_entry(*turnable[turns[first].first].entry, turns[first].second);
+          return true;
+        }
+        queue.push_back(Node{next, first});
+      }
+    }
+    return false;
+  }
+
+  void click_entry(const SelectionEntry& entry, bool forward) {
+    click_at(entry.position.x, entry.position.y, forward);
+    std::printf("move %d %d %s\n", entry.position.x, entry.position.y, forward ? "left" : "right");
+    std::fflush(stdout);
+  }
+
+  // On the cards, once none is turning: a closed card is opened, then its
+  // twin, as a player who remembers every card would.
+  bool play_pairs_move(FindPairsLevel& level) {
+    const boost::shared_ptr<FindPairsControl>& control = level.find_pairs_control();
+    FindPairsBoard& board = level.spots();
+    FindPairsLogic& logic = level.logic();
+    if (!control || logic.second() || logic.close_timer() > 0.0f) return false;
+    for (int32_t y = 0; y < board.height(); ++y)
+      for (int32_t x = 0; x < board.width(); ++x)
+        if (control->is_turning(x, y)) return false;
+    FindPairsSpot* first = logic.first();
+    if (first && first->state != 1) return false;
+    for (int32_t y = 0; y < board.height(); ++y)
+      for (int32_t x = 0; x < board.width(); ++x) {
+        FindPairsSpot* card = board.at(x, y);
+        if (logic.found().count(card) || card == first || (first && card->kind != first->kind)) continue;
+        const corva::math::Point2<int> corner = control->absolute_position();
+        const corva::math::Point2<int>& at = level.find_pairs_skin().position(x, y);
+        const corva::math::Dimensions2<int> size = level.find_pairs_skin().spot_size();
+        const int cx = corner.x + at.x + size.width / 2, cy = corner.y + at.y + size.height / 2;
+        click_at(cx, cy, true);
+        std::printf("card %d %d\n", x, y);
+        std::fflush(stdout);
+        return true;
+      }
+    return false;
+  }
+
+  // The session of the last game screen seen on top: it outlives every
+  // screen.
+  void remember_session() {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* screen = system ? dynamic_cast<GameScreen*>(system->top_screen().get()) : nullptr;
+    if (screen && screen->impl()) session_ = &screen->impl()->session;
+  }
+  // What the game-over screen sums up: the finished levels' points and
+  // bonus points of the game that ended.
+  void print_game_over() {
+    if (!session_ || !session_->has_game()) return;
+    const GameStat& stat = session_->game()->stat();
+    std::printf("game over level points %d level bonus points %d\n", stat.level_points(), stat.level_bonus_points());
   }
 
   // Points at (x, y) in the window and clicks there with the left or the
@@ -700,6 +920,8 @@ class Scripted : public Base {
   std::vector<uint32_t> keys_up_;
   std::deque<platform::Message> held_;
   int next_move_at_ = 0;
+  int moves_made_ = 0;
+  GameSession* session_ = nullptr;
   bool played_ = false;
   int spent_at_ = -1;
 };
