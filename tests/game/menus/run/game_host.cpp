@@ -59,9 +59,15 @@
 //                   first triangle (in the selection's order) whose turn by
 //                   one step gives a chain, by the game's own chain search,
 //                   is pointed at and clicked (left for a step forward,
-//                   right for a step back), one whose chain takes a cell
-//                   the level still wants (a wanted flower, a covered
-//                   place) first; headless only
+//                   right for a step back), a chain that takes a bound
+//                   flower (the fairy's) before any other, and when none
+//                   does, a turn near one that sets such a chain up for the
+//                   next turn before any chain elsewhere; on a puzzle, the
+//                   first turn of a shortest way to the sample picture; on
+//                   the cards of find-pairs, a closed card, then its twin;
+//                   otherwise a chain that takes a cell the level still
+//                   wants (a wanted flower, a covered place) before any
+//                   other; headless only
 //   lose            plays the level on top until a message shows (its
 //                   failed message, or the question whether to turn ill
 //                   flowers): each time the board rests, the first triangle
@@ -73,12 +79,16 @@
 //                   front-most falling flower that the level still gathers,
 //                   wholly in the window, is clicked at its middle;
 //                   headless only
+//   moves N         makes N moves of that player on the level on top (for a
+//                   level that is not won, such as survival); headless only
 // A step that waits longer than the limit (default 3000 frames, or 300
 // seconds) ends the run (exit code 3) with a line naming the step and the
 // screen on top; a run
 // that ends before its script gives 4. Prints every change of the screen on
-// top ("screen NAME"), each step done ("step N COMMAND done at frame F",
-// F the frames presented so far), and at the end (headless) the window
+// top ("screen NAME"; on the game-over screen also "game over level points
+// P level bonus points B", the sums of the game that ended), each step done
+// ("step N COMMAND done at frame F", F the frames presented so far), and at
+// the end (headless) the window
 // title, the icon size, the opened web addresses and the message boxes,
 // then the framework's application-data subfolder and "exit CODE" (the
 // result of the run).
@@ -94,6 +104,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -127,6 +138,11 @@
 #include "game/screens/GameMenuScreen.h"
 #include "game/screens/GameOverScreen.h"
 #include "game/screens/GameScreen.h"
+#include "game/screens/GameScreenImpl.h"
+#include "game/levels/FindPairsLevel.h"
+#include "game/levels/PuzzleLevel.h"
+#include "game/controls/FindPairsControl.h"
+#include "game/session/Game.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/HighScoresScreen.h"
 #include "game/screens/MainMenuScreen.h"
@@ -273,8 +289,10 @@ class Scripted : public Base {
     if (top != shown_) {
       shown_ = top;
       std::printf("screen %s\n", top.c_str());
+      if (top == "game_over") print_game_over();
       std::fflush(stdout);
     }
+    remember_session();
     if (skip_ && settled && skip_through(top)) return;
     while (next < steps.size() && !timed_out) {
       const Step& step = steps[next];
@@ -282,7 +300,7 @@ class Scripted : public Base {
         step_started_ = true;
         start_presents_ = presents_;
         step_start_ = std::chrono::steady_clock::now();
-        characters_ = clicks_ = 0;
+        characters_ = clicks_ = moves_made_ = 0;
         keys_up_.clear();
         resolved_ = false;
         if (announce && (is_input(step.command) || step.command == "save")) {
@@ -368,6 +386,15 @@ class Scripted : public Base {
             return;
           }
           if (!announce && top == "game") play_one_move(false);
+          return;
+        }
+      } else if (step.command == "moves") {
+        if (moves_made_ < (step.args.empty() ? 1 : std::atoi(step.args[0].c_str()))) {
+          if (too_long) {
+            fail();
+            return;
+          }
+          if (!announce && settled && top == "game" && play_one_move()) ++moves_made_;
           return;
         }
       } else if (step.command == "frames") {
@@ -525,78 +552,38 @@ class Scripted : public Base {
     return nullptr;
   }
 
-  // One step of the player: once the board rests (and a few frames after
-  // its last click), a triangle is turned one step, pointed at and clicked
-  // as a player would. To win: the first triangle whose turn either way
-  // gives a chain (by the game's own chain search), one whose chain takes a
-  // cell the level still wants (a wanted flower, a covered place) before
-  // any other. To lose: the first triangle whose turn gives no chain, one
-  // holding an ill flower before any other, so that turned flowers fall ill
-  // and die.
-  void play_one_move(bool to_win) {
-    if (presents_ < next_move_at_) return;
-    BoardControl* control = board_control();
-    BoardManager* manager = control ? control->board_manager() : nullptr;
-    CellSelection* selection = control ? control->selection() : nullptr;
-    if (!manager || !selection || !manager->board_level() || selection->large() || !selection->enabled() ||
-        control->mode() != BoardControl::mode_normal || !manager->is_stable())
-      return;
-    // A click on the board while it slides in turns nothing.
-    const CellSkin* skin = manager->cell_skin();
-    if (!skin || control->position().x != skin->origin().x) return;
-    BoardLevel& level = *manager->board_level();
-    const CellOperationRules& rules = level.cell_operation_rules();
-    const std::vector<SelectionEntry>& entries = selection->entries();
-    // The best move found so far: 2 the preferred kind, 1 any fitting move.
-    int found = 0;
-    SelectionEntry chosen{};
-    bool chosen_forward = true;
-    for (const SelectionEntry& entry : entries) {
-      std::vector<CellIndex> group;
-      entry_cells(entry, group);
-      bool selectable = true;
-      bool ill = false;
-      for (const CellIndex& at : group) {
-        selectable = selectable && rules.can_select(manager->views(), at);
-        ill = ill || manager->board().cell(at).state() == state_ill;
-      }
-      if (!selectable) continue;
-      // Forward: the content moves one place along the group; back: the
-      // other way, as the right button turns it.
-      for (const bool forward : {true, false}) {
-        Board copy = manager->board();
-        const size_t n = group.size();
-        // Where the cell that the turn brings to a place came from.
-        std::map<CellIndex, CellIndex> source;
-        for (size_t k = 0; k < n; ++k) source[group[k]] = group[forward ? (k + n - 1) % n : (k + 1) % n];
-        for (const auto& move : source) copy.set_cell(move.first.x, move.first.y, manager->board().cell(move.second));
-        ChainSearch search(copy);
-        for (const CellIndex& at : group) search.add_start(at);
-        ChainLines lines;
-        const bool chain = search.find(lines);
-        if (chain != to_win) continue;
-        bool preferred = ill;
-        if (to_win) {
-          preferred = false;
-          for (const ChainLine& line : lines)
-            for (const CellIndex& at : line) {
-              const auto moved = source.find(at);
-              preferred = preferred || !level.is_plain_cell(moved == source.end() ? at : moved->second);
-            }
-        }
-        if ((preferred ? 2 : 1) <= found) continue;
-        found = preferred ? 2 : 1;
-        chosen = entry;
-        chosen_forward = forward;
-      }
-      if (found == 2) break;
-    }
-    if (found == 0) return;
-    click_at(chosen.position.x, chosen.position.y, chosen_forward);
-    std::printf("move %d %d %s\n", chosen.position.x, chosen.position.y, chosen_forward ? "left" : "right");
-    std::fflush(stdout);
+  // The level of the game screen on top once it can be played: the level
+  // runs (no start text, pause or menu), its board has slid in and rests,
+  // and it is neither won nor lost yet; otherwise none.
+  Level* playable_level() {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* screen = system ? dynamic_cast<GameScreen*>(system->top_screen().get()) : nullptr;
+    GameScreen::Impl* d = screen ? screen->impl() : nullptr;
+    Level* level = d ? d->session.level() : nullptr;
+    if (!level || !d->running || d->paused || !d->board_arrival_started || d->completing || d->failing ||
+        d->level_finished)
+      return nullptr;
+    const boost::shared_ptr<BoardControl>& board = level->board_control();
+    const CellSkin* skin = level->cell_skin();
+    if (!board || !skin || board->position().x != skin->origin().x || !d->board_settled(*level)) return nullptr;
+    return level;
+  }
+
+  // One step of the player, by the level's kind; true when it clicked. A
+  // few frames pass after each click before the next look.
+  // To lose (`to_win` false), a board of flowers is turned where no chain
+  // comes of it.
+  bool play_one_move(bool to_win = true) {
+    if (presents_ < next_move_at_) return false;
+    Level* level = playable_level();
+    if (!level) return false;
+    bool moved = false;
+    if (auto* pairs = dynamic_cast<FindPairsLevel*>(level)) moved = to_win && play_pairs_move(*pairs);
+    else moved = play_board_move(dynamic_cast<PuzzleLevel*>(level), to_win);
     // The turn and what falls after it start before the next look.
-    next_move_at_ = presents_ + move_pause;
+    if (moved) next_move_at_ = presents_ + move_pause;
+    return moved;
   }
 
   // One shot of the shoot level's player, a few frames after the last: the
@@ -627,6 +614,263 @@ class Scripted : public Base {
       next_move_at_ = presents_ + move_pause;
       return;
     }
+  }
+
+  // The triangles the player may turn now, each with its places in turning
+  // order.
+  struct Turnable {
+    const SelectionEntry* entry;
+    std::vector<CellIndex> group;
+  };
+  // The board with the group turned one step: forward, the content moves
+  // one place along the group; back, the other way, as the right button
+  // turns it.
+  static void turn(Board& board, const std::vector<CellIndex>& group, bool forward) {
+    const size_t n = group.size();
+    if (forward) {
+      const Cell last = board.cell(group[n - 1]);
+      for (size_t k = n - 1; k >= 1; --k) board.set_cell(group[k].x, group[k].y, board.cell(group[k - 1]));
+      board.set_cell(group[0].x, group[0].y, last);
+    } else {
+      const Cell first = board.cell(group[0]);
+      for (size_t k = 0; k + 1 < n; ++k) board.set_cell(group[k].x, group[k].y, board.cell(group[k + 1]));
+      board.set_cell(group[n - 1].x, group[n - 1].y, first);
+    }
+  }
+
+  // On a board of flowers, once the board rests: a turn of one step either
+  // way that gives a chain, by the game's own chain search, preferring one
+  // whose chain takes a bound flower (the fairy's), then one whose chain
+  // takes a cell the level still wants (a wanted flower, a covered place);
+  // on a puzzle, the first turn of a shortest way to the sample picture.
+  // To lose: the first turn that gives no chain, one holding an ill flower
+  // before any other, so that turned flowers fall ill and die.
+  bool play_board_move(PuzzleLevel* puzzle, bool to_win) {
+    BoardControl* control = board_control();
+    BoardManager* manager = control ? control->board_manager() : nullptr;
+    CellSelection* selection = control ? control->selection() : nullptr;
+    if (!manager || !selection || !manager->board_level() || selection->large() || !selection->enabled() ||
+        control->mode() != BoardControl::mode_normal || !manager->is_stable())
+      return false;
+    const CellOperationRules& rules = manager->board_level()->cell_operation_rules();
+    std::vector<Turnable> turnable;
+    for (const SelectionEntry& entry : selection->entries()) {
+      Turnable t{&entry, {}};
+      entry_cells(entry, t.group);
+      bool selectable = true;
+      for (const CellIndex& at : t.group) selectable = selectable && rules.can_select(manager->views(), at);
+      if (selectable) turnable.push_back(t);
+    }
+    if (puzzle) return to_win && play_puzzle_move(manager->board(), puzzle->record().puzzle.cells, turnable);
+    if (!to_win) return play_losing_move(*manager, turnable);
+    BoardLevel& level = *manager->board_level();
+    const Turnable* chosen = nullptr;
+    bool chosen_forward = true;
+    bool chosen_bound = false;
+    // 3 a chain that takes a bound flower, 2 one that takes a wanted cell, 1 any.
+    int chosen_rank = 0;
+    for (const Turnable& t : turnable) {
+      for (const bool forward : {true, false}) {
+        Board copy = manager->board();
+        turn(copy, t.group, forward);
+        bool bound = false;
+        ChainLines lines;
+        if (!makes_chain(copy, t.group, &bound, &lines)) continue;
+        int rank = bound ? 3 : 1;
+        if (rank == 1) {
+          // Where the cell that the turn brought to a place came from.
+          const size_t n = t.group.size();
+          std::map<CellIndex, CellIndex> source;
+          for (size_t k = 0; k < n; ++k) source[t.group[k]] = t.group[forward ? (k + n - 1) % n : (k + 1) % n];
+          for (const ChainLine& line : lines)
+            for (const CellIndex& at : line) {
+              const auto moved = source.find(at);
+              if (!level.is_plain_cell(moved == source.end() ? at : moved->second)) rank = 2;
+            }
+        }
+        if (rank > chosen_rank) {
+          chosen = &t;
+          chosen_forward = forward;
+          chosen_bound = bound;
+          chosen_rank = rank;
+        }
+      }
+    }
+    // No turn takes a bound flower now: a turn that makes no chain but sets
+    // one up for the next turn goes first.
+    if (!chosen_bound) {
+      const std::vector<CellIndex> bound = bound_places(manager->board());
+      if (!bound.empty()) {
+        for (const Turnable& t : turnable) {
+          if (!near(t.group, bound)) continue;
+          for (const bool forward : {true, false}) {
+            Board copy = manager->board();
+            turn(copy, t.group, forward);
+            if (makes_chain(copy, t.group, nullptr)) continue;
+            for (const Turnable& u : turnable) {
+              if (!near(u.group, bound)) continue;
+              for (const bool again : {true, false}) {
+                Board next = copy;
+                turn(next, u.group, again);
+                bool takes_bound = false;
+                if (makes_chain(next, u.group, &takes_bound) && takes_bound) {
+                  click_entry(*t.entry, forward);
+                  return true;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+    if (!chosen) return false;
+    click_entry(*chosen->entry, chosen_forward);
+    return true;
+  }
+
+  // The places of bound flowers (place flag 0x2) still on the board.
+  static std::vector<CellIndex> bound_places(const Board& board) {
+    std::vector<CellIndex> out;
+    for (int32_t y = 0; y < board.height(); ++y)
+      for (int32_t x = 0; x < board.width(); ++x)
+        if ((board.cell(x, y).flags() & 0x2) != 0 && board.cell(x, y).type() != 9) out.emplace_back(x, y);
+    return out;
+  }
+  // Whether a place of the group lies within two places of a bound one.
+  static bool near(const std::vector<CellIndex>& group, const std::vector<CellIndex>& bound) {
+    for (const CellIndex& a : group)
+      for (const CellIndex& b : bound)
+        if (std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2) return true;
+    return false;
+  }
+  // The losing player's turn: the first that gives no chain, one holding an
+  // ill flower before any other.
+  bool play_losing_move(BoardManager& manager, const std::vector<Turnable>& turnable) {
+    const Turnable* chosen = nullptr;
+    bool chosen_forward = true;
+    bool chosen_ill = false;
+    for (const Turnable& t : turnable) {
+      bool ill = false;
+      for (const CellIndex& at : t.group) ill = ill || manager.board().cell(at).state() == state_ill;
+      for (const bool forward : {true, false}) {
+        Board copy = manager.board();
+        turn(copy, t.group, forward);
+        if (makes_chain(copy, t.group, nullptr)) continue;
+        if (!chosen || (ill && !chosen_ill)) {
+          chosen = &t;
+          chosen_forward = forward;
+          chosen_ill = ill;
+        }
+      }
+      if (chosen_ill) break;
+    }
+    if (!chosen) return false;
+    click_entry(*chosen->entry, chosen_forward);
+    return true;
+  }
+
+  // Whether the turned group makes a chain on the board; with `bound`, also
+  // whether one of its chains takes a bound flower; with `found`, the chains.
+  static bool makes_chain(const Board& board, const std::vector<CellIndex>& group, bool* bound,
+                          ChainLines* found = nullptr) {
+    ChainSearch search(board);
+    for (const CellIndex& at : group) search.add_start(at);
+    ChainLines own;
+    ChainLines& lines = found ? *found : own;
+    if (!search.find(lines)) return false;
+    if (bound) {
+      *bound = false;
+      for (const ChainLine& line : lines)
+        for (const CellIndex& at : line) *bound = *bound || (board.cell(at).flags() & 0x2) != 0;
+    }
+    return true;
+  }
+
+  // A breadth-first search over the turns of the puzzle's flowers; the
+  // first turn of the shortest way to the picture is clicked.
+  bool play_puzzle_move(const Board& board, const std::vector<int>& sample, const std::vector<Turnable>& turnable) {
+    if (PuzzleLevel::matches_sample(board, sample)) return false;
+    struct Node {
+      Board board;
+      int first = -1;  // index into the turns below
+    };
+    std::vector<std::pair<size_t, bool>> turns;
+    for (size_t i = 0; i < turnable.size(); ++i)
+      for (const bool forward : {true, false}) turns.emplace_back(i, forward);
+    const auto key = [](const Board& b) {
+      std::vector<int> types;
+      for (int32_t y = 0; y < b.height(); ++y)
+        for (int32_t x = 0; x < b.width(); ++x) types.push_back(static_cast<int>(b.cell(x, y).type()));
+      return types;
+    };
+    std::set<std::vector<int>> seen{key(board)};
+    std::deque<Node> queue{Node{board, -1}};
+    while (!queue.empty() && seen.size() < 100000) {
+      const Node node = queue.front();
+      queue.pop_front();
+      for (size_t k = 0; k < turns.size(); ++k) {
+        Board next = node.board;
+        turn(next, turnable[turns[k].first].group, turns[k].second);
+        if (!seen.insert(key(next)).second) continue;
+        const int first = node.first < 0 ? static_cast<int>(k) : node.first;
+        if (PuzzleLevel::matches_sample(next, sample)) {
+          click_entry(*turnable[turns[first].first].entry, turns[first].second);
+          return true;
+        }
+        queue.push_back(Node{next, first});
+      }
+    }
+    return false;
+  }
+
+  void click_entry(const SelectionEntry& entry, bool forward) {
+    click_at(entry.position.x, entry.position.y, forward);
+    std::printf("move %d %d %s\n", entry.position.x, entry.position.y, forward ? "left" : "right");
+    std::fflush(stdout);
+  }
+
+  // On the cards, once none is turning: a closed card is opened, then its
+  // twin, as a player who remembers every card would.
+  bool play_pairs_move(FindPairsLevel& level) {
+    const boost::shared_ptr<FindPairsControl>& control = level.find_pairs_control();
+    FindPairsBoard& board = level.spots();
+    FindPairsLogic& logic = level.logic();
+    if (!control || logic.second() || logic.close_timer() > 0.0f) return false;
+    for (int32_t y = 0; y < board.height(); ++y)
+      for (int32_t x = 0; x < board.width(); ++x)
+        if (control->is_turning(x, y)) return false;
+    FindPairsSpot* first = logic.first();
+    if (first && first->state != 1) return false;
+    for (int32_t y = 0; y < board.height(); ++y)
+      for (int32_t x = 0; x < board.width(); ++x) {
+        FindPairsSpot* card = board.at(x, y);
+        if (logic.found().count(card) || card == first || (first && card->kind != first->kind)) continue;
+        const corva::math::Point2<int> corner = control->absolute_position();
+        const corva::math::Point2<int>& at = level.find_pairs_skin().position(x, y);
+        const corva::math::Dimensions2<int> size = level.find_pairs_skin().spot_size();
+        const int cx = corner.x + at.x + size.width / 2, cy = corner.y + at.y + size.height / 2;
+        click_at(cx, cy, true);
+        std::printf("card %d %d\n", x, y);
+        std::fflush(stdout);
+        return true;
+      }
+    return false;
+  }
+
+  // The session of the last game screen seen on top: it outlives every
+  // screen.
+  void remember_session() {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* screen = system ? dynamic_cast<GameScreen*>(system->top_screen().get()) : nullptr;
+    if (screen && screen->impl()) session_ = &screen->impl()->session;
+  }
+  // What the game-over screen sums up: the finished levels' points and
+  // bonus points of the game that ended.
+  void print_game_over() {
+    if (!session_ || !session_->has_game()) return;
+    const GameStat& stat = session_->game()->stat();
+    std::printf("game over level points %d level bonus points %d\n", stat.level_points(), stat.level_bonus_points());
   }
 
   // Points at (x, y) in the window and clicks there with the left or the
@@ -788,6 +1032,8 @@ class Scripted : public Base {
   // again (a move also waits for the board to rest).
   static constexpr int move_pause = 5;
   int next_move_at_ = 0;
+  int moves_made_ = 0;
+  GameSession* session_ = nullptr;
   bool played_ = false;
   int spent_at_ = -1;
 };

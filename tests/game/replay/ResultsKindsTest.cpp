@@ -1,0 +1,132 @@
+// Results of the recorded fairy, puzzle, find-pairs and survival games,
+// worked out on their own from the game's rules rather than taken from the
+// files the recordings left:
+// - a won level raises its location's count of levels done in the saved
+//   game, a lost one leaves it where it was;
+// - a lost survival game leaves its player's final entry in the survival
+//   table with the game's score: the finished levels' points plus 5 times
+//   their bonus points, the points as the game-over screen sums them and
+//   the bonus points those of the debug key G (100 a press; three presses
+//   lift the score into the table of ten over its defaults).
+// Recordings not made yet are skipped.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/game/replay/ReplayRun.h"
+
+namespace fs = std::filesystem;
+
+#ifdef MENUS_GAME_DATA
+
+namespace {
+
+// The levels done per location that the saved adventure ends with; a
+// location without a level done is not listed, so the list is empty while
+// no level was won.
+std::map<std::string, int32_t> levels_done(const std::string& game_file) {
+  const std::string body = host_run::stream_body(read_file(game_file));
+  host_run::LocationLevels tail;
+  bool read = false;
+  for (size_t from = 0; host_run::read_location_levels(body, from, tail); from = tail.at + 1) {
+    read = true;
+    if (!tail.levels.empty()) return std::map<std::string, int32_t>(tail.levels.begin(), tail.levels.end());
+  }
+  if (!read) ADD_FAILURE() << game_file << ": no location levels that read to the end";
+  return {};
+}
+
+struct ScoreEntry {
+  std::string name;
+  int32_t points = 0;
+  bool in_progress = false;
+};
+
+// A ".hs" table: the count, then per entry a version word, the name, the
+// points and the in-progress byte.
+std::vector<ScoreEntry> read_table(const std::string& bytes) {
+  const std::string body = host_run::stream_body(bytes);
+  host_run::Reader r{body};
+  const uint32_t count = r.u32();
+  std::vector<ScoreEntry> entries;
+  for (uint32_t i = 0; i < count && !r.bad; ++i) {
+    ScoreEntry e;
+    r.u32();
+    e.name = r.text();
+    e.points = r.i32();
+    e.in_progress = r.u8() != 0;
+    entries.push_back(e);
+  }
+  EXPECT_FALSE(r.bad);
+  EXPECT_TRUE(r.at_end()) << "the table reads to its end";
+  return entries;
+}
+
+bool recorded(const std::string& name) { return fs::exists(replay::recording_dir(name) + "/demo.dmo"); }
+
+}  // namespace
+
+// Each level kind's won recording leaves the first of the location's two
+// levels done; each lost one leaves no level done (the game was left from
+// the map, so it is saved).
+TEST(ReplayResults, WonLevelsRaiseTheirLocationCountLostOnesDoNot) {
+  const std::map<std::string, int32_t> one_done{{"prehistory", 1}}, none_done;
+  const struct {
+    const char* name;
+    const std::map<std::string, int32_t>& done;
+  } cases[] = {{"fairy_won", one_done},  {"puzzle_won", one_done},  {"find_pairs_won", one_done},
+               {"fairy_lost", none_done}, {"puzzle_lost", none_done}, {"find_pairs_lost", none_done}};
+  int checked = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!recorded(c.name)) continue;
+    ++checked;
+    const std::string game = replay::recording_dir(c.name) + "/expected/profiles/0/adventure.game";
+    ASSERT_TRUE(fs::exists(game));
+    EXPECT_EQ(levels_done(game), c.done);
+  }
+  if (checked == 0) GTEST_SKIP() << "none of these games is recorded yet";
+}
+
+// The survival game: two chains scored, three presses of G, then lost by
+// its clock. The entry is the game's final score, no longer in progress, and
+// the saved survival game is gone.
+TEST(ReplayResults, LostSurvivalLeavesItsFinalScoreInTheTable) {
+  const std::string name = "survival_lost";
+  if (!recorded(name)) GTEST_SKIP() << name << " is not recorded yet";
+  const std::string dir = replay::recording_dir(name);
+  TempFolder folder;
+  const std::string exe = replay::make_game_tree(folder, dir);
+  const replay::Run run = replay::play(folder, exe, dir, dir + "/demo.dmo", "home");
+  ASSERT_EQ(run.code, 0) << run.out;
+
+  // "game over level points P level bonus points B", printed when the
+  // game-over screen came up.
+  const std::vector<std::string> sums = host_run::lines_after(run.out, "game over level points");
+  ASSERT_EQ(sums.size(), 1u) << run.out;
+  const int32_t points = std::atoi(sums[0].c_str());
+  const size_t bonus_at = sums[0].find("level bonus points ");
+  ASSERT_NE(bonus_at, std::string::npos) << sums[0];
+  const int32_t bonus = std::atoi(sums[0].c_str() + bonus_at + std::string("level bonus points ").size());
+  EXPECT_EQ(bonus, 300) << "three presses of G";
+  EXPECT_GT(points, 0) << "the two chains scored";
+
+  const auto table = run.files.find("survival.hs");
+  ASSERT_NE(table, run.files.end());
+  int found = 0;
+  for (const ScoreEntry& e : read_table(table->second)) {
+    if (e.name != "Tester") continue;
+    ++found;
+    EXPECT_FALSE(e.in_progress);
+    EXPECT_EQ(e.points, points + 5 * bonus);
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_FALSE(run.files.count("0/survival.game"));
+}
+
+#endif
