@@ -64,7 +64,8 @@
 // seconds) ends the run (exit code 3) with a line naming the step and the
 // screen on top; a run
 // that ends before its script gives 4. Prints every change of the screen on
-// top ("screen NAME"), each step done ("step N COMMAND done at frame F",
+// top ("screen NAME"), every hint balloon over the level coming and going
+// ("hint shown", "hint gone": a balloon with a dagger), each step done ("step N COMMAND done at frame F",
 // F the frames presented so far), and at the end (headless) the window
 // title, the icon size, the opened web addresses and the message boxes,
 // then the framework's application-data subfolder and "exit CODE" (the
@@ -257,6 +258,14 @@ class Scripted : public Base {
     if (top != shown_) {
       shown_ = top;
       std::printf("screen %s\n", top.c_str());
+      std::fflush(stdout);
+    }
+    // A hint balloon over the level (its dagger shows) coming and going.
+    int x = 0, y = 0;
+    const bool hint = settled && top == "game" && find_control("/dagger", x, y);
+    if (hint != hint_shown_) {
+      hint_shown_ = hint;
+      std::printf("hint %s\n", hint ? "shown" : "gone");
       std::fflush(stdout);
     }
     if (skip_ && settled && skip_through(top)) return;
@@ -685,6 +694,7 @@ class Scripted : public Base {
   }
 
   std::string shown_;
+  bool hint_shown_ = false;
   bool skip_ = false;
   int on_top_since_ = -1;
   int last_skip_ = -1000;
