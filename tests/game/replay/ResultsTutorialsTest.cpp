@@ -132,3 +132,26 @@ TEST(ReplayResults, LevelPlayedAgainShowsNoTutorial) {
     EXPECT_TRUE(played_again);
   }
 }
+
+// A game left through the level's menu is saved with its level: the saved
+// game ends with the level block, which starts with its version word (0),
+// the present byte (1), the location's name and the level's index (the
+// first level of "prehistory"). Continued, the game goes straight back into
+// that level, not to the map.
+TEST(ReplayResults, GameSavedInALevelContinuesInThatLevel) {
+  const std::string name = "save_continue";
+  if (!recorded(name)) GTEST_SKIP() << name << " is not recorded yet";
+  const std::string body = host_run::stream_body(read_file(expected(name, "profiles/0/adventure.game")));
+  std::string level_block("\0\0\0\0\1", 5);
+  const std::string location = "prehistory";
+  level_block += std::string(1, static_cast<char>(location.size())) + std::string(3, '\0') + location;
+  level_block += std::string(4, '\0');
+  EXPECT_NE(body.find(level_block), std::string::npos) << "the saved game holds the first level of prehistory";
+
+  const std::vector<std::string> shown = lines_of(read_file(expected(name, "screens.txt")));
+  const std::vector<std::string> after_continue = {"screen new_or_continue", "screen game", "screen game_menu",
+                                                   "screen main_menu", "screen menu_exit"};
+  ASSERT_GE(shown.size(), after_continue.size());
+  EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<long>(after_continue.size()), shown.end()),
+            after_continue);
+}
