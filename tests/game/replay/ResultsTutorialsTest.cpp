@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -154,4 +157,76 @@ TEST(ReplayResults, GameSavedInALevelContinuesInThatLevel) {
   ASSERT_GE(shown.size(), after_continue.size());
   EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<long>(after_continue.size()), shown.end()),
             after_continue);
+}
+
+namespace {
+
+// A ".hs" table: a count, then per entry a version word, the name, the
+// points and the in-progress byte.
+struct ScoreEntry {
+  std::string name;
+  int32_t points = 0;
+  bool in_progress = false;
+};
+
+std::vector<ScoreEntry> read_scores(const std::string& path) {
+  const std::string body = host_run::stream_body(read_file(path));
+  host_run::Reader r{body};
+  uint32_t count = r.u32();
+  if (count == 0xFFFFFFFEu) count = r.u32();
+  std::vector<ScoreEntry> entries;
+  for (uint32_t i = 0; i < count && !r.bad; ++i) {
+    ScoreEntry e;
+    r.u32();
+    e.name = r.text();
+    e.points = r.i32();
+    e.in_progress = r.u8() != 0;
+    entries.push_back(e);
+  }
+  EXPECT_TRUE(r.at_end()) << path << " reads to its end";
+  return entries;
+}
+
+// The adventure's default high scores, from the shipped default-scores
+// file: (name, points) in file order.
+std::vector<std::pair<std::string, int32_t>> default_adventure_scores() {
+  const std::string xml = read_file(replay::recordings_root() + "/../../../content/xml/en/default_scores_en.xml");
+  const size_t from = xml.find("<adventure>"), to = xml.find("</adventure>");
+  EXPECT_TRUE(from != std::string::npos && to != std::string::npos) << "the default scores";
+  std::vector<std::pair<std::string, int32_t>> entries;
+  if (from == std::string::npos || to == std::string::npos) return entries;
+  const std::string part = xml.substr(from, to - from);
+  const std::regex entry("name=\"([^\"]*)\" points=\"([0-9]+)\"");
+  for (auto it = std::sregex_iterator(part.begin(), part.end(), entry); it != std::sregex_iterator(); ++it)
+    entries.emplace_back((*it)[1], std::atoi((*it)[2].str().c_str()));
+  return entries;
+}
+
+}  // namespace
+
+// The adventure completed from a saved game with one level left: the
+// adventure-complete screen, then the high scores. The finished game is no
+// longer saved (its file is deleted), and no in-progress entry of the
+// player stays in the adventure's table: the final result takes its place,
+// and a result below the tenth place (the starting table's last, 2000
+// points: the player's two short levels score less) leaves the table as it
+// was, the defaults.
+TEST(ReplayResults, CompletedAdventureEndsOnTheHighScoresWithItsFinalResult) {
+  const std::string name = "adventure_complete";
+  if (!recorded(name)) GTEST_SKIP() << name << " is not recorded yet";
+  const std::string dir = replay::recording_dir(name);
+  const std::string start = dir + "/home/.local/share/Corvanta71/Lumbrel2/corvanta71/profiles";
+  ASSERT_TRUE(fs::exists(start + "/0/adventure.game")) << "the player starts from a saved game";
+  EXPECT_FALSE(fs::exists(expected(name, "profiles/0/adventure.game")));
+
+  const std::vector<ScoreEntry> table = read_scores(expected(name, "profiles/adventure.hs"));
+  for (const ScoreEntry& e : table) EXPECT_FALSE(e.in_progress) << e.name;
+  std::vector<std::pair<std::string, int32_t>> entries;
+  for (const ScoreEntry& e : table) entries.emplace_back(e.name, e.points);
+  EXPECT_EQ(entries, default_adventure_scores());
+
+  const std::vector<std::string> shown = lines_of(read_file(expected(name, "screens.txt")));
+  const auto complete = std::find(shown.begin(), shown.end(), "screen adventure_complete");
+  ASSERT_NE(complete, shown.end());
+  EXPECT_NE(std::find(complete, shown.end(), "screen high_scores"), shown.end());
 }
