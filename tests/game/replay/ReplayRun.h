@@ -4,7 +4,8 @@
 // ("demo.dmo", once scripts/record-games made it), the files laid over the game's data folder for it ("tree/",
 // such as settings and test levels), the player's files it started from
 // ("home/", optional) and what it left ("expected/": the player's files
-// under "profiles/" and the last frame "last_frame.png"). Here: laying out
+// under "profiles/", the last frame "last_frame.png" and the screens and hint
+// balloons that came on top, "screens.txt"). Here: laying out
 // a run, recording and playing back through the script host, and comparing
 // what two runs left.
 //
@@ -121,7 +122,24 @@ struct Run {
   int frames = 0;
   std::map<std::string, std::string> files;
   std::string frame;  // the last frame's PNG file
+  std::string shown;  // what came on top, one line each (see shown_lines)
 };
+
+// The screens that came on top and the hint balloons over the level that
+// came and went, in order, as the script host printed them: "screen NAME",
+// "hint shown", "hint gone", one a line.
+inline std::string shown_lines(const std::string& out) {
+  std::string lines;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    if (line.rfind("screen ", 0) == 0 || line.rfind("hint ", 0) == 0) lines += line + "\n";
+    at = end + 1;
+  }
+  return lines;
+}
 
 inline Run finish(const host_run::GameRun& game, double seconds, const std::string& home, const std::string& frame) {
   Run run;
@@ -132,6 +150,7 @@ inline Run finish(const host_run::GameRun& game, double seconds, const std::stri
   run.frames = frames.empty() ? 0 : std::atoi(frames.back().c_str());
   run.files = player_files(home);
   run.frame = frame;
+  run.shown = shown_lines(game.out);
   return run;
 }
 

@@ -1,8 +1,8 @@
 // Every recorded game under tests/data/replay/ plays back headless through
 // the script host ("-play -demofile=", SDL's dummy drivers) in a private
 // home holding the files it started from; it must end by itself with exit
-// code 0 and leave the player's files and the last frame that its recording
-// left. A failing replay leaves the differences and both frames (and a
+// code 0 and leave the player's files, the last frame and the screens come on
+// top that its recording left. A failing replay leaves the differences and both frames (and a
 // picture of the differing pixels) under replay-failures/ in the build
 // folder. Besides: two playbacks of one recording are the same, a recording
 // with one click moved fails, and a few results are worked out on their own
@@ -51,6 +51,11 @@ replay::Run check_replay(const std::string& name) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   EXPECT_TRUE(lines.empty()) << text;
+
+  // The screens and hint balloons that came on top, where the recording
+  // kept them.
+  const std::string shown = dir + "/expected/screens.txt";
+  if (fs::exists(shown)) EXPECT_EQ(run.shown, read_file(shown)) << "the screens that came on top differ";
 
   const std::string keep = failure_folder(name);
   const std::string expected_frame = dir + "/expected/last_frame.png";

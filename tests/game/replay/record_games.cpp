@@ -66,6 +66,7 @@ bool record_one(const std::string& name) {
   fs::remove_all(dir + "/expected");
   for (const auto& file : played.files) write_file(dir + "/expected/profiles/" + file.first, file.second);
   fs::copy_file(played.frame, dir + "/expected/last_frame.png", fs::copy_options::overwrite_existing);
+  write_file(dir + "/expected/screens.txt", played.shown);
   fs::copy_file(demo, dir + "/demo.dmo", fs::copy_options::overwrite_existing);
   std::printf("%s: recorded (%d frames in %.1f s), played back (%d frames in %.1f s)\n", name.c_str(),
               recorded.frames, recorded.seconds, played.frames, played.seconds);

@@ -86,9 +86,10 @@
 // screen on top; a run
 // that ends before its script gives 4. Prints every change of the screen on
 // top ("screen NAME"; on the game-over screen also "game over level points
-// P level bonus points B", the sums of the game that ended), each step done
-// ("step N COMMAND done at frame F", F the frames presented so far), and at
-// the end (headless) the window
+// P level bonus points B", the sums of the game that ended), every hint
+// balloon over the level coming and going ("hint shown", "hint gone": a
+// balloon with a dagger), each step done ("step N COMMAND done at frame F",
+// F the frames presented so far), and at the end (headless) the window
 // title, the icon size, the opened web addresses and the message boxes,
 // then the framework's application-data subfolder and "exit CODE" (the
 // result of the run).
@@ -293,6 +294,14 @@ class Scripted : public Base {
       std::fflush(stdout);
     }
     remember_session();
+    // A hint balloon over the level (its dagger shows) coming and going.
+    int x = 0, y = 0;
+    const bool hint = settled && top == "game" && find_control("/dagger", x, y);
+    if (hint != hint_shown_) {
+      hint_shown_ = hint;
+      std::printf("hint %s\n", hint ? "shown" : "gone");
+      std::fflush(stdout);
+    }
     if (skip_ && settled && skip_through(top)) return;
     while (next < steps.size() && !timed_out) {
       const Step& step = steps[next];
@@ -1014,6 +1023,7 @@ class Scripted : public Base {
   }
 
   std::string shown_;
+  bool hint_shown_ = false;
   bool skip_ = false;
   int on_top_since_ = -1;
   int last_skip_ = -1000;
