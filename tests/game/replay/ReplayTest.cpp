@@ -148,10 +148,10 @@ TEST(ReplayDeterminism, TwoPlaybacksAreTheSame) {
   EXPECT_EQ(replay::frame_difference(a.frame, b.frame, std::string()), 0u);
 }
 
-// The second recorded click (Cancel on the options) moved to the window's
-// top-left corner, where nothing is: the options stay, the clicks after it
-// miss the buttons they pressed, the game does not end with its recording,
-// so the replay check fails.
+// The last recorded click (Exit on the exit confirmation) moved to the
+// window's top-left corner, where nothing is: the confirmation stays, the
+// game does not end with its recording and the host stops it soon after
+// the recording is spent, so the replay check fails.
 TEST(ReplayDeterminism, OneClickMovedFails) {
   const std::string dir = replay::recording_dir("first_run");
   std::string demo = read_file(dir + "/demo.dmo");
@@ -160,18 +160,24 @@ TEST(ReplayDeterminism, OneClickMovedFails) {
   ASSERT_NE(at, 0u) << "first_run/demo.dmo is a demo file";
   std::string stream = demo.substr(at, length);
   const std::vector<size_t> clicks = replay::recorded_clicks(stream);
-  ASSERT_GE(clicks.size(), 2u) << "the recording holds clicks";
-  replay::set_click(stream, clicks[1], 4, 4);
+  // Options, Cancel, Exit and the confirmation's Exit.
+  ASSERT_EQ(clicks.size(), 4u) << "the recording holds its four clicks";
+  replay::set_click(stream, clicks[3], 4, 4);
   demo.replace(at, length, stream);
 
   TempFolder folder;
   const std::string exe = replay::make_game_tree(folder, dir);
   folder.write("moved.dmo", demo);
   const replay::Run run = replay::play(folder, exe, dir, folder.file("moved.dmo"), "moved");
+  std::printf("moved click: %d frames, %.1f s\n", run.frames, run.seconds);
   const std::vector<std::string> lines =
       replay::differences(replay::files_below(dir + "/expected/profiles"), run.files);
   const size_t pixels = replay::frame_difference(dir + "/expected/last_frame.png", run.frame, std::string());
   EXPECT_TRUE(run.code != 0 || !lines.empty() || pixels != 0) << run.out;
+  // The confirmation came, and the game was still running when its
+  // recording was spent.
+  EXPECT_TRUE(host_run::has(run.out, "screen menu_exit")) << run.out;
+  EXPECT_TRUE(host_run::has(run.out, "the recording ended")) << run.out;
 }
 
 #endif

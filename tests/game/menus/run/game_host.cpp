@@ -11,7 +11,7 @@
 // the script then usually empty. --last-frame writes the last presented
 // frame as a PNG file once the run ended (headless only). --max-frames ends
 // a run that presented more frames than that (exit code 3); a playback that
-// does not end within 300 updates after its recording is spent ends so too.
+// does not end within 50 updates after its recording is spent ends so too.
 //
 // With --lookups every data look-up of the run (skin values, properties,
 // texts, images, fonts, animations, particle effects, sounds) is recorded
@@ -460,10 +460,12 @@ class Scripted : public Base {
     return false;
   }
 
-  // A playback that ends its recording ends the run within it; once the
-  // recorded stream is spent, the run is given 300 more updates (3 s at the
+  // A playback that ends its recording ends the run within it: the recording
+  // holds every update up to the shut-down. Once the recorded stream is
+  // spent, the run is given a short grace of updates (half a second at the
   // recordings' step) and then stopped as a failure (exit code 3), rather
-  // than left to idle on.
+  // than left to idle on: a dialog over a screen costs a sanitized build
+  // about half a second a frame.
   void watch_playback() {
     Pax::PaxAppBase* a = Pax::GetApp();
     if (!a || timed_out) return;
@@ -473,7 +475,7 @@ class Scripted : public Base {
     }
     if (!played_) return;
     if (spent_at_ < 0) spent_at_ = a->mUpdateCount;
-    if (a->mUpdateCount - spent_at_ <= 300) return;
+    if (a->mUpdateCount - spent_at_ <= playback_grace_updates) return;
     timed_out = true;
     std::printf("the recording ended %d updates ago and the game did not\n", a->mUpdateCount - spent_at_);
     std::fflush(stdout);
@@ -702,6 +704,7 @@ class Scripted : public Base {
   int next_move_at_ = 0;
   bool played_ = false;
   int spent_at_ = -1;
+  static constexpr int playback_grace_updates = 50;
 };
 
 // The two window systems as the script sees them: what waits, the cursor
