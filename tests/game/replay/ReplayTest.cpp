@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -131,6 +132,37 @@ TEST(ReplayResults, FirstRunMadeTesterInFolderZeroAndNoGame) {
   EXPECT_TRUE(fs::exists(expected + "/0/user.dat"));
   for (const auto& file : replay::files_below(expected))
     EXPECT_FALSE(replay::ends_with(file.first, ".game")) << file.first;
+}
+
+// The first run played back in a real window under a virtual X server
+// (SDL's X11 driver) ends by itself as it does headless, leaves the same
+// files, and its last frame, read back from the server, is the recording's
+// last frame.
+TEST(ReplayWindow, FirstRunPlaysInAWindowToItsLastFrame) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string dir = replay::recording_dir("first_run");
+  TempFolder folder;
+  const std::string exe = replay::make_game_tree(folder, dir);
+  const replay::Run run =
+      replay::play(folder, exe, dir, dir + "/demo.dmo", "window", replay::max_frames, MENUS_WINDOW_DRIVER);
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::vector<std::string> lines = replay::differences(replay::files_below(dir + "/expected/profiles"), run.files);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  EXPECT_TRUE(lines.empty()) << text;
+  const std::string keep = failure_folder("first_run-window");
+  fs::create_directories(keep);
+  const std::string expected_frame = dir + "/expected/last_frame.png";
+  const size_t pixels = replay::frame_difference(expected_frame, run.frame, keep + "/diff.png");
+  EXPECT_EQ(pixels, 0u) << "the last frame read back from the window differs; see " << keep << "\n" << run.out;
+  if (pixels != 0) {
+    fs::copy_file(expected_frame, keep + "/expected.png", fs::copy_options::overwrite_existing);
+    std::error_code ignored;
+    fs::copy_file(run.frame, keep + "/actual.png", fs::copy_options::overwrite_existing, ignored);
+  } else {
+    fs::remove_all(keep);
+    if (fs::is_empty(failure_folder(""))) fs::remove(failure_folder(""));
+  }
 }
 
 // Two playbacks of one recording leave the same files and the same last

@@ -9,7 +9,8 @@
 // With --record the run records its demo into DEMO ("-record
 // -demofile=DEMO"); with --play it plays DEMO back ("-play -demofile=DEMO"),
 // the script then usually empty. --last-frame writes the last presented
-// frame as a PNG file once the run ended (headless only). --max-frames ends
+// frame as a PNG file once the run ended; in a real window the driver reads
+// it back from the server as the game hides its window at the end. --max-frames ends
 // a run that presented more frames than that (exit code 3); a playback that
 // does not end within 50 updates after its recording is spent ends so too.
 //
@@ -215,6 +216,20 @@ class Scripted : public Base {
     ++presents_;
     return Base::present_frame(window, argb, width, height, pitch);
   }
+  // In a real window the last frame is read back by the driver while the
+  // window still shows it: before the game hides its main window at the end.
+  void show_window(platform::WindowId window, platform::Show show) override {
+    corva::fw::App* a = app();
+    if (announce && !last_frame.empty() && !last_frame_saved_ && show == platform::Show::hide && presents_ > 0 && a &&
+        window == a->mMainWindow.load()) {
+      last_frame_saved_ = true;
+      const Step save{"save", {last_frame}};
+      std::printf("save 0 save %s\n", last_frame.c_str());
+      std::fflush(stdout);
+      if (!hold_until_arrived(save)) std::printf("cannot save %s\n", last_frame.c_str());
+    }
+    Base::show_window(window, show);
+  }
 
   std::vector<Step> steps;
   size_t next = 0;
@@ -224,6 +239,7 @@ class Scripted : public Base {
   bool announce = false;
   int max_frames = 0;
   bool playback = false;
+  std::string last_frame;
 
   int presents() const { return presents_; }
 
@@ -704,6 +720,7 @@ class Scripted : public Base {
   int next_move_at_ = 0;
   bool played_ = false;
   int spent_at_ = -1;
+  bool last_frame_saved_ = false;
   static constexpr int playback_grace_updates = 50;
 };
 
@@ -865,6 +882,9 @@ int main(int argc, char** argv) {
     windows.limit = limit;
     windows.seconds = seconds;
     windows.announce = true;
+    windows.max_frames = max_frames;
+    windows.playback = !playback.empty();
+    windows.last_frame = last_frame;
     return play(windows);
   }
   Scripted<HeadlessBase> windows;
