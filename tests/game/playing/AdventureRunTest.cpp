@@ -332,54 +332,65 @@ TEST(AdventureRun, FirstLevelOfTheWoodOpensTheFirstTutorial) {
   EXPECT_LT(first_of(screens, "tutorial"), screens.size()) << tutorial.out;
 }
 
-// The player of the first test comes back to the saved game in a real
-// window under a virtual X server: continue, a click on the location, after
-// the zoom Escape, then Exit, with the clicks and keys sent through the
-// server. The run shows the same screens as the headless one from the same
-// start and ends as it does.
+// A new player in a real window under a virtual X server: the name typed,
+// Play (the map zooms into the first location and its first level), a few
+// turns of triangles, Escape, the menu's Exit and the main menu's Exit, with
+// the clicks and keys sent through the server. The run shows the same
+// screens as the headless one of the same script, each frame at rest reads
+// back as the headless run drew it, and the player's files end the same.
 TEST(AdventureRun, RealWindowRunMatchesHeadless) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   TempFolder folder;
   const std::string exe = make_adventure_tree(folder, 2);
-  const GameRun first = run(folder, exe, "first",
-                            std::string(play_first_level) +
-                                "until global_map\n"
-                                "key escape\n"
-                                "until game_menu\n"
-                                "press /exit_game\n" +
-                                leave_from_main_menu,
-                            "home-headless");
-  ASSERT_EQ(first.code, 0) << first.out;
-  fs::copy(folder.file("home-headless"), folder.file("home-window"), fs::copy_options::recursive);
+  // Without the logo and the loading screens, which would take most of the
+  // run (they are not what is compared here).
+  const std::string config_path = folder.file("game/config/config.cfg.xml");
+  std::string config = read_file(config_path);
+  const std::string progress = "show_load_progress=\"true\"";
+  const size_t at = config.find(progress);
+  ASSERT_NE(at, std::string::npos) << config;
+  config.replace(at, progress.size(), "show_load_progress=\"false\"");
+  write_file(config_path, config);
 
   const auto script = [&](const std::string& kind) {
     const auto frame = [&](const std::string& name) { return "save " + folder.file(name + "_" + kind + ".png") + "\n"; };
     return std::string(
+               "until new_user\n"
+               "type Tester\n"
+               "key enter\n"
                "until main_menu\n"
                "frames 150\n") +
            frame("menu") +
            "press /play\n"
-           "until new_or_continue\n"
-           "press /continue_game\n"
-           "until global_map\n"
-           "frames 150\n" +
-           frame("map") +
-           "press /prehistory\n"
            "until game\n"
-           "frames 300\n" +
+           "frames 100\n" +
            frame("level") +
+           // Three left clicks on two triangles (the first one twice); the
+           // last turn and what falls after it come to rest.
+           "click 390 290\n"
+           "frames 40\n"
+           "click 390 290\n"
+           "frames 40\n"
+           "click 330 350\n"
+           "frames 100\n" +
+           frame("turned") +
            "key escape\n"
            "until game_menu\n"
            "press /exit_game\n" + leave_from_main_menu;
   };
-  const GameRun headless = run(folder, exe, "headless", script("headless"), "home-headless");
+  // Homes of names of one length: the player's files hold their home's
+  // path, and with it the path's length.
+  const GameRun headless = run(folder, exe, "headless", script("headless"), "home-h");
   ASSERT_EQ(headless.code, 0) << headless.out;
-  const GameRun window = run(folder, exe, "window", script("window"), "home-window", MENUS_WINDOW_DRIVER);
+  const GameRun window = run(folder, exe, "window", script("window"), "home-w", MENUS_WINDOW_DRIVER);
   ASSERT_EQ(window.code, 0) << window.out;
   EXPECT_EQ(screens_shown(window.out), screens_shown(headless.out)) << window.out;
+  // The clicks turned triangles: the board at rest after them is not the
+  // board before them.
+  EXPECT_NE(differing(folder.file("level_headless.png"), folder.file("turned_headless.png")), 0u);
   // Each frame at rest reads back from the server as the headless run drew
   // it; a differing pair is kept beside the test for a look.
-  for (const char* name : {"menu", "map", "level"}) {
+  for (const char* name : {"menu", "level", "turned"}) {
     const std::string a = folder.file(std::string(name) + "_headless.png");
     const std::string b = folder.file(std::string(name) + "_window.png");
     const size_t differ = differing(a, b);
@@ -388,11 +399,18 @@ TEST(AdventureRun, RealWindowRunMatchesHeadless) {
       for (const std::string& f : {a, b})
         fs::copy_file(f, fs::path(f).filename(), fs::copy_options::overwrite_existing);
   }
-  // The player's files end as the headless run left them (user.dat holds
-  // its own folder's path, which differs with the home).
-  for (const char* file : {"/profiles/users.id", "/profiles/last_logged_user.dat", "/profiles/adventure.hs"})
-    EXPECT_EQ(read_file(user_folder(folder, "home-window") + file), read_file(user_folder(folder, "home-headless") + file))
-        << file;
+  // The player's files end as the headless run left them, the window run's
+  // home in the place of the headless run's.
+  for (const char* file : {"/profiles/users.id", "/profiles/last_logged_user.dat", "/profiles/adventure.hs",
+                           "/profiles/0/user.dat", "/profiles/0/adventure.game"}) {
+    const std::string headless_file = user_folder(folder, "home-h") + file;
+    const std::string window_file = user_folder(folder, "home-w") + file;
+    EXPECT_EQ(fs::exists(window_file), fs::exists(headless_file)) << file;
+    std::string bytes = read_file(window_file);
+    const std::string from = folder.file("home-w"), to = folder.file("home-h");
+    for (size_t at = 0; (at = bytes.find(from, at)) != std::string::npos; at += to.size()) bytes.replace(at, from.size(), to);
+    EXPECT_EQ(bytes, read_file(headless_file)) << file;
+  }
 }
 
 #endif

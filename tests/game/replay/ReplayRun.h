@@ -171,14 +171,17 @@ inline Run record(const TempFolder& folder, const std::string& exe, const std::s
 
 // Plays `demo` back headless, in a home of that name laid with the
 // recording's start files.
+// With a window driver, in a real window under a virtual X server, the last
+// frame read back from the server.
 inline Run play(const TempFolder& folder, const std::string& exe, const std::string& recording,
-                const std::string& demo, const std::string& home_name, int frame_limit = max_frames) {
+                const std::string& demo, const std::string& home_name, int frame_limit = max_frames,
+                const std::string& window_driver = std::string()) {
   const std::string home = folder.file(home_name);
   lay_home(recording, home);
   const std::string frame = folder.file(home_name + "-last.png");
   const auto start = std::chrono::steady_clock::now();
   const host_run::GameRun game =
-      host_run::run(folder, exe, home_name + "-script", std::string(), home_name, std::string(),
+      host_run::run(folder, exe, home_name + "-script", std::string(), home_name, window_driver,
                     "--play '" + demo + "' --last-frame '" + frame + "' --max-frames " + std::to_string(frame_limit));
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return finish(game, took.count(), home, frame);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -128,6 +129,37 @@ TEST(ReplayResults, FirstRunMadeTesterInFolderZeroAndNoGame) {
     EXPECT_FALSE(replay::ends_with(file.first, ".game")) << file.first;
 }
 
+// The first run played back in a real window under a virtual X server
+// (SDL's X11 driver) ends by itself as it does headless, leaves the same
+// files, and its last frame, read back from the server, is the recording's
+// last frame.
+TEST(ReplayWindow, FirstRunPlaysInAWindowToItsLastFrame) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string dir = replay::recording_dir("first_run");
+  TempFolder folder;
+  const std::string exe = replay::make_game_tree(folder, dir);
+  const replay::Run run =
+      replay::play(folder, exe, dir, dir + "/demo.dmo", "window", replay::max_frames, MENUS_WINDOW_DRIVER);
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::vector<std::string> lines = replay::differences(replay::files_below(dir + "/expected/profiles"), run.files);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  EXPECT_TRUE(lines.empty()) << text;
+  const std::string keep = failure_folder("first_run-window");
+  fs::create_directories(keep);
+  const std::string expected_frame = dir + "/expected/last_frame.png";
+  const size_t pixels = replay::frame_difference(expected_frame, run.frame, keep + "/diff.png");
+  EXPECT_EQ(pixels, 0u) << "the last frame read back from the window differs; see " << keep << "\n" << run.out;
+  if (pixels != 0) {
+    fs::copy_file(expected_frame, keep + "/expected.png", fs::copy_options::overwrite_existing);
+    std::error_code ignored;
+    fs::copy_file(run.frame, keep + "/actual.png", fs::copy_options::overwrite_existing, ignored);
+  } else {
+    fs::remove_all(keep);
+    if (fs::is_empty(failure_folder(""))) fs::remove(failure_folder(""));
+  }
+}
+
 // Two playbacks of one recording leave the same files and the same last
 // frame, after the same number of frames.
 TEST(ReplayDeterminism, TwoPlaybacksAreTheSame) {
@@ -143,10 +175,10 @@ TEST(ReplayDeterminism, TwoPlaybacksAreTheSame) {
   EXPECT_EQ(replay::frame_difference(a.frame, b.frame, std::string()), 0u);
 }
 
-// The second recorded click (Cancel on the options) moved to the window's
-// top-left corner, where nothing is: the options stay, the clicks after it
-// miss the buttons they pressed, the game does not end with its recording,
-// so the replay check fails.
+// The last recorded click (Exit on the exit confirmation) moved to the
+// window's top-left corner, where nothing is: the confirmation stays, the
+// game does not end with its recording and the host stops it soon after
+// the recording is spent, so the replay check fails.
 TEST(ReplayDeterminism, OneClickMovedFails) {
   const std::string dir = replay::recording_dir("first_run");
   std::string demo = read_file(dir + "/demo.dmo");
@@ -155,18 +187,24 @@ TEST(ReplayDeterminism, OneClickMovedFails) {
   ASSERT_NE(at, 0u) << "first_run/demo.dmo is a demo file";
   std::string stream = demo.substr(at, length);
   const std::vector<size_t> clicks = replay::recorded_clicks(stream);
-  ASSERT_GE(clicks.size(), 2u) << "the recording holds clicks";
-  replay::set_click(stream, clicks[1], 4, 4);
+  // Options, Cancel, Exit and the confirmation's Exit.
+  ASSERT_EQ(clicks.size(), 4u) << "the recording holds its four clicks";
+  replay::set_click(stream, clicks[3], 4, 4);
   demo.replace(at, length, stream);
 
   TempFolder folder;
   const std::string exe = replay::make_game_tree(folder, dir);
   folder.write("moved.dmo", demo);
   const replay::Run run = replay::play(folder, exe, dir, folder.file("moved.dmo"), "moved");
+  std::printf("moved click: %d frames, %.1f s\n", run.frames, run.seconds);
   const std::vector<std::string> lines =
       replay::differences(replay::files_below(dir + "/expected/profiles"), run.files);
   const size_t pixels = replay::frame_difference(dir + "/expected/last_frame.png", run.frame, std::string());
   EXPECT_TRUE(run.code != 0 || !lines.empty() || pixels != 0) << run.out;
+  // The confirmation came, and the game was still running when its
+  // recording was spent.
+  EXPECT_TRUE(host_run::has(run.out, "screen menu_exit")) << run.out;
+  EXPECT_TRUE(host_run::has(run.out, "the recording ended")) << run.out;
 }
 
 #endif

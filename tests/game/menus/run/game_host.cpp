@@ -9,9 +9,10 @@
 // With --record the run records its demo into DEMO ("-record
 // -demofile=DEMO"); with --play it plays DEMO back ("-play -demofile=DEMO"),
 // the script then usually empty. --last-frame writes the last presented
-// frame as a PNG file once the run ended (headless only). --max-frames ends
+// frame as a PNG file once the run ended; in a real window the driver reads
+// it back from the server as the game hides its window at the end. --max-frames ends
 // a run that presented more frames than that (exit code 3); a playback that
-// does not end within 300 updates after its recording is spent ends so too.
+// does not end within 50 updates after its recording is spent ends so too.
 //
 // With --lookups every data look-up of the run (skin values, properties,
 // texts, images, fonts, animations, particle effects, sounds) is recorded
@@ -248,6 +249,20 @@ class Scripted : public Base {
     ++presents_;
     return Base::present_frame(window, argb, width, height, pitch);
   }
+  // In a real window the last frame is read back by the driver while the
+  // window still shows it: before the game hides its main window at the end.
+  void show_window(platform::WindowId window, platform::Show show) override {
+    corva::fw::App* a = app();
+    if (announce && !last_frame.empty() && !last_frame_saved_ && show == platform::Show::hide && presents_ > 0 && a &&
+        window == a->mMainWindow.load()) {
+      last_frame_saved_ = true;
+      const Step save{"save", {last_frame}};
+      std::printf("save 0 save %s\n", last_frame.c_str());
+      std::fflush(stdout);
+      if (!hold_until_arrived(save)) std::printf("cannot save %s\n", last_frame.c_str());
+    }
+    Base::show_window(window, show);
+  }
 
   std::vector<Step> steps;
   size_t next = 0;
@@ -257,6 +272,7 @@ class Scripted : public Base {
   bool announce = false;
   int max_frames = 0;
   bool playback = false;
+  std::string last_frame;
 
   int presents() const { return presents_; }
 
@@ -524,10 +540,12 @@ class Scripted : public Base {
     return false;
   }
 
-  // A playback that ends its recording ends the run within it; once the
-  // recorded stream is spent, the run is given 300 more updates (3 s at the
+  // A playback that ends its recording ends the run within it: the recording
+  // holds every update up to the shut-down. Once the recorded stream is
+  // spent, the run is given a short grace of updates (half a second at the
   // recordings' step) and then stopped as a failure (exit code 3), rather
-  // than left to idle on.
+  // than left to idle on: a dialog over a screen costs a sanitized build
+  // about half a second a frame.
   void watch_playback() {
     Pax::PaxAppBase* a = Pax::GetApp();
     if (!a || timed_out) return;
@@ -537,7 +555,7 @@ class Scripted : public Base {
     }
     if (!played_) return;
     if (spent_at_ < 0) spent_at_ = a->mUpdateCount;
-    if (a->mUpdateCount - spent_at_ <= 300) return;
+    if (a->mUpdateCount - spent_at_ <= playback_grace_updates) return;
     timed_out = true;
     std::printf("the recording ended %d updates ago and the game did not\n", a->mUpdateCount - spent_at_);
     std::fflush(stdout);
@@ -1046,6 +1064,8 @@ class Scripted : public Base {
   GameSession* session_ = nullptr;
   bool played_ = false;
   int spent_at_ = -1;
+  bool last_frame_saved_ = false;
+  static constexpr int playback_grace_updates = 50;
 };
 
 // The two window systems as the script sees them: what waits, the cursor
@@ -1206,6 +1226,9 @@ int main(int argc, char** argv) {
     windows.limit = limit;
     windows.seconds = seconds;
     windows.announce = true;
+    windows.max_frames = max_frames;
+    windows.playback = !playback.empty();
+    windows.last_frame = last_frame;
     return play(windows);
   }
   Scripted<HeadlessBase> windows;
