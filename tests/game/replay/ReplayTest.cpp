@@ -56,7 +56,9 @@ replay::Run check_replay(const std::string& name) {
   // The screens and hint balloons that came on top, where the recording
   // kept them.
   const std::string shown = dir + "/expected/screens.txt";
-  if (fs::exists(shown)) EXPECT_EQ(run.shown, read_file(shown)) << "the screens that came on top differ";
+  if (fs::exists(shown)) {
+    EXPECT_EQ(run.shown, read_file(shown)) << "the screens that came on top differ";
+  }
 
   const std::string keep = failure_folder(name);
   const std::string expected_frame = dir + "/expected/last_frame.png";

@@ -41,29 +41,13 @@ std::map<std::string, int32_t> levels_done(const std::string& game_file) {
   return {};
 }
 
-struct ScoreEntry {
-  std::string name;
-  int32_t points = 0;
-  bool in_progress = false;
-};
+using host_run::ScoreEntry;
 
-// A ".hs" table: the count, then per entry a version word, the name, the
-// points and the in-progress byte.
+// A ".hs" table.
 std::vector<ScoreEntry> read_table(const std::string& bytes) {
-  const std::string body = host_run::stream_body(bytes);
-  host_run::Reader r{body};
-  const uint32_t count = r.u32();
-  std::vector<ScoreEntry> entries;
-  for (uint32_t i = 0; i < count && !r.bad; ++i) {
-    ScoreEntry e;
-    r.u32();
-    e.name = r.text();
-    e.points = r.i32();
-    e.in_progress = r.u8() != 0;
-    entries.push_back(e);
-  }
-  EXPECT_FALSE(r.bad);
-  EXPECT_TRUE(r.at_end()) << "the table reads to its end";
+  bool whole = false;
+  std::vector<ScoreEntry> entries = host_run::read_score_table(bytes, &whole);
+  EXPECT_TRUE(whole) << "the table reads to its end";
   return entries;
 }
 

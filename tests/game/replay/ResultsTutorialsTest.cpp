@@ -163,27 +163,12 @@ namespace {
 
 // A ".hs" table: a count, then per entry a version word, the name, the
 // points and the in-progress byte.
-struct ScoreEntry {
-  std::string name;
-  int32_t points = 0;
-  bool in_progress = false;
-};
+using host_run::ScoreEntry;
 
 std::vector<ScoreEntry> read_scores(const std::string& path) {
-  const std::string body = host_run::stream_body(read_file(path));
-  host_run::Reader r{body};
-  uint32_t count = r.u32();
-  if (count == 0xFFFFFFFEu) count = r.u32();
-  std::vector<ScoreEntry> entries;
-  for (uint32_t i = 0; i < count && !r.bad; ++i) {
-    ScoreEntry e;
-    r.u32();
-    e.name = r.text();
-    e.points = r.i32();
-    e.in_progress = r.u8() != 0;
-    entries.push_back(e);
-  }
-  EXPECT_TRUE(r.at_end()) << path << " reads to its end";
+  bool whole = false;
+  std::vector<ScoreEntry> entries = host_run::read_score_table(read_file(path), &whole);
+  EXPECT_TRUE(whole) << path << " reads to its end";
   return entries;
 }
 

@@ -154,7 +154,9 @@ TEST(Threads, TwoThousandResourcesThroughPlannerAndWorkers) {
   // The throwing loads left empty resources and no key being loaded.
   for (const ResourceDesc& desc : screen) {
     EXPECT_FALSE(manager.is_being_loaded(desc.key));
-    if (desc.path.find("bad") != std::string::npos) EXPECT_TRUE(manager.find_loaded(desc.key)->is_empty());
+    if (desc.path.find("bad") != std::string::npos) {
+      EXPECT_TRUE(manager.find_loaded(desc.key)->is_empty());
+    }
   }
 
   // Levels 1 to 3 end up loaded, level 0 never.

@@ -206,4 +206,33 @@ inline size_t differing(const std::string& a, const std::string& b) {
   return n;
 }
 
+// One entry of a high-score table.
+struct ScoreEntry {
+  std::string name;
+  int32_t points = 0;
+  bool in_progress = false;
+};
+
+// A ".hs" table's bytes: the count (a stored container count, which may
+// come after the marker 0xFFFFFFFE), then per entry a version word, the
+// name, the points and the in-progress byte. `whole` tells whether the
+// records read to their end without running short.
+inline std::vector<ScoreEntry> read_score_table(const std::string& bytes, bool* whole = nullptr) {
+  const std::string body = stream_body(bytes);
+  Reader r{body};
+  uint32_t count = r.u32();
+  if (count == 0xFFFFFFFEu) count = r.u32();
+  std::vector<ScoreEntry> entries;
+  for (uint32_t i = 0; i < count && !r.bad; ++i) {
+    ScoreEntry e;
+    r.u32();
+    e.name = r.text();
+    e.points = r.i32();
+    e.in_progress = r.u8() != 0;
+    entries.push_back(e);
+  }
+  if (whole) *whole = !r.bad && r.at_end();
+  return entries;
+}
+
 }  // namespace host_run
