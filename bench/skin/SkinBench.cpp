@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -82,6 +83,105 @@ void BM_PugixmlLoad(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.tellg()));
 }
 BENCHMARK(BM_PugixmlLoad)->Unit(benchmark::kMillisecond);
+
+// Widens UTF-8 text into a reused wide string: ASCII by a plain copy, other
+// text through pugixml's own conversion.
+void widen(std::wstring& out, const char* text)
+{
+    const char* p = text;
+    while (*p && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    if (*p) {
+        out = pugi::as_wide(text);
+        return;
+    }
+    out.resize(size_t(p - text));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<unsigned char>(text[i]);
+}
+
+// Hands out an element's children as the pull parser does: each element's
+// name and each attribute's name and value as wide strings, in strings kept
+// from one element to the next, then its children, then its end.
+size_t hand_out(const pugi::xml_node& parent, std::wstring& name,
+                std::vector<std::pair<std::wstring, std::wstring>>& attributes)
+{
+    size_t handed = 0;
+    for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        widen(name, node.name());
+        size_t count = 0;
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute(), ++count) {
+            if (attributes.size() == count)
+                attributes.emplace_back();
+            widen(attributes[count].first, a.name());
+            widen(attributes[count].second, a.value());
+        }
+        handed += count + 2 + hand_out(node, name, attributes);
+    }
+    return handed;
+}
+
+// pugixml doing the pull parser's whole work: the file parsed, then every
+// element handed out in file order as above.
+void BM_PugixmlWideItems(benchmark::State& state)
+{
+    const std::string& file = skin_file();
+    std::wstring name;
+    std::vector<std::pair<std::wstring, std::wstring>> attributes;
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        doc.load_file(file.c_str());
+        benchmark::DoNotOptimize(hand_out(doc, name, attributes));
+    }
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.tellg()));
+}
+BENCHMARK(BM_PugixmlWideItems)->Unit(benchmark::kMillisecond);
+
+// Enters every attribute under the parent's elements by its full key
+// ("root/a/@b"); a later value replaces an earlier one.
+void enter_keys(const pugi::xml_node& parent, std::string& path, std::string& key,
+                std::unordered_map<std::string, std::string>& keys)
+{
+    for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        const size_t mark = path.size();
+        if (mark)
+            path += '/';
+        path += node.name();
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            key.assign(path);
+            key += "/@";
+            key += a.name();
+            keys[key] = a.value();
+        }
+        enter_keys(node, path, key, keys);
+        path.resize(mark);
+    }
+}
+
+// pugixml doing the skin's whole work: the file parsed, then its keys and
+// values entered into a reserved unordered_map of strings.
+void BM_PugixmlSkinKeys(benchmark::State& state)
+{
+    const std::string& file = skin_file();
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const size_t file_size = size_t(in.tellg());
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        doc.load_file(file.c_str());
+        std::unordered_map<std::string, std::string> keys;
+        keys.reserve(file_size / 24);
+        std::string path, key;
+        enter_keys(doc, path, key, keys);
+        benchmark::DoNotOptimize(keys.size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_size));
+}
+BENCHMARK(BM_PugixmlSkinKeys)->Unit(benchmark::kMillisecond);
 
 // The framework's pull parser alone over the same file: every item with its
 // attributes, as the skin reads them, without storing them.
@@ -313,6 +413,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios({{"skin load", "BM_SkinLoad", "BM_PugixmlLoad"},
                            {"pull parser", "BM_PullParserItems", "BM_PugixmlLoad"},
-                           {"pull parser elements", "BM_PullParserElements", "BM_PugixmlLoad"}});
+                           {"pull parser elements", "BM_PullParserElements", "BM_PugixmlLoad"},
+                           {"skin load, same work", "BM_SkinLoad", "BM_PugixmlSkinKeys"},
+                           {"pull parser, same work", "BM_PullParserItems", "BM_PugixmlWideItems"}});
     benchmark::Shutdown();
 }
