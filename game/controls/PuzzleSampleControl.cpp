@@ -3,6 +3,7 @@
 #include "corva/fw/gui/GuiConstants.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/widgets/Widget.h"
 #include "game/board/Cell.h"
 #include "game/board/CellSkin.h"
 
@@ -23,6 +24,9 @@ PuzzleSampleControl::PuzzleSampleControl(const std::string& skin_path, int width
   const Dimensions2<int> cell = cell_skin_->cell_size();
   scale_x_ = float(size.width) / float(cell.width);
   scale_y_ = float(size.height) / float(cell.height);
+  // The control is as large as one place of the sample, which reaches over
+  // the whole scaled board from there: its drawing is not clipped to it.
+  if (Pax::Widget* own = widget()) own->mClip = false;
 }
 
 PuzzleSampleControl::~PuzzleSampleControl() = default;

@@ -16,6 +16,7 @@
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManager.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/widgets/Widget.h"
 #include "game/board/Cell.h"
 #include "game/board/CellSkin.h"
 #include "game/controls/ImageWithTextControl.h"
@@ -299,6 +300,25 @@ TEST_F(PuzzleSample, ShowsOnlyTheFlowersOfTheSample) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     const Point2<int> p = sample_place(c.x, c.y);
     // The middle of the half-size picture (20 x 15) is the flower's own colour.
+    const uint32_t want = is_flower(c.value) ? board_test::cell_colour(c.value - 1, 0) : 0u;
+    EXPECT_TRUE(controls_test::near(want, at(p.x + 10, p.y + 7), 2))
+        << std::hex << want << " " << at(p.x + 10, p.y + 7);
+  }
+}
+
+// The widget tree's draw pass clips a control to its rectangle; the sample
+// reaches far past its control, which is one place large, and shows whole.
+TEST_F(PuzzleSample, ShowsWholeThroughTheWidgetTree) {
+  PuzzleSampleControl control("root/puzzle_sample_control", 3, 2, sample, skin.get());
+  picture.Clear();
+  Pax::Graphics g(&picture);
+  g.Translate(500, 20);
+  Pax::ModalFlags flags;
+  flags.mOverFlags = flags.mUnderFlags = Pax::WidgetFlags::DEFAULT;
+  control.widget()->DrawAll(&flags, &g);
+  for (const SampleCell& c : sample_cells) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    const Point2<int> p = sample_place(c.x, c.y);
     const uint32_t want = is_flower(c.value) ? board_test::cell_colour(c.value - 1, 0) : 0u;
     EXPECT_TRUE(controls_test::near(want, at(p.x + 10, p.y + 7), 2))
         << std::hex << want << " " << at(p.x + 10, p.y + 7);
