@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/RatioSummary.h"
 #include "corva/fw/gui/LogoScreen.h"
 #include "framework/app/PaxAppBase.h"
 #include "framework/graphics/Graphics.h"
@@ -94,4 +95,12 @@ BENCHMARK(BM_Pixman_LogoStretch)->Args({800, 600})->Args({1920, 1080});
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench_support::RatioSummary reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios({
+                         {"logo stretch 800x600", "BM_LogoStretch/800/600", "BM_Pixman_LogoStretch/800/600"},
+                         {"logo stretch 1920x1080", "BM_LogoStretch/1920/1080", "BM_Pixman_LogoStretch/1920/1080"}});
+  benchmark::Shutdown();
+}

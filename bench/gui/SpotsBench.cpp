@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/RatioSummary.h"
 #include "corva/fw/gui/AnimationSpot.h"
 #include "corva/fw/gui/ImageSpot.h"
 #include "framework/graphics/Graphics.h"
@@ -188,4 +189,11 @@ BENCHMARK(BM_Pixman_SpotScaled);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench_support::RatioSummary reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios({
+                         {"image spot scaled", "BM_ImageSpot_Scaled", "BM_Pixman_SpotScaled"}});
+  benchmark::Shutdown();
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RatioSummary.h"
 #include "corva/fw/gui/ImageDrawing.h"
 #include "corva/fw/gui/TextSpot.h"
 #include "framework/fonts/SysFont.h"
@@ -198,4 +199,13 @@ BENCHMARK(BM_Pixman_Scaled);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench_support::RatioSummary reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios({
+                         {"text spot layout", "BM_TextSpot_Layout", "BM_Pango_Layout"},
+                         {"draw image clipped", "BM_DrawImageClipped", "BM_Pixman_Clipped"},
+                         {"draw image scaled", "BM_DrawImageScaled", "BM_Pixman_Scaled"}});
+  benchmark::Shutdown();
+}

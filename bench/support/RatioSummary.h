@@ -19,13 +19,17 @@ class RatioSummary : public benchmark::ConsoleReporter {
     const char* theirs;
   };
 
-  std::map<std::string, double> times;  // ns per iteration
+  std::map<std::string, double> times;  // ns per iteration, by name
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if ((r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") ||
-          (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
-        times[r.run_name.function_name] =
-            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+          (r.run_type == Run::RT_Iteration && r.repetitions <= 1)) {
+        const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+        // By the function's name, and by the whole name with its arguments
+        // ("BM_Stretch/800/600") where a function runs with several.
+        times[r.run_name.function_name] = ns;
+        times[r.run_name.str()] = ns;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
 
