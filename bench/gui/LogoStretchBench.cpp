@@ -96,11 +96,7 @@ BENCHMARK(BM_Pixman_LogoStretch)->Args({800, 600})->Args({1920, 1080});
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench_support::RatioSummary reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios({
-                         {"logo stretch 800x600", "BM_LogoStretch/800/600", "BM_Pixman_LogoStretch/800/600"},
-                         {"logo stretch 1920x1080", "BM_LogoStretch/1920/1080", "BM_Pixman_LogoStretch/1920/1080"}});
-  benchmark::Shutdown();
+  return bench_support::run_with_ratios(argc, argv, {
+      {"logo stretch 800x600", "BM_LogoStretch/800/600", "BM_Pixman_LogoStretch/800/600"},
+      {"logo stretch 1920x1080", "BM_LogoStretch/1920/1080", "BM_Pixman_LogoStretch/1920/1080"}});
 }

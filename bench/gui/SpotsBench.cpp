@@ -190,10 +190,6 @@ BENCHMARK(BM_Pixman_SpotScaled);
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench_support::RatioSummary reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios({
-                         {"image spot scaled", "BM_ImageSpot_Scaled", "BM_Pixman_SpotScaled"}});
-  benchmark::Shutdown();
+  return bench_support::run_with_ratios(argc, argv, {
+      {"image spot scaled", "BM_ImageSpot_Scaled", "BM_Pixman_SpotScaled"}});
 }

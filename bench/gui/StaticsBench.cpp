@@ -200,12 +200,8 @@ BENCHMARK(BM_Pixman_Scaled);
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench_support::RatioSummary reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios({
-                         {"text spot layout", "BM_TextSpot_Layout", "BM_Pango_Layout"},
-                         {"draw image clipped", "BM_DrawImageClipped", "BM_Pixman_Clipped"},
-                         {"draw image scaled", "BM_DrawImageScaled", "BM_Pixman_Scaled"}});
-  benchmark::Shutdown();
+  return bench_support::run_with_ratios(argc, argv, {
+      {"text spot layout", "BM_TextSpot_Layout", "BM_Pango_Layout"},
+      {"draw image clipped", "BM_DrawImageClipped", "BM_Pixman_Clipped"},
+      {"draw image scaled", "BM_DrawImageScaled", "BM_Pixman_Scaled"}});
 }

@@ -44,4 +44,15 @@ class RatioSummary : public benchmark::ConsoleReporter {
   }
 };
 
+// Runs the benchmarks the command line selects and prints the table of the
+// pairs after them: a bench's whole main.
+inline int run_with_ratios(int argc, char** argv, const std::vector<RatioSummary::Pair>& pairs) {
+  benchmark::Initialize(&argc, argv);
+  RatioSummary reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios(pairs);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace bench_support

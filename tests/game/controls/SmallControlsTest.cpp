@@ -279,6 +279,8 @@ struct PuzzleSample : controls_test::Controls {
     const Vector2<int> p = skin->cell_position(x, y);
     return Point2<int>(40 + p.x, 30 + p.y);
   }
+  // Every place of the sample shows its flower, or nothing.
+  void expect_sample_shown();
   const std::vector<int> sample{1, 9, 3, 10, 0, 5};
   std::unique_ptr<CellSkin> skin;
   Pax::MemoryImage picture;
@@ -291,11 +293,7 @@ const SampleCell sample_cells[] = {{0, 0, 1}, {1, 0, 9}, {2, 0, 3}, {0, 1, 10}, 
 
 bool is_flower(int value) { return value >= 1 && value <= 8; }
 
-TEST_F(PuzzleSample, ShowsOnlyTheFlowersOfTheSample) {
-  PuzzleSampleControl control("root/puzzle_sample_control", 3, 2, sample, skin.get());
-  EXPECT_EQ(0.5f, control.scale_x());
-  EXPECT_EQ(0.5f, control.scale_y());
-  draw(control);
+void PuzzleSample::expect_sample_shown() {
   for (const SampleCell& c : sample_cells) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     const Point2<int> p = sample_place(c.x, c.y);
@@ -304,6 +302,14 @@ TEST_F(PuzzleSample, ShowsOnlyTheFlowersOfTheSample) {
     EXPECT_TRUE(controls_test::near(want, at(p.x + 10, p.y + 7), 2))
         << std::hex << want << " " << at(p.x + 10, p.y + 7);
   }
+}
+
+TEST_F(PuzzleSample, ShowsOnlyTheFlowersOfTheSample) {
+  PuzzleSampleControl control("root/puzzle_sample_control", 3, 2, sample, skin.get());
+  EXPECT_EQ(0.5f, control.scale_x());
+  EXPECT_EQ(0.5f, control.scale_y());
+  draw(control);
+  expect_sample_shown();
 }
 
 // The widget tree's draw pass clips a control to its rectangle; the sample
@@ -316,13 +322,7 @@ TEST_F(PuzzleSample, ShowsWholeThroughTheWidgetTree) {
   Pax::ModalFlags flags;
   flags.mOverFlags = flags.mUnderFlags = Pax::WidgetFlags::DEFAULT;
   control.widget()->DrawAll(&flags, &g);
-  for (const SampleCell& c : sample_cells) {
-    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-    const Point2<int> p = sample_place(c.x, c.y);
-    const uint32_t want = is_flower(c.value) ? board_test::cell_colour(c.value - 1, 0) : 0u;
-    EXPECT_TRUE(controls_test::near(want, at(p.x + 10, p.y + 7), 2))
-        << std::hex << want << " " << at(p.x + 10, p.y + 7);
-  }
+  expect_sample_shown();
 }
 
 TEST_F(PuzzleSample, PiecesFlyToTheirBoardPlacesInOneSecond) {
