@@ -45,14 +45,13 @@ void Horizontal(const double* channels, const int* start, const int* index, cons
     }
 }
 
-void Horizontal2(const double* channels, const int* index0, const int* index1, const double* weight0,
-                 const double* weight1, int count, double* mid)
+void Horizontal2(const double* channels, const int* offsets, const double* weights, int count, double* mid)
 {
     for (int j = 0; j < count; ++j) {
-        const double* p = channels + 4 * index0[j];
-        const double* q = channels + 4 * index1[j];
+        const double* p = channels + offsets[2 * j];
+        const double* q = channels + offsets[2 * j + 1];
         for (int k = 0; k < 4; ++k)
-            mid[4 * j + k] = p[k] * weight0[j] + q[k] * weight1[j];
+            mid[4 * j + k] = p[k] * weights[2 * j] + q[k] * weights[2 * j + 1];
     }
 }
 
@@ -125,6 +124,33 @@ const uint32_t* SourceRow(const Source& src, int y, int lo, int hi, std::vector<
     for (int x = lo; x <= hi; ++x)
         buffer[size_t(x)] = src.table[in[x]];
     return buffer.data();
+}
+
+// The first and the last of count pixels with alpha above 0 (count and -1 when none).
+void AlphaSpan(const uint32_t* row, int count, int& first, int& last)
+{
+    // Blocks of eight: the OR of the pixels shows an alpha above 0 in its top byte.
+    auto any = [row](int at) {
+        uint32_t bits = 0;
+        for (int k = 0; k < 8; ++k)
+            bits |= row[at + k];
+        return bits >> 24 != 0;
+    };
+    int a = 0;
+    while (a + 8 <= count && !any(a))
+        a += 8;
+    while (a < count && !(row[a] >> 24))
+        ++a;
+    first = a;
+    last = -1;
+    if (a == count)
+        return;
+    int b = count;  // one past the last
+    while (b - 8 > a && !any(b - 8))
+        b -= 8;
+    while (!(row[b - 1] >> 24))
+        --b;
+    last = b - 1;
 }
 
 // Doubles starting on a 32-byte boundary: a pixel's four channels never straddle a cache line.
@@ -229,24 +255,42 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
     // With at most two taps a column the horizontal pass takes exactly two, the
     // second of weight 0 where the column has one: adding 0 leaves the sum as it is.
     const bool two = ax.maxTaps <= 2;
-    std::vector<int> index0, index1;
-    std::vector<double> weight0, weight1;
+    std::vector<int> offsets;
+    std::vector<double> weights;
     if (two) {
-        index0.assign(size_t(width), 0);
-        index1.assign(size_t(width), 0);
-        weight0.assign(size_t(width), 0.0);
-        weight1.assign(size_t(width), 0.0);
+        offsets.assign(size_t(width) * 2, 0);
+        weights.assign(size_t(width) * 2, 0.0);
         for (int j = 0; j < width; ++j) {
             const int first = ax.start[size_t(j)], taps = ax.start[size_t(j) + 1] - first;
             if (taps > 0) {
-                index0[size_t(j)] = index1[size_t(j)] = index[size_t(first)];
-                weight0[size_t(j)] = ax.weight[size_t(first)];
+                offsets[2 * size_t(j)] = offsets[2 * size_t(j) + 1] = 4 * index[size_t(first)];
+                weights[2 * size_t(j)] = ax.weight[size_t(first)];
             }
             if (taps > 1) {
-                index1[size_t(j)] = index[size_t(first) + 1];
-                weight1[size_t(j)] = ax.weight[size_t(first) + 1];
+                offsets[2 * size_t(j) + 1] = 4 * index[size_t(first) + 1];
+                weights[2 * size_t(j) + 1] = ax.weight[size_t(first) + 1];
             }
         }
+    }
+    // In a blend, an output pixel whose taps all reach source pixels of alpha 0
+    // has a resampled alpha of exactly 0 (each product is 0, no weight being
+    // negative) and leaves the destination as it is. So each output row is
+    // resampled only over the columns whose taps reach, in one of its source
+    // rows, the span from the first to the last source pixel of alpha above 0.
+    // The columns' lowest and highest taps must then grow with the column, so
+    // that those columns are one run found by a binary search.
+    std::vector<int> lowTap(static_cast<size_t>(width)), highTap(static_cast<size_t>(width));
+    bool trim = !replace;
+    for (int j = 0; j < width && trim; ++j) {
+        const int first = ax.start[size_t(j)], end = ax.start[size_t(j) + 1];
+        if (end == first) {
+            trim = false;
+            break;
+        }
+        const auto range = std::minmax_element(index.begin() + first, index.begin() + end);
+        lowTap[size_t(j)] = *range.first;
+        highTap[size_t(j)] = *range.second;
+        trim = j == 0 || (lowTap[size_t(j)] >= lowTap[size_t(j) - 1] && highTap[size_t(j)] >= highTap[size_t(j) - 1]);
     }
     // The horizontally resampled rows the current output row uses: row y sits
     // in slot (y - ylo) % window, and the rows one output uses never share a slot.
@@ -254,29 +298,50 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
     const size_t rowSize = size_t(width) * 4;
     AlignedDoubles ring(size_t(window) * rowSize);
     std::vector<int> held(size_t(window), -1);
+    // Each held row's span of alpha above 0, in converted columns (empty: first > last).
+    std::vector<int> spanFirst(size_t(window), 0), spanLast(size_t(window), -1);
     std::vector<const double*> rows(size_t(std::max(1, ay.maxTaps)));
-    AlignedDoubles channels(size_t(used1 - used0 + 1) * 4);
+    const int used = used1 - used0 + 1;
+    AlignedDoubles channels(size_t(used) * 4);
     std::vector<uint32_t> expanded;
     for (int i = 0; i < height; ++i) {
         const int first = ay.start[size_t(i)], taps = ay.start[size_t(i) + 1] - first;
+        int from = used, to = -1;
         for (int t = 0; t < taps; ++t) {
             const int y = ay.index[size_t(first + t)];
             const size_t slot = size_t((y - ylo) % window);
             double* mid = ring.data() + slot * rowSize;
             if (held[slot] != y) {
-                const uint32_t* row = SourceRow(src, y, used0, used1, expanded);
-                k->channels(row + used0, used1 - used0 + 1, channels.data());
+                const uint32_t* row = SourceRow(src, y, used0, used1, expanded) + used0;
+                k->channels(row, used, channels.data());
                 if (two)
-                    k->horizontal2(channels.data(), index0.data(), index1.data(), weight0.data(), weight1.data(),
-                                   width, mid);
+                    k->horizontal2(channels.data(), offsets.data(), weights.data(), width, mid);
                 else
                     k->horizontal(channels.data(), ax.start.data(), index.data(), ax.weight.data(), width, mid);
                 held[slot] = y;
+                if (trim)
+                    AlphaSpan(row, used, spanFirst[slot], spanLast[slot]);
             }
             rows[size_t(t)] = mid;
+            from = std::min(from, spanFirst[slot]);
+            to = std::max(to, spanLast[slot]);
         }
-        k->vertical(rows.data(), ay.weight.data() + first, taps, width,
-                    dest + size_t(cd.mY + i) * size_t(pitch) + size_t(cd.mX), !replace);
+        uint32_t* out = dest + size_t(cd.mY + i) * size_t(pitch) + size_t(cd.mX);
+        if (!trim) {
+            k->vertical(rows.data(), ay.weight.data() + first, taps, width, out, !replace);
+            continue;
+        }
+        // The columns from the first whose highest tap reaches the span to the
+        // last whose lowest tap does.
+        const int j0 = int(std::partition_point(highTap.begin(), highTap.end(), [from](int x) { return x < from; }) -
+                           highTap.begin());
+        const int j1 = int(std::partition_point(lowTap.begin(), lowTap.end(), [to](int x) { return x <= to; }) -
+                           lowTap.begin());
+        if (taps == 0 || j0 >= j1)
+            continue;
+        for (int t = 0; t < taps; ++t)
+            rows[size_t(t)] += size_t(j0) * 4;
+        k->vertical(rows.data(), ay.weight.data() + first, taps, j1 - j0, out + j0, true);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "framework/graphics/ScaleRows.h"
@@ -43,23 +44,16 @@ void Horizontal(const double* channels, const int* start, const int* index, cons
     }
 }
 
-void Horizontal2(const double* channels, const int* index0, const int* index1, const double* weight0,
-                 const double* weight1, int count, double* mid)
+void Horizontal2(const double* channels, const int* offsets, const double* weights, int count, double* mid)
 {
-    int j = 0;
-    for (; j + 2 <= count; j += 2) {
-        const __m256d a0 = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index0[j]), _mm256_broadcast_sd(weight0 + j));
-        const __m256d b0 = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index1[j]), _mm256_broadcast_sd(weight1 + j));
-        const __m256d a1 =
-            _mm256_mul_pd(_mm256_load_pd(channels + 4 * index0[j + 1]), _mm256_broadcast_sd(weight0 + j + 1));
-        const __m256d b1 =
-            _mm256_mul_pd(_mm256_load_pd(channels + 4 * index1[j + 1]), _mm256_broadcast_sd(weight1 + j + 1));
-        _mm256_store_pd(mid + 4 * j, _mm256_add_pd(a0, b0));
-        _mm256_store_pd(mid + 4 * j + 4, _mm256_add_pd(a1, b1));
-    }
-    for (; j < count; ++j) {
-        const __m256d a = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index0[j]), _mm256_broadcast_sd(weight0 + j));
-        const __m256d b = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index1[j]), _mm256_broadcast_sd(weight1 + j));
+    // A column's two offsets come in one load (non-negative: they widen for
+    // free), its two weights in another, spread over the lanes by shuffles.
+    for (int j = 0; j < count; ++j) {
+        uint64_t both;
+        std::memcpy(&both, offsets + 2 * j, sizeof both);
+        const __m256d w = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(weights + 2 * j));
+        const __m256d a = _mm256_mul_pd(_mm256_load_pd(channels + uint32_t(both)), _mm256_permute_pd(w, 0x0));
+        const __m256d b = _mm256_mul_pd(_mm256_load_pd(channels + (both >> 32)), _mm256_permute_pd(w, 0xF));
         _mm256_store_pd(mid + 4 * j, _mm256_add_pd(a, b));
     }
 }
