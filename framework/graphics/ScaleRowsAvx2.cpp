@@ -105,8 +105,16 @@ inline __m256i Blend16(__m256i d, __m256i s)
 inline void BlendEight(uint32_t* dest, __m256i s)
 {
     // A pixel of alpha 0 leaves the destination as it is, as does the rule below.
-    if (_mm256_testz_si256(s, _mm256_set1_epi32(int32_t(0xFF000000u))))
+    const __m256i alphas = _mm256_set1_epi32(int32_t(0xFF000000u));
+    if (_mm256_testz_si256(s, alphas))
         return;
+    // Eight pixels of alpha 255 do not depend on the destination: the rule
+    // gives alpha 255 and each colour (s * 255) >> 8, which is s less 1 but
+    // never below 0.
+    if (_mm256_testc_si256(s, alphas)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), _mm256_subs_epu8(s, _mm256_set1_epi32(0x00010101)));
+        return;
+    }
     const __m256i zero = _mm256_setzero_si256();
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
     const __m256i lo = Blend16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero));

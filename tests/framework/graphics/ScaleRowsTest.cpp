@@ -135,8 +135,8 @@ TEST(ScaleRows, ScaledBlitsMatchThePlainLoops)
 }
 
 // Sources with runs of alpha 0 (their colours still random): margins around a
-// disc, a single opaque column at either edge, nothing at all, and rows and a
-// band of columns left clear. A blended pixel whose taps all have alpha 0
+// disc with an opaque middle, a single column at either edge, nothing at all,
+// and rows and a band of columns left clear between opaque and partly clear rows. A blended pixel whose taps all have alpha 0
 // must stay as it was, and every other one be blended, at every level.
 TEST(ScaleRows, ClearRunsMatchThePlainLoops)
 {
@@ -148,12 +148,13 @@ TEST(ScaleRows, ClearRunsMatchThePlainLoops)
         switch (shape) {
         case 0: {
             const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0, r = std::min(w, h) / 2.0;
-            return dx * dx + dy * dy < r * r ? random : 0;
+            const double d2 = dx * dx + dy * dy;
+            return d2 < 0.36 * r * r ? 255 : d2 < r * r ? random : 0;
         }
         case 1: return x == w - 1 ? random : 0;
         case 2: return x == 0 ? random : 0;
         case 3: return 0;
-        default: return y % 3 == 1 || (x >= w / 3 && x < 2 * w / 3) ? 0 : random;
+        default: return y % 3 == 1 || (x >= w / 3 && x < 2 * w / 3) ? 0 : y % 3 == 2 ? 255 : random;
         }
     };
     std::mt19937 rng(52);
