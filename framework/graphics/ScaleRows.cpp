@@ -276,7 +276,8 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
     // has a resampled alpha of exactly 0 (each product is 0, no weight being
     // negative) and leaves the destination as it is. So each output row is
     // resampled only over the columns whose taps reach, in one of its source
-    // rows, the span from the first to the last source pixel of alpha above 0.
+    // rows, the span from the first to the last source pixel of alpha above 0,
+    // and each source row only over the columns those output rows read.
     // The columns' lowest and highest taps must then grow with the column, so
     // that those columns are one run found by a binary search.
     std::vector<int> lowTap(static_cast<size_t>(width)), highTap(static_cast<size_t>(width));
@@ -292,56 +293,89 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
         highTap[size_t(j)] = *range.second;
         trim = j == 0 || (lowTap[size_t(j)] >= lowTap[size_t(j) - 1] && highTap[size_t(j)] >= highTap[size_t(j) - 1]);
     }
+    const int used = used1 - used0 + 1;
+    std::vector<uint32_t> expanded;
+    // Each output row's columns [outFirst, outEnd) and each source row's
+    // columns [needFirst, needEnd) that the output rows using it read: all of
+    // them, or when trimming the columns from the first whose highest tap
+    // reaches the span of alpha above 0 of one of the row's source rows to the
+    // last whose lowest tap does.
+    std::vector<int> outFirst(size_t(height), 0), outEnd(size_t(height), width);
+    std::vector<int> needFirst, needEnd;
+    if (trim) {
+        const size_t sourceRows = size_t(yhi - ylo + 1);
+        std::vector<int> spanFirst(sourceRows), spanLast(sourceRows);
+        std::vector<char> known(sourceRows, 0);
+        needFirst.assign(sourceRows, width);
+        needEnd.assign(sourceRows, 0);
+        for (int i = 0; i < height; ++i) {
+            const int first = ay.start[size_t(i)], taps = ay.start[size_t(i) + 1] - first;
+            int from = used, to = -1;
+            for (int t = 0; t < taps; ++t) {
+                const size_t y = size_t(ay.index[size_t(first + t)] - ylo);
+                if (!known[y]) {
+                    AlphaSpan(SourceRow(src, int(y) + ylo, used0, used1, expanded) + used0, used, spanFirst[y],
+                              spanLast[y]);
+                    known[y] = 1;
+                }
+                from = std::min(from, spanFirst[y]);
+                to = std::max(to, spanLast[y]);
+            }
+            const int j0 = int(std::partition_point(highTap.begin(), highTap.end(), [from](int x) { return x < from; }) -
+                               highTap.begin());
+            const int j1 = int(std::partition_point(lowTap.begin(), lowTap.end(), [to](int x) { return x <= to; }) -
+                               lowTap.begin());
+            if (taps == 0 || j0 >= j1) {
+                outEnd[size_t(i)] = 0;
+                continue;
+            }
+            outFirst[size_t(i)] = j0;
+            outEnd[size_t(i)] = j1;
+            for (int t = 0; t < taps; ++t) {
+                const size_t y = size_t(ay.index[size_t(first + t)] - ylo);
+                needFirst[y] = std::min(needFirst[y], j0);
+                needEnd[y] = std::max(needEnd[y], j1);
+            }
+        }
+    }
     // The horizontally resampled rows the current output row uses: row y sits
     // in slot (y - ylo) % window, and the rows one output uses never share a slot.
     const int window = ay.window;
     const size_t rowSize = size_t(width) * 4;
     AlignedDoubles ring(size_t(window) * rowSize);
     std::vector<int> held(size_t(window), -1);
-    // Each held row's span of alpha above 0, in converted columns (empty: first > last).
-    std::vector<int> spanFirst(size_t(window), 0), spanLast(size_t(window), -1);
     std::vector<const double*> rows(size_t(std::max(1, ay.maxTaps)));
-    const int used = used1 - used0 + 1;
     AlignedDoubles channels(size_t(used) * 4);
-    std::vector<uint32_t> expanded;
     for (int i = 0; i < height; ++i) {
+        const int j0 = outFirst[size_t(i)], j1 = outEnd[size_t(i)];
+        if (j0 >= j1)
+            continue;
         const int first = ay.start[size_t(i)], taps = ay.start[size_t(i) + 1] - first;
-        int from = used, to = -1;
         for (int t = 0; t < taps; ++t) {
             const int y = ay.index[size_t(first + t)];
             const size_t slot = size_t((y - ylo) % window);
             double* mid = ring.data() + slot * rowSize;
             if (held[slot] != y) {
-                const uint32_t* row = SourceRow(src, y, used0, used1, expanded) + used0;
-                k->channels(row, used, channels.data());
+                // Only the columns this row's outputs read, from the source
+                // columns their taps reach.
+                const int c0 = trim ? needFirst[size_t(y - ylo)] : 0;
+                const int c1 = trim ? needEnd[size_t(y - ylo)] : width;
+                const int s0 = trim ? lowTap[size_t(c0)] : 0;
+                const int s1 = trim ? highTap[size_t(c1) - 1] : used - 1;
+                const uint32_t* row = SourceRow(src, y, used0 + s0, used0 + s1, expanded) + used0;
+                k->channels(row + s0, s1 - s0 + 1, channels.data() + size_t(s0) * 4);
                 if (two)
-                    k->horizontal2(channels.data(), offsets.data(), weights.data(), width, mid);
+                    k->horizontal2(channels.data(), offsets.data() + size_t(c0) * 2, weights.data() + size_t(c0) * 2,
+                                   c1 - c0, mid + size_t(c0) * 4);
                 else
-                    k->horizontal(channels.data(), ax.start.data(), index.data(), ax.weight.data(), width, mid);
+                    k->horizontal(channels.data(), ax.start.data() + c0, index.data(), ax.weight.data(), c1 - c0,
+                                  mid + size_t(c0) * 4);
                 held[slot] = y;
-                if (trim)
-                    AlphaSpan(row, used, spanFirst[slot], spanLast[slot]);
             }
-            rows[size_t(t)] = mid;
-            from = std::min(from, spanFirst[slot]);
-            to = std::max(to, spanLast[slot]);
+            rows[size_t(t)] = mid + size_t(j0) * 4;
         }
-        uint32_t* out = dest + size_t(cd.mY + i) * size_t(pitch) + size_t(cd.mX);
-        if (!trim) {
-            k->vertical(rows.data(), ay.weight.data() + first, taps, width, out, !replace);
-            continue;
-        }
-        // The columns from the first whose highest tap reaches the span to the
-        // last whose lowest tap does.
-        const int j0 = int(std::partition_point(highTap.begin(), highTap.end(), [from](int x) { return x < from; }) -
-                           highTap.begin());
-        const int j1 = int(std::partition_point(lowTap.begin(), lowTap.end(), [to](int x) { return x <= to; }) -
-                           lowTap.begin());
-        if (taps == 0 || j0 >= j1)
-            continue;
-        for (int t = 0; t < taps; ++t)
-            rows[size_t(t)] += size_t(j0) * 4;
-        k->vertical(rows.data(), ay.weight.data() + first, taps, j1 - j0, out + j0, true);
+        k->vertical(rows.data(), ay.weight.data() + first, taps, j1 - j0,
+                    dest + size_t(cd.mY + i) * size_t(pitch) + size_t(cd.mX) + j0, !replace);
     }
     return true;
 }
