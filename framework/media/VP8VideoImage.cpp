@@ -164,18 +164,22 @@ constexpr int16_t kClampAdd = int16_t(65536 - 38141);
 constexpr int kBlockOrder[16] = {0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15};
 
 #define CORVA_AVX2 __attribute__((target("avx2")))
-CORVA_AVX2 inline __m256i pair_sum_256(__m256i a, __m256i b, int16_t ka, int16_t kb) {
-  const __m256i k = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(ka)) | uint32_t(uint16_t(kb)) << 16));
-  const __m256i lo = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), k), 16);
-  const __m256i hi = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), k), 16);
-  return _mm256_packs_epi32(lo, hi);
-}
-
 // clamp[j] from j' = j + kTermOffset, before its saturation, which the byte
 // packs do.
 CORVA_AVX2 inline __m256i clamp_lanes_256(__m256i j) {
   const __m256i high = _mm256_mulhi_epu16(j, _mm256_set1_epi16(10747));
   return _mm256_add_epi16(_mm256_add_epi16(j, high), _mm256_set1_epi16(kClampAdd));
+}
+
+// The blue and red terms, bu[i] = (113618 i - 14510336) >> 16 and
+// vr[i] = (89858 i - 11469056) >> 16, are i + (k i + c) >> 16 with k = 48082,
+// 24322 below 65536; since k * 16256 = c + 65536 m (m = 12148, 6208), that is
+// i + ((k (i + 16256)) >> 16) - m, one unsigned high multiply. Offset by
+// kTermOffset.
+CORVA_AVX2 inline __m256i offset_term(__m256i i, int k, int m) {
+  const __m256i high = _mm256_mulhi_epu16(_mm256_add_epi16(i, _mm256_set1_epi16(16256)),
+                                          _mm256_set1_epi16(int16_t(uint16_t(k))));
+  return _mm256_add_epi16(_mm256_add_epi16(i, high), _mm256_set1_epi16(int16_t(kTermOffset - m)));
 }
 
 // Sixteen terms, each twice, over two blocks.
@@ -192,7 +196,6 @@ CORVA_AVX2 void pixel_terms_avx2(const uint8_t* pu, const uint8_t* pv, int block
   // Sixteen chroma samples serve two blocks; taken in this order, each
   // term's two copies land in the block order.
   const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-  const __m256i one = _mm256_set1_epi16(1);
   const __m256i k = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(-22014))) | uint32_t(19763) << 16));
   const __m256i c = _mm256_set1_epi32(58752);
   int b = 0;
@@ -200,13 +203,11 @@ CORVA_AVX2 void pixel_terms_avx2(const uint8_t* pu, const uint8_t* pv, int block
     const int i = 8 * b;
     const __m256i u = _mm256_cvtepu8_epi16(
         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu + i)), order));
-    const __m256i bu = _mm256_add_epi16(_mm256_add_epi16(u, u), _mm256_set1_epi16(int16_t(kTermOffset - 221)));
-    store_twice(tb + 16 * b, _mm256_add_epi16(bu, pair_sum_256(u, one, -17454, -26880)));
+    store_twice(tb + 16 * b, offset_term(u, 48082, 12148));
     if (kAlpha) continue;
     const __m256i v = _mm256_cvtepu8_epi16(
         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pv + i)), order));
-    const __m256i vr = _mm256_sub_epi16(v, _mm256_set1_epi16(int16_t(175 - kTermOffset)));
-    store_twice(tr + 16 * b, _mm256_add_epi16(vr, pair_sum_256(v, one, 24322, -256)));
+    store_twice(tr + 16 * b, offset_term(v, 24322, 6208));
     // 58752 does not fit a lane: it joins the 32-bit sums.
     const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(u, v), k), c), 16);
     const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(u, v), k), c), 16);
