@@ -321,10 +321,10 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
                 from = std::min(from, spanFirst[y]);
                 to = std::max(to, spanLast[y]);
             }
-            const int j0 = int(std::partition_point(highTap.begin(), highTap.end(), [from](int x) { return x < from; }) -
-                               highTap.begin());
-            const int j1 = int(std::partition_point(lowTap.begin(), lowTap.end(), [to](int x) { return x <= to; }) -
-                               lowTap.begin());
+            const auto reaches =
+                std::partition_point(highTap.begin(), highTap.end(), [from](int x) { return x < from; });
+            const auto past = std::partition_point(lowTap.begin(), lowTap.end(), [to](int x) { return x <= to; });
+            const int j0 = int(reaches - highTap.begin()), j1 = int(past - lowTap.begin());
             if (taps == 0 || j0 >= j1) {
                 outEnd[size_t(i)] = 0;
                 continue;

@@ -9,7 +9,9 @@
 // The smooth form computes each axis's weights once per call, the horizontal
 // pass only for the source rows the vertical weights use (a few rows kept in
 // a ring), and works on whole rows: the sums are the same products added in
-// the same order as the plain loops, so the doubles round alike.
+// the same order as the plain loops, so the doubles round alike. In a blend
+// it leaves out the output pixels whose taps reach only source pixels of
+// alpha 0 (the rule leaves the destination as it is under them).
 
 #include <cstdint>
 #include <vector>

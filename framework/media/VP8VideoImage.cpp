@@ -309,7 +309,9 @@ void convert(MemoryImage* image, const vpx_image_t* frame, bool vector) {
   auto row_of = [&](int plane, int y) {
     return frame->planes[plane] + static_cast<ptrdiff_t>(y) * frame->stride[plane];
   };
-  auto out_of = [&](int y) { return reinterpret_cast<uint8_t*>(lock.mFirstPixel) + static_cast<ptrdiff_t>(y) * lock.mPitch; };
+  auto out_of = [&](int y) {
+    return reinterpret_cast<uint8_t*>(lock.mFirstPixel) + static_cast<ptrdiff_t>(y) * lock.mPitch;
+  };
 #if defined(__x86_64__)
   if (vector) {
     // The rows two at a time, the two of one chroma row sharing its terms:

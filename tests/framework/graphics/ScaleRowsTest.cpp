@@ -136,8 +136,9 @@ TEST(ScaleRows, ScaledBlitsMatchThePlainLoops)
 
 // Sources with runs of alpha 0 (their colours still random): margins around a
 // disc with an opaque middle, a single column at either edge, nothing at all,
-// and rows and a band of columns left clear between opaque and partly clear rows. A blended pixel whose taps all have alpha 0
-// must stay as it was, and every other one be blended, at every level.
+// and rows and a band of columns left clear between opaque and partly clear
+// rows. A blended pixel whose taps all have alpha 0 must stay as it was, and
+// every other one be blended, at every level.
 TEST(ScaleRows, ClearRunsMatchThePlainLoops)
 {
     LevelGuard guard;
