@@ -270,11 +270,12 @@ TEST(VideoTest, ConversionVectorMatchesPlainLoop) {
 }
 
 // Every luma value against every chroma value: row y has luma y, and each
-// chroma row holds every U and every V value once, so each row meets all
+// chroma row holds every U and every V value, so each row meets all
 // blue and red terms and a spread of green ones, in whole and partial blocks
-// of the vector loops (the frame's width is not a multiple of their step).
+// of the vector loops (the frame's width, 33 steps of 16 pixels and 11 more,
+// leaves an odd step and a rest for the narrower loops).
 TEST(VideoTest, ConversionVectorMatchesPlainLoopOverAllValues) {
-  const int fw = 2 * 256 + 7, fh = 256, cw = (fw + 1) / 2, ch = fh / 2;
+  const int fw = 33 * 16 + 11, fh = 256, cw = (fw + 1) / 2, ch = fh / 2;
   std::vector<uint8_t> planes[3] = {std::vector<uint8_t>(size_t(fw) * fh), std::vector<uint8_t>(size_t(cw) * ch),
                                     std::vector<uint8_t>(size_t(cw) * ch)};
   for (int y = 0; y < fh; ++y)
