@@ -52,6 +52,21 @@ std::unique_ptr<Pax::MemoryImage> Sprite()
     return img;
 }
 
+// A sprite of the same size whose every pixel is partly clear: no run of
+// alpha 0 or 255 for either side to pass over.
+std::unique_ptr<Pax::MemoryImage> HazeSprite()
+{
+    std::vector<uint32_t> px(size_t(SW) * SH);
+    for (int y = 0; y < SH; ++y)
+        for (int x = 0; x < SW; ++x) {
+            const uint32_t a = 1 + uint32_t(x * 3 + y * 5) % 253;
+            px[size_t(y * SW + x)] = a << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40;
+        }
+    auto img = std::make_unique<Pax::MemoryImage>(nullptr);
+    img->SetBits(px.data(), SW, SH, true);
+    return img;
+}
+
 // pixman wants premultiplied pixels.
 std::vector<uint32_t> Premultiplied(const uint32_t* px, size_t n)
 {
@@ -234,10 +249,9 @@ void BM_Pixman_Rotation(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * SW * SH);
 }
 
-void BM_BltScaled(benchmark::State& state)
+void BltScaledOf(benchmark::State& state, std::unique_ptr<Pax::MemoryImage> src)
 {
     auto dst = Opaque(W, H);
-    auto src = Sprite();
     for (auto _ : state) {
         dst->BltScaled(src.get(), Pax::Rect(0, 0, 400, 300), Pax::Rect(0, 0, SW, SH), Pax::Rect(0, 0, W, H),
                        Pax::Color::White, 0, false);
@@ -246,10 +260,9 @@ void BM_BltScaled(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 400 * 300);
 }
 
-void BM_Pixman_Scaled(benchmark::State& state)
+void PixmanScaledOf(benchmark::State& state, std::unique_ptr<Pax::MemoryImage> sImg)
 {
     auto dImg = Opaque(W, H);
-    auto sImg = Sprite();
     PixmanPair p(dImg.get(), sImg.get());
     pixman_transform_t t;
     pixman_transform_init_scale(&t, pixman_double_to_fixed(256.0 / 400), pixman_double_to_fixed(256.0 / 300));
@@ -261,6 +274,12 @@ void BM_Pixman_Scaled(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 400 * 300);
 }
+
+void BM_BltScaled(benchmark::State& state) { BltScaledOf(state, Sprite()); }
+void BM_Pixman_Scaled(benchmark::State& state) { PixmanScaledOf(state, Sprite()); }
+// Every pixel blended: the figure without the clear corners and opaque middle.
+void BM_BltScaled_PartAlpha(benchmark::State& state) { BltScaledOf(state, HazeSprite()); }
+void BM_Pixman_Scaled_PartAlpha(benchmark::State& state) { PixmanScaledOf(state, HazeSprite()); }
 
 void BM_PurgeRestore(benchmark::State& state)
 {
@@ -394,6 +413,8 @@ BENCHMARK(BM_BltWithRotation);
 BENCHMARK(BM_Pixman_Rotation);
 BENCHMARK(BM_BltScaled);
 BENCHMARK(BM_Pixman_Scaled);
+BENCHMARK(BM_BltScaled_PartAlpha);
+BENCHMARK(BM_Pixman_Scaled_PartAlpha);
 BENCHMARK(BM_PurgeRestore);
 BENCHMARK(BM_RawLz4);
 BENCHMARK(BM_MemcpyFloor);

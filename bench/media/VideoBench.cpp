@@ -21,8 +21,12 @@ void BM_CopyToTexture800x600(benchmark::State& state) {
   FillPattern(frame.planes[0], 800, 600, frame.stride[0], 1);
   FillPattern(frame.planes[1], 400, 300, frame.stride[1], 2);
   FillPattern(frame.planes[2], 400, 300, frame.stride[2], 3);
-  Pax::MemoryImage image;
+  // The picture as a video image holds it: opaque white before the first
+  // frame, its alpha flags set by the video image itself (so its unlock does
+  // not scan the alpha bytes, which the colour conversion keeps).
+  Pax::VP8VideoImage image;
   image.Create(800, 600);
+  image.FillRect(Pax::Rect(0, 0, 800, 600), Pax::Color(255, 255, 255, 255), 0);
   for (auto _ : state) {
     Pax::VP8VideoImage::copy_to_texture(&image, &frame);
     benchmark::DoNotOptimize(image.GetBits());
@@ -46,8 +50,7 @@ void BM_SdlConvertPixelsIyuvToArgb800x600(benchmark::State& state) {
 BENCHMARK(BM_SdlConvertPixelsIyuvToArgb800x600);
 
 // The memory traffic of the conversion with next to no arithmetic: the
-// planes read, each pixel's alpha byte kept (the image read and written),
-// and the image read once more by the alpha scan of the image's unlock.
+// planes read and each pixel's alpha byte kept (the image read and written).
 void BM_CopyToTextureTrafficFloor800x600(benchmark::State& state) {
   std::vector<uint8_t> y(800 * 600), u(400 * 300), v(400 * 300);
   FillPattern(y.data(), 800, 600, 800, 1);
@@ -59,13 +62,7 @@ void BM_CopyToTextureTrafficFloor800x600(benchmark::State& state) {
     for (size_t i = 0; i < u.size(); ++i) chroma ^= uint8_t(u[i] ^ v[i]);
     for (size_t i = 0; i < image.size(); ++i) image[i] = (image[i] & 0xFF000000u) | y[i];
     benchmark::DoNotOptimize(chroma);
-    uint32_t all = ~0u, any = 0;
-    for (uint32_t p : image) {
-      all &= p;
-      any |= p;
-    }
-    benchmark::DoNotOptimize(all);
-    benchmark::DoNotOptimize(any);
+    benchmark::DoNotOptimize(image.data());
   }
 }
 BENCHMARK(BM_CopyToTextureTrafficFloor800x600);

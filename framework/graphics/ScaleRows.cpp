@@ -45,14 +45,13 @@ void Horizontal(const double* channels, const int* start, const int* index, cons
     }
 }
 
-void Horizontal2(const double* channels, const int* index0, const int* index1, const double* weight0,
-                 const double* weight1, int count, double* mid)
+void Horizontal2(const double* channels, const int* offsets, const double* weights, int count, double* mid)
 {
     for (int j = 0; j < count; ++j) {
-        const double* p = channels + 4 * index0[j];
-        const double* q = channels + 4 * index1[j];
+        const double* p = channels + offsets[2 * j];
+        const double* q = channels + offsets[2 * j + 1];
         for (int k = 0; k < 4; ++k)
-            mid[4 * j + k] = p[k] * weight0[j] + q[k] * weight1[j];
+            mid[4 * j + k] = p[k] * weights[2 * j] + q[k] * weights[2 * j + 1];
     }
 }
 
@@ -125,6 +124,33 @@ const uint32_t* SourceRow(const Source& src, int y, int lo, int hi, std::vector<
     for (int x = lo; x <= hi; ++x)
         buffer[size_t(x)] = src.table[in[x]];
     return buffer.data();
+}
+
+// The first and the last of count pixels with alpha above 0 (count and -1 when none).
+void AlphaSpan(const uint32_t* row, int count, int& first, int& last)
+{
+    // Blocks of eight: the OR of the pixels shows an alpha above 0 in its top byte.
+    auto any = [row](int at) {
+        uint32_t bits = 0;
+        for (int k = 0; k < 8; ++k)
+            bits |= row[at + k];
+        return bits >> 24 != 0;
+    };
+    int a = 0;
+    while (a + 8 <= count && !any(a))
+        a += 8;
+    while (a < count && !(row[a] >> 24))
+        ++a;
+    first = a;
+    last = -1;
+    if (a == count)
+        return;
+    int b = count;  // one past the last
+    while (b - 8 > a && !any(b - 8))
+        b -= 8;
+    while (!(row[b - 1] >> 24))
+        --b;
+    last = b - 1;
 }
 
 // Doubles starting on a 32-byte boundary: a pixel's four channels never straddle a cache line.
@@ -229,22 +255,86 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
     // With at most two taps a column the horizontal pass takes exactly two, the
     // second of weight 0 where the column has one: adding 0 leaves the sum as it is.
     const bool two = ax.maxTaps <= 2;
-    std::vector<int> index0, index1;
-    std::vector<double> weight0, weight1;
+    std::vector<int> offsets;
+    std::vector<double> weights;
     if (two) {
-        index0.assign(size_t(width), 0);
-        index1.assign(size_t(width), 0);
-        weight0.assign(size_t(width), 0.0);
-        weight1.assign(size_t(width), 0.0);
+        offsets.assign(size_t(width) * 2, 0);
+        weights.assign(size_t(width) * 2, 0.0);
         for (int j = 0; j < width; ++j) {
             const int first = ax.start[size_t(j)], taps = ax.start[size_t(j) + 1] - first;
             if (taps > 0) {
-                index0[size_t(j)] = index1[size_t(j)] = index[size_t(first)];
-                weight0[size_t(j)] = ax.weight[size_t(first)];
+                offsets[2 * size_t(j)] = offsets[2 * size_t(j) + 1] = 4 * index[size_t(first)];
+                weights[2 * size_t(j)] = ax.weight[size_t(first)];
             }
             if (taps > 1) {
-                index1[size_t(j)] = index[size_t(first) + 1];
-                weight1[size_t(j)] = ax.weight[size_t(first) + 1];
+                offsets[2 * size_t(j) + 1] = 4 * index[size_t(first) + 1];
+                weights[2 * size_t(j) + 1] = ax.weight[size_t(first) + 1];
+            }
+        }
+    }
+    // In a blend, an output pixel whose taps all reach source pixels of alpha 0
+    // has a resampled alpha of exactly 0 (each product is 0, no weight being
+    // negative) and leaves the destination as it is. So each output row is
+    // resampled only over the columns whose taps reach, in one of its source
+    // rows, the span from the first to the last source pixel of alpha above 0,
+    // and each source row only over the columns those output rows read.
+    // The columns' lowest and highest taps must then grow with the column, so
+    // that those columns are one run found by a binary search.
+    std::vector<int> lowTap(static_cast<size_t>(width)), highTap(static_cast<size_t>(width));
+    bool trim = !replace;
+    for (int j = 0; j < width && trim; ++j) {
+        const int first = ax.start[size_t(j)], end = ax.start[size_t(j) + 1];
+        if (end == first) {
+            trim = false;
+            break;
+        }
+        const auto range = std::minmax_element(index.begin() + first, index.begin() + end);
+        lowTap[size_t(j)] = *range.first;
+        highTap[size_t(j)] = *range.second;
+        trim = j == 0 || (lowTap[size_t(j)] >= lowTap[size_t(j) - 1] && highTap[size_t(j)] >= highTap[size_t(j) - 1]);
+    }
+    const int used = used1 - used0 + 1;
+    std::vector<uint32_t> expanded;
+    // Each output row's columns [outFirst, outEnd) and each source row's
+    // columns [needFirst, needEnd) that the output rows using it read: all of
+    // them, or when trimming the columns from the first whose highest tap
+    // reaches the span of alpha above 0 of one of the row's source rows to the
+    // last whose lowest tap does.
+    std::vector<int> outFirst(size_t(height), 0), outEnd(size_t(height), width);
+    std::vector<int> needFirst, needEnd;
+    if (trim) {
+        const size_t sourceRows = size_t(yhi - ylo + 1);
+        std::vector<int> spanFirst(sourceRows), spanLast(sourceRows);
+        std::vector<char> known(sourceRows, 0);
+        needFirst.assign(sourceRows, width);
+        needEnd.assign(sourceRows, 0);
+        for (int i = 0; i < height; ++i) {
+            const int first = ay.start[size_t(i)], taps = ay.start[size_t(i) + 1] - first;
+            int from = used, to = -1;
+            for (int t = 0; t < taps; ++t) {
+                const size_t y = size_t(ay.index[size_t(first + t)] - ylo);
+                if (!known[y]) {
+                    AlphaSpan(SourceRow(src, int(y) + ylo, used0, used1, expanded) + used0, used, spanFirst[y],
+                              spanLast[y]);
+                    known[y] = 1;
+                }
+                from = std::min(from, spanFirst[y]);
+                to = std::max(to, spanLast[y]);
+            }
+            const auto reaches =
+                std::partition_point(highTap.begin(), highTap.end(), [from](int x) { return x < from; });
+            const auto past = std::partition_point(lowTap.begin(), lowTap.end(), [to](int x) { return x <= to; });
+            const int j0 = int(reaches - highTap.begin()), j1 = int(past - lowTap.begin());
+            if (taps == 0 || j0 >= j1) {
+                outEnd[size_t(i)] = 0;
+                continue;
+            }
+            outFirst[size_t(i)] = j0;
+            outEnd[size_t(i)] = j1;
+            for (int t = 0; t < taps; ++t) {
+                const size_t y = size_t(ay.index[size_t(first + t)] - ylo);
+                needFirst[y] = std::min(needFirst[y], j0);
+                needEnd[y] = std::max(needEnd[y], j1);
             }
         }
     }
@@ -255,28 +345,37 @@ bool Smooth(const Source& src, uint32_t* dest, int pitch, const Rect& cd, double
     AlignedDoubles ring(size_t(window) * rowSize);
     std::vector<int> held(size_t(window), -1);
     std::vector<const double*> rows(size_t(std::max(1, ay.maxTaps)));
-    AlignedDoubles channels(size_t(used1 - used0 + 1) * 4);
-    std::vector<uint32_t> expanded;
+    AlignedDoubles channels(size_t(used) * 4);
     for (int i = 0; i < height; ++i) {
+        const int j0 = outFirst[size_t(i)], j1 = outEnd[size_t(i)];
+        if (j0 >= j1)
+            continue;
         const int first = ay.start[size_t(i)], taps = ay.start[size_t(i) + 1] - first;
         for (int t = 0; t < taps; ++t) {
             const int y = ay.index[size_t(first + t)];
             const size_t slot = size_t((y - ylo) % window);
             double* mid = ring.data() + slot * rowSize;
             if (held[slot] != y) {
-                const uint32_t* row = SourceRow(src, y, used0, used1, expanded);
-                k->channels(row + used0, used1 - used0 + 1, channels.data());
+                // Only the columns this row's outputs read, from the source
+                // columns their taps reach.
+                const int c0 = trim ? needFirst[size_t(y - ylo)] : 0;
+                const int c1 = trim ? needEnd[size_t(y - ylo)] : width;
+                const int s0 = trim ? lowTap[size_t(c0)] : 0;
+                const int s1 = trim ? highTap[size_t(c1) - 1] : used - 1;
+                const uint32_t* row = SourceRow(src, y, used0 + s0, used0 + s1, expanded) + used0;
+                k->channels(row + s0, s1 - s0 + 1, channels.data() + size_t(s0) * 4);
                 if (two)
-                    k->horizontal2(channels.data(), index0.data(), index1.data(), weight0.data(), weight1.data(),
-                                   width, mid);
+                    k->horizontal2(channels.data(), offsets.data() + size_t(c0) * 2, weights.data() + size_t(c0) * 2,
+                                   c1 - c0, mid + size_t(c0) * 4);
                 else
-                    k->horizontal(channels.data(), ax.start.data(), index.data(), ax.weight.data(), width, mid);
+                    k->horizontal(channels.data(), ax.start.data() + c0, index.data(), ax.weight.data(), c1 - c0,
+                                  mid + size_t(c0) * 4);
                 held[slot] = y;
             }
-            rows[size_t(t)] = mid;
+            rows[size_t(t)] = mid + size_t(j0) * 4;
         }
-        k->vertical(rows.data(), ay.weight.data() + first, taps, width,
-                    dest + size_t(cd.mY + i) * size_t(pitch) + size_t(cd.mX), !replace);
+        k->vertical(rows.data(), ay.weight.data() + first, taps, j1 - j0,
+                    dest + size_t(cd.mY + i) * size_t(pitch) + size_t(cd.mX) + j0, !replace);
     }
     return true;
 }

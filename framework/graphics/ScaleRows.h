@@ -9,7 +9,9 @@
 // The smooth form computes each axis's weights once per call, the horizontal
 // pass only for the source rows the vertical weights use (a few rows kept in
 // a ring), and works on whole rows: the sums are the same products added in
-// the same order as the plain loops, so the doubles round alike.
+// the same order as the plain loops, so the doubles round alike. In a blend
+// it leaves out the output pixels whose taps reach only source pixels of
+// alpha 0 (the rule leaves the destination as it is under them).
 
 #include <cstdint>
 #include <vector>
@@ -70,9 +72,10 @@ struct Kernels {
     // whose indices count from the first column converted.
     void (*horizontal)(const double* channels, const int* start, const int* index, const double* weight,
                        int count, double* mid);
-    // The same with two taps a column (index0/1, weight0/1).
-    void (*horizontal2)(const double* channels, const int* index0, const int* index1, const double* weight0,
-                        const double* weight1, int count, double* mid);
+    // The same with two taps a column: column j's are at the offsets
+    // offsets[2 * j], offsets[2 * j + 1] into channels (four doubles a source
+    // column), weighted by weights[2 * j], weights[2 * j + 1].
+    void (*horizontal2)(const double* channels, const int* offsets, const double* weights, int count, double* mid);
     // The rounded, clamped sum over taps t of rows[t][j] * weights[t]: written to
     // out[j], or with blend blended over it by the smooth blit's rule.
     void (*vertical)(const double* const* rows, const double* weights, int taps, int count, uint32_t* out,

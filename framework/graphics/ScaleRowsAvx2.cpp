@@ -8,6 +8,7 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "framework/graphics/ScaleRows.h"
@@ -43,23 +44,16 @@ void Horizontal(const double* channels, const int* start, const int* index, cons
     }
 }
 
-void Horizontal2(const double* channels, const int* index0, const int* index1, const double* weight0,
-                 const double* weight1, int count, double* mid)
+void Horizontal2(const double* channels, const int* offsets, const double* weights, int count, double* mid)
 {
-    int j = 0;
-    for (; j + 2 <= count; j += 2) {
-        const __m256d a0 = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index0[j]), _mm256_broadcast_sd(weight0 + j));
-        const __m256d b0 = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index1[j]), _mm256_broadcast_sd(weight1 + j));
-        const __m256d a1 =
-            _mm256_mul_pd(_mm256_load_pd(channels + 4 * index0[j + 1]), _mm256_broadcast_sd(weight0 + j + 1));
-        const __m256d b1 =
-            _mm256_mul_pd(_mm256_load_pd(channels + 4 * index1[j + 1]), _mm256_broadcast_sd(weight1 + j + 1));
-        _mm256_store_pd(mid + 4 * j, _mm256_add_pd(a0, b0));
-        _mm256_store_pd(mid + 4 * j + 4, _mm256_add_pd(a1, b1));
-    }
-    for (; j < count; ++j) {
-        const __m256d a = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index0[j]), _mm256_broadcast_sd(weight0 + j));
-        const __m256d b = _mm256_mul_pd(_mm256_load_pd(channels + 4 * index1[j]), _mm256_broadcast_sd(weight1 + j));
+    // A column's two offsets come in one load (non-negative: they widen for
+    // free), its two weights in another, spread over the lanes by shuffles.
+    for (int j = 0; j < count; ++j) {
+        uint64_t both;
+        std::memcpy(&both, offsets + 2 * j, sizeof both);
+        const __m256d w = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(weights + 2 * j));
+        const __m256d a = _mm256_mul_pd(_mm256_load_pd(channels + uint32_t(both)), _mm256_permute_pd(w, 0x0));
+        const __m256d b = _mm256_mul_pd(_mm256_load_pd(channels + (both >> 32)), _mm256_permute_pd(w, 0xF));
         _mm256_store_pd(mid + 4 * j, _mm256_add_pd(a, b));
     }
 }
@@ -88,36 +82,48 @@ inline __m256i SpreadAlpha(__m256i p16)
     return _mm256_shuffle_epi8(p16, spread);
 }
 
-// The 16-bit lanes of the alphas: the last of each pixel's four.
-inline __m256i AlphaLanes() { return _mm256_set1_epi64x(int64_t(0xFFFF000000000000ull)); }
-
-// The smooth blit's rule on pixels in 16-bit lanes: colour d * (256 - a) / 256 + s * a / 256,
-// each part floored; alpha da + (255 - da) * a / 255.
-inline __m256i Blend16(__m256i d, __m256i s)
+// The smooth blit's colour rule on pixels in 16-bit lanes, each channel c
+// held as c << 8 and the source alpha a in its pixel's four lanes:
+// d * (256 - a) / 256 + s * a / 256, each part floored (the high half of
+// c << 8 times a weight of at most 256 is that floored part).
+inline __m256i BlendColour16(__m256i dHigh, __m256i sHigh, __m256i a)
 {
-    const __m256i a = SpreadAlpha(s);
-    const __m256i colour = _mm256_add_epi16(
-        _mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(256), a)), 8),
-        _mm256_srli_epi16(_mm256_mullo_epi16(s, a), 8));
-    // t / 255 for t <= 255 * 255 is (t + 1 + (t >> 8)) >> 8.
-    const __m256i t = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), d), a);
-    const __m256i q = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(1)), _mm256_srli_epi16(t, 8)), 8);
-    const __m256i alpha = _mm256_add_epi16(d, q);
-    return _mm256_blendv_epi8(colour, alpha, AlphaLanes());
+    return _mm256_add_epi16(_mm256_mulhi_epu16(dHigh, _mm256_sub_epi16(_mm256_set1_epi16(256), a)),
+                            _mm256_mulhi_epu16(sHigh, a));
 }
 
 // Eight resampled pixels s blended over dest[0 .. 7].
 inline void BlendEight(uint32_t* dest, __m256i s)
 {
-    // A pixel of alpha 0 leaves the destination as it is, as does the rule below.
-    if (_mm256_testz_si256(s, _mm256_set1_epi32(int32_t(0xFF000000u))))
+    const __m256i alphas = _mm256_set1_epi32(int32_t(0xFF000000u));
+    if (_mm256_testz_si256(s, alphas))
         return;
+    // Eight pixels of alpha 255 do not depend on the destination: the rule
+    // gives alpha 255 and each colour (s * 255) >> 8, which is s less 1 but
+    // never below 0.
+    if (_mm256_testc_si256(s, alphas)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), _mm256_subs_epu8(s, _mm256_set1_epi32(0x00010101)));
+        return;
+    }
     const __m256i zero = _mm256_setzero_si256();
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
-    const __m256i lo = Blend16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero));
-    const __m256i hi = Blend16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), _mm256_packus_epi16(lo, hi));
+    // Each pixel's alpha in its four 16-bit lanes, for the pixels the low and
+    // the high unpacks take (0, 1 and 2, 3 of each half).
+    const __m256i spreadLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1,
+                                               3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i spreadHigh = _mm256_add_epi8(spreadLow, _mm256_set1_epi16(8));
+    const __m256i lo = BlendColour16(_mm256_unpacklo_epi8(zero, d), _mm256_unpacklo_epi8(zero, s),
+                                     _mm256_shuffle_epi8(s, spreadLow));
+    const __m256i hi = BlendColour16(_mm256_unpackhi_epi8(zero, d), _mm256_unpackhi_epi8(zero, s),
+                                     _mm256_shuffle_epi8(s, spreadHigh));
+    // Alpha da + (255 - da) * a / 255, once a pixel in 32-bit lanes; the
+    // product fits 16 bits, and t / 255 for t < 65536 is (t * 0x8081) >> 23.
+    const __m256i da = _mm256_srli_epi32(d, 24);
+    const __m256i t = _mm256_mullo_epi16(_mm256_sub_epi32(_mm256_set1_epi32(255), da), _mm256_srli_epi32(s, 24));
+    const __m256i q = _mm256_srli_epi32(_mm256_mulhi_epu16(t, _mm256_set1_epi32(0x8081)), 7);
+    const __m256i alpha = _mm256_slli_epi32(_mm256_add_epi32(da, q), 24);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest),
+                        _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), alpha, alphas));
 }
 
 void Blend(uint32_t* dest, const uint32_t* src, int count)

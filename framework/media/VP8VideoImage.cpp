@@ -149,105 +149,153 @@ int convert_row(const uint8_t* py, const int16_t* bu, const int16_t* g, const in
   }
   return x;
 }
-// The same sixteen pixels a step, on a CPU with AVX2.
+// The same work on a CPU with AVX2, sixteen pixels a step. Its chroma terms
+// carry the offset kTermOffset, so that y + term stays within 0 .. 65535 and
+// the clamp takes one unsigned high multiply:
+//   clamp[j] = j' + ((10747 j') >> 16) + kClampAdd   (j' = j + kTermOffset),
+// as 10747 kTermOffset = 8112 + 65536 * 5371 and
+// kClampAdd = -18 - 5371 - kTermOffset (mod 65536); exact for j in -227 .. 481.
+// Within a block of sixteen pixels the rows hold pixels 0-3 and 8-11 in the
+// low half and 4-7 and 12-15 in the high half, the order in which the byte
+// unpacks give back whole pixels in memory order.
+constexpr int kTermOffset = 32752;
+constexpr int16_t kClampAdd = int16_t(65536 - 38141);
+// The pixel of a block at each place of that order.
+constexpr int kBlockOrder[16] = {0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15};
+
 #define CORVA_AVX2 __attribute__((target("avx2")))
-CORVA_AVX2 inline __m256i pair_sum_256(__m256i a, __m256i b, int16_t ka, int16_t kb) {
-  const __m256i k = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(ka)) | uint32_t(uint16_t(kb)) << 16));
-  const __m256i lo = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), k), 16);
-  const __m256i hi = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), k), 16);
-  return _mm256_packs_epi32(lo, hi);
-}
-
-// clamp[j] before its saturation, which the byte packs do. The product
-// 10747 j comes in two halves: (10747 j - 8112) >> 16 is its high half, less
-// one where its low half is below 8112.
+// clamp[j] from j' = j + kTermOffset, before its saturation, which the byte
+// packs do.
 CORVA_AVX2 inline __m256i clamp_lanes_256(__m256i j) {
-  const __m256i k = _mm256_set1_epi16(10747);
-  const __m256i high = _mm256_mulhi_epi16(j, k);
-  const __m256i low = _mm256_xor_si256(_mm256_mullo_epi16(j, k), _mm256_set1_epi16(int16_t(0x8000)));
-  const __m256i borrow = _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(8112 - 32768)), low);
-  return _mm256_add_epi16(_mm256_add_epi16(j, _mm256_set1_epi16(-18)), _mm256_add_epi16(high, borrow));
+  const __m256i high = _mm256_mulhi_epu16(j, _mm256_set1_epi16(10747));
+  return _mm256_add_epi16(_mm256_add_epi16(j, high), _mm256_set1_epi16(kClampAdd));
 }
 
-// Sixteen chroma terms, each twice, in pixel order.
-CORVA_AVX2 inline __m256i twice_256(const int16_t* p) {
-  const __m256i c = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  return _mm256_or_si256(c, _mm256_slli_epi32(c, 16));
+// The blue and red terms, bu[i] = (113618 i - 14510336) >> 16 and
+// vr[i] = (89858 i - 11469056) >> 16, are i + (k i + c) >> 16 with k = 48082,
+// 24322 below 65536; since k * 16256 = c + 65536 m (m = 12148, 6208), that is
+// i + ((k (i + 16256)) >> 16) - m, one unsigned high multiply. Offset by
+// kTermOffset.
+CORVA_AVX2 inline __m256i offset_term(__m256i i, int k, int m) {
+  const __m256i high = _mm256_mulhi_epu16(_mm256_add_epi16(i, _mm256_set1_epi16(16256)),
+                                          _mm256_set1_epi16(int16_t(uint16_t(k))));
+  return _mm256_add_epi16(_mm256_add_epi16(i, high), _mm256_set1_epi16(int16_t(kTermOffset - m)));
 }
 
-// chroma_terms sixteen a step; returns the terms done.
-CORVA_AVX2 int chroma_terms_avx2(const uint8_t* pu, const uint8_t* pv, int n, int16_t* bu, int16_t* g,
-                                 int16_t* vr) {
-  const __m256i one = _mm256_set1_epi16(1);
+// Sixteen terms, each twice, over two blocks.
+CORVA_AVX2 inline void store_twice(int16_t* at, __m256i terms) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_unpacklo_epi16(terms, terms));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 16), _mm256_unpackhi_epi16(terms, terms));
+}
+
+// The chroma terms of one chroma row for the AVX2 rows: for the first blocks
+// * 16 pixels, each pixel's term, offset and in the block order above.
+template <bool kAlpha>
+CORVA_AVX2 void pixel_terms_avx2(const uint8_t* pu, const uint8_t* pv, int blocks, int16_t* tb, int16_t* tg,
+                                 int16_t* tr, const ColourTables& t) {
+  // Sixteen chroma samples serve two blocks; taken in this order, each
+  // term's two copies land in the block order.
+  const __m128i order = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
   const __m256i k = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(-22014))) | uint32_t(19763) << 16));
   const __m256i c = _mm256_set1_epi32(58752);
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m256i u = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu + i)));
-    const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pv + i)));
-    const __m256i b = _mm256_add_epi16(_mm256_sub_epi16(_mm256_add_epi16(u, u), _mm256_set1_epi16(221)),
-                                       pair_sum_256(u, one, -17454, -26880));
-    const __m256i r = _mm256_add_epi16(_mm256_sub_epi16(v, _mm256_set1_epi16(175)), pair_sum_256(v, one, 24322, -256));
+  int b = 0;
+  for (; b + 2 <= blocks; b += 2) {
+    const int i = 8 * b;
+    const __m256i u = _mm256_cvtepu8_epi16(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu + i)), order));
+    store_twice(tb + 16 * b, offset_term(u, 48082, 12148));
+    if (kAlpha) continue;
+    const __m256i v = _mm256_cvtepu8_epi16(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pv + i)), order));
+    store_twice(tr + 16 * b, offset_term(v, 24322, 6208));
+    // 58752 does not fit a lane: it joins the 32-bit sums.
     const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(u, v), k), c), 16);
     const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(u, v), k), c), 16);
-    const __m256i gg = _mm256_add_epi16(_mm256_sub_epi16(_mm256_set1_epi16(132), v), _mm256_packs_epi32(lo, hi));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bu + i), b);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + i), gg);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vr + i), r);
+    const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(int16_t(132 + kTermOffset)), v);
+    store_twice(tg + 16 * b, _mm256_add_epi16(g, _mm256_packs_epi32(lo, hi)));
   }
-  return i;
+  // A last block of its own, from the tables.
+  for (; b < blocks; ++b)
+    for (int place = 0; place < 16; ++place) {
+      const int x = 16 * b + kBlockOrder[place], u = pu[x / 2], v = pv[x / 2];
+      tb[16 * b + place] = int16_t(t.bu[u] + kTermOffset);
+      if (kAlpha) continue;
+      tg[16 * b + place] = int16_t(((t.gu[u] + t.gv[v]) >> 16) + kTermOffset);
+      tr[16 * b + place] = int16_t(t.vr[v] + kTermOffset);
+    }
 }
 
-// Sixteen pixels of one row from their luma and their chroma terms (each
-// twice), the bytes the mode keeps left as they are.
+// One channel of sixteen pixels from their luma y and their terms.
+CORVA_AVX2 inline __m256i channel(__m256i y, const int16_t* terms) {
+  return clamp_lanes_256(_mm256_add_epi16(y, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms))));
+}
+
+// Sixteen pixels of one row from their luma and the terms of their block,
+// the bytes the mode keeps left as they are.
 template <bool kAlpha>
-CORVA_AVX2 inline void store_sixteen(__m256i y, __m256i tb, __m256i tg, __m256i tr, uint8_t* q) {
+CORVA_AVX2 inline void store_sixteen(const uint8_t* py, const int16_t* tb, const int16_t* tg, const int16_t* tr,
+                                     uint8_t* q) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i keep = _mm256_set1_epi32(kAlpha ? 0x00FFFFFF : int32_t(0xFF000000u));
-  const __m256i b = clamp_lanes_256(_mm256_add_epi16(y, tb));
-  __m256i p0, p1;  // pixels 0-3 and 8-11, 4-7 and 12-15
+  // The luma in the block order.
+  const __m256i y = _mm256_permute4x64_epi64(
+      _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(py))), 0xD8);
+  const __m256i b = channel(y, tb);
+  __m256i p0, p1;  // pixels 0-7 and 8-15
   if (kAlpha) {
     const __m256i a = _mm256_unpacklo_epi8(zero, _mm256_packus_epi16(b, b));
     p0 = _mm256_unpacklo_epi16(zero, a);
     p1 = _mm256_unpackhi_epi16(zero, a);
   } else {
-    const __m256i gg = clamp_lanes_256(_mm256_add_epi16(y, tg));
-    const __m256i r = clamp_lanes_256(_mm256_add_epi16(y, tr));
-    const __m256i br = _mm256_packus_epi16(b, r);    // b0-7 r0-7 in each half
-    const __m256i g8 = _mm256_packus_epi16(gg, gg);  // g0-7 twice in each half
-    const __m256i bg = _mm256_unpacklo_epi8(br, g8);
+    const __m256i br = _mm256_packus_epi16(b, channel(y, tr));  // blue then red bytes in each half
+    const __m256i g = channel(y, tg);
+    const __m256i bg = _mm256_unpacklo_epi8(br, _mm256_packus_epi16(g, g));
     const __m256i rz = _mm256_unpackhi_epi8(br, zero);
     p0 = _mm256_unpacklo_epi16(bg, rz);
     p1 = _mm256_unpackhi_epi16(bg, rz);
   }
-  const __m256i first = _mm256_permute2x128_si256(p0, p1, 0x20), second = _mm256_permute2x128_si256(p0, p1, 0x31);
-  const __m256i old0 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), keep);
-  const __m256i old1 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), keep);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_or_si256(old0, first));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_or_si256(old1, second));
+  const __m256i keep = _mm256_set1_epi32(kAlpha ? 0x00FFFFFF : int32_t(0xFF000000u));
+  const __m256i old0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+  const __m256i old1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_blendv_epi8(p0, old0, keep));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_blendv_epi8(p1, old1, keep));
 }
 
 // One row, or two rows of the same chroma row (py2 and out2 set), sixteen
 // pixels a step; returns the pixels done in each row.
 template <bool kAlpha>
-CORVA_AVX2 int convert_rows_avx2(const uint8_t* py, const uint8_t* py2, const int16_t* bu, const int16_t* g,
-                                 const int16_t* vr, int w, uint8_t* out, uint8_t* out2) {
+CORVA_AVX2 int convert_rows_avx2(const uint8_t* py, const uint8_t* py2, const int16_t* tb, const int16_t* tg,
+                                 const int16_t* tr, int w, uint8_t* out, uint8_t* out2) {
   int x = 0;
   for (; x + 16 <= w; x += 16) {
-    const __m256i tb = twice_256(bu + x / 2);
-    const __m256i tg = kAlpha ? tb : twice_256(g + x / 2);
-    const __m256i tr = kAlpha ? tb : twice_256(vr + x / 2);
-    store_sixteen<kAlpha>(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(py + x))), tb, tg,
-                          tr, out + size_t(x) * 4);
-    if (py2)
-      store_sixteen<kAlpha>(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(py2 + x))), tb,
-                            tg, tr, out2 + size_t(x) * 4);
+    store_sixteen<kAlpha>(py + x, tb + x, tg + x, tr + x, out + size_t(x) * 4);
+    if (py2) store_sixteen<kAlpha>(py2 + x, tb + x, tg + x, tr + x, out2 + size_t(x) * 4);
   }
   return x;
 }
 #undef CORVA_AVX2
 #endif
 
+
+// The plain loop over the pixels x .. w - 1 of one row (x even).
+template <bool kAlpha>
+void plain_row(const uint8_t* py, const uint8_t* pu, const uint8_t* pv, int x, int w, uint8_t* out,
+               const ColourTables& t) {
+  for (; x < w; x += 2) {
+    int u = pu[x / 2], v = pv[x / 2];
+    int bu = t.bu[u], vr = t.vr[v], g = (t.gu[u] + t.gv[v]) >> 16;
+    for (int i = 0; i < 2 && x + i < w; ++i) {
+      int luma = py[x + i];
+      uint8_t* px = out + 4 * (x + i);
+      if (kAlpha) {
+        px[3] = t.clamp[luma + bu];
+      } else {
+        px[0] = t.clamp[luma + bu];
+        px[1] = t.clamp[luma + g];
+        px[2] = t.clamp[luma + vr];
+      }
+    }
+  }
+}
 
 template <bool kAlpha>
 void convert(MemoryImage* image, const vpx_image_t* frame, bool vector) {
@@ -258,64 +306,53 @@ void convert(MemoryImage* image, const vpx_image_t* frame, bool vector) {
   if (w <= 0 || h <= 0) return;
   Image::Lock lock(image, Rect(0, 0, w, h), 2);
   if (lock.mFirstPixel == nullptr) return;
+  auto row_of = [&](int plane, int y) {
+    return frame->planes[plane] + static_cast<ptrdiff_t>(y) * frame->stride[plane];
+  };
+  auto out_of = [&](int y) {
+    return reinterpret_cast<uint8_t*>(lock.mFirstPixel) + static_cast<ptrdiff_t>(y) * lock.mPitch;
+  };
 #if defined(__x86_64__)
-  // The chroma terms of the current chroma row, shared by its two rows.
-  const int chroma = (w + 1) / 2;
-  std::vector<int16_t> terms(vector ? size_t(chroma) * 3 : 0);
-  int terms_row = -1;
-  const bool avx2 = vector && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
-  // The second row of a pair the AVX2 loop did with the first, and how far.
-  int paired_row = -1, paired_x = 0;
-#else
-  vector = false;
-#endif
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* py = frame->planes[VPX_PLANE_Y] + static_cast<ptrdiff_t>(y) * frame->stride[VPX_PLANE_Y];
-    const uint8_t* pu = frame->planes[VPX_PLANE_U] + static_cast<ptrdiff_t>(y / 2) * frame->stride[VPX_PLANE_U];
-    const uint8_t* pv = frame->planes[VPX_PLANE_V] + static_cast<ptrdiff_t>(y / 2) * frame->stride[VPX_PLANE_V];
-    uint8_t* out = reinterpret_cast<uint8_t*>(lock.mFirstPixel) + static_cast<ptrdiff_t>(y) * lock.mPitch;
-    int x = 0;
-#if defined(__x86_64__)
-    if (vector) {
-      int16_t* bu = terms.data();
-      int16_t* g = bu + chroma;
-      int16_t* vr = g + chroma;
-      if (terms_row != y / 2) {
-        const int done = avx2 ? chroma_terms_avx2(pu, pv, chroma, bu, g, vr) : 0;
-        chroma_terms(pu + done, pv + done, chroma - done, bu + done, g + done, vr + done, t);
-        terms_row = y / 2;
+  if (vector) {
+    // The rows two at a time, the two of one chroma row sharing its terms:
+    // those of whole blocks of sixteen pixels for the AVX2 loop, the rest
+    // for the SSE2 loop, the plain loop for the last few pixels.
+    const bool avx2 = corva::g::vector_level() >= corva::g::VectorLevel::avx2;
+    const int blocks = avx2 ? w / 16 : 0;
+    const int chroma = (w + 1) / 2;
+    std::vector<int16_t> terms(size_t(blocks) * 48 + size_t(chroma) * 3);
+    int16_t* tb = terms.data();
+    int16_t* tg = tb + blocks * 16;
+    int16_t* tr = tg + blocks * 16;
+    int16_t* bu = tr + blocks * 16;
+    int16_t* g = bu + chroma;
+    int16_t* vr = g + chroma;
+    for (int y = 0; y < h; y += 2) {
+      const uint8_t* pu = row_of(VPX_PLANE_U, y / 2);
+      const uint8_t* pv = row_of(VPX_PLANE_V, y / 2);
+      const int rows = std::min(2, h - y);
+      const int done = blocks * 16;
+      if (blocks > 0) {
+        pixel_terms_avx2<kAlpha>(pu, pv, blocks, tb, tg, tr, t);
+        convert_rows_avx2<kAlpha>(row_of(VPX_PLANE_Y, y), rows == 2 ? row_of(VPX_PLANE_Y, y + 1) : nullptr, tb, tg,
+                                  tr, w, out_of(y), rows == 2 ? out_of(y + 1) : nullptr);
       }
-      if (avx2 && y == paired_row) {
-        x = paired_x;
-      } else if (avx2) {
-        const bool pair = y % 2 == 0 && y + 1 < h;
-        const uint8_t* py2 = pair ? py + frame->stride[VPX_PLANE_Y] : nullptr;
-        uint8_t* out2 = pair ? out + lock.mPitch : nullptr;
-        x = convert_rows_avx2<kAlpha>(py, py2, bu, g, vr, w, out, out2);
-        if (pair) {
-          paired_row = y + 1;
-          paired_x = x;
-        }
-      }
-      x += convert_row<kAlpha>(py + x, bu + x / 2, g + x / 2, vr + x / 2, w - x, out + size_t(x) * 4);
-    }
-#endif
-    for (; x < w; x += 2) {
-      int u = pu[x / 2], v = pv[x / 2];
-      int bu = t.bu[u], vr = t.vr[v], g = (t.gu[u] + t.gv[v]) >> 16;
-      for (int i = 0; i < 2 && x + i < w; ++i) {
-        int luma = py[x + i];
-        uint8_t* px = out + 4 * (x + i);
-        if (kAlpha) {
-          px[3] = t.clamp[luma + bu];
-        } else {
-          px[0] = t.clamp[luma + bu];
-          px[1] = t.clamp[luma + g];
-          px[2] = t.clamp[luma + vr];
-        }
+      const int first = done / 2;
+      chroma_terms(pu + first, pv + first, chroma - first, bu, g, vr, t);
+      for (int r = y; r < y + rows; ++r) {
+        const uint8_t* py = row_of(VPX_PLANE_Y, r);
+        uint8_t* out = out_of(r);
+        const int x = done + convert_row<kAlpha>(py + done, bu, g, vr, w - done, out + size_t(done) * 4);
+        plain_row<kAlpha>(py, pu, pv, x, w, out, t);
       }
     }
+    return;
   }
+#endif
+  (void)vector;
+  for (int y = 0; y < h; ++y)
+    plain_row<kAlpha>(row_of(VPX_PLANE_Y, y), row_of(VPX_PLANE_U, y / 2), row_of(VPX_PLANE_V, y / 2), 0, w,
+                      out_of(y), t);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -130,6 +131,70 @@ TEST(ScaleRows, ScaledBlitsMatchThePlainLoops)
                     }
             }
         }
+    }
+}
+
+// Sources with runs of alpha 0 (their colours still random): margins around a
+// disc with an opaque middle, a single column at either edge, nothing at all,
+// and rows and a band of columns left clear between opaque and partly clear
+// rows. A blended pixel whose taps all have alpha 0 must stay as it was, and
+// every other one be blended, at every level.
+TEST(ScaleRows, ClearRunsMatchThePlainLoops)
+{
+    LevelGuard guard;
+    std::vector<int> levels;
+    for (int level = 1; level <= int(corva::g::cpu_vector_level()); ++level)
+        levels.push_back(level);
+    auto alphaAt = [](int shape, int x, int y, int w, int h, uint32_t random) -> uint32_t {
+        switch (shape) {
+        case 0: {
+            const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0, r = std::min(w, h) / 2.0;
+            const double d2 = dx * dx + dy * dy;
+            return d2 < 0.36 * r * r ? 255 : d2 < r * r ? random : 0;
+        }
+        case 1: return x == w - 1 ? random : 0;
+        case 2: return x == 0 ? random : 0;
+        case 3: return 0;
+        default: return y % 3 == 1 || (x >= w / 3 && x < 2 * w / 3) ? 0 : y % 3 == 2 ? 255 : random;
+        }
+    };
+    std::mt19937 rng(52);
+    for (size_t c = 0; c < sizeof kCases / sizeof kCases[0]; ++c) {
+        const Case& k = kCases[c];
+        for (int shape = 0; shape < 5; ++shape)
+            for (int drawMode : {0, 3})
+                for (bool table : {false, true}) {
+                    std::vector<uint32_t> sourcePx(size_t(k.sw) * size_t(k.sh));
+                    const std::vector<uint32_t> colours = RandomPixels(rng, 40, 1, false);
+                    for (int y = 0; y < k.sh; ++y)
+                        for (int x = 0; x < k.sw; ++x) {
+                            const uint32_t p = table ? colours[rng() % colours.size()] : RandomPixel(rng, false);
+                            const uint32_t alpha = alphaAt(shape, x, y, k.sw, k.sh, (p >> 24) | 1);
+                            sourcePx[size_t(y) * size_t(k.sw) + size_t(x)] = alpha << 24 | (p & 0xFFFFFFu);
+                        }
+                    const std::vector<uint32_t> destPx = RandomPixels(rng, k.dw, k.dh, false);
+                    auto draw = [&](int level) {
+                        Pax::ScaleRows::SetLevel(level);
+                        auto src = Image(sourcePx, k.sw, k.sh);
+                        if (table)
+                            src->ConvertToPalette();
+                        auto dst = Image(destPx, k.dw, k.dh);
+                        dst->BltScaled(src.get(), k.dest, k.src, k.clip, Color::White, drawMode, false);
+                        return std::vector<uint32_t>(dst->mBits, dst->mBits + size_t(k.dw) * size_t(k.dh));
+                    };
+                    const std::vector<uint32_t> plain = draw(int(VectorLevel::scalar));
+                    const std::string what = "case " + std::to_string(c) + " shape " + std::to_string(shape) +
+                                             " mode " + std::to_string(drawMode) + (table ? " table" : " bits");
+                    for (int level : levels) {
+                        const std::vector<uint32_t> rows = draw(level);
+                        for (size_t i = 0; i < plain.size(); ++i)
+                            if (rows[i] != plain[i]) {
+                                ADD_FAILURE() << what << " level " << level << " pixel " << i % size_t(k.dw) << ","
+                                              << i / size_t(k.dw) << ": " << std::hex << rows[i] << " vs " << plain[i];
+                                break;
+                            }
+                    }
+                }
     }
 }
 

@@ -269,6 +269,44 @@ TEST(VideoTest, ConversionVectorMatchesPlainLoop) {
   }
 }
 
+// Every luma value against every chroma value: row y has luma y, and each
+// chroma row holds every U and every V value, so each row meets all
+// blue and red terms and a spread of green ones, in whole and partial blocks
+// of the vector loops (the frame's width, 33 steps of 16 pixels and 11 more,
+// leaves an odd step and a rest for the narrower loops).
+TEST(VideoTest, ConversionVectorMatchesPlainLoopOverAllValues) {
+  const int fw = 33 * 16 + 11, fh = 256, cw = (fw + 1) / 2, ch = fh / 2;
+  std::vector<uint8_t> planes[3] = {std::vector<uint8_t>(size_t(fw) * fh), std::vector<uint8_t>(size_t(cw) * ch),
+                                    std::vector<uint8_t>(size_t(cw) * ch)};
+  for (int y = 0; y < fh; ++y)
+    for (int x = 0; x < fw; ++x) planes[0][size_t(y) * fw + x] = uint8_t(y);
+  for (int c = 0; c < ch; ++c)
+    for (int i = 0; i < cw; ++i) {
+      planes[1][size_t(c) * cw + i] = uint8_t(i + c);
+      planes[2][size_t(c) * cw + i] = uint8_t(3 * i + 5 * c);
+    }
+  vpx_image_t frame{};
+  frame.fmt = VPX_IMG_FMT_I420;
+  frame.d_w = unsigned(fw);
+  frame.d_h = unsigned(fh);
+  const int strides[3] = {fw, cw, cw};
+  for (int i = 0; i < 3; ++i) {
+    frame.planes[i] = planes[i].data();
+    frame.stride[i] = strides[i];
+  }
+  const std::vector<uint32_t> start(size_t(fw) * fh, 0x80402010u);
+  for (bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "alpha" : "colour");
+    Pax::MemoryImage plain, vector;
+    plain.SetBits(start.data(), fw, fh, true);
+    vector.SetBits(start.data(), fw, fh, true);
+    Pax::VP8VideoImage::copy_to_texture(&plain, &frame, alpha, false);
+    Pax::VP8VideoImage::copy_to_texture(&vector, &frame, alpha, true);
+    for (size_t i = 0; i < start.size(); ++i)
+      ASSERT_EQ(vector.GetBits()[i], plain.GetBits()[i]) << "pixel " << i % fw << "," << i / fw;
+  }
+}
+
 TEST(VideoTest, DamagedIvfEndsCleanly) {
   mediatest::EnterTestFolder();
   Yuv colour = RgbToYuv(90, 160, 40);
