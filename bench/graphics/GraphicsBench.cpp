@@ -19,6 +19,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "bench/support/RatioSummary.h"
 #include "framework/graphics/ImageLib.h"
 #include "framework/graphics/MemoryImage.h"
 
@@ -425,4 +426,17 @@ BENCHMARK(BM_DecodeJpeg_LibjpegMemory);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_support::run_with_ratios(argc, argv, {
+      {"blt opaque dest", "BM_Blt_OpaqueDest_RunLength", "BM_Pixman_Over"},
+      {"blt argb dest", "BM_Blt_ArgbDest", "BM_Pixman_Over"},
+      {"blt tinted", "BM_Blt_ArgbDest_Tinted", "BM_Pixman_OverMasked"},
+      {"blt additive", "BM_Blt_Additive", "BM_Pixman_Add"},
+      {"fill rect alpha", "BM_FillRect_Alpha", "BM_Pixman_FillOver"},
+      {"blt rotated", "BM_BltWithRotation", "BM_Pixman_Rotation"},
+      {"blt scaled", "BM_BltScaled", "BM_Pixman_Scaled"},
+      {"blt scaled part alpha", "BM_BltScaled_PartAlpha", "BM_Pixman_Scaled_PartAlpha"},
+      {"purge and restore", "BM_PurgeRestore", "BM_RawLz4"},
+      {"png through pak", "BM_DecodePng_ThroughPak", "BM_DecodePng_Simplified"},
+      {"jpeg through pak", "BM_DecodeJpeg_ThroughPak", "BM_DecodeJpeg_LibjpegMemory"}});
+}

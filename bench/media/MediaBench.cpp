@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/RatioSummary.h"
 #include "MediaTestSupport.h"
 #include "framework/media/Sound.h"
 #include "framework/util/StringUtil.h"
@@ -147,4 +148,11 @@ void BM_BareOvRead(benchmark::State& state) {
 BENCHMARK(BM_BareOvRead);
 
 }  // namespace
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_support::run_with_ratios(argc, argv, {
+      {"mix 32 voices", "BM_Mix32PitchedVoicesAnd2Streams", "BM_SdlStreamsAndMixAudioFormat"},
+      {"sound load cold", "BM_SoundLoadCold", "BM_BareOvRead"},
+      {"sound load warm", "BM_SoundLoadWarm", "BM_BareOvRead"},
+      {"video to texture", "BM_CopyToTexture800x600", "BM_SdlConvertPixelsIyuvToArgb800x600"},
+      {"video traffic floor", "BM_CopyToTextureTrafficFloor800x600", "BM_SdlConvertPixelsIyuvToArgb800x600"}});
+}
