@@ -34,10 +34,13 @@ function(corva_library name)
   corva_subdirs()
 endfunction()
 
-# corva_tests(name AREA area [SOURCES file...] [DEPS dep...]): one GoogleTest
-# program; every test it holds is registered with CTest as "<area>.<Suite>.<Test>".
+# corva_tests(name AREA area [SOURCES file...] [DEPS dep...] [PLAIN_GOLDENS]):
+# one GoogleTest program; every test it holds is registered with CTest as
+# "<area>.<Suite>.<Test>". With PLAIN_GOLDENS its golden-picture suites
+# (named "...Golden...") also run once more with the plain loops forced, as
+# "<area>.PlainLoops.Goldens", in a folder of their own.
 function(corva_tests name)
-  cmake_parse_arguments(ARG "" "AREA" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN_GOLDENS" "AREA" "SOURCES;DEPS" ${ARGN})
   if(ARG_SOURCES)
     set(srcs ${ARG_SOURCES})
   else()
@@ -61,6 +64,13 @@ function(corva_tests name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT
       "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+  if(ARG_PLAIN_GOLDENS)
+    set(plain_dir ${CMAKE_CURRENT_BINARY_DIR}/run-${name}-plain)
+    file(MAKE_DIRECTORY ${plain_dir})
+    add_test(NAME ${ARG_AREA}.PlainLoops.Goldens COMMAND ${name} "--gtest_filter=*Golden*")
+    set_tests_properties(${ARG_AREA}.PlainLoops.Goldens PROPERTIES WORKING_DIRECTORY ${plain_dir} ENVIRONMENT
+      "CORVA_SIMD=0;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+  endif()
   corva_subdirs()
 endfunction()
 
