@@ -61,12 +61,14 @@ bool counts_as_used(const std::shared_ptr<Resource>& resource) {
   return resource->is_in_use() || resource.use_count() > 1;
 }
 
-// A detached entry for `Map`, made without touching the map itself.
+// A detached entry for `Map`, made without touching the map itself. Made in
+// a map the thread keeps empty between calls: a hashed map made for each
+// entry would also make and free its bucket array every time.
 template <class Map, class Value>
 typename Map::node_type node_of(const Map&, const std::string& key, Value&& value) {
-  Map single;
-  single.emplace(key, std::forward<Value>(value));
-  return single.extract(single.begin());
+  thread_local Map maker;
+  maker.emplace(key, std::forward<Value>(value));
+  return maker.extract(maker.begin());
 }
 
 }  // namespace
@@ -760,7 +762,11 @@ GroupResourceManager::JobStep GroupResourceManager::take_job(std::list<LoadJob>&
     }
     if (taken.empty()) return JobStep::none;
     const ResourceDesc& desc = *taken.front().desc;
-    if (is_loaded(desc.key)) return JobStep::skipped;
+    // A foreground job's key was not stored when the job was made, and
+    // mostly is not yet: the look-up after the claim below is enough. A
+    // background job's key mostly is stored or claimed by then (the
+    // foreground jobs go first), so it is looked up before it is claimed.
+    if (!foreground && is_loaded(desc.key)) return JobStep::skipped;
     // The key is this thread's to load unless another one loads it already.
     auto claim = node_of(loading_now_, desc.key, self);
     bool claimed = false;
