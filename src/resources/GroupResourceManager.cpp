@@ -365,8 +365,14 @@ void GroupResourceManager::begin_loading(LoadingInfo* info) {
   if (jobs > 0) {
     // Room for what the jobs store, made now: a table that grows while the
     // workers store rehashes under the lock they all wait on.
-    locks::Exclusive room(locks::resources);
-    resources_.reserve(resources_.size() + static_cast<std::size_t>(jobs));
+    {
+      locks::Exclusive room(locks::resources);
+      resources_.reserve(resources_.size() + static_cast<std::size_t>(jobs));
+    }
+    // The same for the table of this run's load times, which every load
+    // writes to.
+    locks::Exclusive room(locks::measured_load_times);
+    measured_load_times_.reserve(measured_load_times_.size() + static_cast<std::size_t>(jobs));
   }
   const std::vector<GroupPtr> awaited = awaited_groups_;
   for (const GroupPtr& target : awaited) set_group_loaded(target->name(), 3);
