@@ -655,15 +655,23 @@ void GroupResourceManager::rebuild_jobs() {
   const std::multimap<std::int32_t, GroupPtr> copy = requests();
   // Made apart and queued in one step: the workers take the list's lock once.
   std::list<LoadJob> jobs;
+  // A group lists each key once, so the keys of the last group walked need
+  // only be looked up in the seen set, not entered (often the only group).
+  std::size_t groups_left = 0;
+  for (const auto& request : copy)
+    if (request.first != 0) ++groups_left;
   for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
     if (it->first == 0) continue;
+    const bool last = --groups_left == 0;
     copies.push_back(it->second->shared_descriptors());
     const std::vector<SharedDesc>& descs = copies.back();
-    seen.reserve(seen.size() + descs.size());
+    if (!last) seen.reserve(seen.size() + descs.size());
     std::vector<const SharedDesc*> unseen;
     std::vector<const ResourceDesc*> looked_up;
+    unseen.reserve(descs.size());
+    looked_up.reserve(descs.size());
     for (const SharedDesc& desc : descs)
-      if (seen.insert(desc->key).second) {
+      if (last ? seen.empty() || seen.count(desc->key) == 0 : seen.insert(desc->key).second) {
         unseen.push_back(&desc);
         looked_up.push_back(desc.get());
       }
