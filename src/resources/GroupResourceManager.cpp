@@ -61,12 +61,14 @@ bool counts_as_used(const std::shared_ptr<Resource>& resource) {
   return resource->is_in_use() || resource.use_count() > 1;
 }
 
-// A detached entry for `Map`, made without touching the map itself.
+// A detached entry for `Map`, made without touching the map itself. Made in
+// a map the thread keeps empty between calls: a hashed map made for each
+// entry would also make and free its bucket array every time.
 template <class Map, class Value>
 typename Map::node_type node_of(const Map&, const std::string& key, Value&& value) {
-  Map single;
-  single.emplace(key, std::forward<Value>(value));
-  return single.extract(single.begin());
+  thread_local Map maker;
+  maker.emplace(key, std::forward<Value>(value));
+  return maker.extract(maker.begin());
 }
 
 }  // namespace
@@ -74,29 +76,60 @@ typename Map::node_type node_of(const Map&, const std::string& key, Value&& valu
 // ---------------------------------------------------------------------------
 // Group
 
+namespace {
+
+// The key of the three texts, built in a buffer the calling thread keeps, so
+// that finding a key the group has met already allocates nothing.
+std::string_view scratch_key(const std::string& type, const std::string& path, const std::string& options) {
+  thread_local std::string key;
+  key.clear();
+  key.append(type).append("_f?_").append(path).append("_o?_").append(options);
+  return key;
+}
+
+}  // namespace
+
+template <class Make>
+const Group::Entry& Group::entry_locked(std::string_view key, Make&& make) {
+  auto at = entries_.lower_bound(key);
+  if (at == entries_.end() || std::string_view(at->desc->key) != key) {
+    Entry made;
+    made.desc = make();
+    at = entries_.insert(at, std::move(made));
+  }
+  return *at;
+}
+
 void Group::add(const std::string& type, const std::string& path, const std::string& options) {
-  ResourceDesc desc(type, path, options);
+  const std::string_view key = scratch_key(type, path, options);
+  auto make = [&] { return std::make_shared<const ResourceDesc>(type, path, options); };
   std::lock_guard<std::mutex> hold(lock_);
   const std::int64_t delay = timer_running_ ? elapsed_ms_since(timer_start_ns_) : 0;
-  // One search per map; a new descriptor is moved in, not copied.
-  auto delay_at = delays_.lower_bound(desc.key);
-  if (delay_at != delays_.end() && delay_at->first == desc.key)
-    delay_at->second = delay;
-  else
-    delays_.emplace_hint(delay_at, desc.key, delay);
-  auto at = descriptors_.lower_bound(desc.key);
-  if (at == descriptors_.end() || at->key != desc.key) descriptors_.emplace_hint(at, std::move(desc));
+  bool made_now = false;
+  const Entry& entry = entry_locked(key, [&] {
+    made_now = true;
+    return make();
+  });
+  // A listed descriptor of the key stays; an unlisted one gives way.
+  if (!entry.listed) {
+    if (!made_now) entry.desc = make();
+    entry.listed = true;
+    ++listed_count_;
+  }
+  entry.has_delay = true;
+  entry.delay = delay;
 }
 
 void Group::clear() {
   std::lock_guard<std::mutex> hold(lock_);
-  descriptors_.clear();
+  for (const Entry& entry : entries_) entry.listed = false;
+  listed_count_ = 0;
 }
 
 std::int64_t Group::delay(const std::string& key) const {
   std::lock_guard<std::mutex> hold(lock_);
-  auto it = delays_.find(key);
-  return it == delays_.end() ? 3600000 : it->second;
+  auto it = entries_.find(std::string_view(key));
+  return it == entries_.end() || !it->has_delay ? 3600000 : it->delay;
 }
 
 void Group::restart_timer() {
@@ -113,29 +146,58 @@ std::int64_t Group::elapsed_ms() const {
 std::vector<ResourceDesc> Group::descriptors() const {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<ResourceDesc> copy;
-  copy.reserve(descriptors_.size());
-  copy.assign(descriptors_.begin(), descriptors_.end());
+  copy.reserve(listed_count_);
+  for (const Entry& entry : entries_)
+    if (entry.listed) copy.push_back(*entry.desc);
   return copy;
+}
+
+std::vector<SharedDesc> Group::shared_descriptors() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<SharedDesc> shares;
+  shares.reserve(listed_count_);
+  for (const Entry& entry : entries_)
+    if (entry.listed) shares.push_back(entry.desc);
+  return shares;
 }
 
 std::map<std::string, std::int64_t> Group::delays() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return delays_;
+  std::map<std::string, std::int64_t> copy;
+  for (const Entry& entry : entries_)
+    if (entry.has_delay) copy.emplace_hint(copy.end(), entry.desc->key, entry.delay);
+  return copy;
 }
 
 std::size_t Group::size() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return descriptors_.size();
+  return listed_count_;
 }
 
 void Group::insert(const ResourceDesc& desc) {
+  auto make = [&] { return std::make_shared<const ResourceDesc>(desc); };
   std::lock_guard<std::mutex> hold(lock_);
-  descriptors_.insert(desc);
+  bool made_now = false;
+  const Entry& entry = entry_locked(desc.key, [&] {
+    made_now = true;
+    return make();
+  });
+  if (!entry.listed) {
+    if (!made_now) entry.desc = make();
+    entry.listed = true;
+    ++listed_count_;
+  }
 }
 
 void Group::set_delay(const std::string& key, std::int64_t ms) {
   std::lock_guard<std::mutex> hold(lock_);
-  delays_[key] = ms;
+  const Entry& entry = entry_locked(key, [&] {
+    auto keyed = std::make_shared<ResourceDesc>();
+    keyed->key = key;
+    return SharedDesc(std::move(keyed));
+  });
+  entry.has_delay = true;
+  entry.delay = ms;
 }
 
 // ---------------------------------------------------------------------------
@@ -239,7 +301,7 @@ std::int64_t GroupResourceManager::weight_locked(const std::string& key) {
   return ms == 0 ? 1 : ms;
 }
 
-std::vector<bool> GroupResourceManager::present_keys(const std::vector<ResourceDesc*>& descs,
+std::vector<bool> GroupResourceManager::present_keys(const std::vector<const ResourceDesc*>& descs,
                                                      bool or_being_loaded) const {
   // A batch of keys per hold of each lock: taken once per key, the readers
   // keep the workers, which store under the same locks, waiting behind them.
@@ -267,40 +329,50 @@ void GroupResourceManager::begin_loading(LoadingInfo* info) {
   loaded_weight_ = 0;
   std::int32_t jobs = 0;
   locks::Exclusive hold(locks::foreground_jobs);
-  // The copies are the jobs' own; a key of several groups counts for the
-  // first of them.
-  std::vector<std::vector<ResourceDesc>> copies;
+  // The jobs share the groups' descriptors; a key of several groups counts
+  // for the first of them.
+  std::vector<std::vector<SharedDesc>> copies;
   copies.reserve(awaited_groups_.size());
-  for (const GroupPtr& awaited : awaited_groups_) copies.push_back(awaited->descriptors());
-  std::vector<ResourceDesc*> firsts;
+  for (const GroupPtr& awaited : awaited_groups_) copies.push_back(awaited->shared_descriptors());
+  std::vector<const SharedDesc*> firsts;
   if (copies.size() == 1) {
-    for (ResourceDesc& desc : copies[0]) firsts.push_back(&desc);
+    firsts.reserve(copies[0].size());
+    for (const SharedDesc& desc : copies[0]) firsts.push_back(&desc);
   } else {
     std::unordered_set<std::string_view> seen;
-    for (std::vector<ResourceDesc>& copy : copies)
-      for (ResourceDesc& desc : copy)
-        if (seen.insert(desc.key).second) firsts.push_back(&desc);
+    for (const std::vector<SharedDesc>& copy : copies)
+      for (const SharedDesc& desc : copy)
+        if (seen.insert(desc->key).second) firsts.push_back(&desc);
   }
-  const std::vector<bool> present = present_keys(firsts, false);
+  std::vector<const ResourceDesc*> looked_up;
+  looked_up.reserve(firsts.size());
+  for (const SharedDesc* desc : firsts) looked_up.push_back(desc->get());
+  const std::vector<bool> present = present_keys(looked_up, false);
   std::list<LoadJob> made;
   // The keys mostly come in key order (a group's descriptors): the table's
   // place after the last key is tried first, which spares a search.
   auto next_time = load_times_.begin();
   for (std::size_t index = 0; index < firsts.size(); ++index) {
     if (present[index]) continue;
-    ResourceDesc& desc = *firsts[index];
-    auto time = load_times_.try_emplace(next_time, desc.key, 0);
+    const SharedDesc& desc = *firsts[index];
+    auto time = load_times_.try_emplace(next_time, desc->key, 0);
     next_time = std::next(time);
     total_weight_ += time->second == 0 ? 1 : time->second;
-    made.push_back(LoadJob{std::move(desc), true, time, load_times_emptied_});
+    made.push_back(LoadJob{desc, true, time, load_times_emptied_});
     ++jobs;
   }
   foreground_jobs_.splice(foreground_jobs_.end(), made);
   if (jobs > 0) {
     // Room for what the jobs store, made now: a table that grows while the
     // workers store rehashes under the lock they all wait on.
-    locks::Exclusive room(locks::resources);
-    resources_.reserve(resources_.size() + static_cast<std::size_t>(jobs));
+    {
+      locks::Exclusive room(locks::resources);
+      resources_.reserve(resources_.size() + static_cast<std::size_t>(jobs));
+    }
+    // The same for the table of this run's load times, which every load
+    // writes to.
+    locks::Exclusive room(locks::measured_load_times);
+    measured_load_times_.reserve(measured_load_times_.size() + static_cast<std::size_t>(jobs));
   }
   const std::vector<GroupPtr> awaited = awaited_groups_;
   for (const GroupPtr& target : awaited) set_group_loaded(target->name(), 3);
@@ -343,8 +415,8 @@ bool GroupResourceManager::is_loading_complete() const {
 bool GroupResourceManager::is_group_loaded(const std::string& name) const {
   GroupPtr target = find_group(name);
   if (!target) return false;
-  for (const ResourceDesc& desc : target->descriptors())
-    if (!is_loaded(desc.key)) return false;
+  for (const SharedDesc& desc : target->shared_descriptors())
+    if (!is_loaded(desc->key)) return false;
   return true;
 }
 
@@ -354,8 +426,8 @@ bool GroupResourceManager::is_group_loaded(const std::string& name) const {
 std::shared_ptr<Resource> GroupResourceManager::load(const std::string& type, const std::string& path,
                                                      const std::string& options) {
   ResourceDesc desc(type, path, options);
-  const std::string context = thread_context();
-  if (!context.empty()) {
+  // Only this thread writes its context: read in place, not copied.
+  if (!own_state().context.empty()) {
     locks::Exclusive hold(locks::dependencies);
     dependencies_.insert(desc.key);
   } else if (current_group_) {
@@ -395,14 +467,17 @@ void GroupResourceManager::release_claim(const std::string& key) {
 std::shared_ptr<Resource> GroupResourceManager::load_claimed(const ResourceDesc& desc) {
   ThreadState& state = own_state();
   // The thread's context becomes the key; the one before comes back after.
-  std::string saved = std::move(state.context);
-  state.context = desc.key;
+  // Assigned, not moved, so that the context keeps its room from one load to
+  // the next (a worker's saved context is empty, and costs nothing).
+  std::string saved;
+  if (!state.context.empty()) saved = state.context;
+  state.context.assign(desc.key);
   const std::uint64_t started = platform::monotonic_ns();
   std::shared_ptr<Resource> made;
   try {
     made = do_load(desc.type, desc.path, desc.options);
   } catch (...) {
-    state.context = std::move(saved);
+    state.context.assign(saved);
     throw;
   }
   const std::int64_t elapsed = elapsed_ms_since(started);
@@ -434,7 +509,7 @@ std::shared_ptr<Resource> GroupResourceManager::load_claimed(const ResourceDesc&
   // A dependency loaded inside another load leaves the flag to the outer
   // load, which is still running for the loading screen.
   if (saved.empty()) state.awaited = false;
-  state.context = std::move(saved);
+  state.context.assign(saved);
   return result;
 }
 
@@ -569,7 +644,9 @@ void GroupResourceManager::retire_jobs(std::list<LoadJob>& spent) {
 void GroupResourceManager::rebuild_jobs() {
   ProfileScope scope("grm_ruler_func.rebuild_jobs");
   requests_changed_ = false;
-  std::unordered_set<std::string> seen;
+  // The copies stay alive to the end, so the seen set holds views of their keys.
+  std::vector<std::vector<SharedDesc>> copies;
+  std::unordered_set<std::string_view> seen;
   std::list<LoadJob> dropped;  // freed after the lock is let go
   {
     locks::Exclusive hold(locks::background_jobs);
@@ -578,15 +655,29 @@ void GroupResourceManager::rebuild_jobs() {
   const std::multimap<std::int32_t, GroupPtr> copy = requests();
   // Made apart and queued in one step: the workers take the list's lock once.
   std::list<LoadJob> jobs;
+  // A group lists each key once, so the keys of the last group walked need
+  // only be looked up in the seen set, not entered (often the only group).
+  std::size_t groups_left = 0;
+  for (const auto& request : copy)
+    if (request.first != 0) ++groups_left;
   for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
     if (it->first == 0) continue;
-    std::vector<ResourceDesc> descs = it->second->descriptors();
-    std::vector<ResourceDesc*> unseen;
-    for (ResourceDesc& desc : descs)
-      if (seen.insert(desc.key).second) unseen.push_back(&desc);
-    const std::vector<bool> present = present_keys(unseen, true);
+    const bool last = --groups_left == 0;
+    copies.push_back(it->second->shared_descriptors());
+    const std::vector<SharedDesc>& descs = copies.back();
+    if (!last) seen.reserve(seen.size() + descs.size());
+    std::vector<const SharedDesc*> unseen;
+    std::vector<const ResourceDesc*> looked_up;
+    unseen.reserve(descs.size());
+    looked_up.reserve(descs.size());
+    for (const SharedDesc& desc : descs)
+      if (last ? seen.empty() || seen.count(desc->key) == 0 : seen.insert(desc->key).second) {
+        unseen.push_back(&desc);
+        looked_up.push_back(desc.get());
+      }
+    const std::vector<bool> present = present_keys(looked_up, true);
     for (std::size_t index = 0; index < unseen.size(); ++index)
-      if (!present[index]) jobs.push_back(LoadJob{std::move(*unseen[index])});
+      if (!present[index]) jobs.push_back(LoadJob{*unseen[index]});
   }
   if (jobs.empty()) return;
   {
@@ -612,9 +703,9 @@ void GroupResourceManager::clean() {
     const std::multimap<std::int32_t, GroupPtr> copy = requests();
     for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
       const int level = it->first;
-      for (const ResourceDesc& desc : it->second->descriptors()) {
-        if (!seen.insert(desc.key).second) continue;
-        if (above(level) && is_loaded(desc.key)) candidates[level].push_back(desc.key);
+      for (const SharedDesc& desc : it->second->shared_descriptors()) {
+        if (!seen.insert(desc->key).second) continue;
+        if (above(level) && is_loaded(desc->key)) candidates[level].push_back(desc->key);
       }
     }
   }
@@ -673,7 +764,7 @@ GroupResourceManager::JobStep GroupResourceManager::take_job(std::list<LoadJob>&
           const std::int64_t ms = job.load_time->second;
           loaded_weight_ += ms == 0 ? 1 : ms;
         } else {
-          loaded_weight_ += weight_locked(job.desc.key);
+          loaded_weight_ += weight_locked(job.desc->key);
         }
         foreground = true;
       }
@@ -684,8 +775,12 @@ GroupResourceManager::JobStep GroupResourceManager::take_job(std::list<LoadJob>&
       if (!background_jobs_.empty()) taken.splice(taken.end(), background_jobs_, background_jobs_.begin());
     }
     if (taken.empty()) return JobStep::none;
-    const ResourceDesc& desc = taken.front().desc;
-    if (is_loaded(desc.key)) return JobStep::skipped;
+    const ResourceDesc& desc = *taken.front().desc;
+    // A foreground job's key was not stored when the job was made, and
+    // mostly is not yet: the look-up after the claim below is enough. A
+    // background job's key mostly is stored or claimed by then (the
+    // foreground jobs go first), so it is looked up before it is claimed.
+    if (!foreground && is_loaded(desc.key)) return JobStep::skipped;
     // The key is this thread's to load unless another one loads it already.
     auto claim = node_of(loading_now_, desc.key, self);
     bool claimed = false;
@@ -711,15 +806,15 @@ GroupResourceManager::JobStep GroupResourceManager::take_job(std::list<LoadJob>&
   // A loader's error must not end the worker (and the process): the key is
   // kept as an empty resource and the error logged.
   try {
-    load_claimed(job.desc);
+    load_claimed(*job.desc);
   } catch (const std::string& text) {
-    store_failed(job.desc, text);
+    store_failed(*job.desc, text);
   } catch (const std::exception& error) {
-    store_failed(job.desc, error.what());
+    store_failed(*job.desc, error.what());
   } catch (const char* text) {
-    store_failed(job.desc, text ? text : "");
+    store_failed(*job.desc, text ? text : "");
   } catch (...) {
-    store_failed(job.desc, "unknown error");
+    store_failed(*job.desc, "unknown error");
   }
   return JobStep::done;
 }
@@ -781,7 +876,7 @@ std::multimap<std::int32_t, GroupPtr> GroupResourceManager::requests() const {
 std::vector<ResourceDesc> GroupResourceManager::background_jobs() const {
   locks::Shared hold(locks::background_jobs);
   std::vector<ResourceDesc> copy;
-  for (const LoadJob& job : background_jobs_) copy.push_back(job.desc);
+  for (const LoadJob& job : background_jobs_) copy.push_back(*job.desc);
   return copy;
 }
 
@@ -803,7 +898,8 @@ void GroupResourceManager::report() {
     if (named.first == not_load_name) continue;
     const GroupPtr& target = named.second;
     info_channel.line() << named.first << std::endl;
-    for (const ResourceDesc& desc : target->descriptors()) {
+    for (const SharedDesc& shared : target->shared_descriptors()) {
+      const ResourceDesc& desc = *shared;
       std::int32_t size = 0;
       if (std::shared_ptr<Resource> loaded = find_loaded(desc.key)) {
         if (loaded->is_empty()) continue;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -47,8 +48,12 @@ struct ResourceDesc {
   std::string key;
 };
 
+// A descriptor shared by a group and the jobs and walks made of it, so that
+// these take the group's descriptor without copying its texts.
+using SharedDesc = std::shared_ptr<const ResourceDesc>;
+
 struct LoadJob {
-  ResourceDesc desc;
+  SharedDesc desc;
   // A foreground job keeps its key's entry of the load-time table, made when
   // the job was queued, so that taking it reads the entry without a search;
   // the entry stands while the table has not been emptied since
@@ -98,22 +103,41 @@ class Group {
   std::vector<ResourceDesc> descriptors() const;
   std::map<std::string, std::int64_t> delays() const;
   std::size_t size() const;
+  // The descriptors in key order, as shares of the group's own (taken under
+  // its lock): for walks that only read them and jobs that keep them.
+  std::vector<SharedDesc> shared_descriptors() const;
 
   // Used by the groups file reader: inserts unless the key is there.
   void insert(const ResourceDesc& desc);
   void set_delay(const std::string& key, std::int64_t ms);
 
  private:
-  std::string name_;
-  // Ordered by key, looked up by key alone; the key is the descriptor's own.
+  // One entry per key the group has met: its descriptor while it is listed
+  // (an entry is unlisted by `clear` and listed again by the next add) and
+  // its delay when one was recorded. The descriptors and the delays share
+  // the entry, so a key is stored once.
+  struct Entry {
+    // Never null: an entry made for a delay alone holds a descriptor with
+    // only its key. Replaced only while unlisted, by one of the same key.
+    mutable SharedDesc desc;
+    mutable bool listed = false;
+    mutable bool has_delay = false;
+    mutable std::int64_t delay = 0;
+  };
   struct ByKey {
     using is_transparent = void;
-    bool operator()(const ResourceDesc& a, const ResourceDesc& b) const { return a.key < b.key; }
-    bool operator()(const ResourceDesc& a, const std::string& b) const { return a.key < b; }
-    bool operator()(const std::string& a, const ResourceDesc& b) const { return a < b.key; }
+    bool operator()(const Entry& a, const Entry& b) const { return a.desc->key < b.desc->key; }
+    bool operator()(const Entry& a, std::string_view b) const { return std::string_view(a.desc->key) < b; }
+    bool operator()(std::string_view a, const Entry& b) const { return a < std::string_view(b.desc->key); }
   };
-  std::set<ResourceDesc, ByKey> descriptors_;
-  std::map<std::string, std::int64_t> delays_;
+  // The entry of the key, made unlisted and without a delay when absent;
+  // `make` gives its descriptor then. Caller holds the lock.
+  template <class Make>
+  const Entry& entry_locked(std::string_view key, Make&& make);
+
+  std::string name_;
+  std::set<Entry, ByKey> entries_;
+  std::size_t listed_count_ = 0;
   bool timer_running_ = false;
   std::uint64_t timer_start_ns_ = 0;
   mutable std::mutex lock_;
@@ -203,7 +227,7 @@ class GroupResourceManager : public ResourceManager {
   std::int64_t weight_locked(const std::string& key);
   // For each descriptor, whether its key is loaded (or, when asked, being
   // loaded), looked up in batches.
-  std::vector<bool> present_keys(const std::vector<ResourceDesc*>& descs, bool or_being_loaded) const;
+  std::vector<bool> present_keys(const std::vector<const ResourceDesc*>& descs, bool or_being_loaded) const;
   void set_awaited(std::thread::id thread, bool awaited);
   // The calling thread's entry of `thread_states_`, made when absent; kept
   // by the thread for this manager, so that its own steps need no look-up.

@@ -47,7 +47,10 @@ std::shared_ptr<Resource> ResourceManager::do_load(const std::string& type, cons
   // A share of the loader keeps it alive for the call.
   std::shared_ptr<ResourceLoader> loader = it->second;
   if (!loader) throw std::string("no loader for type") + type;
-  const std::string local = mPathLocalizer ? mPathLocalizer->localize(path) : path;
+  // Without a localiser the given path is used as it is, not copied.
+  std::string localized;
+  if (mPathLocalizer) localized = mPathLocalizer->localize(path);
+  const std::string& local = mPathLocalizer ? localized : path;
   std::shared_ptr<Resource> made = loader->load(local, options);
   // The localised copy is missing: the given path is tried once more.
   if (made && made->is_empty() && local != path) made = loader->load(path, options);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,43 @@ TEST(GroupManager, CurrentGroupRecordsOnceWithTheLatestDelay) {
   s.manager.pop_group();
   s.manager.pop_group();  // popping an empty stack changes nothing
   EXPECT_EQ(s.manager.current_group(), nullptr);
+}
+
+// Clearing a group empties its descriptors and keeps its delays; a key added
+// again is listed again. A delay read from the file for a key the group does
+// not list lists nothing, and the file's descriptor of that key is listed
+// with its own texts and keeps the delay.
+TEST(GroupManager, GroupClearKeepsDelaysAndListsKeysAddedAgain) {
+  corva::resources::Group group("g");
+  group.add("t", "data/a.png", "");
+  group.add("t", "data/b.png", "x");
+  group.clear();
+  EXPECT_TRUE(group.descriptors().empty());
+  EXPECT_EQ(group.size(), 0u);
+  const std::map<std::string, std::int64_t> both{{key_of("data/a.png"), 0},
+                                                 {ResourceDesc::make_key("t", "data/b.png", "x"), 0}};
+  EXPECT_EQ(group.delays(), both);
+  EXPECT_EQ(group.delay(key_of("data/a.png")), 0);
+
+  group.add("t", "data/a.png", "");
+  group.add("t", "data/a.png", "");
+  ASSERT_EQ(group.descriptors().size(), 1u);
+  EXPECT_EQ(group.descriptors()[0].key, key_of("data/a.png"));
+  EXPECT_EQ(group.size(), 1u);
+  EXPECT_EQ(group.delays(), both);
+
+  group.set_delay(key_of("data/c.png"), 70);
+  EXPECT_EQ(group.size(), 1u);
+  EXPECT_EQ(group.delay(key_of("data/c.png")), 70);
+  group.insert(ResourceDesc("t", "data/c.png", ""));
+  group.insert(ResourceDesc("t", "data/c.png", ""));
+  const std::vector<ResourceDesc> listed = group.descriptors();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[1].type, "t");
+  EXPECT_EQ(listed[1].path, "data/c.png");
+  EXPECT_EQ(listed[1].key, key_of("data/c.png"));
+  EXPECT_EQ(group.delay(key_of("data/c.png")), 70);
+  EXPECT_EQ(group.delays().size(), 3u);
 }
 
 TEST(GroupManager, LoadInsideALoaderIsADependency) {
