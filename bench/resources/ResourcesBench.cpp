@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/RatioSummary.h"
 #include "resources/GroupResourceManager.h"
 
 using corva::resources::GroupResourceManager;
@@ -222,4 +223,8 @@ BENCHMARK(Clean5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_support::run_with_ratios(argc, argv, {
+      {"manager 4 / pool", "ManagerWorkers/4/real_time", "PlainPool4/real_time"},
+      {"manager 4 / kept", "ManagerWorkers/4/real_time", "PlainPool4Kept/real_time"}});
+}
