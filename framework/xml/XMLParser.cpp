@@ -119,6 +119,77 @@ inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop
   return p;
 }
 
+// Where the parts of a start tag of the common shape lie in the block:
+//   name (space+ attribute="value")* space* ("/")? ">"
+// with names of ordinary characters other than "=" and the values quoted.
+struct PlainStartTag {
+  static constexpr int kMostAttributes = 32;
+  const wchar_t* name_end;
+  // Name start and end, then value start and end, of each attribute.
+  const wchar_t* marks[kMostAttributes][4];
+  // Whether a "/" follows the closing quote of each value straight away.
+  bool slash_after[kMostAttributes];
+  int count;
+  // A lone "/" before the ">" after white space.
+  bool lone_slash;
+  int lines;
+};
+
+// Reads a start tag of the common shape from p, just after its "<", to its
+// ">" within the block; the ">" or null when the tag has another shape or
+// does not end in the block (then nothing is taken). Whatever the shape
+// leaves out (bare or unquoted attributes, white space around "=", a tag
+// that opens a comment, ends a tag or is an instruction, markup or control
+// characters outside the quotes) goes to the reader that takes each
+// character as the plain loop does.
+inline const wchar_t* scan_plain_start_tag(const wchar_t* p, const wchar_t* end, PlainStartTag& tag) {
+  const wchar_t first = *p;
+  if (first == L'/' || first == L'?' || first == L'!') return nullptr;
+  const wchar_t* const name = p;
+  p = skip_ordinary(p, end, true);
+  if (p == name || p == end) return nullptr;
+  tag.name_end = p;
+  tag.count = 0;
+  tag.lone_slash = false;
+  int lines = 0;
+  for (;;) {
+    wchar_t c = *p;
+    if (c == L'>') break;
+    if (!(char_class(c) & kSpaceClass)) return nullptr;
+    do {
+      if (c == L'\n') ++lines;
+      if (++p == end) return nullptr;
+      c = *p;
+    } while (char_class(c) & kSpaceClass);
+    if (c == L'>') break;
+    if (c == L'/' && p + 1 != end && p[1] == L'>') {
+      tag.lone_slash = true;
+      ++p;
+      break;
+    }
+    if (tag.count == PlainStartTag::kMostAttributes) return nullptr;
+    const wchar_t* const name = p;
+    p = skip_ordinary(p, end, true);
+    if (p == name || end - p < 3 || p[0] != L'=' || p[1] != L'"') return nullptr;
+    const wchar_t* const value = p + 2;
+    p = skip_to(value, end, L'"', lines);
+    // The closing quote and two characters after it.
+    if (end - p < 3) return nullptr;
+    const wchar_t** marks = tag.marks[tag.count];
+    marks[0] = name;
+    marks[1] = value - 2;
+    marks[2] = value;
+    marks[3] = p;
+    ++p;
+    // "/>" straight after the quote: the "/" belongs to the value.
+    const bool slash = p[0] == L'/' && p[1] == L'>';
+    tag.slash_after[tag.count++] = slash;
+    if (slash) ++p;
+  }
+  tag.lines = lines;
+  return p;
+}
+
 }  // namespace
 
 XMLAttributes::XMLAttributes(const XMLAttributes& other)
@@ -841,6 +912,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
       return to;
     };
 
+    PlainStartTag tag;
     bool complete = false;
     while (!complete) {
       wchar_t c;
@@ -862,6 +934,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
         const wchar_t* const from = mChars.data() + mCharPos;
         const wchar_t* const end = mChars.data() + mCharEnd;
         const wchar_t* to = from;
+        bool at_closing = false;
         switch (e.mType) {
           case XMLElement::TYPE_NONE:
             while (to != end && is_space(*to)) {
@@ -870,7 +943,26 @@ bool XMLParser::NextElementFast(XMLElement* element) {
             }
             if (to != end && *to == L'<') {
               e.mType = XMLElement::TYPE_START;
-              to = scan_start_tag(to + 1, end);
+              const wchar_t* const closing = to + 1 != end ? scan_plain_start_tag(to + 1, end, tag) : nullptr;
+              if (!closing) {
+                to = scan_start_tag(to + 1, end);
+                break;
+              }
+              // The tag is taken whole up to its ">", which the code below
+              // reads as it reads any other.
+              e.mValue.assign(to + 1, tag.name_end);
+              attributes_begun = tag.count > 0 || tag.lone_slash;
+              for (int i = 0; i < tag.count; ++i) {
+                const wchar_t* const* marks = tag.marks[i];
+                attr_name->assign(marks[0], marks[1]);
+                attr_value->assign(marks[2], marks[3]);
+                if (tag.slash_after[i]) attr_value->push_back(L'/');
+                store_attribute();
+              }
+              if (tag.lone_slash) attr_name->assign(1, L'/');
+              mLineNumber += tag.lines;
+              to = closing;
+              at_closing = true;
             }
             break;
           case XMLElement::TYPE_START:
@@ -934,7 +1026,7 @@ bool XMLParser::NextElementFast(XMLElement* element) {
         }
         if (to != from) {
           mCharPos += static_cast<size_t>(to - from);
-          continue;
+          if (!at_closing) continue;
         }
         c = mChars[mCharPos++];
       }
