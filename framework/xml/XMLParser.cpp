@@ -316,6 +316,17 @@ size_t XMLAttributes::Commit(bool& added) {
   return scratch;
 }
 
+void XMLAttributes::HandOver(std::vector<value_type>& out) {
+  mEntries.swap(out);
+  // The spare entries past the stored ones go back with the strings that
+  // came in exchange.
+  while (out.size() > mCount) {
+    mEntries.push_back(std::move(out.back()));
+    out.pop_back();
+  }
+  clear();
+}
+
 void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& value) {
   bool added;
   mAttributes.Store(name, value, added);

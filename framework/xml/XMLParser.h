@@ -124,6 +124,10 @@ class XMLAttributes {
   // Stores the scratch entry's name and value as Store does; the scratch
   // strings are left holding unspecified text.
   size_t Commit(bool& added);
+  // Hands the entries over in file order by exchanging storage: out ends
+  // with exactly size() entries, and the strings it held before stay here
+  // for later entries. The store is left empty.
+  void HandOver(std::vector<value_type>& out);
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);

@@ -455,6 +455,17 @@ TEST(XMLAttributes, ActsAsAMapThatKeepsFileOrder) {
     const Pax::XMLAttributes copy = store;
     const std::map<std::wstring, std::wstring> copied(copy.begin(), copy.end());
     ASSERT_EQ(copied, model);
+    // Handed over to a list that held other entries before: the entries in
+    // file order, and an empty store that the next round fills again.
+    std::vector<Pax::XMLAttributes::value_type> handed(std::uniform_int_distribution<size_t>(0, 12)(random),
+                                                       {L"old", L"entry"});
+    store.HandOver(handed);
+    ASSERT_EQ(handed.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+      ASSERT_EQ(handed[i], (Pax::XMLAttributes::value_type{order[i], model[order[i]]}));
+    ASSERT_TRUE(store.empty());
+    ASSERT_EQ(store.begin(), store.end());
+    ASSERT_EQ(store.find(order.empty() ? L"missing" : order[0]), store.end());
   }
 }
 

@@ -54,12 +54,6 @@ struct XmlFileItems::Impl {
   Pax::XMLElement element;
   ByteTextDecoder decoder;
   bool open = false;
-  // Attribute strings of earlier items with fewer attributes than the one
-  // before, kept for the next item with more; and a whole list of them, which
-  // an item with as many attributes takes by exchange (start and end items
-  // alternate between two counts).
-  std::vector<std::pair<std::wstring, std::wstring>> spare;
-  std::vector<std::pair<std::wstring, std::wstring>> parked;
 };
 
 XmlFileItems::XmlFileItems() : impl_(new Impl) {}
@@ -96,25 +90,14 @@ bool XmlFileItems::next(XmlItem& item) {
   text(item.value, e.mValue);
   if (bytes && needs_decoding(e.mInstruction)) item.instruction = impl_->decoder.decode(e.mInstruction);
   else item.instruction.swap(e.mInstruction);
-  std::vector<std::pair<std::wstring, std::wstring>>& spare = impl_->spare;
-  const size_t count = e.mAttributes.size();
-  if (item.attributes.size() != count && impl_->parked.size() == count) item.attributes.swap(impl_->parked);
-  while (item.attributes.size() > count) {
-    spare.push_back(std::move(item.attributes.back()));
-    item.attributes.pop_back();
-  }
-  while (item.attributes.size() < count) {
-    if (spare.empty()) {
-      item.attributes.emplace_back();
-    } else {
-      item.attributes.push_back(std::move(spare.back()));
-      spare.pop_back();
+  // The attributes come over as a whole list, in exchange for the item's.
+  e.mAttributes.HandOver(item.attributes);
+  if (bytes) {
+    for (auto& attribute : item.attributes) {
+      if (needs_decoding(attribute.first)) attribute.first = Pax::DecodeXmlEntities(impl_->decoder.decode(attribute.first));
+      if (needs_decoding(attribute.second))
+        attribute.second = Pax::DecodeXmlEntities(impl_->decoder.decode(attribute.second));
     }
-  }
-  for (size_t i = 0; i < count; ++i) {
-    auto& attribute = e.mAttributes.InFileOrder(i);
-    text(item.attributes[i].first, attribute.first);
-    text(item.attributes[i].second, attribute.second);
   }
   return true;
 }
