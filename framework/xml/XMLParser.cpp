@@ -814,6 +814,12 @@ bool XMLParser::ReadPendingEnd(XMLElement& e) {
   mPendingEnd = false;
   e.mType = XMLElement::TYPE_END;
   e.mValue.assign(mPendingEndName);
+  if (!mPendingInPath) {
+    // The path never took the name, which matches itself.
+    --mDepth;
+    if (mDecodeEntities) decode_entities(e.mValue);
+    return true;
+  }
   size_t slash = mSection.rfind(L'/');
   if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
   const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
@@ -829,6 +835,13 @@ bool XMLParser::NextElementFast(XMLElement* element) {
   for (;;) {
     XMLElement& e = *element;
     RecycleAttributes(e);
+    if (mPendingEnd && !mPendingInPath && mCopySections) {
+      // Copies of the path were switched on after the start: it takes the
+      // name now, as it would have then.
+      if (!mSection.empty()) mSection.push_back(L'/');
+      mSection += mPendingEndName;
+      mPendingInPath = true;
+    }
     // As e.Reset, without copying an empty path.
     e.mType = XMLElement::TYPE_NONE;
     if (mCopySections) e.mSection = mSection;
@@ -1113,11 +1126,18 @@ bool XMLParser::NextElementFast(XMLElement* element) {
               // The end item comes next. A name of ordinary characters reads
               // back as itself, so it is kept and given whole; any other is
               // read again as "</name>" from the back of the push-back list.
-              bool plain_name = mPushBack.empty();
-              for (size_t i = 0; plain_name && i < e.mValue.size(); ++i) plain_name = ordinary_char(e.mValue[i]);
+              bool plain_name = mPushBack.empty(), has_slash = false;
+              for (size_t i = 0; plain_name && i < e.mValue.size(); ++i) {
+                plain_name = ordinary_char(e.mValue[i]);
+                has_slash |= e.mValue[i] == L'/';
+              }
               if (plain_name) {
                 mPendingEnd = true;
                 mPendingEndName.assign(e.mValue);
+                // Unless the path is copied into every item, it need not
+                // take a name without "/" that the end item takes off again
+                // at once: only a name with "/" fails to match itself.
+                mPendingInPath = mCopySections || has_slash;
               } else {
                 mPushBack.push_back(L'>');
                 mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
@@ -1125,8 +1145,10 @@ bool XMLParser::NextElementFast(XMLElement* element) {
                 mPushBack.push_back(L'<');
               }
             }
-            if (!mSection.empty()) mSection.push_back(L'/');
-            mSection += e.mValue;
+            if (!mPendingEnd || mPendingInPath) {
+              if (!mSection.empty()) mSection.push_back(L'/');
+              mSection += e.mValue;
+            }
             complete = true;
             continue;
           }

@@ -289,6 +289,9 @@ class XMLParser {
   // A self-closing element whose end item the block reader gives next.
   bool mPendingEnd = false;
   std::wstring mPendingEndName;
+  // Whether the path holds the pending end's name (see the '>' of a start
+  // tag).
+  bool mPendingInPath = true;
   // No byte of a file read one byte per character decoded so far is 0x80 or
   // above, or "&".
   bool mOnlyPlainBytes = true;

@@ -254,9 +254,10 @@ std::string encode(std::mt19937& random, const Text& text, Form form, size_t pad
 std::wstring number(long long n) { return std::to_wstring(n); }
 
 // Everything a caller can see after each call, and a few calls past the
-// first false (readers stop there, but the state must still agree).
+// first false (readers stop there, but the state must still agree). With
+// switching, copies of the path are switched on and off between calls.
 std::wstring record(const std::string& path, bool plain, bool copy_sections, bool decode, bool list_order = true,
-                    int most_calls = 2000) {
+                    int most_calls = 2000, bool switching = false) {
   XMLParser parser;
   parser.SetPlainLoops(plain);
   parser.SetCopySections(copy_sections);
@@ -267,6 +268,7 @@ std::wstring record(const std::string& path, bool plain, bool copy_sections, boo
   XMLElement e;
   int falses = 0;
   for (int calls = 0; calls < most_calls && falses < 3; ++calls) {
+    if (switching) parser.SetCopySections(calls % 3 == 0 ? !copy_sections : copy_sections);
     const bool got = parser.NextElement(&e);
     if (!got) ++falses;
     out += got ? L"item " : L"false ";
@@ -358,8 +360,9 @@ TEST(XMLParserDifferential, LongDocumentsAcrossBlocks) {
     write_file(path, encode(random, text, form, 0, damaged));
     const bool copy_sections = chance(random, 50), decode = chance(random, 70), list_order = chance(random, 70);
     const int calls = 100000;
-    const std::wstring expected = record(path, true, copy_sections, decode, list_order, calls);
-    ASSERT_EQ(record(path, false, copy_sections, decode, list_order, calls), expected) << "round " << round;
+    const bool switching = round % 3 == 2;
+    const std::wstring expected = record(path, true, copy_sections, decode, list_order, calls, switching);
+    ASSERT_EQ(record(path, false, copy_sections, decode, list_order, calls, switching), expected) << "round " << round;
     // Without damage the whole file is read: the comparison reached its end.
     if (!damaged) {
       EXPECT_EQ(expected.find(L" failed 1 "), std::wstring::npos) << "round " << round;
@@ -398,6 +401,12 @@ TEST(XMLParserDifferential, SelfClosingNamesThatReadBackDifferently) {
     write_file(path, document);
     for (bool decode : {true, false}) {
       EXPECT_EQ(record(path, false, true, decode), record(path, true, true, decode)) << document;
+    }
+    // Without copies of the path, and with them switched on and off.
+    for (bool copy_sections : {true, false}) {
+      EXPECT_EQ(record(path, false, copy_sections, true, true, 2000, true),
+                record(path, true, copy_sections, true, true, 2000, true))
+          << document;
     }
   }
 }

@@ -89,7 +89,7 @@ bool XmlFileItems::next(XmlItem& item) {
   item.kind = e.mType;
   text(item.value, e.mValue);
   if (bytes && needs_decoding(e.mInstruction)) item.instruction = impl_->decoder.decode(e.mInstruction);
-  else item.instruction.swap(e.mInstruction);
+  else if (!e.mInstruction.empty() || !item.instruction.empty()) item.instruction.swap(e.mInstruction);
   // The attributes come over as a whole list, in exchange for the item's.
   e.mAttributes.HandOver(item.attributes);
   if (bytes) {
