@@ -119,14 +119,68 @@ inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop
   return p;
 }
 
-// Where the parts of a start tag of the common shape lie in the block:
+#if defined(__SSE2__)
+// The bytes of v that are not ordinary (and, with no_equals, "="), as bits:
+// at most 0x20, or markup. Bytes from 0x80 on are ordinary, as the
+// characters 0x80 to 0xFF they stand for.
+inline int markup_bytes(__m128i v, bool no_equals) {
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
+  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+  const __m128i angles = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+  const __m128i equals = _mm_cmpeq_epi8(v, _mm_set1_epi8(no_equals ? '=' : '"'));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, quote), _mm_or_si128(angles, equals)));
+}
+#endif
+
+// skip_ordinary over bytes that each stand for one character.
+inline const uint8_t* skip_ordinary(const uint8_t* p, const uint8_t* end, bool no_equals) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const int markup = markup_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), no_equals);
+    if (markup) return p + __builtin_ctz(static_cast<unsigned>(markup));
+    p += 16;
+  }
+#endif
+  const uint8_t want = no_equals ? kNameClass : kOrdinaryClass;
+  while (p != end && (char_class(static_cast<wchar_t>(*p)) & want)) ++p;
+  return p;
+}
+
+// skip_to over bytes that each stand for one character.
+inline const uint8_t* skip_to(const uint8_t* p, const uint8_t* end, wchar_t stop, int& lines) {
+  int feeds_passed = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(stop)), feed = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
+    const unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
+    if (found) {
+      const int at = __builtin_ctz(found);
+      lines += feeds_passed + __builtin_popcount(feeds & ((1u << at) - 1));
+      return p + at;
+    }
+    feeds_passed += __builtin_popcount(feeds);
+    p += 16;
+  }
+#endif
+  while (p != end && *p != stop) {
+    if (*p == '\n') ++feeds_passed;
+    ++p;
+  }
+  lines += feeds_passed;
+  return p;
+}
+
+// Where the parts of a start tag of the common shape lie in the block, as
+// places from the block's start:
 //   name (space+ attribute="value")* space* ("/")? ">"
 // with names of ordinary characters other than "=" and the values quoted.
 struct PlainStartTag {
   static constexpr int kMostAttributes = 32;
-  const wchar_t* name_end;
+  uint32_t name_end;
   // Name start and end, then value start and end, of each attribute.
-  const wchar_t* marks[kMostAttributes][4];
+  uint32_t marks[kMostAttributes][4];
   // Whether a "/" follows the closing quote of each value straight away.
   bool slash_after[kMostAttributes];
   int count;
@@ -136,53 +190,56 @@ struct PlainStartTag {
 };
 
 // Reads a start tag of the common shape from p, just after its "<", to its
-// ">" within the block; the ">" or null when the tag has another shape or
-// does not end in the block (then nothing is taken). Whatever the shape
-// leaves out (bare or unquoted attributes, white space around "=", a tag
-// that opens a comment, ends a tag or is an instruction, markup or control
-// characters outside the quotes) goes to the reader that takes each
-// character as the plain loop does.
-inline const wchar_t* scan_plain_start_tag(const wchar_t* p, const wchar_t* end, PlainStartTag& tag) {
-  const wchar_t first = *p;
-  if (first == L'/' || first == L'?' || first == L'!') return nullptr;
-  const wchar_t* const name = p;
+// ">" within the block that starts at base and ends at end; the ">" or null
+// when the tag has another shape or does not end in the block (then nothing
+// is taken). Whatever the shape leaves out (bare or unquoted attributes,
+// white space around "=", a tag that opens a comment, ends a tag or is an
+// instruction, markup or control characters outside the quotes) goes to the
+// reader that takes each character as the plain loop does. The block holds
+// characters, or bytes that each stand for the character of their value.
+template <class Char>
+inline const Char* scan_plain_start_tag(const Char* base, const Char* p, const Char* end, PlainStartTag& tag) {
+  const auto at = [base](const Char* q) { return static_cast<uint32_t>(q - base); };
+  const Char first = *p;
+  if (first == '/' || first == '?' || first == '!') return nullptr;
+  const Char* const name = p;
   p = skip_ordinary(p, end, true);
   if (p == name || p == end) return nullptr;
-  tag.name_end = p;
+  tag.name_end = at(p);
   tag.count = 0;
   tag.lone_slash = false;
   int lines = 0;
   for (;;) {
-    wchar_t c = *p;
+    wchar_t c = static_cast<wchar_t>(*p);
     if (c == L'>') break;
     if (!(char_class(c) & kSpaceClass)) return nullptr;
     do {
       if (c == L'\n') ++lines;
       if (++p == end) return nullptr;
-      c = *p;
+      c = static_cast<wchar_t>(*p);
     } while (char_class(c) & kSpaceClass);
     if (c == L'>') break;
-    if (c == L'/' && p + 1 != end && p[1] == L'>') {
+    if (c == L'/' && p + 1 != end && p[1] == '>') {
       tag.lone_slash = true;
       ++p;
       break;
     }
     if (tag.count == PlainStartTag::kMostAttributes) return nullptr;
-    const wchar_t* const name = p;
+    const Char* const attribute = p;
     p = skip_ordinary(p, end, true);
-    if (p == name || end - p < 3 || p[0] != L'=' || p[1] != L'"') return nullptr;
-    const wchar_t* const value = p + 2;
+    if (p == attribute || end - p < 3 || p[0] != '=' || p[1] != '"') return nullptr;
+    const Char* const value = p + 2;
     p = skip_to(value, end, L'"', lines);
     // The closing quote and two characters after it.
     if (end - p < 3) return nullptr;
-    const wchar_t** marks = tag.marks[tag.count];
-    marks[0] = name;
-    marks[1] = value - 2;
-    marks[2] = value;
-    marks[3] = p;
+    uint32_t* marks = tag.marks[tag.count];
+    marks[0] = at(attribute);
+    marks[1] = at(value - 2);
+    marks[2] = at(value);
+    marks[3] = at(p);
     ++p;
     // "/>" straight after the quote: the "/" belongs to the value.
-    const bool slash = p[0] == L'/' && p[1] == L'>';
+    const bool slash = p[0] == '/' && p[1] == '>';
     tag.slash_after[tag.count++] = slash;
     if (slash) ++p;
   }
@@ -357,6 +414,7 @@ bool XMLParser::OpenFile(const std::string& file_name) {
   mBufferPos = mBufferEnd = 0;
   mCharPos = mCharEnd = 0;
   mCharStop = STOP_NONE;
+  mCharBytes = nullptr;
   mPendingEnd = false;
   mOnlyPlainBytes = true;
   mPlain = mPlainRequested;
@@ -765,6 +823,11 @@ void XMLParser::DecodeBlock() {
   const size_t capacity = mChars.size();
   size_t n = 0;
   mCharPos = mCharEnd = 0;
+  mCharBytes = nullptr;
+  // Whether every character so far came from one byte, all in one run of
+  // the buffer starting at first.
+  bool one_run = mEncoding != ENCODING_UTF16;
+  const uint8_t* first = nullptr;
   while (n < capacity) {
     if (mEncoding == ENCODING_UTF16) {
       wchar_t c;
@@ -795,9 +858,12 @@ void XMLParser::DecodeBlock() {
         ++i;
       }
     }
+    if (n == 0) first = in;
+    else if (in != first + n) one_run = false;
     n += i;
     mBufferPos += i;
     if (i == available) continue;
+    one_run = false;
     // A byte of a longer UTF-8 sequence.
     wchar_t c;
     bool illegal = false;
@@ -808,6 +874,7 @@ void XMLParser::DecodeBlock() {
     out[n++] = c;
   }
   mCharEnd = n;
+  if (one_run && n > 0) mCharBytes = first;
 }
 
 bool XMLParser::ReadPendingEnd(XMLElement& e) {
@@ -967,19 +1034,30 @@ bool XMLParser::NextElementFast(XMLElement* element) {
             }
             if (to != end && *to == L'<') {
               e.mType = XMLElement::TYPE_START;
-              const wchar_t* const closing = to + 1 != end ? scan_plain_start_tag(to + 1, end, tag) : nullptr;
+              const wchar_t* const chars = mChars.data();
+              const wchar_t* closing = nullptr;
+              if (to + 1 == end) {
+              } else if (mCharBytes) {
+                // The same characters as bytes, sixteen to a vector.
+                const uint8_t* const bytes = mCharBytes;
+                const uint8_t* const found =
+                    scan_plain_start_tag(bytes, bytes + (to + 1 - chars), bytes + (end - chars), tag);
+                if (found) closing = chars + (found - bytes);
+              } else {
+                closing = scan_plain_start_tag(chars, to + 1, end, tag);
+              }
               if (!closing) {
                 to = scan_start_tag(to + 1, end);
                 break;
               }
               // The tag is taken whole up to its ">", which the code below
               // reads as it reads any other.
-              e.mValue.assign(to + 1, tag.name_end);
+              e.mValue.assign(to + 1, chars + tag.name_end);
               attributes_begun = tag.count > 0 || tag.lone_slash;
               for (int i = 0; i < tag.count; ++i) {
-                const wchar_t* const* marks = tag.marks[i];
-                attr_name->assign(marks[0], marks[1]);
-                attr_value->assign(marks[2], marks[3]);
+                const uint32_t* marks = tag.marks[i];
+                attr_name->assign(chars + marks[0], chars + marks[1]);
+                attr_value->assign(chars + marks[2], chars + marks[3]);
                 if (tag.slash_after[i]) attr_value->push_back(L'/');
                 store_attribute();
               }

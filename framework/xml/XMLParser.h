@@ -286,6 +286,9 @@ class XMLParser {
   size_t mCharPos = 0;
   size_t mCharEnd = 0;
   CharStop mCharStop = STOP_NONE;
+  // The bytes that mChars holds one for one, when each character came from
+  // one byte of a single run of mBuffer; null otherwise.
+  const uint8_t* mCharBytes = nullptr;
   // A self-closing element whose end item the block reader gives next.
   bool mPendingEnd = false;
   std::wstring mPendingEndName;
