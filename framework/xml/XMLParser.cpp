@@ -146,6 +146,15 @@ inline const uint8_t* skip_ordinary(const uint8_t* p, const uint8_t* end, bool n
   return p;
 }
 
+// The number of bits set in the low sixteen bits of x, without relying on a
+// population count instruction.
+inline int count_bits16(unsigned x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+
 // skip_to over bytes that each stand for one character.
 inline const uint8_t* skip_to(const uint8_t* p, const uint8_t* end, wchar_t stop, int& lines) {
   int feeds_passed = 0;
@@ -157,10 +166,10 @@ inline const uint8_t* skip_to(const uint8_t* p, const uint8_t* end, wchar_t stop
     const unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
     if (found) {
       const int at = __builtin_ctz(found);
-      lines += feeds_passed + __builtin_popcount(feeds & ((1u << at) - 1));
+      lines += feeds_passed + (feeds ? count_bits16(feeds & ((1u << at) - 1)) : 0);
       return p + at;
     }
-    feeds_passed += __builtin_popcount(feeds);
+    if (feeds) feeds_passed += count_bits16(feeds);
     p += 16;
   }
 #endif
@@ -595,8 +604,7 @@ void XMLParser::AddToOrder(XMLElement& e, const std::wstring& name) {
   }
 }
 
-void XMLParser::RecycleAttributes(XMLElement& e) {
-  e.mAttributes.clear();
+void XMLParser::RecycleNames(XMLElement& e) {
   if (mSpareNames.empty()) {
     e.mAttributeOrder.swap(mSpareNames);
     return;
@@ -898,6 +906,79 @@ bool XMLParser::ReadPendingEnd(XMLElement& e) {
   return true;
 }
 
+bool XMLParser::ReadPlainStartTag(XMLElement& e, bool& got) {
+  const wchar_t* const chars = mChars.data();
+  const wchar_t* const end = chars + mCharEnd;
+  const wchar_t* p = chars + mCharPos;
+  int lines = 0;
+  while (p != end && is_space(*p)) {
+    if (*p == L'\n') ++lines;
+    ++p;
+  }
+  if (end - p < 2 || *p != L'<') return false;
+  PlainStartTag tag;
+  const wchar_t* closing = nullptr;
+  if (mCharBytes) {
+    // The same characters as bytes, sixteen to a vector.
+    const uint8_t* const bytes = mCharBytes;
+    const uint8_t* const found = scan_plain_start_tag(bytes, bytes + (p + 1 - chars), bytes + (end - chars), tag);
+    if (found) closing = chars + (found - bytes);
+  } else {
+    closing = scan_plain_start_tag(chars, p + 1, end, tag);
+  }
+  if (!closing) return false;
+  mLineNumber += lines + tag.lines;
+  mCharPos = static_cast<size_t>(closing + 1 - chars);
+  e.mType = XMLElement::TYPE_START;
+  e.mValue.assign(p + 1, chars + tag.name_end);
+  size_t last_attr = 0;
+  for (int i = 0; i < tag.count; ++i) {
+    const uint32_t* marks = tag.marks[i];
+    XMLAttributes::value_type& scratch = e.mAttributes.Scratch();
+    scratch.first.assign(chars + marks[0], chars + marks[1]);
+    scratch.second.assign(chars + marks[2], chars + marks[3]);
+    if (tag.slash_after[i]) scratch.second.push_back(L'/');
+    if (mDecodeEntities) {
+      decode_entities(scratch.first);
+      decode_entities(scratch.second);
+    }
+    bool added;
+    last_attr = e.mAttributes.Commit(added);
+    if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
+  }
+  // The ">" as the character loop reads it: a lone "/" before it, a "/"
+  // ending the name of a tag without attributes, or one ending the value
+  // stored last closes the element.
+  bool self_closing = tag.lone_slash;
+  if (!self_closing) {
+    std::wstring& last = e.mAttributes.empty() ? e.mValue : e.mAttributes.InFileOrder(last_attr).second;
+    if (!last.empty() && last.back() == L'/') {
+      last.pop_back();
+      self_closing = true;
+    }
+  }
+  got = false;
+  if (mDepth >= MAX_DEPTH) {
+    Fail(L"Elements Nested Too Deep");
+    return true;
+  }
+  ++mDepth;
+  if (self_closing) {
+    // The name holds ordinary characters only, so the end item gives it
+    // whole.
+    mPendingEnd = true;
+    mPendingEndName.assign(e.mValue);
+    mPendingInPath = mCopySections || e.mValue.find(L'/') != std::wstring::npos;
+  }
+  if (!mPendingEnd || mPendingInPath) {
+    if (!mSection.empty()) mSection.push_back(L'/');
+    mSection += e.mValue;
+  }
+  if (mDecodeEntities) decode_entities(e.mValue);
+  got = true;
+  return true;
+}
+
 bool XMLParser::NextElementFast(XMLElement* element) {
   for (;;) {
     XMLElement& e = *element;
@@ -916,6 +997,10 @@ bool XMLParser::NextElementFast(XMLElement* element) {
     e.mValue.clear();
     e.mInstruction.clear();
     if (mPendingEnd) return ReadPendingEnd(e);
+    if (mPushBack.empty() && mCharPos < mCharEnd) {
+      bool got;
+      if (ReadPlainStartTag(e, got)) return got;
+    }
     // The pending attribute is made in the element's next free entry, which
     // storing it keeps.
     std::wstring* attr_name = nullptr;

@@ -252,6 +252,10 @@ class XMLParser {
   bool NextElementFast(XMLElement* element);
   // The end item of a self-closing element read by the block reader.
   bool ReadPendingEnd(XMLElement& element);
+  // Reads the next item whole when it is a start tag of the common shape
+  // within the decoded block (got: what NextElement returns); false, with
+  // nothing read, otherwise.
+  bool ReadPlainStartTag(XMLElement& element, bool& got);
   // Decodes the next characters into mChars; false with the end of the data
   // or malformed input (illegal set) when no character comes before it.
   bool FillChars(bool& illegal);
@@ -259,7 +263,12 @@ class XMLParser {
   // Where the attribute went in file order.
   size_t StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value);
   void AddToOrder(XMLElement& element, const std::wstring& name);
-  void RecycleAttributes(XMLElement& element);
+  void RecycleAttributes(XMLElement& element) {
+    element.mAttributes.clear();
+    if (!element.mAttributeOrder.empty()) RecycleNames(element);
+  }
+  // Keeps the strings of the element's list of names for later elements.
+  void RecycleNames(XMLElement& element);
   bool ReadSingleByte(wchar_t& out);
   bool ReadUTF8(wchar_t& out, bool& illegal);
   bool ReadUTF16(wchar_t& out);
