@@ -305,7 +305,7 @@ size_t XMLAttributes::LowerBound(std::wstring_view name) const {
 }
 
 size_t XMLAttributes::IndexOf(std::wstring_view name) const {
-  if (!mSortedValid && mCount <= kUnsortedMost) {
+  if (mCount <= kUnsortedMost) {
     for (size_t i = 0; i < mCount; ++i)
       if (same_text(mEntries[i].first, name)) return i;
     return kNone;
@@ -888,7 +888,8 @@ void XMLParser::DecodeBlock() {
 bool XMLParser::ReadPendingEnd(XMLElement& e) {
   mPendingEnd = false;
   e.mType = XMLElement::TYPE_END;
-  e.mValue.assign(mPendingEndName);
+  // The element's string, emptied, keeps the next pending name.
+  e.mValue.swap(mPendingEndName);
   if (!mPendingInPath) {
     // The path never took the name, which matches itself.
     --mDepth;
@@ -968,7 +969,9 @@ bool XMLParser::ReadPlainStartTag(XMLElement& e, bool& got) {
     // whole.
     mPendingEnd = true;
     mPendingEndName.assign(e.mValue);
-    mPendingInPath = mCopySections || e.mValue.find(L'/') != std::wstring::npos;
+    bool has_slash = false;
+    for (const wchar_t c : e.mValue) has_slash |= c == L'/';
+    mPendingInPath = mCopySections || has_slash;
   }
   if (!mPendingEnd || mPendingInPath) {
     if (!mSection.empty()) mSection.push_back(L'/');
