@@ -132,6 +132,29 @@ inline int markup_bytes(__m128i v, bool no_equals) {
 }
 #endif
 
+// Makes text hold the n characters from p. A string of that length already
+// (the same attribute of the element before, as a rule) is written in
+// place, without the library's general replace and copy calls.
+inline void assign_chars(std::wstring& text, const wchar_t* p, size_t n) {
+  if (text.size() != n) {
+    text.assign(p, n);
+    return;
+  }
+  wchar_t* out = &text[0];
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), load4(p + i));
+  switch (n - i) {
+    case 3: out[i + 2] = p[i + 2]; [[fallthrough]];
+    case 2: out[i + 1] = p[i + 1]; [[fallthrough]];
+    case 1: out[i] = p[i]; [[fallthrough]];
+    default: break;
+  }
+#else
+  for (; i < n; ++i) out[i] = p[i];
+#endif
+}
+
 // skip_ordinary over bytes that each stand for one character.
 inline const uint8_t* skip_ordinary(const uint8_t* p, const uint8_t* end, bool no_equals) {
 #if defined(__SSE2__)
@@ -888,7 +911,7 @@ void XMLParser::DecodeBlock() {
 bool XMLParser::ReadPendingEnd(XMLElement& e) {
   mPendingEnd = false;
   e.mType = XMLElement::TYPE_END;
-  // The element's string, emptied, keeps the next pending name.
+  // The element's string keeps the next pending name.
   e.mValue.swap(mPendingEndName);
   if (!mPendingInPath) {
     // The path never took the name, which matches itself.
@@ -931,13 +954,13 @@ bool XMLParser::ReadPlainStartTag(XMLElement& e, bool& got) {
   mLineNumber += lines + tag.lines;
   mCharPos = static_cast<size_t>(closing + 1 - chars);
   e.mType = XMLElement::TYPE_START;
-  e.mValue.assign(p + 1, chars + tag.name_end);
+  assign_chars(e.mValue, p + 1, chars + tag.name_end - (p + 1));
   size_t last_attr = 0;
   for (int i = 0; i < tag.count; ++i) {
     const uint32_t* marks = tag.marks[i];
     XMLAttributes::value_type& scratch = e.mAttributes.Scratch();
-    scratch.first.assign(chars + marks[0], chars + marks[1]);
-    scratch.second.assign(chars + marks[2], chars + marks[3]);
+    assign_chars(scratch.first, chars + marks[0], marks[1] - marks[0]);
+    assign_chars(scratch.second, chars + marks[2], marks[3] - marks[2]);
     if (tag.slash_after[i]) scratch.second.push_back(L'/');
     if (mDecodeEntities) {
       decode_entities(scratch.first);
@@ -968,7 +991,7 @@ bool XMLParser::ReadPlainStartTag(XMLElement& e, bool& got) {
     // The name holds ordinary characters only, so the end item gives it
     // whole.
     mPendingEnd = true;
-    mPendingEndName.assign(e.mValue);
+    assign_chars(mPendingEndName, e.mValue.data(), e.mValue.size());
     bool has_slash = false;
     for (const wchar_t c : e.mValue) has_slash |= c == L'/';
     mPendingInPath = mCopySections || has_slash;
@@ -997,13 +1020,15 @@ bool XMLParser::NextElementFast(XMLElement* element) {
     e.mType = XMLElement::TYPE_NONE;
     if (mCopySections) e.mSection = mSection;
     else e.mSection.clear();
-    e.mValue.clear();
     e.mInstruction.clear();
+    // The value keeps its text until here: the item read whole writes over
+    // it in place when it has the same length.
     if (mPendingEnd) return ReadPendingEnd(e);
     if (mPushBack.empty() && mCharPos < mCharEnd) {
       bool got;
       if (ReadPlainStartTag(e, got)) return got;
     }
+    e.mValue.clear();
     // The pending attribute is made in the element's next free entry, which
     // storing it keeps.
     std::wstring* attr_name = nullptr;
