@@ -386,7 +386,7 @@ size_t XMLAttributes::Store(std::wstring_view name, std::wstring_view value, boo
   return index;
 }
 
-size_t XMLAttributes::Commit(bool& added) {
+size_t XMLAttributes::CommitInOrder(bool& added) {
   const size_t scratch = mCount;
   const size_t found = IndexOf(mEntries[scratch].first);
   added = found == kNone;
@@ -403,17 +403,6 @@ size_t XMLAttributes::Commit(bool& added) {
   }
   ++mCount;
   return scratch;
-}
-
-void XMLAttributes::HandOver(std::vector<value_type>& out) {
-  mEntries.swap(out);
-  // The spare entries past the stored ones go back with the strings that
-  // came in exchange.
-  while (out.size() > mCount) {
-    mEntries.push_back(std::move(out.back()));
-    out.pop_back();
-  }
-  clear();
 }
 
 void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& value) {

@@ -123,11 +123,40 @@ class XMLAttributes {
   }
   // Stores the scratch entry's name and value as Store does; the scratch
   // strings are left holding unspecified text.
-  size_t Commit(bool& added);
+  size_t Commit(bool& added) {
+    if (mCount >= kUnsortedMost) return CommitInOrder(added);
+    // Few names are looked up one by one and sorted only when iterated.
+    const size_t scratch = mCount;
+    const std::wstring& name = mEntries[scratch].first;
+    for (size_t i = 0; i < scratch; ++i) {
+      const std::wstring& other = mEntries[i].first;
+      if (other.size() != name.size()) continue;
+      size_t k = 0;
+      while (k < name.size() && other[k] == name[k]) ++k;
+      if (k == name.size()) {
+        added = false;
+        mEntries[i].second.swap(mEntries[scratch].second);
+        return i;
+      }
+    }
+    added = true;
+    mSortedValid = false;
+    ++mCount;
+    return scratch;
+  }
   // Hands the entries over in file order by exchanging storage: out ends
   // with exactly size() entries, and the strings it held before stay here
   // for later entries. The store is left empty.
-  void HandOver(std::vector<value_type>& out);
+  void HandOver(std::vector<value_type>& out) {
+    mEntries.swap(out);
+    // The spare entries past the stored ones go back with the strings that
+    // came in exchange.
+    while (out.size() > mCount) {
+      mEntries.push_back(std::move(out.back()));
+      out.pop_back();
+    }
+    clear();
+  }
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -140,6 +169,8 @@ class XMLAttributes {
   size_t LowerBound(std::wstring_view name) const;
   // Makes mSorted hold every entry in the order of the names.
   void Sort() const;
+  // Commit with the order of the names kept at every store.
+  size_t CommitInOrder(bool& added);
   // The entry for a new name, at the end of file order.
   size_t Add(std::wstring_view name);
 
