@@ -1018,386 +1018,393 @@ bool XMLParser::NextElementFast(XMLElement* element) {
       if (ReadPlainStartTag(e, got)) return got;
     }
     e.mValue.clear();
-    // The pending attribute is made in the element's next free entry, which
-    // storing it keeps.
-    std::wstring* attr_name = nullptr;
-    std::wstring* attr_value = nullptr;
-    auto next_scratch = [&]() {
-      XMLAttributes::value_type& scratch = e.mAttributes.Scratch();
-      attr_name = &scratch.first;
-      attr_value = &scratch.second;
-      attr_name->clear();
-      attr_value->clear();
-    };
+    bool again = false;
+    const bool got = ReadItemByRuns(e, again);
+    if (!again) return got;
+  }
+}
+
+bool XMLParser::ReadItemByRuns(XMLElement& e, bool& again) {
+  // The pending attribute is made in the element's next free entry, which
+  // storing it keeps.
+  std::wstring* attr_name = nullptr;
+  std::wstring* attr_value = nullptr;
+  auto next_scratch = [&]() {
+    XMLAttributes::value_type& scratch = e.mAttributes.Scratch();
+    attr_name = &scratch.first;
+    attr_value = &scratch.second;
+    attr_name->clear();
+    attr_value->clear();
+  };
+  next_scratch();
+  bool quoted = false, value_quoted = false, separator = false;
+  bool attributes_begun = false, value_mode = false;
+  bool self_closing = false;
+  // The attribute stored last, by its place in file order.
+  size_t last_attr = 0;
+
+  auto store_attribute = [&]() {
+    if (mDecodeEntities) {
+      decode_entities(*attr_name);
+      decode_entities(*attr_value);
+    }
+    bool added;
+    last_attr = e.mAttributes.Commit(added);
+    if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
     next_scratch();
-    bool quoted = false, value_quoted = false, separator = false;
-    bool attributes_begun = false, value_mode = false;
-    bool self_closing = false;
-    // The attribute stored last, by its place in file order.
-    size_t last_attr = 0;
+    value_mode = false;
+  };
 
-    auto store_attribute = [&]() {
-      if (mDecodeEntities) {
-        decode_entities(*attr_name);
-        decode_entities(*attr_value);
-      }
-      bool added;
-      last_attr = e.mAttributes.Commit(added);
-      if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
-      next_scratch();
-      value_mode = false;
-    };
-
-    // The characters of a start tag from `to` on, each taken as the plain
-    // loop takes it, up to one that needs more: "<", ">", a control
-    // character, an opening quote right after white space, "/" or "?"
-    // opening the name, white space after a name "!--", or the end of the
-    // block. Quoted texts are taken whole.
-    auto scan_start_tag = [&](const wchar_t* to, const wchar_t* end) {
-      while (to != end) {
-        const wchar_t c = *to;
-        const uint8_t kind = char_class(c);
-        if (kind & kSpaceClass) {
-          if (!e.mValue.empty()) {
-            if (e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0) break;
-            separator = true;
-          }
-          if (c == L'\n') ++mLineNumber;
-          ++to;
-          continue;
+  // The characters of a start tag from `to` on, each taken as the plain
+  // loop takes it, up to one that needs more: "<", ">", a control
+  // character, an opening quote right after white space, "/" or "?"
+  // opening the name, white space after a name "!--", or the end of the
+  // block. Quoted texts are taken whole.
+  auto scan_start_tag = [&](const wchar_t* to, const wchar_t* end) {
+    while (to != end) {
+      const wchar_t c = *to;
+      const uint8_t kind = char_class(c);
+      if (kind & kSpaceClass) {
+        if (!e.mValue.empty()) {
+          if (e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0) break;
+          separator = true;
         }
-        if (c == L'"') {
-          if (separator) break;
-          std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
-          const wchar_t* close = skip_to(to + 1, end, L'"', mLineNumber);
-          field.append(to + 1, static_cast<size_t>(close - (to + 1)));
-          if (close == end) {
-            quoted = true;
-            to = end;
+        if (c == L'\n') ++mLineNumber;
+        ++to;
+        continue;
+      }
+      if (c == L'"') {
+        if (separator) break;
+        std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
+        const wchar_t* close = skip_to(to + 1, end, L'"', mLineNumber);
+        field.append(to + 1, static_cast<size_t>(close - (to + 1)));
+        if (close == end) {
+          quoted = true;
+          to = end;
+          break;
+        }
+        value_quoted = true;
+        to = close + 1;
+        continue;
+      }
+      if (!(kind & kOrdinaryClass)) break;
+      if (e.mValue.empty() && (c == L'/' || c == L'?')) break;
+      if (separator) {
+        if (!attributes_begun) {
+          attributes_begun = true;
+          value_mode = false;
+        } else if (value_mode ? !attr_value->empty() || value_quoted : c != L'=') {
+          store_attribute();
+        }
+        separator = false;
+      }
+      if (attributes_begun && c == L'=') {
+        value_mode = true;
+        value_quoted = false;
+        ++to;
+        continue;
+      }
+      std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
+      const wchar_t* run = skip_ordinary(to + 1, end, attributes_begun);
+      field.append(to, static_cast<size_t>(run - to));
+      to = run;
+    }
+    return to;
+  };
+
+  PlainStartTag tag;
+  bool complete = false;
+  while (!complete) {
+    wchar_t c;
+    if (!mPushBack.empty()) {
+      c = mPushBack.back();
+      mPushBack.pop_back();
+    } else {
+      if (mCharPos == mCharEnd) {
+        bool illegal = false;
+        if (!FillChars(illegal)) {
+          if (illegal) return Fail(L"Illegal Character");
+          if (e.mType != XMLElement::TYPE_NONE) return Fail(L"Unexpected End of File");
+          return false;
+        }
+      }
+      // A run of characters that the current state takes alike: each one
+      // would be stored in the same string, or skipped, with no change of
+      // state but the line count.
+      const wchar_t* const from = mChars.data() + mCharPos;
+      const wchar_t* const end = mChars.data() + mCharEnd;
+      const wchar_t* to = from;
+      bool at_closing = false;
+      switch (e.mType) {
+        case XMLElement::TYPE_NONE:
+          while (to != end && is_space(*to)) {
+            if (*to == L'\n') ++mLineNumber;
+            ++to;
+          }
+          if (to != end && *to == L'<') {
+            e.mType = XMLElement::TYPE_START;
+            const wchar_t* const chars = mChars.data();
+            const wchar_t* closing = nullptr;
+            if (to + 1 == end) {
+            } else if (mCharBytes) {
+              // The same characters as bytes, sixteen to a vector.
+              const uint8_t* const bytes = mCharBytes;
+              const uint8_t* const found =
+                  scan_plain_start_tag(bytes, bytes + (to + 1 - chars), bytes + (end - chars), tag);
+              if (found) closing = chars + (found - bytes);
+            } else {
+              closing = scan_plain_start_tag(chars, to + 1, end, tag);
+            }
+            if (!closing) {
+              to = scan_start_tag(to + 1, end);
+              break;
+            }
+            // The tag is taken whole up to its ">", which the code below
+            // reads as it reads any other.
+            e.mValue.assign(to + 1, chars + tag.name_end);
+            attributes_begun = tag.count > 0 || tag.lone_slash;
+            for (int i = 0; i < tag.count; ++i) {
+              const uint32_t* marks = tag.marks[i];
+              attr_name->assign(chars + marks[0], chars + marks[1]);
+              attr_value->assign(chars + marks[2], chars + marks[3]);
+              if (tag.slash_after[i]) attr_value->push_back(L'/');
+              store_attribute();
+            }
+            if (tag.lone_slash) attr_name->assign(1, L'/');
+            mLineNumber += tag.lines;
+            to = closing;
+            at_closing = true;
+          }
+          break;
+        case XMLElement::TYPE_START:
+          if (!quoted) {
+            to = scan_start_tag(from, end);
             break;
           }
-          value_quoted = true;
-          to = close + 1;
-          continue;
-        }
-        if (!(kind & kOrdinaryClass)) break;
-        if (e.mValue.empty() && (c == L'/' || c == L'?')) break;
-        if (separator) {
-          if (!attributes_begun) {
-            attributes_begun = true;
-            value_mode = false;
-          } else if (value_mode ? !attr_value->empty() || value_quoted : c != L'=') {
-            store_attribute();
+          [[fallthrough]];
+        case XMLElement::TYPE_END: {
+          if (separator) break;
+          std::wstring* field = &e.mValue;
+          if (e.mType == XMLElement::TYPE_START && attributes_begun) field = value_mode ? attr_value : attr_name;
+          if (quoted) {
+            to = skip_to(from, end, L'"', mLineNumber);
+          } else if (e.mType == XMLElement::TYPE_END || attributes_begun) {
+            to = skip_ordinary(from, end, e.mType == XMLElement::TYPE_START);
+          } else if (!e.mValue.empty()) {
+            // An empty name takes "/" and "?" as the kind of the tag.
+            to = skip_ordinary(from, end, false);
           }
-          separator = false;
+          field->append(from, static_cast<size_t>(to - from));
+          break;
         }
-        if (attributes_begun && c == L'=') {
-          value_mode = true;
-          value_quoted = false;
-          ++to;
-          continue;
-        }
-        std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
-        const wchar_t* run = skip_ordinary(to + 1, end, attributes_begun);
-        field.append(to, static_cast<size_t>(run - to));
-        to = run;
-      }
-      return to;
-    };
-
-    PlainStartTag tag;
-    bool complete = false;
-    while (!complete) {
-      wchar_t c;
-      if (!mPushBack.empty()) {
-        c = mPushBack.back();
-        mPushBack.pop_back();
-      } else {
-        if (mCharPos == mCharEnd) {
-          bool illegal = false;
-          if (!FillChars(illegal)) {
-            if (illegal) return Fail(L"Illegal Character");
-            if (e.mType != XMLElement::TYPE_NONE) return Fail(L"Unexpected End of File");
-            return false;
+        case XMLElement::TYPE_TEXT:
+          if (quoted) {
+            if (separator) break;
+            to = skip_to(from, end, L'"', mLineNumber);
+            e.mValue.append(from, static_cast<size_t>(to - from));
+            break;
           }
-        }
-        // A run of characters that the current state takes alike: each one
-        // would be stored in the same string, or skipped, with no change of
-        // state but the line count.
-        const wchar_t* const from = mChars.data() + mCharPos;
-        const wchar_t* const end = mChars.data() + mCharEnd;
-        const wchar_t* to = from;
-        bool at_closing = false;
-        switch (e.mType) {
-          case XMLElement::TYPE_NONE:
+          for (;;) {
+            const wchar_t* word = to;
             while (to != end && is_space(*to)) {
               if (*to == L'\n') ++mLineNumber;
               ++to;
             }
-            if (to != end && *to == L'<') {
-              e.mType = XMLElement::TYPE_START;
-              const wchar_t* const chars = mChars.data();
-              const wchar_t* closing = nullptr;
-              if (to + 1 == end) {
-              } else if (mCharBytes) {
-                // The same characters as bytes, sixteen to a vector.
-                const uint8_t* const bytes = mCharBytes;
-                const uint8_t* const found =
-                    scan_plain_start_tag(bytes, bytes + (to + 1 - chars), bytes + (end - chars), tag);
-                if (found) closing = chars + (found - bytes);
-              } else {
-                closing = scan_plain_start_tag(chars, to + 1, end, tag);
-              }
-              if (!closing) {
-                to = scan_start_tag(to + 1, end);
-                break;
-              }
-              // The tag is taken whole up to its ">", which the code below
-              // reads as it reads any other.
-              e.mValue.assign(to + 1, chars + tag.name_end);
-              attributes_begun = tag.count > 0 || tag.lone_slash;
-              for (int i = 0; i < tag.count; ++i) {
-                const uint32_t* marks = tag.marks[i];
-                attr_name->assign(chars + marks[0], chars + marks[1]);
-                attr_value->assign(chars + marks[2], chars + marks[3]);
-                if (tag.slash_after[i]) attr_value->push_back(L'/');
-                store_attribute();
-              }
-              if (tag.lone_slash) attr_name->assign(1, L'/');
-              mLineNumber += tag.lines;
-              to = closing;
-              at_closing = true;
+            if (to != word) separator = true;
+            word = to;
+            to = skip_ordinary(to, end, false);
+            if (to == word) break;
+            if (separator) {
+              e.mValue.push_back(L' ');
+              separator = false;
             }
-            break;
-          case XMLElement::TYPE_START:
-            if (!quoted) {
-              to = scan_start_tag(from, end);
-              break;
-            }
-            [[fallthrough]];
-          case XMLElement::TYPE_END: {
-            if (separator) break;
-            std::wstring* field = &e.mValue;
-            if (e.mType == XMLElement::TYPE_START && attributes_begun) field = value_mode ? attr_value : attr_name;
-            if (quoted) {
-              to = skip_to(from, end, L'"', mLineNumber);
-            } else if (e.mType == XMLElement::TYPE_END || attributes_begun) {
-              to = skip_ordinary(from, end, e.mType == XMLElement::TYPE_START);
-            } else if (!e.mValue.empty()) {
-              // An empty name takes "/" and "?" as the kind of the tag.
-              to = skip_ordinary(from, end, false);
-            }
-            field->append(from, static_cast<size_t>(to - from));
-            break;
+            e.mValue.append(word, static_cast<size_t>(to - word));
           }
-          case XMLElement::TYPE_TEXT:
-            if (quoted) {
-              if (separator) break;
-              to = skip_to(from, end, L'"', mLineNumber);
-              e.mValue.append(from, static_cast<size_t>(to - from));
-              break;
-            }
-            for (;;) {
-              const wchar_t* word = to;
-              while (to != end && is_space(*to)) {
-                if (*to == L'\n') ++mLineNumber;
-                ++to;
-              }
-              if (to != word) separator = true;
-              word = to;
-              to = skip_ordinary(to, end, false);
-              if (to == word) break;
-              if (separator) {
-                e.mValue.push_back(L' ');
-                separator = false;
-              }
-              e.mValue.append(word, static_cast<size_t>(to - word));
-            }
-            break;
-          case XMLElement::TYPE_COMMENT:
+          break;
+        case XMLElement::TYPE_COMMENT:
+          to = skip_to(from, end, L'>', mLineNumber);
+          e.mInstruction.append(from, static_cast<size_t>(to - from));
+          break;
+        case XMLElement::TYPE_INSTRUCTION:
+          if (!e.mInstruction.empty()) {
             to = skip_to(from, end, L'>', mLineNumber);
             e.mInstruction.append(from, static_cast<size_t>(to - from));
-            break;
-          case XMLElement::TYPE_INSTRUCTION:
-            if (!e.mInstruction.empty()) {
-              to = skip_to(from, end, L'>', mLineNumber);
-              e.mInstruction.append(from, static_cast<size_t>(to - from));
-            } else {
-              while (to != end && !is_space(*to) && *to != L'>') ++to;
-              e.mValue.append(from, static_cast<size_t>(to - from));
-            }
-            break;
-        }
-        if (to != from) {
-          mCharPos += static_cast<size_t>(to - from);
-          if (!at_closing) continue;
-        }
-        c = mChars[mCharPos++];
+          } else {
+            while (to != end && !is_space(*to) && *to != L'>') ++to;
+            e.mValue.append(from, static_cast<size_t>(to - from));
+          }
+          break;
       }
-      if (c == L'\n') ++mLineNumber;
+      if (to != from) {
+        mCharPos += static_cast<size_t>(to - from);
+        if (!at_closing) continue;
+      }
+      c = mChars[mCharPos++];
+    }
+    if (c == L'\n') ++mLineNumber;
 
-      if (e.mType == XMLElement::TYPE_COMMENT) {
-        std::wstring& body = e.mInstruction;
-        body.push_back(c);
-        size_t n = body.size();
-        if (c == L'>' && n >= 3 && body[n - 2] == L'-' && body[n - 3] == L'-') {
-          body.erase(n - 3);
-          complete = true;
-        }
-        continue;
+    if (e.mType == XMLElement::TYPE_COMMENT) {
+      std::wstring& body = e.mInstruction;
+      body.push_back(c);
+      size_t n = body.size();
+      if (c == L'>' && n >= 3 && body[n - 2] == L'-' && body[n - 3] == L'-') {
+        body.erase(n - 3);
+        complete = true;
       }
-      if (e.mType == XMLElement::TYPE_INSTRUCTION) {
-        std::wstring* field;
-        if (e.mInstruction.empty() && !is_space(c)) field = &e.mValue;
-        else field = &e.mInstruction;
-        field->push_back(c);
-        size_t n = field->size();
-        if (c == L'>' && n >= 2 && (*field)[n - 2] == L'?') {
-          field->erase(n - 2);
-          complete = true;
-        }
-        continue;
+      continue;
+    }
+    if (e.mType == XMLElement::TYPE_INSTRUCTION) {
+      std::wstring* field;
+      if (e.mInstruction.empty() && !is_space(c)) field = &e.mValue;
+      else field = &e.mInstruction;
+      field->push_back(c);
+      size_t n = field->size();
+      if (c == L'>' && n >= 2 && (*field)[n - 2] == L'?') {
+        field->erase(n - 2);
+        complete = true;
       }
-
-      bool ordinary = false;
-      if (c == L'"') {
-        quoted = !quoted;
-        if (!quoted) value_quoted = true;
-        if (e.mType == XMLElement::TYPE_START || e.mType == XMLElement::TYPE_END) continue;
-        ordinary = true;
-      }
-      if (!ordinary && !quoted) {
-        if (c == L'<') {
-          if (e.mType == XMLElement::TYPE_TEXT) {
-            mPushBack.push_back(c);
-            complete = true;
-            continue;
-          }
-          if (e.mType == XMLElement::TYPE_NONE) {
-            e.mType = XMLElement::TYPE_START;
-            continue;
-          }
-          return Fail(L"Unexpected '<'");
-        }
-        if (c == L'>') {
-          if (e.mType == XMLElement::TYPE_START) {
-            value_quoted = false;
-            if (attr_name->size() == 1 && (*attr_name)[0] == L'/') {
-              attr_name->clear();
-              self_closing = true;
-            } else {
-              if (!attr_name->empty()) store_attribute();
-              if (e.mAttributes.empty() && !e.mValue.empty() && e.mValue.back() == L'/') {
-                e.mValue.pop_back();
-                self_closing = true;
-              } else if (!e.mAttributes.empty()) {
-                // The attribute stored last, which need not be the last
-                // name in file order when a name came twice.
-                std::wstring& value = e.mAttributes.InFileOrder(last_attr).second;
-                if (!value.empty() && value.back() == L'/') {
-                  value.pop_back();
-                  self_closing = true;
-                }
-              }
-            }
-            if (mDepth >= MAX_DEPTH) return Fail(L"Elements Nested Too Deep");
-            ++mDepth;
-            if (self_closing) {
-              // The end item comes next. A name of ordinary characters reads
-              // back as itself, so it is kept and given whole; any other is
-              // read again as "</name>" from the back of the push-back list.
-              bool plain_name = mPushBack.empty(), has_slash = false;
-              for (size_t i = 0; plain_name && i < e.mValue.size(); ++i) {
-                plain_name = ordinary_char(e.mValue[i]);
-                has_slash |= e.mValue[i] == L'/';
-              }
-              if (plain_name) {
-                mPendingEnd = true;
-                mPendingEndName.assign(e.mValue);
-                // Unless the path is copied into every item, it need not
-                // take a name without "/" that the end item takes off again
-                // at once: only a name with "/" fails to match itself.
-                mPendingInPath = mCopySections || has_slash;
-              } else {
-                mPushBack.push_back(L'>');
-                mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
-                mPushBack.push_back(L'/');
-                mPushBack.push_back(L'<');
-              }
-            }
-            if (!mPendingEnd || mPendingInPath) {
-              if (!mSection.empty()) mSection.push_back(L'/');
-              mSection += e.mValue;
-            }
-            complete = true;
-            continue;
-          }
-          if (e.mType == XMLElement::TYPE_END) {
-            size_t slash = mSection.rfind(L'/');
-            if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
-            const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
-            if (mSection.compare(open, std::wstring::npos, e.mValue) != 0)
-              return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + mSection.substr(open) + L"'");
-            mSection.erase(slash == std::wstring::npos ? 0 : slash);
-            --mDepth;
-            complete = true;
-            continue;
-          }
-          return Fail(L"Unexpected '>'");
-        }
-        if (c == L'/' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
-          e.mType = XMLElement::TYPE_END;
-          continue;
-        }
-        if (c == L'?' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
-          e.mType = XMLElement::TYPE_INSTRUCTION;
-          continue;
-        }
-        if (is_space(c)) {
-          if (!e.mValue.empty()) separator = true;
-          if (e.mType == XMLElement::TYPE_START && e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0)
-            e.mType = XMLElement::TYPE_COMMENT;
-          continue;
-        }
-        if (c < 0x21) return Fail(L"Illegal Character");
-      }
-
-      // Storing the character.
-      if (e.mType == XMLElement::TYPE_NONE) e.mType = XMLElement::TYPE_TEXT;
-      if (e.mType == XMLElement::TYPE_START) {
-        if (separator) {
-          if (!attributes_begun) {
-            attributes_begun = true;
-            value_mode = false;
-          } else if ((value_mode && (!attr_value->empty() || value_quoted)) || (!value_mode && c != L'=')) {
-            store_attribute();
-          }
-          separator = false;
-        }
-        if (!attributes_begun) {
-          e.mValue.push_back(c);
-        } else if (c == L'=' && !quoted) {
-          value_mode = true;
-          value_quoted = false;
-        } else if (value_mode) {
-          attr_value->push_back(c);
-        } else {
-          attr_name->push_back(c);
-        }
-      } else {
-        if (separator) {
-          e.mValue.push_back(L' ');
-          separator = false;
-        }
-        e.mValue.push_back(c);
-      }
+      continue;
     }
 
-    if (!attr_name->empty()) store_attribute();
-    if (mDecodeEntities) decode_entities(e.mValue);
-    if (e.mType == XMLElement::TYPE_COMMENT) continue;
-    return true;
+    bool ordinary = false;
+    if (c == L'"') {
+      quoted = !quoted;
+      if (!quoted) value_quoted = true;
+      if (e.mType == XMLElement::TYPE_START || e.mType == XMLElement::TYPE_END) continue;
+      ordinary = true;
+    }
+    if (!ordinary && !quoted) {
+      if (c == L'<') {
+        if (e.mType == XMLElement::TYPE_TEXT) {
+          mPushBack.push_back(c);
+          complete = true;
+          continue;
+        }
+        if (e.mType == XMLElement::TYPE_NONE) {
+          e.mType = XMLElement::TYPE_START;
+          continue;
+        }
+        return Fail(L"Unexpected '<'");
+      }
+      if (c == L'>') {
+        if (e.mType == XMLElement::TYPE_START) {
+          value_quoted = false;
+          if (attr_name->size() == 1 && (*attr_name)[0] == L'/') {
+            attr_name->clear();
+            self_closing = true;
+          } else {
+            if (!attr_name->empty()) store_attribute();
+            if (e.mAttributes.empty() && !e.mValue.empty() && e.mValue.back() == L'/') {
+              e.mValue.pop_back();
+              self_closing = true;
+            } else if (!e.mAttributes.empty()) {
+              // The attribute stored last, which need not be the last
+              // name in file order when a name came twice.
+              std::wstring& value = e.mAttributes.InFileOrder(last_attr).second;
+              if (!value.empty() && value.back() == L'/') {
+                value.pop_back();
+                self_closing = true;
+              }
+            }
+          }
+          if (mDepth >= MAX_DEPTH) return Fail(L"Elements Nested Too Deep");
+          ++mDepth;
+          if (self_closing) {
+            // The end item comes next. A name of ordinary characters reads
+            // back as itself, so it is kept and given whole; any other is
+            // read again as "</name>" from the back of the push-back list.
+            bool plain_name = mPushBack.empty(), has_slash = false;
+            for (size_t i = 0; plain_name && i < e.mValue.size(); ++i) {
+              plain_name = ordinary_char(e.mValue[i]);
+              has_slash |= e.mValue[i] == L'/';
+            }
+            if (plain_name) {
+              mPendingEnd = true;
+              mPendingEndName.assign(e.mValue);
+              // Unless the path is copied into every item, it need not
+              // take a name without "/" that the end item takes off again
+              // at once: only a name with "/" fails to match itself.
+              mPendingInPath = mCopySections || has_slash;
+            } else {
+              mPushBack.push_back(L'>');
+              mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
+              mPushBack.push_back(L'/');
+              mPushBack.push_back(L'<');
+            }
+          }
+          if (!mPendingEnd || mPendingInPath) {
+            if (!mSection.empty()) mSection.push_back(L'/');
+            mSection += e.mValue;
+          }
+          complete = true;
+          continue;
+        }
+        if (e.mType == XMLElement::TYPE_END) {
+          size_t slash = mSection.rfind(L'/');
+          if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
+          const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
+          if (mSection.compare(open, std::wstring::npos, e.mValue) != 0)
+            return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + mSection.substr(open) + L"'");
+          mSection.erase(slash == std::wstring::npos ? 0 : slash);
+          --mDepth;
+          complete = true;
+          continue;
+        }
+        return Fail(L"Unexpected '>'");
+      }
+      if (c == L'/' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
+        e.mType = XMLElement::TYPE_END;
+        continue;
+      }
+      if (c == L'?' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
+        e.mType = XMLElement::TYPE_INSTRUCTION;
+        continue;
+      }
+      if (is_space(c)) {
+        if (!e.mValue.empty()) separator = true;
+        if (e.mType == XMLElement::TYPE_START && e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0)
+          e.mType = XMLElement::TYPE_COMMENT;
+        continue;
+      }
+      if (c < 0x21) return Fail(L"Illegal Character");
+    }
+
+    // Storing the character.
+    if (e.mType == XMLElement::TYPE_NONE) e.mType = XMLElement::TYPE_TEXT;
+    if (e.mType == XMLElement::TYPE_START) {
+      if (separator) {
+        if (!attributes_begun) {
+          attributes_begun = true;
+          value_mode = false;
+        } else if ((value_mode && (!attr_value->empty() || value_quoted)) || (!value_mode && c != L'=')) {
+          store_attribute();
+        }
+        separator = false;
+      }
+      if (!attributes_begun) {
+        e.mValue.push_back(c);
+      } else if (c == L'=' && !quoted) {
+        value_mode = true;
+        value_quoted = false;
+      } else if (value_mode) {
+        attr_value->push_back(c);
+      } else {
+        attr_name->push_back(c);
+      }
+    } else {
+      if (separator) {
+        e.mValue.push_back(L' ');
+        separator = false;
+      }
+      e.mValue.push_back(c);
+    }
   }
+
+  if (!attr_name->empty()) store_attribute();
+  if (mDecodeEntities) decode_entities(e.mValue);
+  // A comment gives no item: the caller reads on.
+  again = e.mType == XMLElement::TYPE_COMMENT;
+  return !again;
 }
 
 }  // namespace Pax

@@ -283,6 +283,9 @@ class XMLParser {
   bool NextElementFast(XMLElement* element);
   // The end item of a self-closing element read by the block reader.
   bool ReadPendingEnd(XMLElement& element);
+  // The block reader's item after the element is made ready and the forms
+  // read whole are ruled out; again tells that a comment was read instead.
+  bool ReadItemByRuns(XMLElement& element, bool& again);
   // Reads the next item whole when it is a start tag of the common shape
   // within the decoded block (got: what NextElement returns); false, with
   // nothing read, otherwise.
