@@ -25,10 +25,6 @@ constexpr size_t kBlockSize = 16 * 1024;
 // block, so that both run out together for a file of one byte a character.
 constexpr size_t kCharBlockSize = 8 * 1024;
 
-// Decodes the references of a text in place; a text without "&" has none.
-void decode_entities(std::wstring& text) {
-  if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
-}
 
 // A character that a name, an unquoted value or a text takes as it is:
 // neither white space nor a control character, a quote or an angle bracket.
@@ -88,6 +84,25 @@ inline const wchar_t* skip_ordinary(const wchar_t* p, const wchar_t* end, bool n
   const uint8_t want = no_equals ? kNameClass : kOrdinaryClass;
   while (p != end && (char_class(*p) & want)) ++p;
   return p;
+}
+
+// Decodes the references of a text in place; a text without "&" has none.
+// The search is done here: for the short texts of names and values a call
+// to the library's search costs more than the search.
+void decode_entities(std::wstring& text) {
+  const wchar_t* p = text.data();
+  const wchar_t* const end = p + text.size();
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi32(L'&');
+  for (; end - p >= 4; p += 4)
+    if (lanes(_mm_cmpeq_epi32(load4(p), amp))) break;
+#endif
+  for (; p != end; ++p) {
+    if (*p == L'&') {
+      text = DecodeXmlEntities(text);
+      return;
+    }
+  }
 }
 
 // The first character from p on that is stop, or end; counts the line feeds
