@@ -4,6 +4,8 @@
 #include "framework/util/StringUtil.h"
 #include "framework/xml/XMLParser.h"
 
+#include <cstring>
+
 namespace corva {
 namespace fw {
 namespace xml {
@@ -47,6 +49,17 @@ bool needs_decoding(const std::wstring& text) {
   return false;
 }
 
+// Makes out hold the text of a string of the same length, in place: for
+// the short names of the items the library's exchange costs more.
+void copy_same_length(std::wstring& out, const std::wstring& text) {
+  wchar_t* to = &out[0];
+  const wchar_t* from = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(to + i, from + i, 4 * sizeof(wchar_t));
+  for (; i < n; ++i) to[i] = from[i];
+}
+
 }  // namespace
 
 struct XmlFileItems::Impl {
@@ -84,6 +97,7 @@ bool XmlFileItems::next(XmlItem& item) {
   // empties the element at its next call.
   const auto text = [&](std::wstring& out, std::wstring& t) {
     if (bytes && needs_decoding(t)) out = Pax::DecodeXmlEntities(impl_->decoder.decode(t));
+    else if (out.size() == t.size()) copy_same_length(out, t);
     else out.swap(t);
   };
   item.kind = e.mType;
