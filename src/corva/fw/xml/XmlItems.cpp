@@ -92,9 +92,10 @@ bool XmlFileItems::next(XmlItem& item) {
     impl_->decoder.declaration(e.mInstruction);
   // Texts of plain bytes without references are the same decoded.
   const bool bytes = read_bytes && !impl_->parser.OnlyPlainBytesSoFar();
-  // The element's texts are handed over by exchange with the item's strings,
-  // so that both keep their storage from one item to the next; the parser
-  // empties the element at its next call.
+  // The element's texts are copied in place into item strings of the same
+  // length, and otherwise handed over by exchange, so that both keep their
+  // storage from one item to the next; the parser fills the element again
+  // at its next call.
   const auto text = [&](std::wstring& out, std::wstring& t) {
     if (bytes && needs_decoding(t)) out = Pax::DecodeXmlEntities(impl_->decoder.decode(t));
     else if (out.size() == t.size()) copy_same_length(out, t);
