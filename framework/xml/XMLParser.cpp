@@ -25,10 +25,6 @@ constexpr size_t kBlockSize = 16 * 1024;
 // block, so that both run out together for a file of one byte a character.
 constexpr size_t kCharBlockSize = 8 * 1024;
 
-// Decodes the references of a text in place; a text without "&" has none.
-void decode_entities(std::wstring& text) {
-  if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
-}
 
 // A character that a name, an unquoted value or a text takes as it is:
 // neither white space nor a control character, a quote or an angle bracket.
@@ -90,6 +86,25 @@ inline const wchar_t* skip_ordinary(const wchar_t* p, const wchar_t* end, bool n
   return p;
 }
 
+// Decodes the references of a text in place; a text without "&" has none.
+// The search is done here: for the short texts of names and values a call
+// to the library's search costs more than the search.
+void decode_entities(std::wstring& text) {
+  const wchar_t* p = text.data();
+  const wchar_t* const end = p + text.size();
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi32(L'&');
+  for (; end - p >= 4; p += 4)
+    if (lanes(_mm_cmpeq_epi32(load4(p), amp))) break;
+#endif
+  for (; p != end; ++p) {
+    if (*p == L'&') {
+      text = DecodeXmlEntities(text);
+      return;
+    }
+  }
+}
+
 // The first character from p on that is stop, or end; counts the line feeds
 // passed.
 inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop, int& lines) {
@@ -116,6 +131,166 @@ inline const wchar_t* skip_to(const wchar_t* p, const wchar_t* end, wchar_t stop
     ++p;
   }
   lines += feeds_passed;
+  return p;
+}
+
+#if defined(__SSE2__)
+// The bytes of v that are not ordinary (and, with no_equals, "="), as bits:
+// at most 0x20, or markup. Bytes from 0x80 on are ordinary, as the
+// characters 0x80 to 0xFF they stand for.
+inline int markup_bytes(__m128i v, bool no_equals) {
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
+  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+  const __m128i angles = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+  const __m128i equals = _mm_cmpeq_epi8(v, _mm_set1_epi8(no_equals ? '=' : '"'));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, quote), _mm_or_si128(angles, equals)));
+}
+#endif
+
+// Makes text hold the n characters from p. A string of that length already
+// (the same attribute of the element before, as a rule) is written in
+// place, without the library's general replace and copy calls.
+inline void assign_chars(std::wstring& text, const wchar_t* p, size_t n) {
+  if (text.size() != n) {
+    text.assign(p, n);
+    return;
+  }
+  wchar_t* out = &text[0];
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), load4(p + i));
+  switch (n - i) {
+    case 3: out[i + 2] = p[i + 2]; [[fallthrough]];
+    case 2: out[i + 1] = p[i + 1]; [[fallthrough]];
+    case 1: out[i] = p[i]; [[fallthrough]];
+    default: break;
+  }
+#else
+  for (; i < n; ++i) out[i] = p[i];
+#endif
+}
+
+// skip_ordinary over bytes that each stand for one character.
+inline const uint8_t* skip_ordinary(const uint8_t* p, const uint8_t* end, bool no_equals) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const int markup = markup_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), no_equals);
+    if (markup) return p + __builtin_ctz(static_cast<unsigned>(markup));
+    p += 16;
+  }
+#endif
+  const uint8_t want = no_equals ? kNameClass : kOrdinaryClass;
+  while (p != end && (char_class(static_cast<wchar_t>(*p)) & want)) ++p;
+  return p;
+}
+
+// The number of bits set in the low sixteen bits of x, without relying on a
+// population count instruction.
+inline int count_bits16(unsigned x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+
+// skip_to over bytes that each stand for one character.
+inline const uint8_t* skip_to(const uint8_t* p, const uint8_t* end, wchar_t stop, int& lines) {
+  int feeds_passed = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(stop)), feed = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
+    const unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
+    if (found) {
+      const int at = __builtin_ctz(found);
+      lines += feeds_passed + (feeds ? count_bits16(feeds & ((1u << at) - 1)) : 0);
+      return p + at;
+    }
+    if (feeds) feeds_passed += count_bits16(feeds);
+    p += 16;
+  }
+#endif
+  while (p != end && *p != stop) {
+    if (*p == '\n') ++feeds_passed;
+    ++p;
+  }
+  lines += feeds_passed;
+  return p;
+}
+
+// Where the parts of a start tag of the common shape lie in the block, as
+// places from the block's start:
+//   name (space+ attribute="value")* space* ("/")? ">"
+// with names of ordinary characters other than "=" and the values quoted.
+struct PlainStartTag {
+  static constexpr int kMostAttributes = 32;
+  uint32_t name_end;
+  // Name start and end, then value start and end, of each attribute.
+  uint32_t marks[kMostAttributes][4];
+  // Whether a "/" follows the closing quote of each value straight away.
+  bool slash_after[kMostAttributes];
+  int count;
+  // A lone "/" before the ">" after white space.
+  bool lone_slash;
+  int lines;
+};
+
+// Reads a start tag of the common shape from p, just after its "<", to its
+// ">" within the block that starts at base and ends at end; the ">" or null
+// when the tag has another shape or does not end in the block (then nothing
+// is taken). Whatever the shape leaves out (bare or unquoted attributes,
+// white space around "=", a tag that opens a comment, ends a tag or is an
+// instruction, markup or control characters outside the quotes) goes to the
+// reader that takes each character as the plain loop does. The block holds
+// characters, or bytes that each stand for the character of their value.
+template <class Char>
+inline const Char* scan_plain_start_tag(const Char* base, const Char* p, const Char* end, PlainStartTag& tag) {
+  const auto at = [base](const Char* q) { return static_cast<uint32_t>(q - base); };
+  const Char first = *p;
+  if (first == '/' || first == '?' || first == '!') return nullptr;
+  const Char* const name = p;
+  p = skip_ordinary(p, end, true);
+  if (p == name || p == end) return nullptr;
+  tag.name_end = at(p);
+  tag.count = 0;
+  tag.lone_slash = false;
+  int lines = 0;
+  for (;;) {
+    wchar_t c = static_cast<wchar_t>(*p);
+    if (c == L'>') break;
+    if (!(char_class(c) & kSpaceClass)) return nullptr;
+    do {
+      if (c == L'\n') ++lines;
+      if (++p == end) return nullptr;
+      c = static_cast<wchar_t>(*p);
+    } while (char_class(c) & kSpaceClass);
+    if (c == L'>') break;
+    if (c == L'/' && p + 1 != end && p[1] == '>') {
+      tag.lone_slash = true;
+      ++p;
+      break;
+    }
+    if (tag.count == PlainStartTag::kMostAttributes) return nullptr;
+    const Char* const attribute = p;
+    p = skip_ordinary(p, end, true);
+    if (p == attribute || end - p < 3 || p[0] != '=' || p[1] != '"') return nullptr;
+    const Char* const value = p + 2;
+    p = skip_to(value, end, L'"', lines);
+    // The closing quote and two characters after it.
+    if (end - p < 3) return nullptr;
+    uint32_t* marks = tag.marks[tag.count];
+    marks[0] = at(attribute);
+    marks[1] = at(value - 2);
+    marks[2] = at(value);
+    marks[3] = at(p);
+    ++p;
+    // "/>" straight after the quote: the "/" belongs to the value.
+    const bool slash = p[0] == '/' && p[1] == '>';
+    tag.slash_after[tag.count++] = slash;
+    if (slash) ++p;
+  }
+  tag.lines = lines;
   return p;
 }
 
@@ -168,7 +343,7 @@ size_t XMLAttributes::LowerBound(std::wstring_view name) const {
 }
 
 size_t XMLAttributes::IndexOf(std::wstring_view name) const {
-  if (!mSortedValid && mCount <= kUnsortedMost) {
+  if (mCount <= kUnsortedMost) {
     for (size_t i = 0; i < mCount; ++i)
       if (same_text(mEntries[i].first, name)) return i;
     return kNone;
@@ -226,7 +401,7 @@ size_t XMLAttributes::Store(std::wstring_view name, std::wstring_view value, boo
   return index;
 }
 
-size_t XMLAttributes::Commit(bool& added) {
+size_t XMLAttributes::CommitInOrder(bool& added) {
   const size_t scratch = mCount;
   const size_t found = IndexOf(mEntries[scratch].first);
   added = found == kNone;
@@ -275,6 +450,7 @@ bool XMLParser::OpenFile(const std::string& file_name) {
   mBufferPos = mBufferEnd = 0;
   mCharPos = mCharEnd = 0;
   mCharStop = STOP_NONE;
+  mCharBytes = nullptr;
   mPendingEnd = false;
   mOnlyPlainBytes = true;
   mPlain = mPlainRequested;
@@ -455,8 +631,7 @@ void XMLParser::AddToOrder(XMLElement& e, const std::wstring& name) {
   }
 }
 
-void XMLParser::RecycleAttributes(XMLElement& e) {
-  e.mAttributes.clear();
+void XMLParser::RecycleNames(XMLElement& e) {
   if (mSpareNames.empty()) {
     e.mAttributeOrder.swap(mSpareNames);
     return;
@@ -683,6 +858,11 @@ void XMLParser::DecodeBlock() {
   const size_t capacity = mChars.size();
   size_t n = 0;
   mCharPos = mCharEnd = 0;
+  mCharBytes = nullptr;
+  // Whether every character so far came from one byte, all in one run of
+  // the buffer starting at first.
+  bool one_run = mEncoding != ENCODING_UTF16;
+  const uint8_t* first = nullptr;
   while (n < capacity) {
     if (mEncoding == ENCODING_UTF16) {
       wchar_t c;
@@ -713,9 +893,12 @@ void XMLParser::DecodeBlock() {
         ++i;
       }
     }
+    if (n == 0) first = in;
+    else if (in != first + n) one_run = false;
     n += i;
     mBufferPos += i;
     if (i == available) continue;
+    one_run = false;
     // A byte of a longer UTF-8 sequence.
     wchar_t c;
     bool illegal = false;
@@ -726,12 +909,20 @@ void XMLParser::DecodeBlock() {
     out[n++] = c;
   }
   mCharEnd = n;
+  if (one_run && n > 0) mCharBytes = first;
 }
 
 bool XMLParser::ReadPendingEnd(XMLElement& e) {
   mPendingEnd = false;
   e.mType = XMLElement::TYPE_END;
-  e.mValue.assign(mPendingEndName);
+  // The element's string keeps the next pending name.
+  e.mValue.swap(mPendingEndName);
+  if (!mPendingInPath) {
+    // The path never took the name, which matches itself.
+    --mDepth;
+    if (mDecodeEntities) decode_entities(e.mValue);
+    return true;
+  }
   size_t slash = mSection.rfind(L'/');
   if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
   const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
@@ -743,356 +934,492 @@ bool XMLParser::ReadPendingEnd(XMLElement& e) {
   return true;
 }
 
+bool XMLParser::ReadPlainStartTag(XMLElement& e, bool& got) {
+  const wchar_t* const chars = mChars.data();
+  const wchar_t* const end = chars + mCharEnd;
+  const wchar_t* p = chars + mCharPos;
+  int lines = 0;
+  while (p != end && is_space(*p)) {
+    if (*p == L'\n') ++lines;
+    ++p;
+  }
+  if (end - p < 2 || *p != L'<') return false;
+  PlainStartTag tag;
+  const wchar_t* closing = nullptr;
+  if (mCharBytes) {
+    // The same characters as bytes, sixteen to a vector.
+    const uint8_t* const bytes = mCharBytes;
+    const uint8_t* const found = scan_plain_start_tag(bytes, bytes + (p + 1 - chars), bytes + (end - chars), tag);
+    if (found) closing = chars + (found - bytes);
+  } else {
+    closing = scan_plain_start_tag(chars, p + 1, end, tag);
+  }
+  if (!closing) return false;
+  mLineNumber += lines + tag.lines;
+  mCharPos = static_cast<size_t>(closing + 1 - chars);
+  e.mType = XMLElement::TYPE_START;
+  assign_chars(e.mValue, p + 1, chars + tag.name_end - (p + 1));
+  size_t last_attr = 0;
+  for (int i = 0; i < tag.count; ++i) {
+    const uint32_t* marks = tag.marks[i];
+    XMLAttributes::value_type& scratch = e.mAttributes.Scratch();
+    assign_chars(scratch.first, chars + marks[0], marks[1] - marks[0]);
+    assign_chars(scratch.second, chars + marks[2], marks[3] - marks[2]);
+    if (tag.slash_after[i]) scratch.second.push_back(L'/');
+    if (mDecodeEntities) {
+      decode_entities(scratch.first);
+      decode_entities(scratch.second);
+    }
+    bool added;
+    last_attr = e.mAttributes.Commit(added);
+    if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
+  }
+  // The ">" as the character loop reads it: a lone "/" before it, a "/"
+  // ending the name of a tag without attributes, or one ending the value
+  // stored last closes the element.
+  bool self_closing = tag.lone_slash;
+  if (!self_closing) {
+    std::wstring& last = e.mAttributes.empty() ? e.mValue : e.mAttributes.InFileOrder(last_attr).second;
+    if (!last.empty() && last.back() == L'/') {
+      last.pop_back();
+      self_closing = true;
+    }
+  }
+  got = false;
+  if (mDepth >= MAX_DEPTH) {
+    Fail(L"Elements Nested Too Deep");
+    return true;
+  }
+  ++mDepth;
+  if (self_closing) {
+    // The name holds ordinary characters only, so the end item gives it
+    // whole.
+    mPendingEnd = true;
+    assign_chars(mPendingEndName, e.mValue.data(), e.mValue.size());
+    bool has_slash = false;
+    for (const wchar_t c : e.mValue) has_slash |= c == L'/';
+    mPendingInPath = mCopySections || has_slash;
+  }
+  if (!mPendingEnd || mPendingInPath) {
+    if (!mSection.empty()) mSection.push_back(L'/');
+    mSection += e.mValue;
+  }
+  if (mDecodeEntities) decode_entities(e.mValue);
+  got = true;
+  return true;
+}
+
 bool XMLParser::NextElementFast(XMLElement* element) {
   for (;;) {
     XMLElement& e = *element;
     RecycleAttributes(e);
+    if (mPendingEnd && !mPendingInPath && mCopySections) {
+      // Copies of the path were switched on after the start: it takes the
+      // name now, as it would have then.
+      if (!mSection.empty()) mSection.push_back(L'/');
+      mSection += mPendingEndName;
+      mPendingInPath = true;
+    }
     // As e.Reset, without copying an empty path.
     e.mType = XMLElement::TYPE_NONE;
     if (mCopySections) e.mSection = mSection;
     else e.mSection.clear();
-    e.mValue.clear();
     e.mInstruction.clear();
+    // The value keeps its text until here: the item read whole writes over
+    // it in place when it has the same length.
     if (mPendingEnd) return ReadPendingEnd(e);
-    // The pending attribute is made in the element's next free entry, which
-    // storing it keeps.
-    std::wstring* attr_name = nullptr;
-    std::wstring* attr_value = nullptr;
-    auto next_scratch = [&]() {
-      XMLAttributes::value_type& scratch = e.mAttributes.Scratch();
-      attr_name = &scratch.first;
-      attr_value = &scratch.second;
-      attr_name->clear();
-      attr_value->clear();
-    };
+    if (mPushBack.empty() && mCharPos < mCharEnd) {
+      bool got;
+      if (ReadPlainStartTag(e, got)) return got;
+    }
+    e.mValue.clear();
+    bool again = false;
+    const bool got = ReadItemByRuns(e, again);
+    if (!again) return got;
+  }
+}
+
+bool XMLParser::ReadItemByRuns(XMLElement& e, bool& again) {
+  // The pending attribute is made in the element's next free entry, which
+  // storing it keeps.
+  std::wstring* attr_name = nullptr;
+  std::wstring* attr_value = nullptr;
+  auto next_scratch = [&]() {
+    XMLAttributes::value_type& scratch = e.mAttributes.Scratch();
+    attr_name = &scratch.first;
+    attr_value = &scratch.second;
+    attr_name->clear();
+    attr_value->clear();
+  };
+  next_scratch();
+  bool quoted = false, value_quoted = false, separator = false;
+  bool attributes_begun = false, value_mode = false;
+  bool self_closing = false;
+  // The attribute stored last, by its place in file order.
+  size_t last_attr = 0;
+
+  auto store_attribute = [&]() {
+    if (mDecodeEntities) {
+      decode_entities(*attr_name);
+      decode_entities(*attr_value);
+    }
+    bool added;
+    last_attr = e.mAttributes.Commit(added);
+    if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
     next_scratch();
-    bool quoted = false, value_quoted = false, separator = false;
-    bool attributes_begun = false, value_mode = false;
-    bool self_closing = false;
-    // The attribute stored last, by its place in file order.
-    size_t last_attr = 0;
+    value_mode = false;
+  };
 
-    auto store_attribute = [&]() {
-      if (mDecodeEntities) {
-        decode_entities(*attr_name);
-        decode_entities(*attr_value);
-      }
-      bool added;
-      last_attr = e.mAttributes.Commit(added);
-      if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
-      next_scratch();
-      value_mode = false;
-    };
-
-    // The characters of a start tag from `to` on, each taken as the plain
-    // loop takes it, up to one that needs more: "<", ">", a control
-    // character, an opening quote right after white space, "/" or "?"
-    // opening the name, white space after a name "!--", or the end of the
-    // block. Quoted texts are taken whole.
-    auto scan_start_tag = [&](const wchar_t* to, const wchar_t* end) {
-      while (to != end) {
-        const wchar_t c = *to;
-        const uint8_t kind = char_class(c);
-        if (kind & kSpaceClass) {
-          if (!e.mValue.empty()) {
-            if (e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0) break;
-            separator = true;
-          }
-          if (c == L'\n') ++mLineNumber;
-          ++to;
-          continue;
+  // The characters of a start tag from `to` on, each taken as the plain
+  // loop takes it, up to one that needs more: "<", ">", a control
+  // character, an opening quote right after white space, "/" or "?"
+  // opening the name, white space after a name "!--", or the end of the
+  // block. Quoted texts are taken whole.
+  auto scan_start_tag = [&](const wchar_t* to, const wchar_t* end) {
+    while (to != end) {
+      const wchar_t c = *to;
+      const uint8_t kind = char_class(c);
+      if (kind & kSpaceClass) {
+        if (!e.mValue.empty()) {
+          if (e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0) break;
+          separator = true;
         }
-        if (c == L'"') {
-          if (separator) break;
-          std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
-          const wchar_t* close = skip_to(to + 1, end, L'"', mLineNumber);
-          field.append(to + 1, static_cast<size_t>(close - (to + 1)));
-          if (close == end) {
-            quoted = true;
-            to = end;
+        if (c == L'\n') ++mLineNumber;
+        ++to;
+        continue;
+      }
+      if (c == L'"') {
+        if (separator) break;
+        std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
+        const wchar_t* close = skip_to(to + 1, end, L'"', mLineNumber);
+        field.append(to + 1, static_cast<size_t>(close - (to + 1)));
+        if (close == end) {
+          quoted = true;
+          to = end;
+          break;
+        }
+        value_quoted = true;
+        to = close + 1;
+        continue;
+      }
+      if (!(kind & kOrdinaryClass)) break;
+      if (e.mValue.empty() && (c == L'/' || c == L'?')) break;
+      if (separator) {
+        if (!attributes_begun) {
+          attributes_begun = true;
+          value_mode = false;
+        } else if (value_mode ? !attr_value->empty() || value_quoted : c != L'=') {
+          store_attribute();
+        }
+        separator = false;
+      }
+      if (attributes_begun && c == L'=') {
+        value_mode = true;
+        value_quoted = false;
+        ++to;
+        continue;
+      }
+      std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
+      const wchar_t* run = skip_ordinary(to + 1, end, attributes_begun);
+      field.append(to, static_cast<size_t>(run - to));
+      to = run;
+    }
+    return to;
+  };
+
+  PlainStartTag tag;
+  bool complete = false;
+  while (!complete) {
+    wchar_t c;
+    if (!mPushBack.empty()) {
+      c = mPushBack.back();
+      mPushBack.pop_back();
+    } else {
+      if (mCharPos == mCharEnd) {
+        bool illegal = false;
+        if (!FillChars(illegal)) {
+          if (illegal) return Fail(L"Illegal Character");
+          if (e.mType != XMLElement::TYPE_NONE) return Fail(L"Unexpected End of File");
+          return false;
+        }
+      }
+      // A run of characters that the current state takes alike: each one
+      // would be stored in the same string, or skipped, with no change of
+      // state but the line count.
+      const wchar_t* const from = mChars.data() + mCharPos;
+      const wchar_t* const end = mChars.data() + mCharEnd;
+      const wchar_t* to = from;
+      bool at_closing = false;
+      switch (e.mType) {
+        case XMLElement::TYPE_NONE:
+          while (to != end && is_space(*to)) {
+            if (*to == L'\n') ++mLineNumber;
+            ++to;
+          }
+          if (to != end && *to == L'<') {
+            e.mType = XMLElement::TYPE_START;
+            const wchar_t* const chars = mChars.data();
+            const wchar_t* closing = nullptr;
+            if (to + 1 == end) {
+            } else if (mCharBytes) {
+              // The same characters as bytes, sixteen to a vector.
+              const uint8_t* const bytes = mCharBytes;
+              const uint8_t* const found =
+                  scan_plain_start_tag(bytes, bytes + (to + 1 - chars), bytes + (end - chars), tag);
+              if (found) closing = chars + (found - bytes);
+            } else {
+              closing = scan_plain_start_tag(chars, to + 1, end, tag);
+            }
+            if (!closing) {
+              to = scan_start_tag(to + 1, end);
+              break;
+            }
+            // The tag is taken whole up to its ">", which the code below
+            // reads as it reads any other.
+            e.mValue.assign(to + 1, chars + tag.name_end);
+            attributes_begun = tag.count > 0 || tag.lone_slash;
+            for (int i = 0; i < tag.count; ++i) {
+              const uint32_t* marks = tag.marks[i];
+              attr_name->assign(chars + marks[0], chars + marks[1]);
+              attr_value->assign(chars + marks[2], chars + marks[3]);
+              if (tag.slash_after[i]) attr_value->push_back(L'/');
+              store_attribute();
+            }
+            if (tag.lone_slash) attr_name->assign(1, L'/');
+            mLineNumber += tag.lines;
+            to = closing;
+            at_closing = true;
+          }
+          break;
+        case XMLElement::TYPE_START:
+          if (!quoted) {
+            to = scan_start_tag(from, end);
             break;
           }
-          value_quoted = true;
-          to = close + 1;
-          continue;
-        }
-        if (!(kind & kOrdinaryClass)) break;
-        if (e.mValue.empty() && (c == L'/' || c == L'?')) break;
-        if (separator) {
-          if (!attributes_begun) {
-            attributes_begun = true;
-            value_mode = false;
-          } else if (value_mode ? !attr_value->empty() || value_quoted : c != L'=') {
-            store_attribute();
+          [[fallthrough]];
+        case XMLElement::TYPE_END: {
+          if (separator) break;
+          std::wstring* field = &e.mValue;
+          if (e.mType == XMLElement::TYPE_START && attributes_begun) field = value_mode ? attr_value : attr_name;
+          if (quoted) {
+            to = skip_to(from, end, L'"', mLineNumber);
+          } else if (e.mType == XMLElement::TYPE_END || attributes_begun) {
+            to = skip_ordinary(from, end, e.mType == XMLElement::TYPE_START);
+          } else if (!e.mValue.empty()) {
+            // An empty name takes "/" and "?" as the kind of the tag.
+            to = skip_ordinary(from, end, false);
           }
-          separator = false;
+          field->append(from, static_cast<size_t>(to - from));
+          break;
         }
-        if (attributes_begun && c == L'=') {
-          value_mode = true;
-          value_quoted = false;
-          ++to;
-          continue;
-        }
-        std::wstring& field = !attributes_begun ? e.mValue : value_mode ? *attr_value : *attr_name;
-        const wchar_t* run = skip_ordinary(to + 1, end, attributes_begun);
-        field.append(to, static_cast<size_t>(run - to));
-        to = run;
-      }
-      return to;
-    };
-
-    bool complete = false;
-    while (!complete) {
-      wchar_t c;
-      if (!mPushBack.empty()) {
-        c = mPushBack.back();
-        mPushBack.pop_back();
-      } else {
-        if (mCharPos == mCharEnd) {
-          bool illegal = false;
-          if (!FillChars(illegal)) {
-            if (illegal) return Fail(L"Illegal Character");
-            if (e.mType != XMLElement::TYPE_NONE) return Fail(L"Unexpected End of File");
-            return false;
+        case XMLElement::TYPE_TEXT:
+          if (quoted) {
+            if (separator) break;
+            to = skip_to(from, end, L'"', mLineNumber);
+            e.mValue.append(from, static_cast<size_t>(to - from));
+            break;
           }
-        }
-        // A run of characters that the current state takes alike: each one
-        // would be stored in the same string, or skipped, with no change of
-        // state but the line count.
-        const wchar_t* const from = mChars.data() + mCharPos;
-        const wchar_t* const end = mChars.data() + mCharEnd;
-        const wchar_t* to = from;
-        switch (e.mType) {
-          case XMLElement::TYPE_NONE:
+          for (;;) {
+            const wchar_t* word = to;
             while (to != end && is_space(*to)) {
               if (*to == L'\n') ++mLineNumber;
               ++to;
             }
-            if (to != end && *to == L'<') {
-              e.mType = XMLElement::TYPE_START;
-              to = scan_start_tag(to + 1, end);
+            if (to != word) separator = true;
+            word = to;
+            to = skip_ordinary(to, end, false);
+            if (to == word) break;
+            if (separator) {
+              e.mValue.push_back(L' ');
+              separator = false;
             }
-            break;
-          case XMLElement::TYPE_START:
-            if (!quoted) {
-              to = scan_start_tag(from, end);
-              break;
-            }
-            [[fallthrough]];
-          case XMLElement::TYPE_END: {
-            if (separator) break;
-            std::wstring* field = &e.mValue;
-            if (e.mType == XMLElement::TYPE_START && attributes_begun) field = value_mode ? attr_value : attr_name;
-            if (quoted) {
-              to = skip_to(from, end, L'"', mLineNumber);
-            } else if (e.mType == XMLElement::TYPE_END || attributes_begun) {
-              to = skip_ordinary(from, end, e.mType == XMLElement::TYPE_START);
-            } else if (!e.mValue.empty()) {
-              // An empty name takes "/" and "?" as the kind of the tag.
-              to = skip_ordinary(from, end, false);
-            }
-            field->append(from, static_cast<size_t>(to - from));
-            break;
+            e.mValue.append(word, static_cast<size_t>(to - word));
           }
-          case XMLElement::TYPE_TEXT:
-            if (quoted) {
-              if (separator) break;
-              to = skip_to(from, end, L'"', mLineNumber);
-              e.mValue.append(from, static_cast<size_t>(to - from));
-              break;
-            }
-            for (;;) {
-              const wchar_t* word = to;
-              while (to != end && is_space(*to)) {
-                if (*to == L'\n') ++mLineNumber;
-                ++to;
-              }
-              if (to != word) separator = true;
-              word = to;
-              to = skip_ordinary(to, end, false);
-              if (to == word) break;
-              if (separator) {
-                e.mValue.push_back(L' ');
-                separator = false;
-              }
-              e.mValue.append(word, static_cast<size_t>(to - word));
-            }
-            break;
-          case XMLElement::TYPE_COMMENT:
+          break;
+        case XMLElement::TYPE_COMMENT:
+          to = skip_to(from, end, L'>', mLineNumber);
+          e.mInstruction.append(from, static_cast<size_t>(to - from));
+          break;
+        case XMLElement::TYPE_INSTRUCTION:
+          if (!e.mInstruction.empty()) {
             to = skip_to(from, end, L'>', mLineNumber);
             e.mInstruction.append(from, static_cast<size_t>(to - from));
-            break;
-          case XMLElement::TYPE_INSTRUCTION:
-            if (!e.mInstruction.empty()) {
-              to = skip_to(from, end, L'>', mLineNumber);
-              e.mInstruction.append(from, static_cast<size_t>(to - from));
-            } else {
-              while (to != end && !is_space(*to) && *to != L'>') ++to;
-              e.mValue.append(from, static_cast<size_t>(to - from));
-            }
-            break;
-        }
-        if (to != from) {
-          mCharPos += static_cast<size_t>(to - from);
-          continue;
-        }
-        c = mChars[mCharPos++];
+          } else {
+            while (to != end && !is_space(*to) && *to != L'>') ++to;
+            e.mValue.append(from, static_cast<size_t>(to - from));
+          }
+          break;
       }
-      if (c == L'\n') ++mLineNumber;
+      if (to != from) {
+        mCharPos += static_cast<size_t>(to - from);
+        if (!at_closing) continue;
+      }
+      c = mChars[mCharPos++];
+    }
+    if (c == L'\n') ++mLineNumber;
 
-      if (e.mType == XMLElement::TYPE_COMMENT) {
-        std::wstring& body = e.mInstruction;
-        body.push_back(c);
-        size_t n = body.size();
-        if (c == L'>' && n >= 3 && body[n - 2] == L'-' && body[n - 3] == L'-') {
-          body.erase(n - 3);
-          complete = true;
-        }
-        continue;
+    if (e.mType == XMLElement::TYPE_COMMENT) {
+      std::wstring& body = e.mInstruction;
+      body.push_back(c);
+      size_t n = body.size();
+      if (c == L'>' && n >= 3 && body[n - 2] == L'-' && body[n - 3] == L'-') {
+        body.erase(n - 3);
+        complete = true;
       }
-      if (e.mType == XMLElement::TYPE_INSTRUCTION) {
-        std::wstring* field;
-        if (e.mInstruction.empty() && !is_space(c)) field = &e.mValue;
-        else field = &e.mInstruction;
-        field->push_back(c);
-        size_t n = field->size();
-        if (c == L'>' && n >= 2 && (*field)[n - 2] == L'?') {
-          field->erase(n - 2);
-          complete = true;
-        }
-        continue;
+      continue;
+    }
+    if (e.mType == XMLElement::TYPE_INSTRUCTION) {
+      std::wstring* field;
+      if (e.mInstruction.empty() && !is_space(c)) field = &e.mValue;
+      else field = &e.mInstruction;
+      field->push_back(c);
+      size_t n = field->size();
+      if (c == L'>' && n >= 2 && (*field)[n - 2] == L'?') {
+        field->erase(n - 2);
+        complete = true;
       }
-
-      bool ordinary = false;
-      if (c == L'"') {
-        quoted = !quoted;
-        if (!quoted) value_quoted = true;
-        if (e.mType == XMLElement::TYPE_START || e.mType == XMLElement::TYPE_END) continue;
-        ordinary = true;
-      }
-      if (!ordinary && !quoted) {
-        if (c == L'<') {
-          if (e.mType == XMLElement::TYPE_TEXT) {
-            mPushBack.push_back(c);
-            complete = true;
-            continue;
-          }
-          if (e.mType == XMLElement::TYPE_NONE) {
-            e.mType = XMLElement::TYPE_START;
-            continue;
-          }
-          return Fail(L"Unexpected '<'");
-        }
-        if (c == L'>') {
-          if (e.mType == XMLElement::TYPE_START) {
-            value_quoted = false;
-            if (attr_name->size() == 1 && (*attr_name)[0] == L'/') {
-              attr_name->clear();
-              self_closing = true;
-            } else {
-              if (!attr_name->empty()) store_attribute();
-              if (e.mAttributes.empty() && !e.mValue.empty() && e.mValue.back() == L'/') {
-                e.mValue.pop_back();
-                self_closing = true;
-              } else if (!e.mAttributes.empty()) {
-                // The attribute stored last, which need not be the last
-                // name in file order when a name came twice.
-                std::wstring& value = e.mAttributes.InFileOrder(last_attr).second;
-                if (!value.empty() && value.back() == L'/') {
-                  value.pop_back();
-                  self_closing = true;
-                }
-              }
-            }
-            if (mDepth >= MAX_DEPTH) return Fail(L"Elements Nested Too Deep");
-            ++mDepth;
-            if (self_closing) {
-              // The end item comes next. A name of ordinary characters reads
-              // back as itself, so it is kept and given whole; any other is
-              // read again as "</name>" from the back of the push-back list.
-              bool plain_name = mPushBack.empty();
-              for (size_t i = 0; plain_name && i < e.mValue.size(); ++i) plain_name = ordinary_char(e.mValue[i]);
-              if (plain_name) {
-                mPendingEnd = true;
-                mPendingEndName.assign(e.mValue);
-              } else {
-                mPushBack.push_back(L'>');
-                mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
-                mPushBack.push_back(L'/');
-                mPushBack.push_back(L'<');
-              }
-            }
-            if (!mSection.empty()) mSection.push_back(L'/');
-            mSection += e.mValue;
-            complete = true;
-            continue;
-          }
-          if (e.mType == XMLElement::TYPE_END) {
-            size_t slash = mSection.rfind(L'/');
-            if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
-            const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
-            if (mSection.compare(open, std::wstring::npos, e.mValue) != 0)
-              return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + mSection.substr(open) + L"'");
-            mSection.erase(slash == std::wstring::npos ? 0 : slash);
-            --mDepth;
-            complete = true;
-            continue;
-          }
-          return Fail(L"Unexpected '>'");
-        }
-        if (c == L'/' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
-          e.mType = XMLElement::TYPE_END;
-          continue;
-        }
-        if (c == L'?' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
-          e.mType = XMLElement::TYPE_INSTRUCTION;
-          continue;
-        }
-        if (is_space(c)) {
-          if (!e.mValue.empty()) separator = true;
-          if (e.mType == XMLElement::TYPE_START && e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0)
-            e.mType = XMLElement::TYPE_COMMENT;
-          continue;
-        }
-        if (c < 0x21) return Fail(L"Illegal Character");
-      }
-
-      // Storing the character.
-      if (e.mType == XMLElement::TYPE_NONE) e.mType = XMLElement::TYPE_TEXT;
-      if (e.mType == XMLElement::TYPE_START) {
-        if (separator) {
-          if (!attributes_begun) {
-            attributes_begun = true;
-            value_mode = false;
-          } else if ((value_mode && (!attr_value->empty() || value_quoted)) || (!value_mode && c != L'=')) {
-            store_attribute();
-          }
-          separator = false;
-        }
-        if (!attributes_begun) {
-          e.mValue.push_back(c);
-        } else if (c == L'=' && !quoted) {
-          value_mode = true;
-          value_quoted = false;
-        } else if (value_mode) {
-          attr_value->push_back(c);
-        } else {
-          attr_name->push_back(c);
-        }
-      } else {
-        if (separator) {
-          e.mValue.push_back(L' ');
-          separator = false;
-        }
-        e.mValue.push_back(c);
-      }
+      continue;
     }
 
-    if (!attr_name->empty()) store_attribute();
-    if (mDecodeEntities) decode_entities(e.mValue);
-    if (e.mType == XMLElement::TYPE_COMMENT) continue;
-    return true;
+    bool ordinary = false;
+    if (c == L'"') {
+      quoted = !quoted;
+      if (!quoted) value_quoted = true;
+      if (e.mType == XMLElement::TYPE_START || e.mType == XMLElement::TYPE_END) continue;
+      ordinary = true;
+    }
+    if (!ordinary && !quoted) {
+      if (c == L'<') {
+        if (e.mType == XMLElement::TYPE_TEXT) {
+          mPushBack.push_back(c);
+          complete = true;
+          continue;
+        }
+        if (e.mType == XMLElement::TYPE_NONE) {
+          e.mType = XMLElement::TYPE_START;
+          continue;
+        }
+        return Fail(L"Unexpected '<'");
+      }
+      if (c == L'>') {
+        if (e.mType == XMLElement::TYPE_START) {
+          value_quoted = false;
+          if (attr_name->size() == 1 && (*attr_name)[0] == L'/') {
+            attr_name->clear();
+            self_closing = true;
+          } else {
+            if (!attr_name->empty()) store_attribute();
+            if (e.mAttributes.empty() && !e.mValue.empty() && e.mValue.back() == L'/') {
+              e.mValue.pop_back();
+              self_closing = true;
+            } else if (!e.mAttributes.empty()) {
+              // The attribute stored last, which need not be the last
+              // name in file order when a name came twice.
+              std::wstring& value = e.mAttributes.InFileOrder(last_attr).second;
+              if (!value.empty() && value.back() == L'/') {
+                value.pop_back();
+                self_closing = true;
+              }
+            }
+          }
+          if (mDepth >= MAX_DEPTH) return Fail(L"Elements Nested Too Deep");
+          ++mDepth;
+          if (self_closing) {
+            // The end item comes next. A name of ordinary characters reads
+            // back as itself, so it is kept and given whole; any other is
+            // read again as "</name>" from the back of the push-back list.
+            bool plain_name = mPushBack.empty(), has_slash = false;
+            for (size_t i = 0; plain_name && i < e.mValue.size(); ++i) {
+              plain_name = ordinary_char(e.mValue[i]);
+              has_slash |= e.mValue[i] == L'/';
+            }
+            if (plain_name) {
+              mPendingEnd = true;
+              mPendingEndName.assign(e.mValue);
+              // Unless the path is copied into every item, it need not
+              // take a name without "/" that the end item takes off again
+              // at once: only a name with "/" fails to match itself.
+              mPendingInPath = mCopySections || has_slash;
+            } else {
+              mPushBack.push_back(L'>');
+              mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
+              mPushBack.push_back(L'/');
+              mPushBack.push_back(L'<');
+            }
+          }
+          if (!mPendingEnd || mPendingInPath) {
+            if (!mSection.empty()) mSection.push_back(L'/');
+            mSection += e.mValue;
+          }
+          complete = true;
+          continue;
+        }
+        if (e.mType == XMLElement::TYPE_END) {
+          size_t slash = mSection.rfind(L'/');
+          if (slash == std::wstring::npos && mSection.empty()) return Fail(L"Unexpected End");
+          const size_t open = slash == std::wstring::npos ? 0 : slash + 1;
+          if (mSection.compare(open, std::wstring::npos, e.mValue) != 0)
+            return Fail(L"End '" + e.mValue + L"' Doesn't Match Start '" + mSection.substr(open) + L"'");
+          mSection.erase(slash == std::wstring::npos ? 0 : slash);
+          --mDepth;
+          complete = true;
+          continue;
+        }
+        return Fail(L"Unexpected '>'");
+      }
+      if (c == L'/' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
+        e.mType = XMLElement::TYPE_END;
+        continue;
+      }
+      if (c == L'?' && e.mType == XMLElement::TYPE_START && e.mValue.empty()) {
+        e.mType = XMLElement::TYPE_INSTRUCTION;
+        continue;
+      }
+      if (is_space(c)) {
+        if (!e.mValue.empty()) separator = true;
+        if (e.mType == XMLElement::TYPE_START && e.mValue.size() == 3 && e.mValue.compare(0, 3, L"!--") == 0)
+          e.mType = XMLElement::TYPE_COMMENT;
+        continue;
+      }
+      if (c < 0x21) return Fail(L"Illegal Character");
+    }
+
+    // Storing the character.
+    if (e.mType == XMLElement::TYPE_NONE) e.mType = XMLElement::TYPE_TEXT;
+    if (e.mType == XMLElement::TYPE_START) {
+      if (separator) {
+        if (!attributes_begun) {
+          attributes_begun = true;
+          value_mode = false;
+        } else if ((value_mode && (!attr_value->empty() || value_quoted)) || (!value_mode && c != L'=')) {
+          store_attribute();
+        }
+        separator = false;
+      }
+      if (!attributes_begun) {
+        e.mValue.push_back(c);
+      } else if (c == L'=' && !quoted) {
+        value_mode = true;
+        value_quoted = false;
+      } else if (value_mode) {
+        attr_value->push_back(c);
+      } else {
+        attr_name->push_back(c);
+      }
+    } else {
+      if (separator) {
+        e.mValue.push_back(L' ');
+        separator = false;
+      }
+      e.mValue.push_back(c);
+    }
   }
+
+  if (!attr_name->empty()) store_attribute();
+  if (mDecodeEntities) decode_entities(e.mValue);
+  // A comment gives no item: the caller reads on.
+  again = e.mType == XMLElement::TYPE_COMMENT;
+  return !again;
 }
 
 }  // namespace Pax

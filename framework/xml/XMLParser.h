@@ -123,7 +123,40 @@ class XMLAttributes {
   }
   // Stores the scratch entry's name and value as Store does; the scratch
   // strings are left holding unspecified text.
-  size_t Commit(bool& added);
+  size_t Commit(bool& added) {
+    if (mCount >= kUnsortedMost) return CommitInOrder(added);
+    // Few names are looked up one by one and sorted only when iterated.
+    const size_t scratch = mCount;
+    const std::wstring& name = mEntries[scratch].first;
+    for (size_t i = 0; i < scratch; ++i) {
+      const std::wstring& other = mEntries[i].first;
+      if (other.size() != name.size()) continue;
+      size_t k = 0;
+      while (k < name.size() && other[k] == name[k]) ++k;
+      if (k == name.size()) {
+        added = false;
+        mEntries[i].second.swap(mEntries[scratch].second);
+        return i;
+      }
+    }
+    added = true;
+    mSortedValid = false;
+    ++mCount;
+    return scratch;
+  }
+  // Hands the entries over in file order by exchanging storage: out ends
+  // with exactly size() entries, and the strings it held before stay here
+  // for later entries. The store is left empty.
+  void HandOver(std::vector<value_type>& out) {
+    mEntries.swap(out);
+    // The spare entries past the stored ones go back with the strings that
+    // came in exchange.
+    while (out.size() > mCount) {
+      mEntries.push_back(std::move(out.back()));
+      out.pop_back();
+    }
+    clear();
+  }
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -136,6 +169,8 @@ class XMLAttributes {
   size_t LowerBound(std::wstring_view name) const;
   // Makes mSorted hold every entry in the order of the names.
   void Sort() const;
+  // Commit with the order of the names kept at every store.
+  size_t CommitInOrder(bool& added);
   // The entry for a new name, at the end of file order.
   size_t Add(std::wstring_view name);
 
@@ -248,6 +283,13 @@ class XMLParser {
   bool NextElementFast(XMLElement* element);
   // The end item of a self-closing element read by the block reader.
   bool ReadPendingEnd(XMLElement& element);
+  // The block reader's item after the element is made ready and the forms
+  // read whole are ruled out; again tells that a comment was read instead.
+  bool ReadItemByRuns(XMLElement& element, bool& again);
+  // Reads the next item whole when it is a start tag of the common shape
+  // within the decoded block (got: what NextElement returns); false, with
+  // nothing read, otherwise.
+  bool ReadPlainStartTag(XMLElement& element, bool& got);
   // Decodes the next characters into mChars; false with the end of the data
   // or malformed input (illegal set) when no character comes before it.
   bool FillChars(bool& illegal);
@@ -255,7 +297,12 @@ class XMLParser {
   // Where the attribute went in file order.
   size_t StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value);
   void AddToOrder(XMLElement& element, const std::wstring& name);
-  void RecycleAttributes(XMLElement& element);
+  void RecycleAttributes(XMLElement& element) {
+    element.mAttributes.clear();
+    if (!element.mAttributeOrder.empty()) RecycleNames(element);
+  }
+  // Keeps the strings of the element's list of names for later elements.
+  void RecycleNames(XMLElement& element);
   bool ReadSingleByte(wchar_t& out);
   bool ReadUTF8(wchar_t& out, bool& illegal);
   bool ReadUTF16(wchar_t& out);
@@ -282,9 +329,15 @@ class XMLParser {
   size_t mCharPos = 0;
   size_t mCharEnd = 0;
   CharStop mCharStop = STOP_NONE;
+  // The bytes that mChars holds one for one, when each character came from
+  // one byte of a single run of mBuffer; null otherwise.
+  const uint8_t* mCharBytes = nullptr;
   // A self-closing element whose end item the block reader gives next.
   bool mPendingEnd = false;
   std::wstring mPendingEndName;
+  // Whether the path holds the pending end's name (see the '>' of a start
+  // tag).
+  bool mPendingInPath = true;
   // No byte of a file read one byte per character decoded so far is 0x80 or
   // above, or "&".
   bool mOnlyPlainBytes = true;

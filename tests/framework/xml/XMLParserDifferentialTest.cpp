@@ -114,6 +114,75 @@ Text random_document(std::mt19937& random) {
   return out;
 }
 
+// A document of about the given length that reads whole: every start tag
+// either closes itself or is closed later, values never end in "/", and
+// bare or unquoted attributes are followed by white space. Most tags have
+// the common shape, name="value" pairs; plain documents hold only ASCII
+// characters.
+Text long_document(std::mt19937& random, size_t length, bool plain) {
+  static const std::vector<const char*> names = {"a", "b", "item", "x1", "Ab-c", "n.s:t", "e&amp;", "position"};
+  static const std::vector<const char*> values = {"1", "", "two words", "a\nb", "&lt;&amp;", "&#233;", "&foo;",
+                                                  "p=q", "'s'", "<in>", "120; 40", "255; 7; 0; 255"};
+  static const std::vector<const char*> gaps = {" ", "  ", "\n", "\r\n", "\t", " \n  "};
+  static const std::vector<const char*> words = {"hello", "big", "&quot;", "\"x < y\"", "&nbsp;&cr;", "a=b", "/", "?"};
+  static const std::vector<uint32_t> wide = {0xE9, 0x414, 0x20AC, 0x1F600, 0xFF, 0x80};
+  Text out;
+  std::vector<std::string> open;
+  while (out.size() < length) {
+    const int what = std::uniform_int_distribution<int>(0, 19)(random);
+    if (what <= 11 || open.empty()) {
+      const std::string name = pick(random, names);
+      add(out, "<");
+      add(out, name.c_str());
+      const int attributes = std::uniform_int_distribution<int>(0, 6)(random);
+      for (int k = 0; k < attributes; ++k) {
+        add(out, chance(random, 80) ? " " : pick(random, gaps));
+        add(out, pick(random, names));
+        const int form = std::uniform_int_distribution<int>(0, 19)(random);
+        if (form == 0) {
+          add(out, pick(random, gaps));  // bare
+        } else if (form == 1) {
+          add(out, "=v");  // unquoted
+          add(out, pick(random, gaps));
+        } else {
+          add(out, form == 2 ? " = \"" : "=\"");
+          add(out, pick(random, values));
+          if (!plain && chance(random, 20)) out.push_back(pick(random, wide));
+          add(out, "\"");
+        }
+      }
+      const int close = std::uniform_int_distribution<int>(0, 3)(random);
+      if (close == 0) add(out, "/>");
+      else if (close == 1) add(out, " />");
+      else {
+        add(out, ">");
+        open.push_back(name);
+      }
+    } else if (what <= 15) {
+      add(out, "</");
+      add(out, open.back().c_str());
+      add(out, chance(random, 10) ? " >" : ">");
+      open.pop_back();
+    } else if (what <= 17) {
+      add(out, pick(random, gaps));
+      add(out, pick(random, words));
+      if (!plain && chance(random, 15)) out.push_back(pick(random, wide));
+    } else if (what == 18) {
+      add(out, "<!-- note -- <x> \n-->");
+    } else {
+      add(out, "<?target data ?x?>");
+    }
+    if (chance(random, 60)) add(out, pick(random, gaps));
+  }
+  while (!open.empty()) {
+    add(out, "</");
+    add(out, open.back().c_str());
+    add(out, ">");
+    open.pop_back();
+  }
+  return out;
+}
+
 void put_utf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -142,8 +211,9 @@ enum class Form { bytes, utf8, utf16le, utf16be };
 
 // The file's bytes: padding (white space before the first tag, which gives
 // no item) that moves the document across the readers' block boundaries,
-// the document, malformed sequences of the encoding, and at times a cut.
-std::string encode(std::mt19937& random, const Text& text, Form form, size_t padding) {
+// the document, malformed sequences of the encoding, and at times a cut
+// (those two only with damage).
+std::string encode(std::mt19937& random, const Text& text, Form form, size_t padding, bool damage = true) {
   static const std::vector<std::string> bad_utf8 = {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xEF\xBF\xBF",
                                                     "\xFE", "\xC3",     "\xF8\x88\x80\x80\x80", "\xEF\xBB\xBF",
                                                     "\xF0\x90\x80", "\xC3\x28"};
@@ -157,7 +227,7 @@ std::string encode(std::mt19937& random, const Text& text, Form form, size_t pad
     if (utf16) put_utf16(out, ' ', big);
     else out += ' ';
   }
-  const bool malformed = chance(random, 25);
+  const bool malformed = damage && chance(random, 25);
   for (uint32_t c : text) {
     if (malformed && chance(random, 2)) {
       if (utf16) put_utf16(out, pick(random, bad_utf16), big);
@@ -176,7 +246,7 @@ std::string encode(std::mt19937& random, const Text& text, Form form, size_t pad
       out += static_cast<char>(c);
     }
   }
-  if (!out.empty() && chance(random, 15))
+  if (damage && !out.empty() && chance(random, 15))
     out.resize(std::uniform_int_distribution<size_t>(0, out.size() - 1)(random));
   return out;
 }
@@ -184,8 +254,10 @@ std::string encode(std::mt19937& random, const Text& text, Form form, size_t pad
 std::wstring number(long long n) { return std::to_wstring(n); }
 
 // Everything a caller can see after each call, and a few calls past the
-// first false (readers stop there, but the state must still agree).
-std::wstring record(const std::string& path, bool plain, bool copy_sections, bool decode, bool list_order = true) {
+// first false (readers stop there, but the state must still agree). With
+// switching, copies of the path are switched on and off between calls.
+std::wstring record(const std::string& path, bool plain, bool copy_sections, bool decode, bool list_order = true,
+                    int most_calls = 2000, bool switching = false) {
   XMLParser parser;
   parser.SetPlainLoops(plain);
   parser.SetCopySections(copy_sections);
@@ -195,7 +267,8 @@ std::wstring record(const std::string& path, bool plain, bool copy_sections, boo
   out += L"encoding " + number(parser.GetEncoding()) + L"\n";
   XMLElement e;
   int falses = 0;
-  for (int calls = 0; calls < 2000 && falses < 3; ++calls) {
+  for (int calls = 0; calls < most_calls && falses < 3; ++calls) {
+    if (switching) parser.SetCopySections(calls % 3 == 0 ? !copy_sections : copy_sections);
     const bool got = parser.NextElement(&e);
     if (!got) ++falses;
     out += got ? L"item " : L"false ";
@@ -270,6 +343,33 @@ TEST(XMLParserDifferential, BlockReaderMatchesThePlainReader) {
   }
 }
 
+// Documents of thousands of items, so that tags, quoted values and texts
+// straddle the ends of the readers' blocks wherever they fall. Every other
+// one holds only ASCII characters; of the rest, some have damage in the
+// encoding or a cut, which the reader meets far into the file.
+TEST(XMLParserDifferential, LongDocumentsAcrossBlocks) {
+  TempFolder dir;
+  const std::string path = dir.file("l.xml");
+  std::mt19937 random(1512);
+  const Form forms[] = {Form::bytes, Form::utf8, Form::utf16le, Form::utf16be};
+  for (int round = 0; round < 24; ++round) {
+    const bool plain = round % 2 == 0;
+    const Form form = forms[(round / 2) % 4];
+    const Text text = long_document(random, 40000, plain);
+    const bool damaged = !plain && round % 4 == 1;
+    write_file(path, encode(random, text, form, 0, damaged));
+    const bool copy_sections = chance(random, 50), decode = chance(random, 70), list_order = chance(random, 70);
+    const int calls = 100000;
+    const bool switching = round % 3 == 2;
+    const std::wstring expected = record(path, true, copy_sections, decode, list_order, calls, switching);
+    ASSERT_EQ(record(path, false, copy_sections, decode, list_order, calls, switching), expected) << "round " << round;
+    // Without damage the whole file is read: the comparison reached its end.
+    if (!damaged) {
+      EXPECT_EQ(expected.find(L" failed 1 "), std::wstring::npos) << "round " << round;
+    }
+  }
+}
+
 // Forms whose handling the random documents reach only by chance.
 TEST(XMLParserDifferential, SelfClosingNamesThatReadBackDifferently) {
   TempFolder dir;
@@ -301,6 +401,12 @@ TEST(XMLParserDifferential, SelfClosingNamesThatReadBackDifferently) {
     write_file(path, document);
     for (bool decode : {true, false}) {
       EXPECT_EQ(record(path, false, true, decode), record(path, true, true, decode)) << document;
+    }
+    // Without copies of the path, and with them switched on and off.
+    for (bool copy_sections : {true, false}) {
+      EXPECT_EQ(record(path, false, copy_sections, true, true, 2000, true),
+                record(path, true, copy_sections, true, true, 2000, true))
+          << document;
     }
   }
 }
@@ -358,6 +464,17 @@ TEST(XMLAttributes, ActsAsAMapThatKeepsFileOrder) {
     const Pax::XMLAttributes copy = store;
     const std::map<std::wstring, std::wstring> copied(copy.begin(), copy.end());
     ASSERT_EQ(copied, model);
+    // Handed over to a list that held other entries before: the entries in
+    // file order, and an empty store that the next round fills again.
+    std::vector<Pax::XMLAttributes::value_type> handed(std::uniform_int_distribution<size_t>(0, 12)(random),
+                                                       {L"old", L"entry"});
+    store.HandOver(handed);
+    ASSERT_EQ(handed.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+      ASSERT_EQ(handed[i], (Pax::XMLAttributes::value_type{order[i], model[order[i]]}));
+    ASSERT_TRUE(store.empty());
+    ASSERT_EQ(store.begin(), store.end());
+    ASSERT_EQ(store.find(order.empty() ? L"missing" : order[0]), store.end());
   }
 }
 

@@ -4,6 +4,8 @@
 #include "framework/util/StringUtil.h"
 #include "framework/xml/XMLParser.h"
 
+#include <cstring>
+
 namespace corva {
 namespace fw {
 namespace xml {
@@ -47,6 +49,17 @@ bool needs_decoding(const std::wstring& text) {
   return false;
 }
 
+// Makes out hold the text of a string of the same length, in place: for
+// the short names of the items the library's exchange costs more.
+void copy_same_length(std::wstring& out, const std::wstring& text) {
+  wchar_t* to = &out[0];
+  const wchar_t* from = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(to + i, from + i, 4 * sizeof(wchar_t));
+  for (; i < n; ++i) to[i] = from[i];
+}
+
 }  // namespace
 
 struct XmlFileItems::Impl {
@@ -54,12 +67,6 @@ struct XmlFileItems::Impl {
   Pax::XMLElement element;
   ByteTextDecoder decoder;
   bool open = false;
-  // Attribute strings of earlier items with fewer attributes than the one
-  // before, kept for the next item with more; and a whole list of them, which
-  // an item with as many attributes takes by exchange (start and end items
-  // alternate between two counts).
-  std::vector<std::pair<std::wstring, std::wstring>> spare;
-  std::vector<std::pair<std::wstring, std::wstring>> parked;
 };
 
 XmlFileItems::XmlFileItems() : impl_(new Impl) {}
@@ -85,36 +92,27 @@ bool XmlFileItems::next(XmlItem& item) {
     impl_->decoder.declaration(e.mInstruction);
   // Texts of plain bytes without references are the same decoded.
   const bool bytes = read_bytes && !impl_->parser.OnlyPlainBytesSoFar();
-  // The element's texts are handed over by exchange with the item's strings,
-  // so that both keep their storage from one item to the next; the parser
-  // empties the element at its next call.
+  // The element's texts are copied in place into item strings of the same
+  // length, and otherwise handed over by exchange, so that both keep their
+  // storage from one item to the next; the parser fills the element again
+  // at its next call.
   const auto text = [&](std::wstring& out, std::wstring& t) {
     if (bytes && needs_decoding(t)) out = Pax::DecodeXmlEntities(impl_->decoder.decode(t));
+    else if (out.size() == t.size()) copy_same_length(out, t);
     else out.swap(t);
   };
   item.kind = e.mType;
   text(item.value, e.mValue);
   if (bytes && needs_decoding(e.mInstruction)) item.instruction = impl_->decoder.decode(e.mInstruction);
-  else item.instruction.swap(e.mInstruction);
-  std::vector<std::pair<std::wstring, std::wstring>>& spare = impl_->spare;
-  const size_t count = e.mAttributes.size();
-  if (item.attributes.size() != count && impl_->parked.size() == count) item.attributes.swap(impl_->parked);
-  while (item.attributes.size() > count) {
-    spare.push_back(std::move(item.attributes.back()));
-    item.attributes.pop_back();
-  }
-  while (item.attributes.size() < count) {
-    if (spare.empty()) {
-      item.attributes.emplace_back();
-    } else {
-      item.attributes.push_back(std::move(spare.back()));
-      spare.pop_back();
+  else if (!e.mInstruction.empty() || !item.instruction.empty()) item.instruction.swap(e.mInstruction);
+  // The attributes come over as a whole list, in exchange for the item's.
+  e.mAttributes.HandOver(item.attributes);
+  if (bytes) {
+    for (auto& attribute : item.attributes) {
+      if (needs_decoding(attribute.first)) attribute.first = Pax::DecodeXmlEntities(impl_->decoder.decode(attribute.first));
+      if (needs_decoding(attribute.second))
+        attribute.second = Pax::DecodeXmlEntities(impl_->decoder.decode(attribute.second));
     }
-  }
-  for (size_t i = 0; i < count; ++i) {
-    auto& attribute = e.mAttributes.InFileOrder(i);
-    text(item.attributes[i].first, attribute.first);
-    text(item.attributes[i].second, attribute.second);
   }
   return true;
 }
