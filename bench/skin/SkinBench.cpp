@@ -408,13 +408,13 @@ BENCHMARK(BM_CacheFloor)->Threads(1)->Threads(4)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    bench_support::RatioSummary reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios({{"skin load", "BM_SkinLoad", "BM_PugixmlLoad"},
-                           {"pull parser", "BM_PullParserItems", "BM_PugixmlLoad"},
-                           {"pull parser elements", "BM_PullParserElements", "BM_PugixmlLoad"},
-                           {"skin load, same work", "BM_SkinLoad", "BM_PugixmlSkinKeys"},
-                           {"pull parser, same work", "BM_PullParserItems", "BM_PugixmlWideItems"}});
-    benchmark::Shutdown();
+    return bench_support::run_with_ratios(
+        argc, argv,
+        {{"skin load", "BM_SkinLoad", "BM_PugixmlLoad"},
+         {"pull parser", "BM_PullParserItems", "BM_PugixmlLoad"},
+         {"pull parser elements", "BM_PullParserElements", "BM_PugixmlLoad"},
+         {"skin load, same work", "BM_SkinLoad", "BM_PugixmlSkinKeys"},
+         {"pull parser, same work", "BM_PullParserItems", "BM_PugixmlWideItems"},
+         {"cache hit, 1 thread", "BM_CacheHit/real_time/threads:1", "BM_CacheFloor/real_time/threads:1"},
+         {"cache hit, 4 threads", "BM_CacheHit/real_time/threads:4", "BM_CacheFloor/real_time/threads:4"}});
 }
