@@ -100,11 +100,8 @@ const Group::Entry& Group::entry_locked(std::string_view key, Make&& make) {
   return *at;
 }
 
-void Group::add(const std::string& type, const std::string& path, const std::string& options) {
-  const std::string_view key = scratch_key(type, path, options);
-  auto make = [&] { return std::make_shared<const ResourceDesc>(type, path, options); };
-  std::lock_guard<std::mutex> hold(lock_);
-  const std::int64_t delay = timer_running_ ? elapsed_ms_since(timer_start_ns_) : 0;
+template <class Make>
+const Group::Entry& Group::list_locked(std::string_view key, Make&& make) {
   bool made_now = false;
   const Entry& entry = entry_locked(key, [&] {
     made_now = true;
@@ -116,6 +113,15 @@ void Group::add(const std::string& type, const std::string& path, const std::str
     entry.listed = true;
     ++listed_count_;
   }
+  return entry;
+}
+
+void Group::add(const std::string& type, const std::string& path, const std::string& options) {
+  const std::string_view key = scratch_key(type, path, options);
+  auto make = [&] { return std::make_shared<const ResourceDesc>(type, path, options); };
+  std::lock_guard<std::mutex> hold(lock_);
+  const std::int64_t delay = timer_running_ ? elapsed_ms_since(timer_start_ns_) : 0;
+  const Entry& entry = list_locked(key, make);
   entry.has_delay = true;
   entry.delay = delay;
 }
@@ -177,16 +183,7 @@ std::size_t Group::size() const {
 void Group::insert(const ResourceDesc& desc) {
   auto make = [&] { return std::make_shared<const ResourceDesc>(desc); };
   std::lock_guard<std::mutex> hold(lock_);
-  bool made_now = false;
-  const Entry& entry = entry_locked(desc.key, [&] {
-    made_now = true;
-    return make();
-  });
-  if (!entry.listed) {
-    if (!made_now) entry.desc = make();
-    entry.listed = true;
-    ++listed_count_;
-  }
+  list_locked(desc.key, make);
 }
 
 void Group::set_delay(const std::string& key, std::int64_t ms) {

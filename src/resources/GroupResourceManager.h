@@ -134,6 +134,10 @@ class Group {
   // `make` gives its descriptor then. Caller holds the lock.
   template <class Make>
   const Entry& entry_locked(std::string_view key, Make&& make);
+  // The key's entry, listed: an unlisted entry takes a new descriptor from
+  // make, a listed one keeps its own. The group's lock is held.
+  template <class Make>
+  const Entry& list_locked(std::string_view key, Make&& make);
 
   std::string name_;
   std::set<Entry, ByKey> entries_;
