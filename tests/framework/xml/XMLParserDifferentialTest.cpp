@@ -25,6 +25,17 @@ void add(Text& out, const char* ascii) {
   for (const char* p = ascii; *p; ++p) out.push_back(static_cast<unsigned char>(*p));
 }
 
+// Ends a start tag: self-closing for ways 0 and 1 (with a space before "/>"
+// for 1), else left open, its name pushed on the open elements.
+void close_start_tag(Text& out, int way, const std::string& name, std::vector<std::string>& open) {
+  if (way == 0) add(out, "/>");
+  else if (way == 1) add(out, " />");
+  else {
+    add(out, ">");
+    open.push_back(name);
+  }
+}
+
 template <class T>
 const T& pick(std::mt19937& random, const std::vector<T>& from) {
   return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
@@ -71,13 +82,7 @@ Text random_document(std::mt19937& random) {
         if (chance(random, 20)) out.push_back(pick(random, wide));
         add(out, "\"");
       }
-      const int close = std::uniform_int_distribution<int>(0, 5)(random);
-      if (close == 0) add(out, "/>");
-      else if (close == 1) add(out, " />");
-      else {
-        add(out, ">");
-        open.push_back(name);
-      }
+      close_start_tag(out, std::uniform_int_distribution<int>(0, 5)(random), name, open);
     } else if (what <= 5) {
       add(out, "</");
       add(out, open.back().c_str());
@@ -151,13 +156,7 @@ Text long_document(std::mt19937& random, size_t length, bool plain) {
           add(out, "\"");
         }
       }
-      const int close = std::uniform_int_distribution<int>(0, 3)(random);
-      if (close == 0) add(out, "/>");
-      else if (close == 1) add(out, " />");
-      else {
-        add(out, ">");
-        open.push_back(name);
-      }
+      close_start_tag(out, std::uniform_int_distribution<int>(0, 3)(random), name, open);
     } else if (what <= 15) {
       add(out, "</");
       add(out, open.back().c_str());
