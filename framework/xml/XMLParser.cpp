@@ -312,17 +312,6 @@ XMLAttributes& XMLAttributes::operator=(const XMLAttributes& other) {
   return *this;
 }
 
-namespace {
-
-inline bool same_text(const std::wstring& a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < b.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-}  // namespace
-
 void XMLAttributes::Sort() const {
   if (mSortedValid) return;
   mSorted.resize(mCount);
@@ -345,12 +334,12 @@ size_t XMLAttributes::LowerBound(std::wstring_view name) const {
 size_t XMLAttributes::IndexOf(std::wstring_view name) const {
   if (mCount <= kUnsortedMost) {
     for (size_t i = 0; i < mCount; ++i)
-      if (same_text(mEntries[i].first, name)) return i;
+      if (SameText(mEntries[i].first, name)) return i;
     return kNone;
   }
   Sort();
   const size_t at = LowerBound(name);
-  if (at < mCount && same_text(mEntries[mSorted[at]].first, name)) return mSorted[at];
+  if (at < mCount && SameText(mEntries[mSorted[at]].first, name)) return mSorted[at];
   return kNone;
 }
 
@@ -373,14 +362,14 @@ size_t XMLAttributes::Add(std::wstring_view name) {
 XMLAttributes::iterator XMLAttributes::find(std::wstring_view name) {
   Sort();
   const size_t at = LowerBound(name);
-  if (at < mCount && same_text(mEntries[mSorted[at]].first, name)) return begin() + static_cast<std::ptrdiff_t>(at);
+  if (at < mCount && SameText(mEntries[mSorted[at]].first, name)) return begin() + static_cast<std::ptrdiff_t>(at);
   return end();
 }
 
 XMLAttributes::const_iterator XMLAttributes::find(std::wstring_view name) const {
   Sort();
   const size_t at = LowerBound(name);
-  if (at < mCount && same_text(mEntries[mSorted[at]].first, name)) return begin() + static_cast<std::ptrdiff_t>(at);
+  if (at < mCount && SameText(mEntries[mSorted[at]].first, name)) return begin() + static_cast<std::ptrdiff_t>(at);
   return end();
 }
 
@@ -912,6 +901,34 @@ void XMLParser::DecodeBlock() {
   if (one_run && n > 0) mCharBytes = first;
 }
 
+size_t XMLParser::CommitAttribute(XMLElement& e) {
+  if (mDecodeEntities) {
+    XMLAttributes::value_type& scratch = e.mAttributes.Scratch();
+    decode_entities(scratch.first);
+    decode_entities(scratch.second);
+  }
+  bool added;
+  const size_t at = e.mAttributes.Commit(added);
+  if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(at).first);
+  return at;
+}
+
+void XMLParser::EnterElement(XMLElement& e, bool pending_end) {
+  ++mDepth;
+  if (pending_end) {
+    mPendingEnd = true;
+    assign_chars(mPendingEndName, e.mValue.data(), e.mValue.size());
+    // Unless the path is copied into every item, it need not take a name
+    // without "/" that the end item takes off again at once: only a name
+    // with "/" fails to match itself.
+    mPendingInPath = mCopySections || e.mValue.find(L'/') != std::wstring::npos;
+  }
+  if (!mPendingEnd || mPendingInPath) {
+    if (!mSection.empty()) mSection.push_back(L'/');
+    mSection += e.mValue;
+  }
+}
+
 bool XMLParser::ReadPendingEnd(XMLElement& e) {
   mPendingEnd = false;
   e.mType = XMLElement::TYPE_END;
@@ -966,13 +983,7 @@ bool XMLParser::ReadPlainStartTag(XMLElement& e, bool& got) {
     assign_chars(scratch.first, chars + marks[0], marks[1] - marks[0]);
     assign_chars(scratch.second, chars + marks[2], marks[3] - marks[2]);
     if (tag.slash_after[i]) scratch.second.push_back(L'/');
-    if (mDecodeEntities) {
-      decode_entities(scratch.first);
-      decode_entities(scratch.second);
-    }
-    bool added;
-    last_attr = e.mAttributes.Commit(added);
-    if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
+    last_attr = CommitAttribute(e);
   }
   // The ">" as the character loop reads it: a lone "/" before it, a "/"
   // ending the name of a tag without attributes, or one ending the value
@@ -990,20 +1001,8 @@ bool XMLParser::ReadPlainStartTag(XMLElement& e, bool& got) {
     Fail(L"Elements Nested Too Deep");
     return true;
   }
-  ++mDepth;
-  if (self_closing) {
-    // The name holds ordinary characters only, so the end item gives it
-    // whole.
-    mPendingEnd = true;
-    assign_chars(mPendingEndName, e.mValue.data(), e.mValue.size());
-    bool has_slash = false;
-    for (const wchar_t c : e.mValue) has_slash |= c == L'/';
-    mPendingInPath = mCopySections || has_slash;
-  }
-  if (!mPendingEnd || mPendingInPath) {
-    if (!mSection.empty()) mSection.push_back(L'/');
-    mSection += e.mValue;
-  }
+  // The name holds ordinary characters only, so the end item gives it whole.
+  EnterElement(e, self_closing);
   if (mDecodeEntities) decode_entities(e.mValue);
   got = true;
   return true;
@@ -1059,13 +1058,7 @@ bool XMLParser::ReadItemByRuns(XMLElement& e, bool& again) {
   size_t last_attr = 0;
 
   auto store_attribute = [&]() {
-    if (mDecodeEntities) {
-      decode_entities(*attr_name);
-      decode_entities(*attr_value);
-    }
-    bool added;
-    last_attr = e.mAttributes.Commit(added);
-    if (added && mListAttributeOrder) AddToOrder(e, e.mAttributes.InFileOrder(last_attr).first);
+    last_attr = CommitAttribute(e);
     next_scratch();
     value_mode = false;
   };
@@ -1323,34 +1316,19 @@ bool XMLParser::ReadItemByRuns(XMLElement& e, bool& again) {
             }
           }
           if (mDepth >= MAX_DEPTH) return Fail(L"Elements Nested Too Deep");
-          ++mDepth;
-          if (self_closing) {
-            // The end item comes next. A name of ordinary characters reads
-            // back as itself, so it is kept and given whole; any other is
-            // read again as "</name>" from the back of the push-back list.
-            bool plain_name = mPushBack.empty(), has_slash = false;
-            for (size_t i = 0; plain_name && i < e.mValue.size(); ++i) {
-              plain_name = ordinary_char(e.mValue[i]);
-              has_slash |= e.mValue[i] == L'/';
-            }
-            if (plain_name) {
-              mPendingEnd = true;
-              mPendingEndName.assign(e.mValue);
-              // Unless the path is copied into every item, it need not
-              // take a name without "/" that the end item takes off again
-              // at once: only a name with "/" fails to match itself.
-              mPendingInPath = mCopySections || has_slash;
-            } else {
-              mPushBack.push_back(L'>');
-              mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
-              mPushBack.push_back(L'/');
-              mPushBack.push_back(L'<');
-            }
+          // The end item of a self-closing element comes next. A name of
+          // ordinary characters reads back as itself, so it is kept and
+          // given whole; any other is read again as "</name>" from the back
+          // of the push-back list.
+          bool plain_name = self_closing && mPushBack.empty();
+          for (size_t i = 0; plain_name && i < e.mValue.size(); ++i) plain_name = ordinary_char(e.mValue[i]);
+          if (self_closing && !plain_name) {
+            mPushBack.push_back(L'>');
+            mPushBack.insert(mPushBack.end(), e.mValue.rbegin(), e.mValue.rend());
+            mPushBack.push_back(L'/');
+            mPushBack.push_back(L'<');
           }
-          if (!mPendingEnd || mPendingInPath) {
-            if (!mSection.empty()) mSection.push_back(L'/');
-            mSection += e.mValue;
-          }
+          EnterElement(e, plain_name);
           complete = true;
           continue;
         }

@@ -129,11 +129,7 @@ class XMLAttributes {
     const size_t scratch = mCount;
     const std::wstring& name = mEntries[scratch].first;
     for (size_t i = 0; i < scratch; ++i) {
-      const std::wstring& other = mEntries[i].first;
-      if (other.size() != name.size()) continue;
-      size_t k = 0;
-      while (k < name.size() && other[k] == name[k]) ++k;
-      if (k == name.size()) {
+      if (SameText(mEntries[i].first, name)) {
         added = false;
         mEntries[i].second.swap(mEntries[scratch].second);
         return i;
@@ -160,6 +156,14 @@ class XMLAttributes {
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
+  // Equal texts, compared in place: names are short, so a plain loop beats
+  // a library call.
+  static bool SameText(const std::wstring& a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < b.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   // Up to this many names are looked up one by one and sorted only when
   // iterated; more keep their order at every store.
   static constexpr size_t kUnsortedMost = 8;
@@ -290,6 +294,14 @@ class XMLParser {
   // within the decoded block (got: what NextElement returns); false, with
   // nothing read, otherwise.
   bool ReadPlainStartTag(XMLElement& element, bool& got);
+  // Stores the element's scratch attribute (its references decoded when
+  // asked), listing a new name when names are listed; where it went in file
+  // order.
+  size_t CommitAttribute(XMLElement& element);
+  // Opens the start tag just closed by its ">" (the depth already checked):
+  // with pending_end its end item comes next; the path takes the name
+  // unless that end item would take it off again at once.
+  void EnterElement(XMLElement& element, bool pending_end);
   // Decodes the next characters into mChars; false with the end of the data
   // or malformed input (illegal set) when no character comes before it.
   bool FillChars(bool& illegal);
