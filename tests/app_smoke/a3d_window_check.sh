@@ -16,5 +16,5 @@ test -s "$dir/headless.png"
 drawn=$(sed -n 's/^drawn pixels //p' "$dir/headless.txt")
 test "${drawn:-0}" -ge 14000
 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$readback" "$app" --expect "$dir/headless.png" -- --animation --frames 0 --seconds 80 --product A3dWindow$$
+  "$readback" "$app" --expect "$dir/headless.png" -- --animation --frames 0 --seconds 300 --product A3dWindow$$
 rm -rf "$dir" a3d-smoke-A3dHeadless$$ a3d-smoke-A3dWindow$$

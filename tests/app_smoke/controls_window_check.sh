@@ -19,7 +19,7 @@ grep -qx "tooltip shown" "$dir/headless.txt"
 test "$(grep -cx "button pressed" "$dir/headless.txt")" -eq 1
 test -s "$dir/headless.png"
 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$readback" "$app" --expect "$dir/headless.png" -- --controls --script --frames 0 --seconds 80 \
+  "$readback" "$app" --expect "$dir/headless.png" -- --controls --script --frames 0 --seconds 300 \
   --product ControlsWindow$$ > "$dir/window.txt"
 cat "$dir/window.txt"
 grep -qx "tooltip shown" "$dir/window.txt"

@@ -15,6 +15,6 @@ test -s "$demo"
 "$app" --headless --scene --frames 0 --freeze 60 --updates 90 --product DemoHeadless$$ --save-last "$dir/headless.png" \
   -play -demofile="$demo"
 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$readback" "$app" --expect "$dir/headless.png" -- --scene --freeze 60 --frames 0 --seconds 20 \
+  "$readback" "$app" --expect "$dir/headless.png" -- --scene --freeze 60 --frames 0 --seconds 300 \
   --product DemoWindow$$ -play -demofile="$demo"
 rm -rf "$dir"

@@ -19,7 +19,7 @@ grep -qx "select press top 40,50" "$dir/headless.txt"
 grep -qx "receiver top" "$dir/headless.txt"
 test -s "$dir/headless.png"
 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$readback" "$app" --expect "$dir/headless.png" -- --gui --script --frames 0 --seconds 80 \
+  "$readback" "$app" --expect "$dir/headless.png" -- --gui --script --frames 0 --seconds 300 \
   --product GuiWindow$$ > "$dir/window.txt"
 cat "$dir/window.txt"
 grep -q "select press top 40,50" "$dir/window.txt"

@@ -5,6 +5,7 @@
 //   cursor kind K custom C shown S
 //   hovered <path>|none
 //   box property <"position" text> widget <x>,<y>
+//   mouse <x>,<y>  (the last pointer position the widgets saw)
 //   --dir D        the program folder of the run (its settings and property files go there)
 //   --seconds S    ends after S seconds
 //   --headless     runs on the headless window system
@@ -29,6 +30,7 @@
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManagerSelecter.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/widgets/WidgetManager.h"
 #include "platform/window/CursorState.h"
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
@@ -82,6 +84,9 @@ class HoldersApp : public corva::fw::App {
                          std::to_string(platform::cursor_shown() ? 1 : 0));
     corva::fw::RectanglePropertyHolderBase* hovered = overlay ? overlay->hovered() : nullptr;
     say(hovered_line, "hovered " + (hovered ? hovered->name() : std::string("none")));
+    if (mWidgetManager)
+      say(mouse_line, "mouse " + std::to_string(mWidgetManager->mLastMouseX) + "," +
+                          std::to_string(mWidgetManager->mLastMouseY));
     if (box) {
       corva::properties::Property* p =
           box->property_holder() ? box->property_holder()->properties()->property("position") : nullptr;
@@ -98,7 +103,7 @@ class HoldersApp : public corva::fw::App {
   }
 
   Box* box = nullptr;
-  std::string overlay_line, cursor_line, hovered_line, box_line;
+  std::string overlay_line, cursor_line, hovered_line, box_line, mouse_line;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration limit = std::chrono::seconds(60);
 };

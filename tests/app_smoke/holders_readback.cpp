@@ -20,6 +20,7 @@
 #include "tests/support/PngFiles.h"
 #include "tests/support/X11Windows.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,20 +38,24 @@ using corva_test::write_png;
 // The box of the host's screen: (300, 200), 160 by 100.
 constexpr int kBoxX = 300, kBoxY = 200, kBoxW = 160, kBoxH = 100;
 
-void key_chord(Display* d, KeySym modifier, KeySym key) {
+// Every step waits for what the host reports; a busy machine may make the host
+// slow, so a step fails only after this long.
+constexpr int kLimit = 100;
+
+// Presses the key with the modifier held, and keeps the modifier down until
+// the host printed `until` (from line `from` on): a host that takes the whole
+// chord in one slow frame still sees the modifier held when it handles the
+// key. The index of that line, or -1.
+int key_chord(Display* d, Lines& out, KeySym modifier, KeySym key, const std::string& until, size_t from) {
   const KeyCode m = XKeysymToKeycode(d, modifier), k = XKeysymToKeycode(d, key);
   XTestFakeKeyEvent(d, m, True, CurrentTime);
-  XSync(d, False);
-  usleep(50000);
   XTestFakeKeyEvent(d, k, True, CurrentTime);
-  XSync(d, False);
-  usleep(50000);
   XTestFakeKeyEvent(d, k, False, CurrentTime);
   XSync(d, False);
-  usleep(50000);
+  const int seen = out.wait_for(until, kLimit, from);
   XTestFakeKeyEvent(d, m, False, CurrentTime);
   XSync(d, False);
-  usleep(100000);
+  return seen;
 }
 
 void move_to(Display* d, Window w, int x, int y) {
@@ -59,8 +64,9 @@ void move_to(Display* d, Window w, int x, int y) {
   XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &sx, &sy, &child);
   XTestFakeMotionEvent(d, -1, sx, sy, CurrentTime);
   XSync(d, False);
-  usleep(60000);
 }
+
+std::string mouse_line(int x, int y) { return "mouse " + std::to_string(x) + "," + std::to_string(y); }
 
 // The outline: every pixel of the rectangle's border is red, the pixels just outside are not.
 bool outline_is_red(const std::vector<uint32_t>& rgb, int width, int height, std::string& why) {
@@ -96,12 +102,13 @@ std::string box_line(int x, int y) {
 }
 
 int run(Display* d, Lines& out) {
-  if (!out.wait_for("ready", 60)) {
+  if (!out.wait_for("ready", kLimit)) {
     std::fprintf(stderr, "the host did not start\n");
     return 1;
   }
   Window w = 0;
-  for (int i = 0; i < 600 && !w; ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kLimit);
+       !w && std::chrono::steady_clock::now() < end;) {
     usleep(50000);
     w = find_window(d, DefaultRootWindow(d), "PaxApp");
   }
@@ -114,30 +121,35 @@ int run(Display* d, Lines& out) {
     std::fprintf(stderr, "the X server has no XTEST\n");
     return 1;
   }
-  if (!out.wait_for(box_line(kBoxX, kBoxY), 30)) {
+  if (!out.wait_for(box_line(kBoxX, kBoxY), kLimit)) {
     std::fprintf(stderr, "the box is not where it was made\n");
     return 1;
   }
   // The window must have the keyboard focus for the keys to reach it.
   XRaiseWindow(d, w);
   XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  // Held keys must not repeat: a repeated H would switch the overlay again.
+  XAutoRepeatOff(d);
   move_to(d, w, 50, 50);
-  out.wait_for("", 1);
+  if (!out.wait_for(mouse_line(50, 50), kLimit)) {
+    std::fprintf(stderr, "the host did not see the pointer in its window\n");
+    return 1;
+  }
   const std::string cursor_before = out.last("cursor ");
   if (cursor_before.empty() || cursor_before == "cursor kind 0 custom 0 shown 1") {
     std::fprintf(stderr, "the host's own cursor state is missing: %s\n", cursor_before.c_str());
     return 1;
   }
 
-  key_chord(d, XK_Control_L, XK_h);
-  if (!out.wait_for("overlay on", 20) || !out.wait_for("cursor kind 0 custom 0 shown 1", 10)) {
+  const int on = key_chord(d, out, XK_Control_L, XK_h, "overlay on", 0);
+  if (on < 0 || out.wait_for("cursor kind 0 custom 0 shown 1", kLimit, size_t(on)) < 0) {
     std::fprintf(stderr, "Ctrl+H did not show the overlay with the arrow cursor\n");
     return 1;
   }
 
   const int cx = kBoxX + 40, cy = kBoxY + 50;
   move_to(d, w, cx, cy);
-  if (!out.wait_for("hovered holders/box", 20)) {
+  if (!out.wait_for("hovered holders/box", kLimit)) {
     std::fprintf(stderr, "the box is not hovered\n");
     return 1;
   }
@@ -145,7 +157,8 @@ int run(Display* d, Lines& out) {
   bool outlined = false;
   int width = 0, height = 0;
   std::vector<uint32_t> argb, rgb;
-  for (int attempt = 0; attempt < 100 && !outlined; ++attempt) {
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kLimit);
+       !outlined && std::chrono::steady_clock::now() < end;) {
     usleep(100000);
     argb = read_window(d, w, width, height);
     rgb = argb;
@@ -161,29 +174,30 @@ int run(Display* d, Lines& out) {
   // A real drag by (30, 20) in small steps.
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
   XSync(d, False);
-  usleep(100000);
-  for (int step = 1; step <= 5; ++step) move_to(d, w, cx + 6 * step, cy + 4 * step);
-  usleep(100000);
+  for (int step = 1; step <= 5; ++step) {
+    move_to(d, w, cx + 6 * step, cy + 4 * step);
+    usleep(60000);
+  }
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);
-  if (!out.wait_for(box_line(kBoxX + 30, kBoxY + 20), 20)) {
+  const int moved = out.wait_for(box_line(kBoxX + 30, kBoxY + 20), kLimit, 0);
+  if (moved < 0) {
     std::fprintf(stderr, "the drag did not move the box and its property by (30, 20)\n");
     return 1;
   }
 
-  key_chord(d, XK_Control_L, XK_z);
-  if (!out.wait_for(box_line(kBoxX, kBoxY), 20)) {
+  const int undone = key_chord(d, out, XK_Control_L, XK_z, box_line(kBoxX, kBoxY), size_t(moved));
+  if (undone < 0) {
     std::fprintf(stderr, "Ctrl+Z did not move the box back\n");
     return 1;
   }
 
-  key_chord(d, XK_Control_L, XK_h);
-  if (!out.wait_for("overlay off", 20)) {
+  const int off = key_chord(d, out, XK_Control_L, XK_h, "overlay off", size_t(undone));
+  if (off < 0) {
     std::fprintf(stderr, "Ctrl+H did not hide the overlay\n");
     return 1;
   }
-  out.wait_for("", 1);
-  if (out.last("cursor ") != cursor_before) {
+  if (out.wait_for(cursor_before, kLimit, size_t(off)) < 0) {
     std::fprintf(stderr, "the cursor state is %s, not %s\n", out.last("cursor ").c_str(), cursor_before.c_str());
     return 1;
   }
@@ -200,7 +214,7 @@ int main(int argc, char** argv) {
   }
   Lines out;
   char* args[] = {argv[1], const_cast<char*>("--dir"), argv[2], const_cast<char*>("--seconds"),
-                  const_cast<char*>("120"), nullptr};
+                  const_cast<char*>("600"), nullptr};
   const pid_t child = corva_test::start_host(args, out);
   if (child < 0) return 2;
   int code = 1;

@@ -25,10 +25,10 @@ test -s "$dir/after.png"
 # screen's background and its topmost box.
 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 1024x768x24" \
   "$readback" "$app" --probe 4 4 f7e363 --probe 20 20 000084 --expect "$dir/held.png" \
-  -- --logo-hold --frames 0 --seconds 80 --product LogoHoldWindow$$
+  -- --logo-hold --frames 0 --seconds 300 --product LogoHoldWindow$$
 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 1024x768x24" \
   "$readback" "$app" --probe 10 10 203040 --probe 520 380 20a040 --expect "$dir/after.png" \
-  -- --logo --frames 0 --seconds 80 --product LogoWindow$$ > "$dir/window.txt"
+  -- --logo --frames 0 --seconds 300 --product LogoWindow$$ > "$dir/window.txt"
 cat "$dir/window.txt"
 grep -q "logos finished" "$dir/window.txt"
 rm -rf "$dir"

@@ -12,7 +12,9 @@
 // --probe <x> <y> <rrggbb> (repeatable) asks for that colour at that point
 // besides the expected picture.
 // The expected picture may appear only while the program runs (it is read
-// again until it can be).
+// again until it can be). Each wait is for a state (the window mapped, the
+// picture shown, the program ended) and fails only after kLimit seconds: a
+// busy machine may make the program slow.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,6 +26,7 @@
 #include "tests/support/PngFiles.h"
 #include "tests/support/X11Windows.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +40,12 @@ using corva_test::ignore_x_error;
 using corva_test::read_png;
 using corva_test::read_window;
 using corva_test::write_png;
+
+constexpr int kLimit = 100;
+
+std::chrono::steady_clock::time_point deadline() {
+  return std::chrono::steady_clock::now() + std::chrono::seconds(kLimit);
+}
 
 }  // namespace
 
@@ -79,7 +88,7 @@ int main(int argc, char** argv) {
     expect_path = argv[at + 1];
     for (int i = at + 3; i < argc; ++i) child_args.push_back(argv[i]);
   } else {
-    for (const char* a : {"--frames", "0", "--seconds", "20", "--product"}) child_args.push_back(const_cast<char*>(a));
+    for (const char* a : {"--frames", "0", "--seconds", "300", "--product"}) child_args.push_back(const_cast<char*>(a));
     child_args.push_back(const_cast<char*>(product.c_str()));
   }
   child_args.push_back(nullptr);
@@ -95,7 +104,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display\n");
   } else {
     Window w = 0;
-    for (int i = 0; i < 600 && !w; ++i) {
+    for (const auto end = deadline(); !w && std::chrono::steady_clock::now() < end;) {
       usleep(50000);
       w = find_window(d, DefaultRootWindow(d), title);
     }
@@ -107,13 +116,14 @@ int main(int argc, char** argv) {
         uint32_t rgb;
       } probes[] = {{160, 120, 0xFF0000}, {480, 120, 0x00FF00}, {160, 360, 0x0000FF}, {480, 360, 0xFFFFFF}};
       // A slow machine may take a while to reach the expected picture.
-      const int attempts = !expect_path ? 40 : 400;
-      for (int attempt = 0; attempt < attempts && code != 0; ++attempt) {
+      const auto end = deadline();
+      for (bool last = false; !last && code != 0;) {
         usleep(100000);
+        last = std::chrono::steady_clock::now() >= end;
         if (expect_path && expected.empty() &&
             (!read_png(expect_path, expected, expected_w, expected_h) || expected_w <= 0 || expected_h <= 0)) {
           expected.clear();
-          if (attempt == attempts - 1) std::fprintf(stderr, "cannot read the expected picture %s\n", expect_path);
+          if (last) std::fprintf(stderr, "cannot read the expected picture %s\n", expect_path);
           continue;
         }
         // The window has the expected picture's size, or the pattern's 640x480.
@@ -131,18 +141,18 @@ int main(int argc, char** argv) {
           size_t differ = 0;
           for (size_t i = 0; i < argb.size(); ++i) differ += (argb[i] & 0xFFFFFF) != (expected[i] & 0xFFFFFF);
           all = differ == 0;
-          if (!all && attempt == attempts - 1) std::fprintf(stderr, "%zu pixels differ\n", differ);
+          if (!all && last) std::fprintf(stderr, "%zu pixels differ\n", differ);
           for (const Want& p : wants) {
             const bool inside = p.x >= 0 && p.y >= 0 && p.x < gw && p.y < gh;
             const uint32_t got = inside ? argb[size_t(p.y) * gw + p.x] & 0xFFFFFF : 0xFFFFFFFFu;
             if (got == p.rgb) continue;
             all = false;
-            if (attempt == attempts - 1) std::fprintf(stderr, "(%d, %d) is %06X, not %06X\n", p.x, p.y, got, p.rgb);
+            if (last) std::fprintf(stderr, "(%d, %d) is %06X, not %06X\n", p.x, p.y, got, p.rgb);
           }
         } else {
           for (const Probe& p : probes) all = all && (argb[size_t(p.y) * gw + p.x] & 0xFFFFFF) == p.rgb;
         }
-        if (all || attempt == attempts - 1) write_png("readback.png", argb, gw, gh);
+        if (all || last) write_png("readback.png", argb, gw, gh);
         if (all) code = 0;
       }
       if (code != 0) std::fprintf(stderr, "the expected picture was not found in the window\n");
@@ -173,7 +183,7 @@ int main(int argc, char** argv) {
   if (want_status >= 0 && code == 0) {
     // The program must end by itself.
     bool ended = false;
-    for (int i = 0; i < 600 && !ended; ++i) {
+    for (const auto end = deadline(); !ended && std::chrono::steady_clock::now() < end;) {
       if (waitpid(child, &status, WNOHANG) == child) ended = true;
       else usleep(50000);
     }

@@ -15,6 +15,6 @@ mkdir -p "$dir"
 grep -qx "edit text PlayerOne" "$dir/headless.txt"
 test -s "$dir/headless.png"
 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$readback" "$app" --expect "$dir/headless.png" -- --widgets --script --frames 0 --seconds 80 \
+  "$readback" "$app" --expect "$dir/headless.png" -- --widgets --script --frames 0 --seconds 300 \
   --product WidgetsWindow$$
 rm -rf "$dir"

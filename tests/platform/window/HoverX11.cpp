@@ -1,7 +1,9 @@
 // Hover tracking in a real window: the pointer is warped into an SDL window of
 // a virtual X server, rests there until the hover comes at its point, and is
 // then warped out of the window, which gives the leave message and ends a new
-// request without a hover. Exit code 0 when all of that happens.
+// request without a hover. Exit code 0 when all of that happens. Each step
+// waits for the message it needs; a busy machine may make the window slow,
+// so a step fails only after kLimitMs.
 
 #include "platform/window/Sdl.h"
 
@@ -12,6 +14,8 @@
 using namespace platform;
 
 namespace {
+
+constexpr uint32_t kLimitMs = 100000;
 
 // Takes messages for up to `ms` milliseconds; true when one of the kind came
 // (its message in out).
@@ -47,13 +51,14 @@ int run() {
   if (!w) return fail("no window");
   ws.show_window(w, Show::show_normal);
   Message m;
-  wait_for(ws, Msg::none, 300, m);  // let the window map
+  // The window is mapped once the server asked it to paint.
+  if (!wait_for(ws, Msg::paint, kLimitMs, m)) return fail("the window was not shown");
 
   SDL_WarpMouseGlobal(100 + 50, 100 + 60);
-  if (!wait_for(ws, Msg::mouse_move, 2000, m)) return fail("no motion inside the window");
+  if (!wait_for(ws, Msg::mouse_move, kLimitMs, m)) return fail("no motion inside the window");
   const uint32_t armed = ws.time_ms();
   ws.track_hover(w, 150);
-  if (!wait_for(ws, Msg::mouse_hover, 3000, m)) return fail("no hover after resting");
+  if (!wait_for(ws, Msg::mouse_hover, kLimitMs, m)) return fail("no hover after resting");
   const uint32_t waited = ws.time_ms() - armed;
   if (waited < 150) return fail("hover before the hover time");
   if (m.window != w) return fail("hover of another window");
@@ -64,7 +69,7 @@ int run() {
 
   ws.track_hover(w, 300);
   SDL_WarpMouseGlobal(700, 600);
-  if (!wait_for(ws, Msg::mouse_leave, 3000, m)) return fail("no leave after the pointer went out");
+  if (!wait_for(ws, Msg::mouse_leave, kLimitMs, m)) return fail("no leave after the pointer went out");
   if (wait_for(ws, Msg::mouse_hover, 600, m)) return fail("hover after leaving");
   ws.destroy_window(w);
   std::printf("hover after %u ms, leave seen\n", static_cast<unsigned>(waited));

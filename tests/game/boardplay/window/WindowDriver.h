@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,15 @@
 namespace window_driver {
 
 using corva_test::Lines;
+
+// Every wait is for a state (a line of the host, the window mapped, a picture
+// shown); a busy machine may make the host slow, so a wait fails only after
+// this many seconds.
+constexpr int kLimit = 100;
+
+inline std::chrono::steady_clock::time_point deadline() {
+  return std::chrono::steady_clock::now() + std::chrono::seconds(kLimit);
+}
 
 inline void move_to(Display* d, Window w, int x, int y) {
   Window child;
@@ -35,7 +45,7 @@ inline void move_to(Display* d, Window w, int x, int y) {
 // came.
 inline Window find_host_window(Display* d) {
   Window w = 0;
-  for (int i = 0; i < 600 && !w; ++i) {
+  for (const auto end = deadline(); !w && std::chrono::steady_clock::now() < end;) {
     w = corva_test::find_window(d, DefaultRootWindow(d), "PaxApp");
     if (!w) usleep(50000);
   }
@@ -54,11 +64,10 @@ inline bool window_matches(Display* d, Window w, const std::string& prefix, int 
     std::fprintf(stderr, "cannot read the headless picture %s\n", expected_path.c_str());
     return false;
   }
-  const int attempts = 300;
   std::vector<uint32_t> got;
   int gw = 0, gh = 0;
   size_t differ = 0;
-  for (int attempt = 0; attempt < attempts; ++attempt) {
+  for (const auto end = deadline(); std::chrono::steady_clock::now() < end;) {
     usleep(100000);
     got = corva_test::read_window(d, w, gw, gh);
     if (got.empty() || gw != ew || gh != eh) continue;
@@ -109,7 +118,7 @@ inline int drive(int argc, char** argv, const char* usage, const char* what,
 
   Lines out;
   char* args[] = {argv[1], const_cast<char*>("--dir"), argv[2], const_cast<char*>("--seconds"),
-                  const_cast<char*>("200"), nullptr};
+                  const_cast<char*>("600"), nullptr};
   const pid_t child = corva_test::start_host(args, out);
   int code = 1;
   if (child < 0) {

@@ -30,7 +30,7 @@ void click(Display* d, unsigned button) {
 }
 
 int run(Display* d, Lines& out, const std::string& prefix) {
-  const int ready = out.wait_for("ready", 90, 0);
+  const int ready = out.wait_for("ready", kLimit, 0);
   if (ready < 0) {
     std::fprintf(stderr, "the host did not start\n");
     return 1;
@@ -46,7 +46,7 @@ int run(Display* d, Lines& out, const std::string& prefix) {
 
   move_to(d, w, tx, ty);
   click(d, 1);
-  const int first = out.wait_for("rest", 60, size_t(ready) + 1);
+  const int first = out.wait_for("rest", kLimit, size_t(ready) + 1);
   if (first < 0) {
     std::fprintf(stderr, "the board did not come to rest after the left click\n");
     return 1;
@@ -54,7 +54,7 @@ int run(Display* d, Lines& out, const std::string& prefix) {
   if (!window_matches(d, w, prefix, 1)) return 1;
 
   click(d, 3);
-  if (out.wait_for("rest", 60, size_t(first) + 1) < 0) {
+  if (out.wait_for("rest", kLimit, size_t(first) + 1) < 0) {
     std::fprintf(stderr, "the board did not come to rest after the right click\n");
     return 1;
   }

@@ -40,14 +40,14 @@ void alt(Display* d, bool down) {
   usleep(150000);
 }
 
-bool wait_line(Lines& out, const std::string& want, int seconds = 30) {
+bool wait_line(Lines& out, const std::string& want, int seconds = kLimit) {
   if (out.wait_for(want, seconds, 0) >= 0) return true;
   std::fprintf(stderr, "no \"%s\" from the host\n", want.c_str());
   return false;
 }
 
 int run(Display* d, Lines& out, const std::string& prefix) {
-  if (!wait_line(out, "ready", 90)) return 1;
+  if (!wait_line(out, "ready")) return 1;
   int p[4], pg[4], m[4], mg[4], drag[6];
   if (std::sscanf(out.last("pair ").c_str(), "pair %d %d %d %d at %d %d %d %d", &p[0], &p[1], &p[2], &p[3], &pg[0],
                   &pg[1], &pg[2], &pg[3]) != 8 ||

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +71,10 @@ class Driver {
 
   bool window() {
     if (w_) return true;
-    for (int i = 0; i < 600 && !w_; ++i) {
+    // A busy machine may take long to start the game: the wait ends when the
+    // window is mapped, and fails only after 100 seconds.
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+         !w_ && std::chrono::steady_clock::now() < end;) {
       w_ = find_window(d_, DefaultRootWindow(d_), title_);
       if (!w_) pause_ms(50);
     }

@@ -6,7 +6,7 @@
 //   --throw-from N every per-update step from the N-th on throws, as a
 //                  loading screen that cannot load its resources does
 //   --hold-close   refuses close requests; quits N steps after the first
-//                  refused one (or fails after 60 seconds without one)
+//                  refused one (or fails after 300 seconds without one)
 //   --heatmap      pushes a screen that asks for heatmaps and clicks it at
 //                  (30, 40); prints the heatmap events the statistics queued
 //   --record FILE  records the run's demo into FILE
@@ -80,7 +80,7 @@ class ShellApp : public corva::fw::App {
     }
     if (throw_from > 0 && frames >= throw_from) throw std::runtime_error("Can't load resources: group \"shell\"");
     if (hold_close) {
-      if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) {
+      if (std::chrono::steady_clock::now() - started > std::chrono::seconds(300)) {
         timed_out = true;
         return true;
       }

@@ -1,7 +1,9 @@
 // Starts shell_smoke under the X server of DISPLAY, finds its window
 // "PaxApp", checks that the window is centred in the work area, asks the
 // window to close as a window manager would (WM_DELETE_WINDOW), and expects
-// the program to refuse and then end by itself with code 0.
+// the program to refuse and then end by itself with code 0. Each wait is for
+// a state and fails only after kLimit seconds: a busy machine may make the
+// program slow.
 //   shell_window_check <shell_smoke>
 
 #include <X11/Xatom.h>
@@ -12,6 +14,7 @@
 
 #include "tests/support/X11Windows.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +23,8 @@ namespace {
 
 using corva_test::find_window;
 using corva_test::ignore_x_error;
+
+constexpr int kLimit = 100;
 
 struct Area {
   int x, y, width, height;
@@ -73,7 +78,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display\n");
   } else {
     Window w = 0;
-    for (int i = 0; i < 600 && !w; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kLimit);
+         !w && std::chrono::steady_clock::now() < end;) {
       usleep(50000);
       w = find_window(d, DefaultRootWindow(d), "PaxApp");
     }
@@ -84,7 +90,9 @@ int main(int argc, char** argv) {
       const Area area = work_area(d);
       // The window settles where the program put it.
       bool centred = false;
-      for (int attempt = 0; attempt < 100 && !centred; ++attempt) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kLimit);
+      for (bool last = false; !last && !centred;) {
+        last = std::chrono::steady_clock::now() >= end;
         XWindowAttributes a;
         Window ignored;
         int x = 0, y = 0;
@@ -92,7 +100,7 @@ int main(int argc, char** argv) {
             XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &ignored)) {
           const int want_x = area.x + (area.width - a.width) / 2, want_y = area.y + (area.height - a.height) / 2;
           centred = x == want_x && y == want_y;
-          if (attempt == 99 || centred)
+          if (last || centred)
             std::printf("window %dx%d at %d,%d; work area %dx%d at %d,%d\n", a.width, a.height, x, y, area.width,
                         area.height, area.x, area.y);
         }
