@@ -322,15 +322,13 @@ void BoardManager::arrive_cell(int x, int y) {
                                   boost::bind(&BoardManager::on_arrived, this, _1));
 }
 
-// The new cell keeps the place's flags; up to 20 times a cell that would
-// complete a chain at once is replaced by another.
+// The place gets the generated cell whole, with its own default flags: the
+// emptied record's ice, born ice or fairy bond leaves with it. Up to 20 times
+// a cell that would complete a chain at once is replaced by another.
 void BoardManager::place_new_cell(const CellIndex& at) {
   CellGenerator& generator = play_->cell_generator();
-  const int32_t flags = board_->cell(at).flags();
   for (int attempt = 0;; ++attempt) {
-    Cell cell = generator.generate();
-    cell.set_flags(flags);
-    board_->set_cell(at.x, at.y, cell);
+    board_->set_cell(at.x, at.y, generator.generate());
     if (attempt == 20) break;
     ChainSearch search(*board_);
     search.add_start(at);

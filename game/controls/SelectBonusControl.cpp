@@ -44,6 +44,14 @@ int application_width() {
 
 fw::Skin& the_skin() { return fw::required_skin("The bonus panel"); }
 
+// One of the bonus is taken once a use of it has completed; a count already
+// at 0 stays there.
+void take_used(BonusCounts& counts, const Bonus& bonus) {
+  const BonusCounts::Counts::const_iterator it = counts.counts().find(bonus.name());
+  if (it == counts.counts().end() || it->second.count <= 0) return;
+  counts.take(bonus, 1);
+}
+
 }  // namespace
 
 // One bonus button of the panel.
@@ -172,14 +180,16 @@ fw::EventHandled BonusControl_::process_event(const fw::events::Event& e) {
   if (dynamic_cast<const fw::PositionEvent*>(&e)) {
     if (in && !hovered_) {
       hovered_ = true;
-      if (entry_->count != 0) set_cursor_kind(1);
+      if (entry_->count > 0) set_cursor_kind(1);
     } else if (!in && hovered_) {
       hovered_ = false;
-      if (entry_->count != 0) set_cursor_kind(0);
+      if (entry_->count > 0) set_cursor_kind(0);
     }
     return fw::EventHandled();
   }
-  if (!dynamic_cast<const fw::SelectPressEvent*>(&e) || !in || entry_->count == 0)
+  // Only a bonus the player owns is used; one that shows the disabled picture
+  // is not.
+  if (!dynamic_cast<const fw::SelectPressEvent*>(&e) || !in || entry_->count <= 0)
     return fw::EventHandled();
   const boost::shared_ptr<Bonus>& bonus = entry_->prototype;
   if (!bonus->is_instant()) {
@@ -228,19 +238,21 @@ class SelectBonusControl::Impl {
         holder(owner, skin_path, fw::names::lang_property_manager_id) {}
 
   void rebuild();
-  void on_bonus_used(size_t index);
-  // The completion of a use of button i. The board control or the level's
-  // controller list may call it after the panel is gone (a failed level
-  // drops the panel at once): the bonus is still taken from the counts.
-  boost::function<void()> used_function(size_t i, const boost::shared_ptr<Bonus>& bonus) {
+  void on_bonus_used(boost::shared_ptr<Bonus> bonus);
+  // The completion of a use of the bonus. It names the bonus, not its
+  // button: the counts may gain an entry while a bonus is armed, and a
+  // rebuild then gives the buttons other places. The board control or the
+  // level's controller list may call it after the panel is gone (a failed
+  // level drops the panel at once): the bonus is still taken from the counts.
+  boost::function<void()> used_function(const boost::shared_ptr<Bonus>& bonus) {
     Impl* impl = this;
     VitalityInformer::Reference panel(owner);
     BonusCounts* game_counts = counts;
-    return [impl, panel, game_counts, bonus, i]() {
+    return [impl, panel, game_counts, bonus]() {
       if (panel.alive())
-        impl->on_bonus_used(i);
-      else
-        game_counts->take(*bonus, 1);
+        impl->on_bonus_used(bonus);
+      else if (game_counts)
+        take_used(*game_counts, *bonus);
     };
   }
   void start_closing() {
@@ -268,14 +280,14 @@ void SelectBonusControl::Impl::rebuild() {
     const size_t i = buttons.size();
     buttons.push_back(boost::shared_ptr<BonusControl_>(
         new BonusControl_(owner, skin_path + "/b" + std::to_string(i), &entry.second,
-                          board_control, used_function(i, entry.second.prototype))));
+                          board_control, used_function(entry.second.prototype))));
   }
 }
 
-void SelectBonusControl::Impl::on_bonus_used(size_t index) {
-  if (index >= buttons.size()) return;
-  const boost::shared_ptr<BonusControl_> button = buttons[index];
-  counts->take(button->bonus(), 1);
+// The bonus is held for the call: the rebuild releases the buttons.
+void SelectBonusControl::Impl::on_bonus_used(boost::shared_ptr<Bonus> bonus) {
+  if (!counts) return;
+  take_used(*counts, *bonus);
   rebuild();
 }
 

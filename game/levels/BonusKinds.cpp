@@ -44,6 +44,10 @@ class HealBuzzCompleteHandler : public BuzzCompleteHandler, public EffectsBoard 
 
   void on_buzz_complete(EffectsBoard&, const CellIndex& at) override {
     Cell& cell = manager_->board().cell(at);
+    // The buzz also shakes empty places; an emptied place still holds the
+    // state of the cell that left it, whose death the level already counted
+    // out. Only cells are healed.
+    if (cell.type() == cell_empty) return;
     switch (cell.state()) {
       case state_normal:
         cell.set_moves(0);

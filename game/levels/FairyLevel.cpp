@@ -107,9 +107,7 @@ void FairyLevel::on_cell_removed(BoardManager& manager, const CellIndex& at) {
   Level::on_cell_removed(manager, at);
   const Board& board = manager.board();
   if (!board.contains(at)) return;
-  // A bound cell arriving after the goal was reached (the place keeps its
-  // flag) leaves the count at 0, so a won level stays won.
-  if ((board.cell(at).flags() & place_fairy) != 0 && bound_left_ > 0) --bound_left_;
+  if ((board.cell(at).flags() & place_fairy) != 0) --bound_left_;
   if (cleared_.erase(at)) return;
   clear_weed(manager, at);
 }

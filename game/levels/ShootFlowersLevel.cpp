@@ -112,6 +112,9 @@ ShootFlowersLevel::ShootFlowersLevel(Game* game, const LevelRecord& record)
       generator_(record),
       clock_("root/levels/shoot_flowers/time"),
       time_left_(record.time) {
+  // A step before the controls exist counts down from the level's time, not
+  // from an unset clock that has already run out.
+  clock_.set_time(time_left_);
   disable_board_slide_in();
   disable_board_slide_out();
 }
@@ -258,6 +261,7 @@ void ShootFlowersLevel::load(io::IStream& stream) {
     return;
   }
   time_left_ = time_left;
+  clock_.set_time(time_left_);
   generator_.load(stream);
 }
 

@@ -20,7 +20,11 @@ SurvivalLevel::SurvivalLevel(Game* game, const LevelRecord& record)
       filler_(record, generator_),
       clock_("root/levels/survival/time"),
       time_left_(game->levels().survival_time()),
-      constant_(1.0f) {}
+      constant_(1.0f) {
+  // A step before the controls exist counts down from the level's time, not
+  // from an unset clock that has already run out.
+  clock_.set_time(time_left_);
+}
 
 SurvivalLevel::~SurvivalLevel() = default;
 
@@ -77,6 +81,7 @@ void SurvivalLevel::load(io::IStream& stream) {
     return;
   }
   time_left_ = time_left;
+  clock_.set_time(time_left_);
   constant_ = constant;
 }
 

@@ -365,4 +365,63 @@ TEST_F(BoardManagerPlay, NewCellCompletingALineIsDrawnAgainAtMostTwentyTimes) {
   EXPECT_EQ(1, play.generator.calls);
 }
 
+// A removed iced, born-iced or bound cell takes its place flags along: the
+// emptied record rises through the falls to the top row, where a new cell
+// comes with the generator's default flags (a place of the field and no
+// more). So nothing new is held in place, and nothing new is bound.
+TEST_F(BoardManagerPlay, NewCellComesWithDefaultFlagsWhateverTheRemovedCellHad) {
+  struct Case {
+    CellIndex at;
+    int32_t flags, cover;
+    CellIndex top;  // where the new cell arrives
+  } cases[] = {
+      {CellIndex(1, 0), place_field | place_ice, cover_ice, CellIndex(1, 0)},
+      {CellIndex(0, 1), place_field | place_born_ice, cover_born_ice, CellIndex(0, 0)},
+      {CellIndex(1, 2), place_field | place_fairy, cover_weed, CellIndex(1, 0)},
+  };
+  for (const Case& c : cases) {
+    lines.clear();
+    make_board(3, 3);
+    board.cell(c.at).set_flags(c.flags);
+    board.cell(c.at).set_cover(c.cover);
+    start();
+    ASSERT_TRUE(manager->remove_cells(c.at.x, c.at.y, 2)) << c.at;
+    run();
+    EXPECT_EQ(1, count("sound /board/arrive_cell")) << c.at;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(cell_grass, board.cell(x, y).type()) << c.at << " " << x << "," << y;
+        EXPECT_EQ(int32_t(place_field), board.cell(x, y).flags()) << c.at << " " << x << "," << y;
+        EXPECT_EQ(int32_t(cover_none), board.cell(x, y).cover()) << c.at << " " << x << "," << y;
+      }
+    EXPECT_EQ(0, manager->views().view(c.top)->busy()) << c.at;
+    play.list.remove(&log);
+    play.controllers.clear();
+    manager.reset();
+  }
+}
+
+// On a 3 x 3 board the iced top-row cell is removed and a new one arrives in
+// its place; when the cell below goes, that new cell falls into it (the
+// place straight above comes first), not the old neighbour at (2, 0).
+TEST_F(BoardManagerPlay, NewCellAtAnIcedPlaceFallsLikeAnyOther) {
+  make_board(3, 3);
+  board.cell(1, 0).set_flags(place_field | place_ice);
+  board.cell(1, 0).set_cover(cover_ice);
+  start();
+  ASSERT_TRUE(manager->remove_cells(1, 0, 2));
+  run();
+  const Cell arrived = board.cell(1, 0);
+  EXPECT_EQ(int32_t(place_field), arrived.flags());
+  EXPECT_EQ(int32_t(cover_none), arrived.cover());
+  const int32_t neighbour = board.cell(2, 0).serial();
+
+  ASSERT_TRUE(manager->remove_cells(1, 1, 2));
+  run();
+  EXPECT_EQ(arrived.serial(), board.cell(1, 1).serial());
+  EXPECT_EQ(neighbour, board.cell(2, 0).serial());
+  EXPECT_NE(arrived.serial(), board.cell(1, 0).serial());
+  EXPECT_EQ(cell_grass, board.cell(1, 0).type());
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "game/controls/SelectBonusControl.h"
 #include "game/levels/Bonus.h"
 #include "game/levels/BonusCounts.h"
+#include "game/levels/BonusKinds.h"
 #include "game/levels/Level.h"
 #include "game/session/Game.h"
 #include "tests/game/boardplay/TestLevel.h"
@@ -271,6 +272,50 @@ TEST_F(Panel, UseCompletedAfterThePanelIsGoneStillTakesTheBonus) {
   EXPECT_EQ(1, counts.counts()["cut"].count);
   update_controllers(level.controllers(), 0.01f);
   EXPECT_EQ(0, counts.counts()["heal_all"].count);
+}
+
+// The completion of an armed bonus takes from that bonus, even when the
+// counts gained an entry meanwhile and a used bonus rebuilt the buttons, so
+// that the armed one stands at another place.
+TEST_F(Panel, CompletionTakesFromItsOwnBonusAfterTheButtonsMoved) {
+  boost::shared_ptr<TestBonus> heal = entry("heal_all", 1, 0.0f, true);
+  entry("whirl", 2);
+  make_panel();
+  ASSERT_TRUE(click(button(1), kTarget[1]).handled());  // whirl armed
+  const boost::function<void()> whirl_used = board_control->bonus_completion();
+  ASSERT_TRUE(whirl_used);
+  CutBonus cut;
+  counts.set_progress(cut, 0.0f);  // "cut" comes first by name
+  ASSERT_TRUE(click(button(0), kTarget[0]).handled());  // heal_all used
+  ASSERT_EQ(1, heal->applied);
+  update_controllers(level.controllers(), 0.01f);
+  EXPECT_EQ(0, counts.counts()["heal_all"].count);
+  ASSERT_EQ(3u, buttons().size());
+  whirl_used();
+  EXPECT_EQ(1, counts.counts()["whirl"].count);
+  EXPECT_EQ(0, counts.counts()["heal_all"].count);
+  EXPECT_EQ(0, counts.counts()["cut"].count);
+}
+
+// A completion that finds its bonus's count already at 0 leaves it at 0,
+// with the panel there or gone; a count below 0 is not one the player owns.
+TEST_F(Panel, CountsNeverFallBelowZero) {
+  for (const bool gone : {false, true}) {
+    counts.counts().clear();
+    board_control->set_bonus(boost::shared_ptr<Bonus>(), boost::function<void()>());
+    entry("cut", 1);
+    make_panel();
+    ASSERT_TRUE(click(button(0), kTarget[0]).handled()) << gone;
+    counts.counts()["cut"].count = 0;
+    if (gone) panel.reset();
+    board_control->bonus_completion()();
+    EXPECT_EQ(0, counts.counts()["cut"].count) << gone;
+  }
+  counts.counts()["cut"].count = -1;
+  board_control->set_bonus(boost::shared_ptr<Bonus>(), boost::function<void()>());
+  make_panel();
+  EXPECT_FALSE(click(button(0), kTarget[0]).handled());
+  EXPECT_FALSE(board_control->bonus());
 }
 
 // An instant bonus clicked while a flower's view is busy does nothing but the

@@ -299,4 +299,38 @@ TEST_F(BonusLevel, HealBonusesHealAsTheBuzzEnds) {
   }
 }
 
+// The buzz of "heal_all" also shakes empty places, but it heals cells only:
+// a dead cell removed before the buzz ends was counted out of the dead when
+// it left, and its emptied place is not counted out again. The level's dead
+// count stays the number of dead cells on the board.
+TEST_F(BonusLevel, HealAllCountsOutOnlyDeadCellsStillOnTheBoard) {
+  make({"heal_all"});
+  BoardManager& manager = show();
+  const CellIndex at(2, 0), other(3, 3);
+  for (const CellIndex& p : {at, other}) {
+    Cell dying(CellType(3), state_ill);
+    dying.set_moves(100);
+    level->board().set_cell(p.x, p.y, dying);
+    level->on_cell_rotated(manager, p);
+  }
+  ASSERT_EQ(2, level->dead_count());
+  // No new cell comes to the top row, so the place stays empty.
+  manager.set_arrival_limit(1);
+  ASSERT_TRUE(manager.remove_cells(at.x, at.y, 2));
+  run(4);
+  ASSERT_EQ(cell_empty, level->board().cell(at).type());
+  ASSERT_EQ(1, level->dead_count());
+
+  EXPECT_TRUE(bonus("heal_all").use(manager, {}));
+  EXPECT_TRUE(manager.views().view(at)->is_busy());
+  run(60);
+  EXPECT_EQ(state_normal, level->board().cell(other).state());
+  EXPECT_EQ(cell_empty, level->board().cell(at).type());
+  EXPECT_EQ(0, level->dead_count());
+  int dead_on_board = 0;
+  for (const Cell& cell : level->board().cells())
+    dead_on_board += cell.type() != cell_empty && cell.state() == state_dead;
+  EXPECT_EQ(dead_on_board, level->dead_count());
+}
+
 }  // namespace

@@ -197,8 +197,14 @@ TEST_F(Fairy, ClockStopsWhenTheLastBoundCellLeaves) {
   EXPECT_FLOAT_EQ(stopped, level.clock().time());
   EXPECT_TRUE(level.is_level_complete());
   EXPECT_FALSE(level.is_level_failed());
-  // A bound cell arriving later and leaving again keeps the level won.
-  remove_at(CellIndex(2, 3));
+  // A cell that arrives at an emptied bound place is an ordinary one: it is
+  // not bound, and its leaving counts nothing.
+  const CellIndex place = bound_places[0].first;
+  level.board_manager()->arrive_cell(place.x, place.y);
+  ASSERT_NE(cell_empty, level.board().cell(place).type());
+  EXPECT_EQ(int32_t(place_field), level.board().cell(place).flags());
+  EXPECT_EQ(int32_t(cover_none), level.board().cell(place).cover());
+  remove_at(place);
   EXPECT_EQ(0, level.bound_left());
   EXPECT_TRUE(level.is_level_complete());
 }

@@ -73,6 +73,29 @@ TEST_F(Survival, MadeFromItsModeWithTheRegistrysTime) {
   EXPECT_FALSE(level.is_plain_cell(CellIndex(0, 0)));
 }
 
+// Made, or read back from a save, the level has its time before its
+// controls exist: it is not failed, and a step counts down from that time.
+TEST_F(Survival, ClockHasItsTimeBeforeTheControls) {
+  SurvivalLevel& level = make_survival();
+  level.init();
+  EXPECT_FLOAT_EQ(survival_time, level.clock().time());
+  EXPECT_FALSE(level.is_level_failed());
+  level.update(0.5f);
+  EXPECT_FLOAT_EQ(survival_time - 0.5f, level.time_left());
+  EXPECT_FALSE(level.is_level_failed());
+
+  level.on_update(level.time_left() - 12.5f);
+  ASSERT_FLOAT_EQ(12.5f, level.time_left());
+  Level* read = nullptr;
+  read_back(block(&level), [&](corva::io::IStream& s) { read = read_level(s, game.get()); });
+  std::unique_ptr<SurvivalLevel> loaded(dynamic_cast<SurvivalLevel*>(read));
+  ASSERT_TRUE(loaded);
+  EXPECT_FLOAT_EQ(12.5f, loaded->clock().time());
+  EXPECT_FALSE(loaded->is_level_failed());
+  loaded->update(0.5f);
+  EXPECT_FLOAT_EQ(12.0f, loaded->time_left());
+}
+
 TEST_F(Survival, ClockCountsDownAndFailsTheLevelAtZero) {
   SurvivalLevel& level = play();
   // The clock ran while the board slid in.
