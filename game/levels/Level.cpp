@@ -503,6 +503,13 @@ void Level::save(io::OStream& stream) {
     stream.write_4(static_cast<int32_t>(entry.second));
   }
   stream.write_4(static_cast<uint32_t>(0));  // the whirl is not stored
+  // Buyers read from a save wait for the board to arrive before the counter
+  // shows them: until then they are the buyers, stored as they were read.
+  if (saved_buyers_) {
+    stream.write_1(true);
+    write_buyer_states(stream, *saved_buyers_);
+    return;
+  }
   const bool buyers_active =
       bouquets_control_ && (bouquets_control_->has_buyer() || combs_manager_.needs_more());
   stream.write_1(buyers_active);
