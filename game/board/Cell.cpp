@@ -118,6 +118,8 @@ void Cell::read(io::IStream& stream) {
     return refuse_cell(stream, "state " + std::to_string(state));
   if (cover < cover_none || cover > cover_butterfly)
     return refuse_cell(stream, "cover " + std::to_string(cover));
+  // Each rotation adds one move.
+  if (moves < 0 || moves > max_play_count) return refuse_cell(stream, "moves " + std::to_string(moves));
   type_ = CellType(type);
   state_ = CellState(state);
   moves_ = moves;

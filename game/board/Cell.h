@@ -53,6 +53,11 @@ enum PlaceFlags : int32_t {
 
 inline bool is_flower(int32_t type) { return type >= 0 && type < cell_type_count; }
 
+// The most that a count play raises once a turn (a cell's moves, a level's
+// turn counters) may hold when read from a file: far beyond any game, and far
+// enough from the int limit that play never reaches it.
+constexpr int32_t max_play_count = 1 << 30;
+
 class Cell {
  public:
   Cell();

@@ -76,9 +76,10 @@ math::Point2<int> RemoveSpecCellsProgressControl::center() const {
 
 int RemoveSpecCellsProgressControl::filled_rows(int height) const {
   if (total_ <= 0) return 0;
-  const float f = float(removed_) / float(total_);
-  const int k = int(float(height) * f + 0.5f);
-  return std::max(0, std::min(k, height));
+  // A count beyond the total (or below 0) fills all (or none) of the
+  // picture: the fraction is held to 0..1 before it becomes rows.
+  const float f = std::max(0.0f, std::min(float(removed_) / float(total_), 1.0f));
+  return int(float(height) * f + 0.5f);
 }
 
 void RemoveSpecCellsProgressControl::on_draw(Pax::Graphics* g) {

@@ -1,5 +1,7 @@
 #include "game/controls/TimeControl.h"
 
+#include <algorithm>
+
 #include "corva/fw/gui/GuiConstants.h"
 #include "corva/fw/gui/RectanglePropertyHolders.h"
 #include "corva/fw/properties/ValueUpdaters.h"
@@ -43,8 +45,11 @@ void TimeControl::update(float dt) {
 }
 
 void TimeControl::refresh_text() {
-  const int minutes = int(time_ / 60.0f);
-  const int seconds = int(time_ - float(minutes) * 60.0f);
+  // The text shows 0 to the longest time whatever the time holds (not a
+  // number shows 0), so the whole minutes and seconds fit an int.
+  const float shown = time_ > 0.0f ? std::min(time_, max_clock_seconds) : 0.0f;
+  const int minutes = int(shown / 60.0f);
+  const int seconds = int(shown - float(minutes) * 60.0f);
   if (minutes == shown_minutes_ && seconds == shown_seconds_) return;
   shown_minutes_ = minutes;
   shown_seconds_ = seconds;

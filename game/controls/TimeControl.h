@@ -22,6 +22,11 @@ class PropertyControlHolder;
 
 namespace lumbrel {
 
+// The longest time a level's clock holds, in seconds (100 hours): far beyond
+// any level's time, and its minutes and seconds are whole numbers of an int.
+// Times read from files above it are refused.
+constexpr float max_clock_seconds = 100.0f * 3600.0f;
+
 class TimeControl : public fw::Control {
  public:
   explicit TimeControl(const std::string& skin_path);

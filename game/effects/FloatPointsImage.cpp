@@ -35,6 +35,12 @@ boost::shared_ptr<Pax::MemoryImage> text_image(Pax::Font& font, const std::wstri
 
 boost::shared_ptr<Pax::MemoryImage> make_float_points_image(
     const boost::shared_ptr<Pax::Font>& font, int points) {
+  // Without a font there is nothing to draw the number with: an empty image.
+  if (!font) {
+    boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
+    image->Create(0, 0);
+    return image;
+  }
   return text_image(*font, L"+" + std::to_wstring(points), Pax::Color(255, 255, 255));
 }
 

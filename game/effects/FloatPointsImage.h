@@ -16,7 +16,7 @@ namespace lumbrel {
 boost::shared_ptr<Pax::Font> float_points_font();
 
 // A new image as wide as the text and as high as the font, transparent but
-// for the text.
+// for the text; without a font, an empty image of no size.
 boost::shared_ptr<Pax::MemoryImage> make_float_points_image(
     const boost::shared_ptr<Pax::Font>& font, int points);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "corva/RefPtrIo.h"
 #include "corva/fw/properties/FwPropertyHolder.h"
@@ -23,6 +24,13 @@ int32_t clamp_int(int64_t value) {
 
 // value reduced by step until it is below step (step > 0).
 int wrap_below(int value, int step) { return value >= step ? value % step : value; }
+
+std::string float_text(float value) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << value;
+  return text.str();
+}
 
 bool refuse(io::IStream& stream, const std::string& why) {
   io::io_error_channel().line() << "Bonus counts refused: " << why << "." << std::endl;
@@ -155,6 +163,10 @@ void BonusCounts::load(io::IStream& stream) {
     if (!entry.prototype) return (void)refuse(stream, "\"" + name + "\" without its bonus");
     if (entry.prototype->name() != name)
       return (void)refuse(stream, "\"" + name + "\" holding \"" + entry.prototype->name() + "\"");
+    // The progress is the part of the next bonus gathered, the height its
+    // button fills.
+    if (!(entry.progress >= 0.0f && entry.progress <= 1.0f))
+      return (void)refuse(stream, "\"" + name + "\" with the progress " + float_text(entry.progress));
     counts[name] = entry;
   }
   Pieces pieces;

@@ -251,7 +251,8 @@ void FairyLevel::load(io::IStream& stream) {
   fairy_.load(stream);
   if (!stream.good()) return;
   // The counters only fall from the bound cells the board was filled with,
-  // whose places keep their flag; the clock never runs backwards.
+  // whose places keep their flag; the clock never runs backwards nor holds
+  // more than a clock can.
   const int bound_on_board = count_bound_cells(board());
   if (bound_left < 0 || weeds_left < 0 || total < bound_on_board) {
     io::io_error_channel().line() << "Saved fairy counters (bound left " << bound_left << ", weeds left "
@@ -260,7 +261,7 @@ void FairyLevel::load(io::IStream& stream) {
     stream.setstate(io::Stream::fail);
     return;
   }
-  if (!std::isfinite(time_left) || time_left < 0.0f) {
+  if (!std::isfinite(time_left) || time_left < 0.0f || time_left > max_clock_seconds) {
     io::io_error_channel().line() << "Saved fairy time left " << time_left << " refused." << std::endl;
     stream.setstate(io::Stream::fail);
     return;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "corva/fw/gui/Skin.h"
+#include "corva/io/Channels.h"
 #include "corva/io/Stream.h"
 #include "framework/app/PaxAppBase.h"
 #include "framework/graphics/Graphics.h"
@@ -502,6 +503,13 @@ void Level::save(io::OStream& stream) {
     stream.write_4(static_cast<int32_t>(entry.second));
   }
   stream.write_4(static_cast<uint32_t>(0));  // the whirl is not stored
+  // Buyers read from a save wait for the board to arrive before the counter
+  // shows them: until then they are the buyers, stored as they were read.
+  if (saved_buyers_) {
+    stream.write_1(true);
+    write_buyer_states(stream, *saved_buyers_);
+    return;
+  }
   const bool buyers_active =
       bouquets_control_ && (bouquets_control_->has_buyer() || combs_manager_.needs_more());
   stream.write_1(buyers_active);
@@ -520,10 +528,18 @@ void Level::load(io::IStream& stream) {
   combs_manager_.load(stream);
   level_stat_.read(stream);
   read_butterflies(stream, butterfly_manager_);
-  int32_t value = 0;
-  if (stream.read_4(value)) dead_count_ = value;
-  if (stream.read_4(value)) turns_to_ill_ = value;
-  if (stream.read_4(value)) dec_turns_counter_ = value;
+  int32_t dead_count = 0, turns_to_ill = 0, dec_turns_counter = 0;
+  stream.read_4(dead_count);
+  stream.read_4(turns_to_ill);
+  stream.read_4(dec_turns_counter);
+  if (!stream.good()) return;
+  if (!counters_in_range(dead_count, turns_to_ill, dec_turns_counter)) {
+    stream.setstate(io::Stream::fail);
+    return;
+  }
+  dead_count_ = dead_count;
+  turns_to_ill_ = turns_to_ill;
+  dec_turns_counter_ = dec_turns_counter;
   read_born_ice(stream, born_ice_manager_);
   comb_set_.clear();
   uint32_t count = 0;
@@ -542,6 +558,23 @@ void Level::load(io::IStream& stream) {
     saved_buyers_.reset(new std::list<BouquetsControl::BuyerData>);
     read_buyer_states(stream, *saved_buyers_);
   }
+}
+
+// The counters of the ill and dead rules as play leaves them: the dead
+// cells are cells of the board; the threshold is the record's, or 1 and more
+// once it has been lowered; the turns towards its next lowering are counted
+// from 0. Play raises them one at a time, so none comes near the int limit.
+bool Level::counters_in_range(int32_t dead_count, int32_t turns_to_ill, int32_t dec_turns_counter) const {
+  const int64_t places = int64_t(board_.width()) * board_.height();
+  const bool threshold_ok =
+      turns_to_ill == record_->turns_to_ill || (turns_to_ill >= 1 && turns_to_ill <= max_play_count);
+  if (dead_count >= 0 && dead_count <= places && threshold_ok && dec_turns_counter >= 0 &&
+      dec_turns_counter <= max_play_count)
+    return true;
+  io::io_error_channel().line() << "Saved level counters refused (dead " << dead_count << " on a board of "
+                                << places << " places, turns to ill " << turns_to_ill << ", turns counted "
+                                << dec_turns_counter << ")." << std::endl;
+  return false;
 }
 
 int count_web_cells(const Board& board) {

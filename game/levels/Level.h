@@ -204,6 +204,9 @@ class Level : public GameEventsListener {
  private:
   // The controls every kind has, and the board manager, in release order.
   void release_base_controls();
+  // Whether saved counters of the ill and dead rules could come from play on
+  // the loaded board; the refused ones are reported.
+  bool counters_in_range(int32_t dead_count, int32_t turns_to_ill, int32_t dec_turns_counter) const;
   class Play;
   void move_board(int dx);
   void place_board_at_origin();

@@ -172,8 +172,10 @@ Levels::Levels(const std::string& root_path, const std::string& file_name) : pat
     }
   }
   if (const NodePtr survival = document.node("root/survival_time")) {
-    if (const fw::xml::Attribute* a = survival->find_attribute("time"))
+    if (const fw::xml::Attribute* a = survival->find_attribute("time")) {
       survival_time_ = a->as_float();
+      check_survival_time(survival_time_);
+    }
     if (const fw::xml::Attribute* a = survival->find_attribute("enable_min"))
       survival_enable_time_ = static_cast<float>(a->as_int()) * 60.0f;
   }

@@ -1,11 +1,14 @@
 #include "game/levels/LevelsParsing.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <stdexcept>
 
 #include "corva/Throw.h"
 #include "game/board/ChainSearch.h"
+#include "game/controls/TimeControl.h"
 
 namespace corva {
 namespace lumbrel {
@@ -93,6 +96,18 @@ std::string level_name(const LevelRecord& record) {
       "Levels file: " + level_name(record) + " (" + record.mode + ") " + what);
 }
 
+// A number of seconds as the file might spell it.
+std::string seconds_text(float seconds) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << seconds;
+  return text.str();
+}
+
+std::string clock_range() {
+  return "; a clock holds 0 to " + seconds_text(max_clock_seconds) + " seconds";
+}
+
 // Whether the board description holds three places of the field in a straight line.
 bool has_line_of_three(const BoardRecord& description) {
   if (description.width <= 0 || description.height <= 0 ||
@@ -140,8 +155,22 @@ void check_puzzle_map_record(const std::string& name, const PuzzleMapRecord& rec
                                    std::to_string(record.cells.size()) + " values)");
 }
 
+bool is_clock_time(float seconds) {
+  return std::isfinite(seconds) && seconds >= 0.0f && seconds <= max_clock_seconds;
+}
+
+void check_survival_time(float seconds) {
+  if (!is_clock_time(seconds))
+    corva::throw_runtime_error(CORVA_LOCATION("corva::lumbrel::check_survival_time"),
+                               "Levels file: the survival time is " + seconds_text(seconds) +
+                                   clock_range());
+}
+
 void check_level_record(const LevelRecord& record) {
   const std::string& mode = record.mode;
+  // The timed kinds start their clock at the record's time.
+  if ((mode == "fairy" || mode == "shoot_flowers") && !is_clock_time(record.time))
+    refuse_level(record, "has the time " + seconds_text(record.time) + clock_range());
   const bool refills = mode == "gather_flowers" || mode == "clear_web" || mode == "clear_weed" ||
                        mode == "survival" || mode == "fairy";
   if (refills && record.flowers_count < 1)

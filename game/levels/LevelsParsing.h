@@ -35,9 +35,14 @@ void check_puzzle_map_record(const std::string& name, const PuzzleMapRecord& rec
 // Refuse a level whose board could never rest: a kind that refills its board
 // from the cell generator with no flower type to draw ("flowers_count" below
 // 1), or with one type where its board holds three places in a straight line
-// and no grass, or a fairy level with fewer than two types; and a find-pairs
-// level whose "board_dim" leaves 0..max_board_side.
+// and no grass, or a fairy level with fewer than two types; a find-pairs
+// level whose "board_dim" leaves 0..max_board_side; and a fairy or
+// shoot-flowers level whose "time" is no clock's time.
 void check_level_record(const LevelRecord& record);
+// A clock's time: 0 to max_clock_seconds.
+bool is_clock_time(float seconds);
+// Refuse a survival time that is no clock's time.
+void check_survival_time(float seconds);
 
 }  // namespace lumbrel
 }  // namespace corva

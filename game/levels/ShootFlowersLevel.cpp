@@ -252,9 +252,9 @@ void ShootFlowersLevel::load(io::IStream& stream) {
   read_type_map(stream, shots_in_flight_, "shot in flight", true);
   float time_left = 0.0f;
   if (!stream.read_4(time_left) || !stream.good()) return;
-  // A damaged save must not leave a clock that never runs out or runs
-  // backwards.
-  if (!std::isfinite(time_left) || time_left < 0.0f) {
+  // A damaged save must not leave a clock that never runs out, runs
+  // backwards or holds more than a clock can.
+  if (!std::isfinite(time_left) || time_left < 0.0f || time_left > max_clock_seconds) {
     io::io_error_channel().line() << "Saved shoot-flowers time left " << time_left << " refused."
                                   << std::endl;
     stream.setstate(io::Stream::fail);

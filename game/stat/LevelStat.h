@@ -37,7 +37,9 @@ class LevelStat {
   void reset();
 
   // Version 0, then the six counters in member order; the play time is not
-  // stored. The reader leaves a counter it could not read as it was.
+  // stored. The reader leaves a counter it could not read as it was; turns,
+  // combs or butterflies below 0 or beyond what play reaches fail the read
+  // and leave every counter as it was.
   void write(io::OStream& stream) const;
   void read(io::IStream& stream);
 

@@ -5,6 +5,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,10 @@ TEST_F(Clock, ShowsMinutesAndSeconds) {
     const wchar_t* text;
     bool up;
   } cases[] = {{59.9f, L"0:59", false}, {0.5f, L"0:00", false}, {125.7f, L"2:05", false},
-               {4500.0f, L"75:00", false}, {60.0f, L"1:00", false}, {0.0f, L"0:00", true}};
+               {4500.0f, L"75:00", false}, {60.0f, L"1:00", false}, {0.0f, L"0:00", true},
+               // Beyond the longest clock (100 hours) the text stops there; below
+               // 0 it shows 0.
+               {360000.0f, L"6000:00", false}, {1.0e30f, L"6000:00", false}, {-1.0e30f, L"0:00", true}};
   for (const Case& c : cases) {
     TimeControl clock("root/levels/test/time");
     clock.set_time(c.time);
@@ -36,6 +41,9 @@ TEST_F(Clock, ShowsMinutesAndSeconds) {
     EXPECT_EQ(c.up, clock.is_time_up()) << c.time;
     EXPECT_EQ(c.time, clock.time());
   }
+  TimeControl clock("root/levels/test/time");
+  clock.set_time(NAN);
+  EXPECT_EQ(L"0:00", clock.text());
 }
 
 // Counting down: a step longer than the time left leaves exactly 0; once
@@ -137,11 +145,13 @@ struct Progress : level_controls_test::ControlsSkin {
 
 // k = 40 x removed / total + 0.5 rows from the bottom; a total of 0 draws no
 // fill (and divides by nothing), a count above the total fills the picture
-// and no more.
+// and no more, however far above (or below 0) it lies.
 TEST_F(Progress, FillsFromTheBottom) {
   struct Case {
     int removed, total, rows;
-  } cases[] = {{3, 3, 40}, {0, 3, 0}, {1, 3, 13}, {2, 3, 27}, {0, 0, 0}, {4, 0, 0}, {5, 3, 40}, {-1, 3, 0}};
+  } cases[] = {{3, 3, 40},       {0, 3, 0},       {1, 3, 13},      {2, 3, 27},
+               {0, 0, 0},        {4, 0, 0},       {5, 3, 40},      {-1, 3, 0},
+               {INT_MAX, 1, 40}, {INT_MIN, 1, 0}, {INT_MAX, 3, 40}, {INT_MIN + 1, 7, 0}};
   for (const Case& c : cases) {
     RemoveSpecCellsProgressControl control("root/remove_spec_cell_progress");
     control.set_total(c.total);

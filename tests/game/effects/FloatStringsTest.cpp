@@ -164,6 +164,23 @@ TEST_F(Points, OneNumberPerCellWithItsSum) {
   EXPECT_EQ(50.0f, stage(runner.controllers(), 1).current().y);
 }
 
+// Without the float-points font the numbers still float, as empty pictures:
+// the points count and nothing is drawn from a font that is not there.
+TEST_F(Points, WithoutAFontTheNumbersAreEmptyPictures) {
+  const boost::shared_ptr<Pax::MemoryImage> image = make_float_points_image(boost::shared_ptr<Pax::Font>(), 25);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(0, image->GetWidth());
+  EXPECT_EQ(0, image->GetHeight());
+
+  FloatStringForSubmitController runner;
+  DefferedAddFloatPoints points(runner, boost::shared_ptr<Pax::Font>());
+  points.add(10, Point2<int>(300, 100), CellIndex(1, 0));
+  points.update(0.125f);
+  EXPECT_TRUE(points.is_done());
+  ASSERT_EQ(1u, runner.controllers().size());
+  EXPECT_TRUE(grown_pixels(runner, 0).empty());
+}
+
 struct TestBoard : EffectsBoard {
   TestBoard(int w, int h, int32_t flags) {
     board.resize(w, h);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -295,6 +296,14 @@ TEST(BonusCountsBlock, DamagedBlocksAreRefused) {
       bytes.replace(at, crafted.size(), crafted);
       cases.push_back({"name " + std::string(name) + " at " + std::to_string(at), bytes});
     }
+  }
+  // A progress that is no part of a bonus: the button's fill is drawn from it.
+  for (float progress : {std::nanf(""), 1.0e30f, -1.0e30f, -0.25f, 1.5f, HUGE_VALF}) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &progress, 4);
+    std::string bytes = block;
+    bytes.replace(23, 4, Bytes().u32(bits).data);
+    cases.push_back({"progress " + std::to_string(progress), bytes});
   }
   // An entry holding another bonus, none, or an object of another class.
   {

@@ -234,6 +234,37 @@ TEST_F(LevelBlocks, GatherLevelReadsBackWhatItWroteByteForByte) {
   EXPECT_TRUE(same_bytes(bytes, block_of(level.get())));
 }
 
+// The buyers read with a level wait for its board to arrive; a save before
+// then (the level not shown yet, its board still sliding in, or its screen
+// closed while it slides) writes them as they were read.
+TEST_F(LevelBlocks, BuyersReadBackAreSavedAsReadUntilTheBoardArrives) {
+  play_polyana();
+  const std::string bytes = block_of(level.get());
+  const auto read_again = [&] {
+    if (level) level->release_controls();
+    level.reset();
+    game.reset(new Game);
+    level.reset(dynamic_cast<GatherFlowersLevel*>(read_block(bytes, game.get()).release()));
+    ASSERT_TRUE(level);
+    ASSERT_TRUE(level->saved_buyers());
+  };
+
+  read_again();
+  EXPECT_TRUE(same_bytes(bytes, block_of(level.get()))) << "before its controls are made";
+
+  read_again();
+  level->create_controls(parent);
+  EXPECT_TRUE(same_bytes(bytes, block_of(level.get()))) << "with its controls, before the board comes";
+  level->start_board_arrival();
+  level->update(0.125f);
+  ASSERT_TRUE(level->board_arriving());
+  EXPECT_TRUE(same_bytes(bytes, block_of(level.get()))) << "while the board slides in";
+
+  // The game screen closed while the board slid in: its controls are gone.
+  level->release_controls();
+  EXPECT_TRUE(same_bytes(bytes, block_of(level.get()))) << "its controls released before the board came";
+}
+
 // A saved count above the target restores the type as complete.
 TEST_F(LevelBlocks, GatheredCountsComeBackIntoTheGoalPanel) {
   make("fairy_wood", 0).init();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +25,13 @@ namespace {
 struct LevelDamage : gather_test::GatherScopes {
   std::string block() {
     return written([this](corva::io::OStream& s) { write_level(s, level.get()); });
+  }
+  // Where the dead count lies in the block, followed by the threshold of
+  // the ill rule and the turns counted towards its lowering.
+  std::size_t counters_at() {
+    const std::size_t board_at = 4 + 1 + 4 + 10 + 4 + 4 + 4;
+    return board_at + written([&](corva::io::OStream& s) { level->board().write(s); }).size() +
+           written([&](corva::io::OStream& s) { level->combs_manager().save(s); }).size() + 28 + 16;
   }
 };
 
@@ -76,6 +84,7 @@ TEST_F(LevelDamage, DamagedBlocksFailClearlyWithoutHugeAllocations) {
   ASSERT_EQ(5u, word(at.wanted_count));
   ASSERT_EQ(5u, word(at.generator_count));
   ASSERT_EQ(0u, word(at.first_bonus_name));  // the first cell has no local bonus
+  const std::size_t counters_at = this->counters_at();
   level->release_controls();
   level.reset();
 
@@ -121,6 +130,45 @@ TEST_F(LevelDamage, DamagedBlocksFailClearlyWithoutHugeAllocations) {
     damaged.replace(at.location_length + 4 + 10, 4, Bytes().i32(-1).data);
     cases.push_back({"index -1", damaged});
   }
+  // Counters of the ill and dead rules that play could not leave: more dead
+  // cells than the 144 places or fewer than none, a threshold that is neither
+  // the record's 8 nor lowered to 1 and more, turns counted below 0, and
+  // values at the int limits, which the next turn would carry over.
+  ASSERT_EQ(born_ice_at - 12, counters_at);
+  ASSERT_EQ(1u, word(counters_at));
+  ASSERT_EQ(8u, word(counters_at + 4));
+  ASSERT_EQ(0u, word(counters_at + 8));
+  const struct {
+    const char* what;
+    std::size_t offset;
+    int32_t value;
+  } counters[] = {{"dead count", 0, INT_MIN},         {"dead count", 0, -1},
+                  {"dead count", 0, 145},             {"dead count", 0, INT_MAX},
+                  {"turns to ill", 4, INT_MIN},       {"turns to ill", 4, 0},
+                  {"turns to ill", 4, -8},            {"turns to ill", 4, INT_MAX},
+                  {"turns counted", 8, INT_MAX},      {"turns counted", 8, -1},
+                  {"turns counted", 8, INT_MIN}};
+  for (const auto& c : counters) {
+    std::string damaged = bytes;
+    damaged.replace(counters_at + c.offset, 4, Bytes().i32(c.value).data);
+    cases.push_back({std::string(c.what) + " " + std::to_string(c.value), damaged});
+  }
+  // The statistics' turns, combs and butterflies, counted up from 0.
+  const std::size_t stat_at = counters_at - 16 - 28;
+  ASSERT_EQ(77u, word(stat_at + 12));
+  for (const auto& c : {std::make_pair("turns", 12), std::make_pair("combs", 20), std::make_pair("butterflies", 24)})
+    for (int32_t value : {INT_MAX, -1}) {
+      std::string damaged = bytes;
+      damaged.replace(stat_at + std::size_t(c.second), 4, Bytes().i32(value).data);
+      cases.push_back({std::string("statistics ") + c.first + " " + std::to_string(value), damaged});
+    }
+  // A cell's moves, which every rotation raises.
+  const std::size_t first_moves = at.board_count + 4 + 12;
+  for (int32_t moves : {INT_MAX, -1, INT_MIN}) {
+    std::string damaged = bytes;
+    damaged.replace(first_moves, 4, Bytes().i32(moves).data);
+    cases.push_back({"moves " + std::to_string(moves), damaged});
+  }
 
   Game game;
   game.levels();  // read once, outside the watch
@@ -130,6 +178,31 @@ TEST_F(LevelDamage, DamagedBlocksFailClearlyWithoutHugeAllocations) {
   corva::io::IStream stream(&buffer);
   stream.exceptions(corva::io::Stream::fail);
   EXPECT_THROW(delete read_level(stream, &game), std::exception);
+}
+
+// The counters at the edges of what play leaves load as they were saved.
+TEST_F(LevelDamage, CountersPlayCanLeaveLoad) {
+  play_polyana();
+  const std::string bytes = block();
+  const std::size_t at = counters_at();
+  level->release_controls();
+  level.reset();
+  const struct {
+    int32_t dead, turns_to_ill, counted;
+  } cases[] = {{0, 8, 0}, {144, 1, 0}, {3, 1 << 30, 1 << 30}, {144, 8, 119}};
+  for (const auto& c : cases) {
+    std::string edited = bytes;
+    edited.replace(at, 12, Bytes().i32s({c.dead, c.turns_to_ill, c.counted}).data);
+    game.reset(new Game);
+    std::stringbuf buffer(edited, std::ios::in | std::ios::binary);
+    corva::io::IStream stream(&buffer);
+    std::unique_ptr<Level> read(read_level(stream, game.get()));
+    ASSERT_TRUE(read) << c.dead;
+    EXPECT_TRUE(stream.good());
+    EXPECT_EQ(c.dead, read->dead_count());
+    EXPECT_EQ(c.turns_to_ill, read->turns_to_ill());
+    EXPECT_EQ(c.counted, read->dec_turns_counter());
+  }
 }
 
 }  // namespace

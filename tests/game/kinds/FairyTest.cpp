@@ -450,6 +450,9 @@ TEST_F(Fairy, DamagedBlocksFailTheLoad) {
       {"inf", std::numeric_limits<float>::infinity()},
       {"-inf", -std::numeric_limits<float>::infinity()},
       {"-1", -1.0f},
+      // Beyond the longest clock (100 hours): no clock shows it.
+      {"1e30", 1.0e30f},
+      {"360000.03", 360000.03f},
   };
   for (const auto& t : times)
     cases.push_back({std::string("time left ") + t.first,

@@ -188,6 +188,9 @@ TEST_F(Survival, DamagedBlocksFailTheLoad) {
       {"inf", std::numeric_limits<float>::infinity()},
       {"-inf", -std::numeric_limits<float>::infinity()},
       {"-1", -1.0f},
+      // Beyond the longest clock (100 hours): no clock shows it.
+      {"1e30", 1.0e30f},
+      {"360000.03", 360000.03f},
   };
   for (const auto& t : times) {
     std::string damaged = bytes;
@@ -209,6 +212,18 @@ TEST_F(Survival, DamagedBlocksFailTheLoad) {
   corva::fw::Control other;
   loaded->create_controls(other);
   EXPECT_TRUE(loaded->is_level_failed());
+  loaded->release_controls();
+
+  // So is the longest time a clock holds.
+  std::string longest = bytes;
+  longest.replace(time_at, 4, written([](corva::io::OStream& s) { s.write_4(360000.0f); }));
+  read = nullptr;
+  read_back(longest, [&](corva::io::IStream& s) { read = read_level(s, &reader); });
+  loaded.reset(dynamic_cast<SurvivalLevel*>(read));
+  ASSERT_TRUE(loaded);
+  loaded->create_controls(other);
+  EXPECT_FALSE(loaded->is_level_failed());
+  EXPECT_EQ(L"6000:00", loaded->clock().text());
   loaded->release_controls();
 }
 

@@ -248,6 +248,19 @@ TEST_F(LevelsFile, BrokenBoardsAndRestlessLevelsAreRefused) {
        "<level mode=\"find_pairs\" board_dim=\"100000;100000\"/></forest></adventure></root>",
        "Levels file: level 1 of location \"forest\" (find_pairs) has the board_dim 100000 x "
        "100000; each side must be 0 to 64"},
+      // A clock starts at these times; each must be one a clock holds.
+      {"fairy time beyond the longest clock",
+       "<root><boards/><adventure flowers_count=\"3\"><forest><level mode=\"fairy\" time=\"1e30\"/>"
+       "</forest></adventure></root>",
+       "Levels file: level 0 of location \"forest\" (fairy) has the time 1e+30; a clock holds 0 to "
+       "360000 seconds"},
+      {"shoot-flowers time below 0",
+       "<root><boards/><adventure time=\"-5\"><forest><level mode=\"shoot_flowers\"/>"
+       "</forest></adventure></root>",
+       "Levels file: level 0 of location \"forest\" (shoot_flowers) has the time -5; a clock holds 0 "
+       "to 360000 seconds"},
+      {"survival time beyond the longest clock", "<root><survival_time time=\"360001\"/></root>",
+       "Levels file: the survival time is 360001; a clock holds 0 to 360000 seconds"},
   };
   for (const Case& c : cases) {
     write(c.body);

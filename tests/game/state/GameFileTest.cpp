@@ -360,6 +360,22 @@ TEST_F(GameFile, DamagedFilesFailCleanlyAndAreKeptAside) {
   }
   for (uint32_t version : {2u, 0x7FFFFFFFu})
     cases.emplace_back("version " + std::to_string(version), with_word(bytes, 21, version));
+  // Counters of the level that play could not leave: its dead count, the
+  // threshold of the ill rule and the turns counted towards lowering it
+  // (after the statistics, which hold the 321 points, and the butterflies),
+  // and the statistics' turns.
+  const std::size_t level_at = bytes.find(Bytes().text("polyana_06").i32(0).data, pending_count);
+  const std::size_t stat_at = bytes.find(Bytes().u32(0).i32(321).data, level_at);
+  ASSERT_NE(std::string::npos, stat_at);
+  const std::size_t counters_at = stat_at + 28 + 16;
+  ASSERT_EQ(0u, word_at(bytes, counters_at));
+  ASSERT_EQ(8u, word_at(bytes, counters_at + 4));
+  ASSERT_EQ(0u, word_at(bytes, counters_at + 8));
+  cases.emplace_back("dead count INT_MIN", with_word(bytes, counters_at, 0x80000000u));
+  cases.emplace_back("dead count -1", with_word(bytes, counters_at, 0xFFFFFFFFu));
+  cases.emplace_back("turns to ill INT_MIN", with_word(bytes, counters_at + 4, 0x80000000u));
+  cases.emplace_back("turns counted INT_MAX", with_word(bytes, counters_at + 8, 0x7FFFFFFFu));
+  cases.emplace_back("statistics turns INT_MAX", with_word(bytes, stat_at + 12, 0x7FFFFFFFu));
   cases.emplace_back("empty", "");
   cases.emplace_back("text", "this is no saved game at all");
   cases.emplace_back("header only", bytes.substr(0, 21));

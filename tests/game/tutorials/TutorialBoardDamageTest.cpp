@@ -83,6 +83,22 @@ struct BoardDamage : TutorialScene {
     return error;
   }
 
+  // The good file with the word at the offset replaced.
+  static std::string with_word(std::string bytes, std::size_t at, uint32_t value) {
+    return bytes.replace(at, 4, u32(value));
+  }
+  // The good file with the moves of every cell replaced (each record of
+  // the first tutorial's board takes 28 bytes: six words and an empty bonus).
+  std::string every_moves(uint32_t value) const {
+    std::string bytes = good;
+    for (int i = 0; i < board_w * board_h; ++i) {
+      const std::size_t record = count_at + 4 + 28 * std::size_t(i);
+      EXPECT_EQ(u32(1), bytes.substr(record, 4)) << "the version of record " << i;
+      bytes.replace(record + 12, 4, u32(value));
+    }
+    return bytes;
+  }
+
   std::string good;
   std::size_t count_at = 0;
 };
@@ -105,7 +121,8 @@ TEST_F(BoardDamage, CutAtEveryOffsetIsRefused) {
 
 // Counts beyond the bytes, the count marker followed by a huge count, and
 // counts that do not match the sides are refused without a large
-// allocation; so are boards of another size than the level's.
+// allocation; so are cells with moves that play cannot leave, and boards of
+// another size than the level's.
 TEST_F(BoardDamage, HugeCountsAndOtherSizesAreRefused) {
   make_level();
   const Snapshot before = snapshot();
@@ -122,6 +139,11 @@ TEST_F(BoardDamage, HugeCountsAndOtherSizesAreRefused) {
       {"count 69", head + u32(69) + tail},
       {"count 71", head + u32(71) + tail},
       {"an empty file", std::string()},
+      // A cell's moves, which every rotation raises: at the int limit, or
+      // below 0.
+      {"moves 0x7FFFFFFF", with_word(good, count_at + 4 + 12, 0x7FFFFFFFu)},
+      {"moves -1", with_word(good, count_at + 4 + 12, 0xFFFFFFFFu)},
+      {"every cell's moves 0x7FFFFFFF", every_moves(0x7FFFFFFFu)},
   };
   for (const Case& c : cases) {
     std::size_t largest = 0;
