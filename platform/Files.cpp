@@ -129,8 +129,15 @@ bool rename_replace(const char* from, const char* to) { return ::rename(from, to
 std::string keep_aside(const std::string& path) {
   struct stat st{};
   if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::string();
-  const std::string aside = path + ".bad";
-  return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+  // An older kept copy is never replaced: the first free name of ".bad",
+  // ".bad.1", ".bad.2" and so on is taken.
+  const int most_copies = 1000;
+  for (int number = 0; number < most_copies; ++number) {
+    const std::string aside = path + ".bad" + (number == 0 ? std::string() : "." + std::to_string(number));
+    if (rename_no_replace(path.c_str(), aside.c_str())) return aside;
+    if (errno != EEXIST) return std::string();
+  }
+  return std::string();
 }
 
 uint64_t write_time(const char* path) {

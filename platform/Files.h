@@ -44,9 +44,10 @@ bool remove_file(const char* path);
 bool rename_no_replace(const char* from, const char* to);
 // Renames over an existing target.
 bool rename_replace(const char* from, const char* to);
-// Keeps a file that could not be loaded: renames it to its name plus ".bad"
-// (replacing an older one), so that nothing written later under its name
-// takes the user's data with it. Gives the new name; empty when nothing was
+// Keeps a file that could not be loaded: renames it to its name plus ".bad",
+// so that nothing written later under its name takes the user's data with
+// it. An older kept copy stays: the file then gets the first free name of
+// ".bad.1", ".bad.2" and so on. Gives the new name; empty when nothing was
 // there to keep (a missing file or a folder) or the rename failed.
 std::string keep_aside(const std::string& path);
 // Writes the bytes to a temporary file beside path, flushes it to disk and

@@ -13,6 +13,7 @@
 #include "corva/fw/gui/Skin.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/state/GamePaths.h"
+#include "game/state/StateFiles.h"
 #include "platform/window/Window.h"
 
 namespace corva {
@@ -118,6 +119,10 @@ bool App::quit_requested() {
 
 screens::ScreenSystem* App::create_screen_system() {
   return new fw::ScreenSystem(mWidgetManager, fw_resource_manager());
+}
+
+void App::settings_not_saved(const std::string& file, const std::string& reason) {
+  report_save_failure("The settings were not saved to " + file, reason);
 }
 
 fw::MusicPlayer& App::music_player() { return *impl_->music; }

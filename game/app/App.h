@@ -26,6 +26,8 @@ class App : public fw::App {
   void start_web_statistics() override;
   bool quit_requested() override;
   screens::ScreenSystem* create_screen_system() override;
+  // Told to the player as every failed save is.
+  void settings_not_saved(const std::string& file, const std::string& reason) override;
 
   fw::MusicPlayer& music_player();
   // Replaces the hook run when the window loses the focus; empty clears it.

@@ -1,6 +1,7 @@
 #include "game/levels/Levels.h"
 
 #include <climits>
+#include <stdexcept>
 
 #include "corva/Strings.h"
 #include "corva/fw/xml/Document.h"
@@ -183,7 +184,7 @@ Levels::Levels(const std::string& root_path, const std::string& file_name) : pat
 
 LocationRecord& Levels::location(const std::string& name) {
   const auto found = locations_.find(name);
-  if (found == locations_.end()) throw "Location not exist";
+  if (found == locations_.end()) throw std::runtime_error("Location not exist");
   return found->second;
 }
 
@@ -194,7 +195,7 @@ int Levels::level_count(const std::string& name) {
 LevelRecord& Levels::level(const std::string& name, int index) {
   const auto found = locations_.find(name);
   if (found == locations_.end() || static_cast<unsigned>(index) >= found->second.levels.size())
-    throw "Level not exist";
+    throw std::runtime_error("Level not exist");
   return found->second.levels[static_cast<std::size_t>(index)];
 }
 

@@ -37,10 +37,11 @@ class Levels {
   // with std::runtime_error.
   Levels(const std::string& root_path, const std::string& file_name);
 
-  // Throw the text "Location not exist" for an unknown location.
+  // Throws std::runtime_error "Location not exist" for an unknown location.
   LocationRecord& location(const std::string& name);
   int level_count(const std::string& name);
-  // Throws "Level not exist" for an unknown location or index.
+  // Throws std::runtime_error "Level not exist" for an unknown location or
+  // index.
   LevelRecord& level(const std::string& name, int index);
 
   float survival_time() const { return survival_time_; }

@@ -37,6 +37,7 @@
 #include "game/screens/PushEffects.h"
 #include "game/screens/SelectUserScreen.h"
 #include "game/session/GameSession.h"
+#include "game/state/StateFiles.h"
 #include "game/state/Users.h"
 
 namespace corva {
@@ -317,6 +318,9 @@ void MainMenuScreen::Impl::on_activate() {
   } else {
     open_select_user();
   }
+  // A save that failed before the menu was there (the settings at start-up)
+  // is told over it.
+  tell_untold_save_failure();
 
   if (!first_activation) return;
   first_activation = false;

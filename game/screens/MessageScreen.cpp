@@ -2,6 +2,8 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <stdexcept>
+
 #include "corva/Strings.h"
 #include "corva/fw/gui/Events.h"
 #include "corva/fw/gui/GuiConstants.h"
@@ -80,7 +82,7 @@ MessageScreen::MessageScreen(App& app, int button_set, const std::string& text,
     d.yes->set_visible(true);
     d.no->set_visible(true);
   } else {
-    throw "unknown button set type";
+    throw std::runtime_error("unknown button set type");
   }
 }
 
@@ -92,12 +94,12 @@ void MessageScreen::on_button(ButtonType button) {
 }
 
 void MessageScreen::on_escape() {
-  if (impl_->button_set != 0 && impl_->button_set != 1) throw "unknown button set type";
+  if (impl_->button_set != 0 && impl_->button_set != 1) throw std::runtime_error("unknown button set type");
   on_button(impl_->button_set == 0 ? ok : no);
 }
 
 void MessageScreen::on_enter() {
-  if (impl_->button_set != 0 && impl_->button_set != 1) throw "unknown button set type";
+  if (impl_->button_set != 0 && impl_->button_set != 1) throw std::runtime_error("unknown button set type");
   on_button(impl_->button_set == 0 ? ok : yes);
 }
 

@@ -18,7 +18,7 @@ class App;
 class MessageScreen : public fw::BasicScreen {
  public:
   enum ButtonType { ok = 0, yes = 1, no = 2 };
-  // Button set 0: ok; 1: yes and no; any other set throws
+  // Button set 0: ok; 1: yes and no; any other set throws std::runtime_error
   // "unknown button set type". The text is 8-bit; the handler may be empty.
   MessageScreen(App& app, int button_set, const std::string& text,
                 const boost::function<void(ButtonType)>& handler);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "corva/Strings.h"
+#include "corva/Substitutions.h"
 #include "corva/fw/gui/ScreenStack.h"
 #include "corva/fw/gui/Skin.h"
 #include "game/app/App.h"
@@ -17,6 +18,7 @@
 #include "game/session/GameSessionImpl.h"
 #include "game/state/GameLoader.h"
 #include "game/state/HighScores.h"
+#include "game/state/StateFiles.h"
 #include "game/stat/LevelStat.h"
 #include "platform/Debugger.h"
 
@@ -33,6 +35,7 @@ namespace {
 const char* const first_adventure_location = "prehistory";
 const char* const survival_location = "survival";
 const char* const save_damaged_text = "root/messages/@save_damaged";
+const char* const save_failed_text = "root/messages/@save_failed";
 
 void push_screen(App* app, const screens::ScreenPtr& screen, bool popup) {
   screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
@@ -76,7 +79,7 @@ void GameSession::Impl::on_new_or_continue(NewOrContinueGameScreen::Result answe
     case NewOrContinueGameScreen::return_to_menu:
       break;
     default:
-      throw "Unknown new or continue game result";
+      throw std::runtime_error("Unknown new or continue game result");
   }
 }
 
@@ -89,6 +92,19 @@ bool GameSession::Impl::load_saved(const std::string& name) {
   message_screen.reset(new MessageScreen(*app, 0, text, boost::function<void(MessageScreen::ButtonType)>()));
   push_screen(app, message_screen, true);
   return false;
+}
+
+bool GameSession::Impl::tell_save_failure(const std::string& reason) {
+  screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
+  fw::Skin* skin = fw::skin();
+  // Before the first screen the notice would lie under it: it waits.
+  if (!screens || !skin || screens->pending_stack().empty()) return false;
+  Substitutions reasons;
+  reasons.set(L"%reason%", widen(reason));
+  const std::string text = narrow(skin->text_replaced(save_failed_text, reasons));
+  save_failure_screen.reset(new MessageScreen(*app, 0, text, boost::function<void(MessageScreen::ButtonType)>()));
+  push_screen(app, save_failure_screen, true);
+  return true;
 }
 
 void GameSession::Impl::push_map_screen(const math::Point2<int>* camera) {
@@ -141,11 +157,15 @@ int32_t GameSession::Impl::score() const {
 // ---------------------------------------------------------------------------
 // GameSession
 
-GameSession::GameSession(App& app) : impl_(new Impl(&app, this)) {}
+GameSession::GameSession(App& app) : impl_(new Impl(&app, this)) {
+  set_save_failure_teller(boost::bind(&Impl::tell_save_failure, impl_, boost::placeholders::_1));
+}
 
 GameSession::GameSession() : impl_(nullptr) {}
 
 GameSession::~GameSession() {
+  // The last saves come when no screen is left to tell of a failure.
+  if (impl_) set_save_failure_teller(SaveFailureTeller());
   // Nothing may leave a destructor; what went wrong is said on the debug
   // output.
   try {

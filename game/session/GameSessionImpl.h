@@ -41,11 +41,15 @@ struct GameSession::Impl {
   void start_adventure(bool new_game);
   void start_survival(bool new_game);
   // The popup's answer: 0 starts a new game, 1 continues, 2 does nothing;
-  // anything else throws "Unknown new or continue game result".
+  // anything else throws std::runtime_error "Unknown new or continue game
+  // result".
   void on_new_or_continue(NewOrContinueGameScreen::Result answer, const boost::function<void(bool)>& start);
   // Loads the saved game of the name; when it cannot be read the player is
   // told so and false comes back.
   bool load_saved(const std::string& name);
+  // Tells the player that a save failed, with the reason, in a message
+  // popup; false while no screen is there to show it over.
+  bool tell_save_failure(const std::string& reason);
   // A new map screen, pushed.
   void push_map_screen(const math::Point2<int>* camera);
   // points + 5 x bonus points of the finished levels, held at the int32
@@ -65,6 +69,8 @@ struct GameSession::Impl {
   TutorialScreens* tutorial_screens = nullptr;
   // The notice that a saved game could not be read.
   boost::shared_ptr<MessageScreen> message_screen;
+  // The notice that a save failed.
+  boost::shared_ptr<MessageScreen> save_failure_screen;
 };
 
 }  // namespace lumbrel

@@ -12,6 +12,7 @@
 #include "game/levels/LevelFactory.h"
 #include "game/session/Game.h"
 #include "game/session/GameHolder.h"
+#include "game/state/StateFiles.h"
 #include "platform/Debugger.h"
 #include "platform/Files.h"
 
@@ -38,7 +39,7 @@ std::string failure_of(Step step) {
   } catch (const std::exception& e) {
     return e.what();
   } catch (const char* text) {
-    // The levels registry throws plain texts.
+    // Nothing of the game throws a plain text; kept for safety.
     return text;
   } catch (...) {
     return "unknown error";
@@ -161,7 +162,9 @@ bool GameLoader::save() {
     error_.clear();
     return true;
   }
-  report("Save Game: ", path, why);
+  // The player is told; the game in memory stays as it was.
+  error_ = why;
+  report_save_failure("Save Game: " + path, why);
   return false;
 }
 

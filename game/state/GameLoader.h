@@ -45,8 +45,8 @@ class GameLoader {
   void new_game(const std::string& name);
   // Writes the held game over its file unless there is none or its saving is
   // off (true then). A failed save keeps the old file and the game in memory,
-  // leaves a line on standard error and answers false; the next save tries
-  // again.
+  // leaves a line on standard error, is told to the player (once in the run,
+  // report_save_failure) and answers false; the next save tries again.
   bool save();
   // Reads the game of the name. A missing file answers false. A file that
   // cannot be read whole (cut, foreign, of a newer version, of another game)

@@ -33,8 +33,9 @@ class HighScoreTable {
   // the language's default-scores file (an unreadable one is kept aside
   // first as "<mode>.hs.bad").
   void load(const std::string& mode);
-  // Writes the file; nothing without a path. A failure is reported and the
-  // table kept; the next save tries again.
+  // Writes the file; nothing without a path. A failure is reported (and told
+  // to the player once in the run) and the table kept; the next save tries
+  // again.
   void save();
   // Removes the name's entries in progress, places the entry below every
   // entry of at least its points, cuts the table to ten and saves. The

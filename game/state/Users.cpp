@@ -109,8 +109,10 @@ void Users::load_ids() {
     }
     in.close();
   } catch (const std::exception& error) {
-    // What was read before the damage stays; the file is kept for the player.
-    keep_damaged_file(path, error.what());
+    // What was read before the damage stays, and is written again at once as
+    // the registry, so that every later start lists it too. The damaged file
+    // is kept for the player; one that could not be kept is not written over.
+    if (!keep_damaged_file(path, error.what()).empty()) save_ids();
   }
 }
 
@@ -128,7 +130,7 @@ void Users::save_ids() {
     }
     out.close();
   } catch (const std::exception& error) {
-    report_state_failure(std::string("The users registry was not saved to ") + path, error.what());
+    report_save_failure(std::string("The users registry was not saved to ") + path, error.what());
   }
 }
 
@@ -194,7 +196,7 @@ void Users::save_user(const boost::shared_ptr<User>& user) {
   if (!entry) return;
   const std::string file = user_file_in(user_folder(*entry));
   if (file.empty()) {
-    report_state_failure("The profile of " + user->name + " was not saved", "its folder is not a numbered folder");
+    report_save_failure("The profile of " + user->name + " was not saved", "its folder is not a numbered folder");
     return;
   }
   try {
@@ -203,7 +205,7 @@ void Users::save_user(const boost::shared_ptr<User>& user) {
     write_user(out, *user);
     out.close();
   } catch (const std::exception& error) {
-    report_state_failure("The profile of " + user->name + " was not saved to " + file, error.what());
+    report_save_failure("The profile of " + user->name + " was not saved to " + file, error.what());
   }
 }
 
@@ -258,7 +260,7 @@ void Users::save_last_logged() {
     io::write_string(out, impl_->last_logged);
     out.close();
   } catch (const std::exception& error) {
-    report_state_failure(std::string("The last user's name was not saved to ") + path, error.what());
+    report_save_failure(std::string("The last user's name was not saved to ") + path, error.what());
   }
 }
 

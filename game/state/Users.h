@@ -41,7 +41,8 @@ class Users {
   };
   struct Impl;
 
-  // Reads "users.id".
+  // Reads "users.id". A damaged one is kept aside, and the entries read
+  // before the damage are written again at once as the registry.
   Users();
   ~Users();
   Users(const Users&) = delete;

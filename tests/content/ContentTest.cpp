@@ -193,6 +193,7 @@ TEST_F(ShippedSkin, EveryTextTheScreensReadIsThere) {
       "root/headers/@enter_new_user_name",
       "root/highscores/@out_line", "root/tooltips/@in_game", "root/tooltips/tooltip/text",
       "root/survival_disabled/@text", "root/delete_confirmation/@text", "root/messages/@save_damaged",
+      "root/messages/@save_failed",
       "root/menu_exit/text", "root/new_or_continue_game/text", "root/new_or_continue_game/confirmation",
       "root/loading/@text",
       "root/options/@title", "root/options/music_volume/@text", "root/options/sound_volume/@text",

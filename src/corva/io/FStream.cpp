@@ -1,10 +1,18 @@
 #include "corva/io/FStream.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <exception>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "corva/io/Channels.h"
 #include "platform/Files.h"
@@ -31,6 +39,92 @@ bool open_file(Stream& stream, FileBuf& buffer, const char* name, int mode, int 
   stream.add_state_unchecked(Stream::fail);
   if (stream.rdstate() & stream.exceptions()) stream.throw_failure_(&info);
   return false;
+}
+
+// The temporary files this process is writing now, by file name (the
+// serial in the name makes it unique in the process).
+std::mutex& temporaries_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::set<std::string>& temporaries_in_use() {
+  static std::set<std::string> names;
+  return names;
+}
+
+// The value of 1 to 7 base-36 digits as base36 writes them (no leading
+// zero); false for anything else.
+bool parse_base36(const std::string& text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 7 || (text.size() > 1 && text[0] == '0')) return false;
+  value = 0;
+  for (const char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'z')
+      digit = c - 'a' + 10;
+    else
+      return false;
+    value = value * 36 + static_cast<std::uint64_t>(digit);
+  }
+  return value <= 0xFFFFFFFFull;
+}
+
+// The process id in a name of the temporary files' shape, "<name>.tmp-<pid
+// in base 36>-<serial in base 36>"; 0 for a name of any other shape.
+long temporary_owner(const std::string& name) {
+  const std::size_t mark = name.rfind(".tmp-");
+  if (mark == std::string::npos || mark == 0) return 0;
+  const std::string rest = name.substr(mark + 5);
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string::npos) return 0;
+  std::uint64_t pid = 0, serial = 0;
+  if (!parse_base36(rest.substr(0, dash), pid) || !parse_base36(rest.substr(dash + 1), serial)) return 0;
+  if (pid == 0 || serial == 0 || pid > 0x7FFFFFFFull) return 0;
+  return static_cast<long>(pid);
+}
+
+// Removes the temporary files that saves into the folder of target left
+// behind when they were stopped half-way: plain files of the temporaries'
+// shape whose process is gone, or is this one and is not writing them. A
+// file of another shape, a folder or a link, and the files of a running
+// process (another copy of the program saving now) stay.
+void remove_leftover_temporaries(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  if (folder.empty()) return;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (temporary_owner(name) != 0) names.push_back(name);
+  }
+  const int fd = ::dirfd(dir);
+  const long self = static_cast<long>(::getpid());
+  std::lock_guard<std::mutex> lock(temporaries_mutex());
+  for (const std::string& name : names) {
+    const long owner = temporary_owner(name);
+    if (owner == self) {
+      if (temporaries_in_use().count(name)) continue;
+    } else if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM) {
+      continue;
+    }
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    ::unlinkat(fd, name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
+std::string file_name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void forget_temporary(const std::string& path) {
+  std::lock_guard<std::mutex> lock(temporaries_mutex());
+  temporaries_in_use().erase(file_name_of(path));
 }
 
 }  // namespace
@@ -78,6 +172,11 @@ void OFStream::open(const char* name, int mode, int exception_mask, bool header)
   target_ = slash_path(name ? name : "");
   temporary_ = target_ + ".tmp-" + base36(static_cast<unsigned>(::getpid())) + "-" + base36(++serial);
   unwinding_at_open_ = std::uncaught_exceptions();
+  {
+    std::lock_guard<std::mutex> lock(temporaries_mutex());
+    temporaries_in_use().insert(file_name_of(temporary_));
+  }
+  remove_leftover_temporaries(target_);
   // A save never keeps the stale tail of an older, longer file.
   const int file_mode = mode | OpenMode::out | OpenMode::trunc | OpenMode::binary;
   if (open_file(*this, file_buffer, name, file_mode, exception_mask, temporary_.c_str()) && header && !failed())
@@ -89,33 +188,51 @@ void OFStream::abandon() {
     file_buffer.close();
     platform::remove_file(temporary_.c_str());
   }
+  forget_temporary(temporary_);
   reset();
 }
 
 bool OFStream::close() {
   if (!file_buffer.is_open()) {
+    forget_temporary(temporary_);
     reset();
     return true;
   }
   // Only a stream that wrote everything replaces the named file.
   bool ok = (rdstate() & (bad | fail | eof)) == 0;
-  if (ok && file_buffer.pubsync() != 0) ok = false;
+  // The system's error of the step that failed, for the failure's text.
+  int error = 0;
+  const auto failed_step = [&error, &ok] {
+    error = platform::last_error();
+    ok = false;
+  };
+  if (ok && file_buffer.pubsync() != 0) failed_step();
   File& file = file_buffer.file();
   if (ok) {
     // The new file keeps the permissions of the one it replaces.
     struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0 && ::fchmod(file.descriptor(), old.st_mode & 07777) != 0) ok = false;
+    if (::stat(target_.c_str(), &old) == 0 && ::fchmod(file.descriptor(), old.st_mode & 07777) != 0) failed_step();
   }
-  if (ok && !file.flush()) ok = false;
-  if (file_buffer.close() == nullptr) ok = false;
+  if (ok && !file.flush()) failed_step();
+  if (file_buffer.close() == nullptr && ok) failed_step();
   if (ok && !platform::rename_replace(temporary_.c_str(), target_.c_str())) {
-    io_error_channel().line() << "'" << target_ << "' could not be replaced: "
-                              << platform::error_text(platform::last_error()) << std::endl;
-    ok = false;
+    failed_step();
+    io_error_channel().line() << "'" << target_ << "' could not be replaced: " << platform::error_text(error)
+                              << std::endl;
   }
   if (!ok) platform::remove_file(temporary_.c_str());
+  forget_temporary(temporary_);
   reset();
-  if (!ok && !(rdstate() & fail)) setstate(fail);
+  if (!ok && !(rdstate() & fail)) {
+    if (error != 0 && (exceptions() & fail)) {
+      // The failure names the file and the system's reason.
+      add_state_unchecked(fail);
+      SystemErrorInfo cause(static_cast<uint32_t>(error));
+      ErrorInfo info(target_.c_str(), &cause);
+      throw_failure_(&info);
+    }
+    setstate(fail);
+  }
   return ok;
 }
 

@@ -30,8 +30,6 @@ std::string thrown_text(const std::function<void()>& f) {
     f();
   } catch (const std::exception& e) {
     return e.what();
-  } catch (const char* text) {
-    return text;
   }
   return "(nothing thrown)";
 }

@@ -21,11 +21,12 @@ class LevelsFile : public ::testing::Test {
   const std::string file_ = folder.file("levels.xml");
 };
 
-const char* thrown_text(const std::function<void()>& f) {
+// The text of the std::exception the call throws; "" when it throws nothing.
+std::string thrown_text(const std::function<void()>& f) {
   try {
     f();
-  } catch (const char* text) {
-    return text;
+  } catch (const std::exception& e) {
+    return e.what();
   }
   return "";
 }
@@ -185,7 +186,7 @@ TEST_F(LevelsFile, LookUpFailures) {
       {"index past the end", [&] { levels.level("lake", 1); }, "Level not exist"},
       {"a good level", [&] { levels.level("lake", 0); }, ""},
   };
-  for (const Case& c : cases) EXPECT_STREQ(c.text, thrown_text(c.call)) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(c.text, thrown_text(c.call)) << c.what;
 }
 
 TEST_F(LevelsFile, MissingFileAndMissingParts) {
@@ -193,7 +194,7 @@ TEST_F(LevelsFile, MissingFileAndMissingParts) {
   EXPECT_TRUE(missing.locations().empty());
   EXPECT_FLOAT_EQ(60.0f, missing.survival_time());
   EXPECT_FLOAT_EQ(3000.0f, missing.survival_enable_time());
-  EXPECT_STREQ("Location not exist", thrown_text([&] { missing.level_count("forest"); }));
+  EXPECT_EQ("Location not exist", thrown_text([&] { missing.level_count("forest"); }));
 
   // Without "root/boards" nothing but the survival time is read.
   write(

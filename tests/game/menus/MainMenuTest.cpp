@@ -12,6 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "corva/File.h"
 #include "corva/fw/gui/StringPushButton.h"
 #include "game/app/ShortcutFile.h"
 #include "game/screens/HighScoresScreen.h"
@@ -20,7 +21,9 @@
 #include "game/screens/MessageScreen.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/screens/SelectUserScreen.h"
+#include "game/state/GamePaths.h"
 #include "game/state/Users.h"
+#include "platform/Files.h"
 #include "tests/game/menus/MenuScreensFixture.h"
 
 using namespace menus_test;
@@ -62,6 +65,29 @@ TEST_F(MainMenu, WithoutAUserTheSelectUserPopupOpensAtOnce) {
   corva::fw::StringPushButton* logoff = logoff_button(*menu);
   ASSERT_NE(logoff, nullptr);
   EXPECT_FALSE(logoff->is_visible());
+}
+
+// A save that failed before the menu was there (no screen could say so) is
+// told over the menu when it appears, with the reason.
+TEST_F(MainMenu, ASaveThatFailedBeforeTheMenuIsToldOverIt) {
+  log_in("Tester");
+  // A folder where the last user's name goes: it cannot be written.
+  const std::string last = last_logged_user_path();
+  platform::remove_file(last.c_str());
+  ASSERT_TRUE(corva::create_directories(last + "/"));
+  session->users().set_last_logged("Tester");
+  frame();
+  EXPECT_TRUE(system().stack().empty());
+
+  boost::shared_ptr<MainMenuScreen> menu = show();
+  ASSERT_TRUE(menu);
+  frame();
+  ASSERT_TRUE(top_is<MessageScreen>());
+  const std::wstring text = static_cast<MessageScreen&>(*system().top_screen()).text();
+  EXPECT_EQ(0u, text.find(L"Not saved: ")) << std::string(text.begin(), text.end());
+  EXPECT_NE(std::wstring::npos, text.find(L"Is a directory")) << std::string(text.begin(), text.end());
+  EXPECT_EQ(menu, system().stack().front());
+  platform::remove_tree(last.c_str());
 }
 
 TEST_F(MainMenu, FirstAppearanceWithUsersFadesFromBlack) {

@@ -123,6 +123,7 @@ inline std::string texts_xml() {
          "<headers adventure_header=\"Adventure\" survival_header=\"Survival\"/>"
          "<tooltips in_game=\"Game in progress\"/>"
          "<survival_disabled text=\"Not yet\"/>"
+         "<messages save_failed=\"Not saved: %reason%\"/>"
          "</root>";
 }
 

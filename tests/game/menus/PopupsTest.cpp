@@ -7,6 +7,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -106,17 +107,17 @@ TEST_F(Popups, MessageWithoutHandlerOnlyCloses) {
   EXPECT_EQ(menu, screens()->top_screen());
 }
 
-// Other sets are refused with the text itself as the thrown object, which
-// the shell's error box shows as it is.
+// Other sets are refused with a std::exception whose text is the message,
+// which the shell's error box shows as it is.
 TEST_F(Popups, UnknownButtonSetIsRefused) {
   for (int set : {2, -1, 7}) {
     SCOPED_TRACE(set);
     bool thrown = false;
     try {
       message(set);
-    } catch (const char* text) {
+    } catch (const std::exception& e) {
       thrown = true;
-      EXPECT_STREQ("unknown button set type", text);
+      EXPECT_STREQ("unknown button set type", e.what());
     }
     EXPECT_TRUE(thrown);
   }

@@ -95,7 +95,8 @@ inline std::string texts_xml() {
   return "<root>"
          "<buttons><ok label=\"OK\"/><yes label=\"Yes\"/><no label=\"No\"/>"
          "<new_game label=\"New\"/><continue_game label=\"Continue\"/><return label=\"Back\"/></buttons>"
-         "<messages save_damaged=\"The saved game cannot be read.\"/>"
+         "<messages save_damaged=\"The saved game cannot be read.\""
+         " save_failed=\"Not saved: %reason%\"/>"
          "<new_or_continue_game><text>A game is saved.</text>"
          "<confirmation>Start a new game?</confirmation></new_or_continue_game>"
          "</root>";

@@ -10,9 +10,12 @@
 #include <boost/make_shared.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "corva/File.h"
+#include "corva/fw/app/AppImpl.h"
 #include "game/levels/Level.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/HighScoresScreen.h"
@@ -223,7 +226,8 @@ TEST_F(Session, ContinuedSurvivalHidesTheMap) {
 }
 
 // The popup's answers: new game and continue call the start function with
-// true and false, return nothing; any other value throws the text itself.
+// true and false, return nothing; any other value throws a std::exception
+// with the text.
 TEST_F(Session, NewOrContinueAnswers) {
   std::vector<bool> started;
   const boost::function<void(bool)> start = [&started](bool fresh) { started.push_back(fresh); };
@@ -236,9 +240,9 @@ TEST_F(Session, NewOrContinueAnswers) {
     bool thrown = false;
     try {
       inside().on_new_or_continue(NewOrContinueGameScreen::Result(answer), start);
-    } catch (const char* text) {
+    } catch (const std::exception& e) {
       thrown = true;
-      EXPECT_STREQ("Unknown new or continue game result", text);
+      EXPECT_STREQ("Unknown new or continue game result", e.what());
     }
     EXPECT_TRUE(thrown);
   }
@@ -290,6 +294,63 @@ TEST_F(Session, ContinueOfADamagedSaveTellsThePlayer) {
   stay_on_the_map();
   settle();
   EXPECT_TRUE(top<GlobalMapScreen>());
+}
+
+// A save that fails (a folder stands where each file of the store goes) is
+// told to the player: once in the run, with the reason, in the game's
+// message popup; the game goes on as it was.
+TEST_F(Session, FailedSavesAreToldOnceWithTheReason) {
+  const boost::shared_ptr<User> user = log_in();
+  session->play_adventure();
+  stay_on_the_map();
+  settle();
+  ASSERT_TRUE(top<GlobalMapScreen>());
+  for (const std::string& path : {user->folder + "/user.dat", game_path("adventure"),
+                                  profiles_folder() + "/adventure.hs"}) {
+    platform::remove_file(path.c_str());
+    ASSERT_TRUE(corva::create_directories(path + "/")) << path;
+  }
+  session->store_progress();
+  settle();
+  const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
+  ASSERT_TRUE(notice);
+  const std::wstring text = notice->text();
+  EXPECT_EQ(0u, text.find(L"Not saved: ")) << std::string(text.begin(), text.end());
+  EXPECT_NE(std::wstring::npos, text.find(L"Is a directory")) << std::string(text.begin(), text.end());
+  EXPECT_TRUE(session->has_game());
+
+  key(key_enter);
+  settle();
+  EXPECT_TRUE(top<GlobalMapScreen>());
+  // The saves that fail later in the run are not told again.
+  session->store_progress();
+  settle();
+  EXPECT_TRUE(top<GlobalMapScreen>());
+  EXPECT_TRUE(session->has_game());
+}
+
+// The settings file that could not be written before anything could say so
+// (at start-up) is told as soon as the session can show it.
+TEST_F(Session, SettingsNotSavedAreToldOnceTheSessionCanShowIt) {
+  session.reset();
+  const std::string settings = app->impl()->config.user_config_path();
+  platform::remove_file(settings.c_str());
+  ASSERT_TRUE(corva::create_directories(settings + "/"));
+  EXPECT_FALSE(app->impl()->config.save_user_config());
+  settle();
+  EXPECT_EQ(menu, screens()->top_screen());
+
+  session.reset(new TestSession(*app));
+  settle();
+  const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
+  ASSERT_TRUE(notice);
+  const std::wstring text = notice->text();
+  EXPECT_EQ(0u, text.find(L"Not saved: ")) << std::string(text.begin(), text.end());
+  EXPECT_NE(std::wstring::npos, text.find(L"Is a directory")) << std::string(text.begin(), text.end());
+  key(key_enter);
+  settle();
+  EXPECT_EQ(menu, screens()->top_screen());
+  platform::remove_tree(settings.c_str());
 }
 
 // A new adventure leaves the user's running score of the abandoned one as a

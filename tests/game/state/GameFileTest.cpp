@@ -26,6 +26,7 @@
 #include "game/session/Game.h"
 #include "game/state/GameLoader.h"
 #include "platform/Debugger.h"
+#include "platform/Files.h"
 #include "tests/game/gather/GatherFixture.h"
 #include "tests/support/AllocationWatch.h"
 
@@ -392,6 +393,7 @@ TEST_F(GameFile, DamagedFilesFailCleanlyAndAreKeptAside) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
     write_file(path(), c.second);
+    platform::remove_file((path() + ".bad").c_str());
     lines.clear();
     GameLoader reader(user, nullptr);
     corva_test::largest_allocation = 0;

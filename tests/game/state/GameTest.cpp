@@ -121,8 +121,8 @@ TEST_F(GameLocations, DisableClosesNamesAndAllClosesEverything) {
   try {
     game->complete_location("atlantis");
     ADD_FAILURE() << "an unknown location completed";
-  } catch (const char* text) {
-    EXPECT_STREQ("Location not exist", text);
+  } catch (const std::exception& e) {
+    EXPECT_STREQ("Location not exist", e.what());
   }
   EXPECT_TRUE(session.calls.empty());
 }

@@ -1,14 +1,17 @@
 #include "game/state/Users.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "corva/File.h"
 #include "corva/fw/ConfigStore.h"
 #include "game/state/GamePaths.h"
+#include "game/state/StateFiles.h"
 #include "tests/game/state/StateHome.h"
 #include "tests/support/AllocationWatch.h"
 
@@ -417,4 +420,214 @@ TEST_F(UsersTest, DamagedProfileIsKeptAsideAndNothingDeleted) {
     EXPECT_EQ(file_bytes(folder(0) + "/adventure.game"), "saved game") << d.label;
     EXPECT_EQ(users_id(), registry) << d.label;
   }
+}
+
+// A damaged registry: the users read before the damage are listed at this
+// start and at every later one, from a registry written again at once; the
+// damaged file is kept aside and no user's folder is touched.
+TEST_F(UsersTest, UsersReadBeforeADamageStayListedAtLaterStarts) {
+  const std::vector<std::string> names = {"Ann", "Bob", "Cid", "Dee", "Eve"};
+  // Where each entry starts in the file the registry writes.
+  std::vector<size_t> at = {29};
+  for (size_t i = 0; i + 1 < names.size(); ++i) at.push_back(at.back() + entry_bytes(names[i], int(i)).size());
+  const struct {
+    const char* label;
+    size_t from, to;  // the bytes overwritten, both included
+    size_t read;      // the entries before the damage
+  } cases[] = {
+      {"bytes 30 to 60", 30, 60, 0},
+      {"the third entry", at[2] + 1, at[2] + 31, 2},
+      {"the last entry", at[4] + 1, at[4] + 31, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    {
+      Users users;
+      for (const std::string& name : names) users.save_user(users.create_user(name));
+    }
+    for (int n = 0; n < 5; ++n) put_file(folder(n) + "/adventure.game", "saved game");
+    std::string damaged = users_id();
+    for (size_t i = c.from; i <= c.to; ++i) damaged[i] = '\xFF';
+    put_file(users_id_path(), damaged);
+
+    std::vector<std::string> expected(names.begin(), names.begin() + std::ptrdiff_t(c.read));
+    std::string registry = header() + u32(5) + u32(uint32_t(c.read));
+    for (size_t i = 0; i < c.read; ++i) registry += entry_bytes(names[i], int(i));
+    {
+      Users users;
+      EXPECT_EQ(listed(users), expected);
+    }
+    EXPECT_EQ(file_bytes(std::string(users_id_path()) + ".bad"), damaged);
+    EXPECT_EQ(users_id(), registry);
+    for (int start = 0; start < 2; ++start) {
+      DebugCapture capture;
+      Users users;
+      EXPECT_EQ(listed(users), expected) << "start " << start;
+      EXPECT_EQ(capture.text().find("users.id"), std::string::npos) << capture.text();
+      for (size_t i = 0; i < c.read; ++i) {
+        boost::shared_ptr<User> user = users.read_user(names[i]);
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->folder, folder(int(i)));
+      }
+      // A new player never takes a folder that is on disk.
+      if (start == 1) EXPECT_EQ(users.create_user("New")->folder, folder(5));
+    }
+    EXPECT_FALSE(exists(std::string(users_id_path()) + ".bad.1"));
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(file_bytes(folder(n) + "/adventure.game"), "saved game") << n;
+  }
+}
+
+// Every damage keeps its own copy: an older kept copy is never replaced.
+TEST_F(UsersTest, EachDamagedRegistryKeepsItsOwnCopy) {
+  const std::string bad = std::string(users_id_path()) + ".bad";
+  const std::string damages[] = {"first damage", "second damage", "third damage"};
+  const std::string kept[] = {bad, bad + ".1", bad + ".2"};
+  for (const std::string& damage : damages) {
+    put_file(users_id_path(), damage);
+    Users users;
+    EXPECT_TRUE(users.names().empty());
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(file_bytes(kept[i]), damages[i]) << kept[i];
+  EXPECT_FALSE(exists(bad + ".3"));
+  // And so for a profile.
+  std::string dat;
+  {
+    Users users;
+    boost::shared_ptr<User> user = users.create_user("A");
+    users.save_user(user);
+    dat = user->folder + "/user.dat";
+  }
+  ASSERT_TRUE(exists(dat));
+  for (const std::string& damage : damages) {
+    put_file(dat, damage);
+    Users users;
+    ASSERT_TRUE(users.read_user("A"));
+  }
+  EXPECT_EQ(file_bytes(dat + ".bad"), damages[0]);
+  EXPECT_EQ(file_bytes(dat + ".bad.1"), damages[1]);
+  EXPECT_EQ(file_bytes(dat + ".bad.2"), damages[2]);
+}
+
+namespace {
+
+// The number in base 36 with the digits 0-9 and a-z, without padding.
+std::string in_base36(unsigned long value) {
+  std::string text;
+  do {
+    text.insert(text.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
+    value /= 36;
+  } while (value);
+  return text;
+}
+
+// The id of a process that has ended.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+}  // namespace
+
+// A save stopped half-way leaves its temporary file "<name>.tmp-<process>-
+// <serial>" beside the file; the next save into that folder removes it, and
+// nothing of another shape, nor the file of a process that still runs.
+TEST_F(UsersTest, ASaveRemovesTheLeftoversOfStoppedSaves) {
+  {
+    Users users;
+    users.save_user(users.create_user("A"));
+  }
+  const std::string gone = in_base36(static_cast<unsigned long>(ended_process()));
+  const std::string self = in_base36(static_cast<unsigned long>(::getpid()));
+  const std::string running = in_base36(static_cast<unsigned long>(::getppid()));
+  const std::string removed[] = {
+      "users.id.tmp-" + gone + "-1",
+      "users.id.tmp-" + gone + "-2s",
+      "adventure.hs.tmp-" + gone + "-7",
+      "users.id.tmp-" + self + "-zzzzz",  // this process, no save writes it
+  };
+  const std::string kept[] = {
+      "users.id.tmp-" + running + "-1",  // a process that runs
+      "users.id.tmp-" + gone,
+      "users.id.tmp-" + gone + "-",
+      "users.id.tmp-" + gone + "-01",
+      "users.id.tmp-" + gone + "-1.txt",
+      "users.id.tmp-" + gone + "-1-2",
+      "users.id.tmp-" + gone + "-Z",
+      "users.id.TMP-" + gone + "-1",
+      ".tmp-" + gone + "-1",
+      "users.id.tmp." + gone + "1",
+      "users.id.tmp",
+      "notes.txt",
+  };
+  for (const std::string& name : removed) put_file(profiles + "/" + name, "left");
+  for (const std::string& name : kept) put_file(profiles + "/" + name, "mine");
+  // A folder and a link of the same shape are not files the saves left.
+  ASSERT_TRUE(corva::create_directories(profiles + "/users.id.tmp-" + gone + "-3/"));
+  put_file(outside + "/target", "mine");
+  ASSERT_EQ(0, ::symlink((outside + "/target").c_str(), (profiles + "/users.id.tmp-" + gone + "-4").c_str()));
+  // Another folder is left alone until something is saved into it.
+  const std::string in_user_folder = folder(0) + "/user.dat.tmp-" + gone + "-5";
+  put_file(in_user_folder, "left");
+
+  Users users;
+  users.create_user("B");  // writes "users.id"
+  for (const std::string& name : removed) EXPECT_FALSE(exists(profiles + "/" + name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(file_bytes(profiles + "/" + name), "mine") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(profiles + "/users.id.tmp-" + gone + "-3"));
+  EXPECT_TRUE(std::filesystem::is_symlink(profiles + "/users.id.tmp-" + gone + "-4"));
+  EXPECT_EQ(file_bytes(outside + "/target"), "mine");
+  EXPECT_EQ(file_bytes(in_user_folder), "left");
+  EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B"}));
+
+  boost::shared_ptr<User> a = users.read_user("A");
+  ASSERT_TRUE(a);
+  users.save_user(a);
+  EXPECT_FALSE(exists(in_user_folder));
+  EXPECT_TRUE(exists(folder(0) + "/user.dat"));
+}
+
+// A save that fails reaches the game's teller once in the run, with the
+// reason of the first failure; one that fails before there is a teller, or
+// while the teller cannot show it, waits until it can.
+TEST_F(UsersTest, FailedSavesAreHandedToTheTellerOnce) {
+  std::vector<std::string> told;
+  bool can_show = true;
+  const auto teller = [&](const std::string& reason) {
+    if (!can_show) return false;
+    told.push_back(reason);
+    return true;
+  };
+  set_save_failure_teller(SaveFailureTeller());
+  Users users;
+  users.create_user("A");
+  // A folder where "users.id" goes: the registry cannot be written.
+  ASSERT_TRUE(platform::remove_file(users_id_path()));
+  ASSERT_TRUE(corva::create_directories(std::string(users_id_path()) + "/"));
+  users.create_user("B");
+  EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B"}));  // kept in memory
+  set_save_failure_teller(teller);
+  ASSERT_EQ(1u, told.size());
+  EXPECT_NE(told[0].find("Is a directory"), std::string::npos) << told[0];
+  users.create_user("C");
+  users.set_last_logged("C");
+  EXPECT_EQ(1u, told.size());
+
+  // A new teller that cannot show the next failure yet.
+  can_show = false;
+  set_save_failure_teller(teller);
+  users.create_user("D");
+  tell_untold_save_failure();
+  EXPECT_EQ(1u, told.size());
+  can_show = true;
+  tell_untold_save_failure();
+  EXPECT_EQ(2u, told.size());
+  tell_untold_save_failure();
+  users.create_user("E");
+  EXPECT_EQ(2u, told.size());
+  set_save_failure_teller(SaveFailureTeller());
+  platform::remove_tree(users_id_path());
 }

@@ -163,8 +163,11 @@ App::~App() {
     if (dialog && dialog->mParent) dialog->mParent->RemoveWidget(dialog);
   }
   mWidgetManager->RemoveAllWidgets(true, true);
-  if (m_->config.config_loaded && m_->config.user_config_savable)
-    ConfigStore::user().save(m_->config.user_config_path());
+  if (m_->config.config_loaded) {
+    // Nothing is left to tell the player with: a failure is only logged.
+    m_->config.settings_not_saved = nullptr;
+    m_->config.save_user_config();
+  }
   a3d::clear_texture_cache();
   if (resources::GroupResourceManager* groups = get_resource_manager()) {
     groups->report();
@@ -275,6 +278,9 @@ void App::Init() {
   config.tell_player = [this](const std::string& text) {
     ShowMessageBox(text, mProductName, platform::box::icon_warning);
   };
+  config.settings_not_saved = [this](const std::string& file, const std::string& reason) {
+    settings_not_saved(file, reason);
+  };
   config.load_config();
   if (Skin::language().empty()) Skin::set_language(config.language.c_str());
 
@@ -366,6 +372,8 @@ void App::set_common_properties_file(const std::string& file) { m_->common_prope
 void App::set_lang_properties_file(const std::string& file) { m_->lang_properties_file = file; }
 
 ResourceManager* App::fw_resource_manager() const { return m_ ? m_->resource_manager : nullptr; }
+
+void App::settings_not_saved(const std::string&, const std::string&) {}
 
 bool App::ended_by_error() const { return m_ && m_->ended_by_error; }
 

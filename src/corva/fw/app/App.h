@@ -50,6 +50,9 @@ class App : public Pax::PaxAppBase {
   virtual screens::ScreenSystem* create_screen_system() = 0;
   // False refuses a close request of the main window.
   virtual bool can_close();
+  // The user settings file could not be written at start-up (it is logged
+  // already); the game tells the player. Does nothing here.
+  virtual void settings_not_saved(const std::string& file, const std::string& reason);
 
   screens::ScreenSystem* screen_system() const;
   // The duration of the current update in milliseconds.

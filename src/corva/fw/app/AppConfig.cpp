@@ -150,11 +150,22 @@ void AppConfig::load_config() {
       log_text(info_channel, "Cannot load user configuration file") << std::endl;
   }
   user.sync_values();
-  if (user_config_savable) {
-    corva::create_directories(user_file);
-    user.save(user_file);
-  }
+  save_user_config();
   if (start_web_statistics) start_web_statistics();
+}
+
+bool AppConfig::save_user_config() {
+  if (!user_config_savable) return true;
+  const std::string file = user_config_path();
+  platform::set_last_error(0);
+  corva::create_directories(file);
+  platform::set_last_error(0);
+  if (ConfigStore::user().save(file)) return true;
+  const int code = platform::last_error();
+  const std::string reason = code != 0 ? platform::error_text(code) : std::string("the settings could not be written");
+  log_text(error_channel, ("Your settings were not saved to '" + file + "': " + reason).c_str()) << std::endl;
+  if (settings_not_saved) settings_not_saved(file, reason);
+  return false;
 }
 
 }  // namespace fw

@@ -57,6 +57,9 @@ class AppConfig {
   std::function<void()> start_web_statistics;
   // Shows the player a text (a damaged settings file was kept aside).
   std::function<void(const std::string&)> tell_player;
+  // Told, after the log, that the user settings file could not be written:
+  // its path and the reason.
+  std::function<void(const std::string& file, const std::string& reason)> settings_not_saved;
   // False when a damaged user settings file could not be kept aside: the
   // store is then never written over it.
   bool user_config_savable = true;
@@ -64,6 +67,10 @@ class AppConfig {
   // The whole start-up step: publisher file, user-data folder, settings.
   void load_config();
   void read_publisher_file();
+  // Writes the user settings store to its file (unless it must not be
+  // written); false when that failed, which is logged and handed to
+  // settings_not_saved.
+  bool save_user_config();
   std::string publisher_file() const { return work_folder + "publisher/app.xml"; }
   std::string app_config_path();
   std::string app_user_config_path();
