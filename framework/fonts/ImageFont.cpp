@@ -89,9 +89,9 @@ FontLayer::FontLayer(const FontLayer& other)
 
 const CharData* FontLayer::GetCharData(uint32_t c) const
 {
+    // A character whose block the font lacks has no data: it is never drawn
+    // as the character of another block that shares its low byte.
     const CharBlock* block = (c >> 8) < 256 ? mBlocks[c >> 8].get() : nullptr;
-    if (!block)
-        block = mBlocks[0].get();
     return block ? &(*block)[c & 0xFF] : nullptr;
 }
 
@@ -113,8 +113,6 @@ ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other) : mBaseLayer(othe
 const Rect* ActiveFontLayer::GetRect(uint32_t c) const
 {
     const std::vector<Rect>* table = (c >> 8) < 256 ? mRects[c >> 8].get() : nullptr;
-    if (!table)
-        table = mRects[0].get();
     return table ? &(*table)[c & 0xFF] : nullptr;
 }
 

@@ -45,7 +45,7 @@ public:
     FontLayer& operator=(const FontLayer&) = delete;
     virtual ~FontLayer() = default;
 
-    // The data of a character: its own block, else block 0; null when neither exists.
+    // The data of a character in its own block; null when the layer lacks that block.
     const CharData* GetCharData(uint32_t c) const;
     // The record of a character, making its block when missing.
     CharData* MakeCharData(uint32_t c);

@@ -428,6 +428,12 @@ void Level::update(float dt) {
     if (!board_gone_ && board_control_) {
       move_board(50);
       board_gone_ = board_control_->position().x >= application_width();
+      // The rims of the backing and the cells reach a few pixels left of the
+      // board's edge: a board that has left shows nothing at all.
+      if (board_gone_) {
+        board_control_->set_visible(false);
+        if (back_board_control_) back_board_control_->set_visible(false);
+      }
       on_board_moved(board_control_->position());
     }
     if (board_gone_ && (!complete_effect_ || complete_effect_->is_over())) {

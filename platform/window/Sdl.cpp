@@ -18,6 +18,12 @@ static_assert(SDL_BYTEORDER == SDL_LIL_ENDIAN, "ARGB8888 words are stored as byt
 
 namespace platform {
 
+bool is_unseen_video_driver(const char* driver) {
+  if (!driver) return false;
+  const std::string name = driver;
+  return name == "offscreen" || name == "dummy";
+}
+
 uint32_t virtual_key_of_scancode(int sc) {
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + uint32_t(sc - SDL_SCANCODE_A);
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + uint32_t(sc - SDL_SCANCODE_1);
@@ -115,6 +121,49 @@ std::string utf16_to_utf8(const std::u16string& text) {
       out.push_back(char(0xF0 | (cp >> 18))); out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
       out.push_back(char(0x80 | ((cp >> 6) & 0x3F))); out.push_back(char(0x80 | (cp & 0x3F)));
     }
+  }
+  return out;
+}
+
+std::u16string wrap_box_text(const std::u16string& text, size_t columns) {
+  if (columns == 0) return text;
+  const auto is_low_surrogate = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+  std::u16string out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string line = text.substr(start, end - start);
+    while (line.size() > columns) {
+      // The last space within the width, else the last place after a path's
+      // separator or a punctuation mark, else the width itself (never
+      // inside a surrogate pair).
+      size_t cut = std::u16string::npos, skip = 0;
+      for (size_t i = columns; i > 0; --i)
+        if (line[i] == u' ') {
+          cut = i;
+          skip = 1;
+          break;
+        }
+      if (cut == std::u16string::npos)
+        for (size_t i = columns; i > 1; --i) {
+          const char16_t c = line[i - 1];
+          if (c == u'/' || c == u'\\' || c == u';' || c == u',' || c == u'-' || c == u'.') {
+            cut = i;
+            break;
+          }
+        }
+      if (cut == std::u16string::npos) cut = columns > 1 && is_low_surrogate(line[columns]) ? columns - 1 : columns;
+      size_t keep = cut;
+      while (keep > 0 && line[keep - 1] == u' ') --keep;
+      out.append(line, 0, keep);
+      out.push_back(u'\n');
+      line.erase(0, cut + skip);
+    }
+    out += line;
+    if (end == text.size()) break;
+    out.push_back(u'\n');
+    start = end + 1;
   }
   return out;
 }
@@ -285,6 +334,15 @@ void SdlWindowSystem::Impl::translate(const SDL_Event& e) {
 SdlWindowSystem::SdlWindowSystem() : mImpl(new Impl) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   mImpl->ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // Without a display SDL falls back on a driver that shows nothing: a run
+  // nobody can see counts as no display, unless that driver was asked for.
+  if (mImpl->ok && is_unseen_video_driver(SDL_GetCurrentVideoDriver())) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked || !*asked) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      mImpl->ok = false;
+    }
+  }
   // Windows take dropped files only while the program has a drop hook.
   SdlWindowSystem::accept_drops(false);
 }
@@ -574,7 +632,9 @@ int SdlWindowSystem::message_box(const std::u16string& text, const std::u16strin
     buttons[1] = SDL_MessageBoxButtonData{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, box::answer_cancel, "Cancel"};
     count = 2;
   }
-  const std::string t = utf16_to_utf8(text), c = utf16_to_utf8(caption);
+  // SDL's box is as wide as its longest line: long lines are broken so the
+  // box stays inside the screen.
+  const std::string t = utf16_to_utf8(wrap_box_text(text, box_text_columns)), c = utf16_to_utf8(caption);
   SDL_MessageBoxData data{};
   data.flags = (flags & 0xF0) == box::icon_error     ? SDL_MESSAGEBOX_ERROR
                : (flags & 0xF0) == box::icon_warning ? SDL_MESSAGEBOX_WARNING

@@ -2,7 +2,9 @@
 // The window system over SDL2. Every call except cursor_pos and time_ms must
 // come from the thread that made the object (SDL stays on the main thread).
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/window/Window.h"
 
@@ -12,7 +14,8 @@ class SdlWindowSystem : public WindowSystem {
  public:
   SdlWindowSystem();
   ~SdlWindowSystem() override;
-  // Whether SDL's video started.
+  // Whether SDL's video started on a display, or on the driver that
+  // SDL_VIDEODRIVER names (a headless run must ask for its driver).
   bool ok() const;
 
   uint32_t time_ms() override;
@@ -64,8 +67,16 @@ class SdlWindowSystem : public WindowSystem {
   std::unique_ptr<Impl> mImpl;
 };
 
+// Whether SDL's video driver of that name shows no window to anyone.
+bool is_unseen_video_driver(const char* driver);
 // The virtual key of an SDL scancode (0 when it has none); the table is fixed.
 uint32_t virtual_key_of_scancode(int scancode);
+// The characters a line of a message box holds at most.
+constexpr size_t box_text_columns = 64;
+// The text with every line longer than the columns broken at its last space
+// within them (else after a path separator or punctuation, else at the
+// width); the lines it already has are kept.
+std::u16string wrap_box_text(const std::u16string& text, size_t columns);
 // UTF-8 text to UTF-16 units.
 std::u16string utf8_to_utf16(const char* text);
 std::string utf16_to_utf8(const std::u16string& text);

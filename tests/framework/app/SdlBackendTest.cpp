@@ -1,10 +1,16 @@
 // The SDL2 window system under SDL's dummy video driver: events become the
-// application's messages.
+// application's messages; a run without a display is refused unless it asks
+// for a driver; long lines of a message box are broken.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window/Sdl.h"
@@ -41,6 +47,8 @@ TEST(SdlBackend, ScancodesMapToVirtualKeys) {
 }
 
 TEST(SdlBackend, EventsBecomeMessages) {
+  // Headless, on the driver asked for by name.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   platform::SdlWindowSystem sdl;
   if (!sdl.ok()) GTEST_SKIP() << "no SDL video driver";
   platform::WindowDesc desc;
@@ -91,6 +99,114 @@ TEST(SdlBackend, EventsBecomeMessages) {
   EXPECT_EQ(m.msg, platform::Msg::timer);
   EXPECT_EQ(m.wparam, 100u);
   sdl.destroy_window(window);
+}
+
+// In a child process with the environment's display variables as given:
+// 0 when the window system refused to start, 1 when it started on a driver
+// that shows nothing, 2 when it started on a display.
+int start_without_display(const char* asked_driver) {
+  const pid_t child = fork();
+  if (child == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (asked_driver) setenv("SDL_VIDEODRIVER", asked_driver, 1);
+    else unsetenv("SDL_VIDEODRIVER");
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    int code = 0;
+    {
+      platform::SdlWindowSystem sdl;
+      if (sdl.ok()) code = platform::is_unseen_video_driver(SDL_GetCurrentVideoDriver()) ? 1 : 2;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Without a display SDL would run on its offscreen driver, where nobody sees
+// the game: that is no display. A run that names its driver gets it.
+TEST(SdlBackend, NoDisplayUnlessADriverIsAskedFor) {
+  const int plain = start_without_display(nullptr);
+  EXPECT_TRUE(plain == 0 || plain == 2) << "started where nothing shows (" << plain << ")";
+  EXPECT_EQ(start_without_display("offscreen"), 1);
+  EXPECT_EQ(start_without_display("dummy"), 1);
+}
+
+TEST(SdlBackend, LongBoxLinesBreakAtSpaces) {
+  const struct {
+    std::u16string text;
+    size_t columns;
+    std::u16string wrapped;
+  } cases[] = {
+      {u"short", 8, u"short"},
+      {u"aaa bbb ccc", 7, u"aaa bbb\nccc"},
+      {u"aaa bbb ccc", 8, u"aaa bbb\nccc"},
+      {u"aaa  bbb   ccc", 5, u"aaa\nbbb\nccc"},
+      {u"ab\ncdefgh ij", 6, u"ab\ncdefgh\nij"},
+      {u"one/two/three", 9, u"one/two/\nthree"},
+      {u"abcdefghij", 4, u"abcd\nefgh\nij"},
+      {u"x\n\ny", 1, u"x\n\ny"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::utf16_to_utf8(platform::wrap_box_text(c.text, c.columns)), platform::utf16_to_utf8(c.wrapped))
+        << platform::utf16_to_utf8(c.text);
+  // A surrogate pair stays whole at a forced break.
+  const std::u16string pair = u"ab\U0001F600cd";
+  EXPECT_EQ(platform::wrap_box_text(pair, 3), std::u16string(u"ab\n\U0001F600c\nd"));
+}
+
+// The report of a damaged settings file, one line of about 200 characters,
+// reaches SDL's box in lines the box can hold, every word kept in order.
+TEST(SdlBackend, DamagedSettingsReportWrapsInsideTheBox) {
+  const std::string file =
+      "/home/player-with-a-long-name/.local/share/Corva Games/Lumbrel/default/config_user.cfg.xml";
+  const std::string text = "Your settings could not be read from '" + file + "'; the file is kept as '" + file +
+                           ".bad' and the default settings are used.";
+  ASSERT_GT(text.size(), 200u);
+
+  std::string shown;
+  SDL_LogOutputFunction old_output = nullptr;
+  void* old_data = nullptr;
+  SDL_LogGetOutputFunction(&old_output, &old_data);
+  SDL_LogSetOutputFunction([](void* to, int, SDL_LogPriority, const char* message) {
+    *static_cast<std::string*>(to) = message;
+  }, &shown);
+  // No display to show the box on: the backend logs what it would show.
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  {
+    platform::SdlWindowSystem sdl;
+    EXPECT_EQ(sdl.message_box(platform::utf8_to_utf16(text.c_str()), u"Lumbrel", platform::box::icon_warning),
+              platform::box::answer_ok);
+  }
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+  SDL_LogSetOutputFunction(old_output, old_data);
+
+  const std::string prefix = "Lumbrel: ";
+  ASSERT_EQ(shown.compare(0, prefix.size(), prefix), 0) << shown;
+  const std::string body = shown.substr(prefix.size());
+  size_t lines = 0, start = 0;
+  for (;;) {
+    const size_t end = body.find('\n', start);
+    const std::string line = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    ++lines;
+    EXPECT_LE(line.size(), platform::box_text_columns) << line;
+    EXPECT_GT(line.size(), 0u);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  EXPECT_GE(lines, 4u);
+  auto squeeze = [](std::string s) {
+    std::string out;
+    for (char c : s)
+      if (c != ' ' && c != '\n') out += c;
+    return out;
+  };
+  EXPECT_EQ(squeeze(body), squeeze(text));
 }
 
 }  // namespace

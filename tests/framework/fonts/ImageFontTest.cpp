@@ -91,8 +91,50 @@ TEST(ImageFonts, SpacingAndKerning) {
   }
   EXPECT_EQ(font.CharAdvance(L'V', L'A'), 8 - 3 + 1);
   EXPECT_EQ(font.CharWidth(L'V'), 8);
-  // A character of a block without data takes block 0's character of the same low byte.
-  EXPECT_EQ(font.CharWidth(wchar_t(0x141)), font.CharWidth(L'A'));
+  // A character of a block the font lacks has no width of its own.
+  EXPECT_EQ(font.CharWidth(wchar_t(0x141)), 0);
+}
+
+// A character the font lacks draws nothing and measures nothing: never the
+// character of block 0 that shares its low byte (U+65E5 is not U+00E5, U+672C
+// is not ',').
+TEST(ImageFonts, CharactersTheFontLacksDrawNothing) {
+  TestHost host;
+  Pax::ImageFont font(&host, fontstest::test_font_path());
+  ASSERT_TRUE(font.IsInitialized());
+  const int w = 96, h = 16;
+  auto draw = [&](const std::wstring& text, int* width) {
+    Pax::MemoryImage canvas;
+    canvas.Create(w, h);
+    auto black = fontstest::solid(w, h, 0xFF000000);
+    canvas.SetBits(black.data(), w, h, true);
+    Pax::Graphics g(&canvas);
+    font.DrawLayeredString(&g, 2, 11, text, Pax::Color::White, Pax::Rect(), nullptr, width);
+    return std::vector<uint32_t>(canvas.GetBits(), canvas.GetBits() + w * h);
+  };
+  struct Case {
+    std::wstring text;
+    std::wstring shown;  // what the font draws of it
+  } cases[] = {
+      {L"\x672C", L""},
+      {L"Zo \x65E5\x672C", L"Zo "},
+      {L"A\x0141\x2C41" L"B", L"AB"},
+      {L"\x0141\x0121", L""},
+      {L"x\U0001F641y", L"xy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.text.begin(), c.text.end())));
+    int drawn = -1, want = -1;
+    const std::vector<uint32_t> got = draw(c.text, &drawn);
+    const std::vector<uint32_t> expected = draw(c.shown, &want);
+    EXPECT_EQ(drawn, want);
+    EXPECT_EQ(font.StringWidth(c.text), font.StringWidth(c.shown));
+    EXPECT_TRUE(got == expected) << "drawn as another character";
+  }
+  // The characters of block 0 the font has still draw.
+  int width = -1;
+  EXPECT_NE(draw(L",", &width), draw(L"", &width));
+  EXPECT_EQ(width, 8);
 }
 
 TEST(ImageFonts, OrdersClampIntoBuckets) {

@@ -14,6 +14,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -236,6 +237,46 @@ TEST_F(LevelBackBoard, MadeFromTheSkinAndDrawnUnderTheBoard) {
   // The backing alone shows the texture there.
   EXPECT_TRUE(near_argb(texture_pixel(j, p.x + border + 20, p.y + border + 15),
                         back->picture()->GetBits()[(top + 15) * 800 + left + 20]));
+}
+
+// The board leaves to the right, 50 pixels a frame from x 100, and stops
+// with its left edge on the window's right edge; the frames of the backing
+// reach 5 pixels left of the cells. Once it has gone, the frame drawn with
+// the level's controls shows nothing of it: it is the frame drawn with the
+// board and its backing taken away.
+TEST_F(LevelBackBoard, NothingOfTheBoardShowsOnceItHasLeft) {
+  GatherFlowersLevel& level = make("fairy_wood", 0);
+  level.init();
+  show();
+  ASSERT_TRUE(level.back_board_control());
+  int left = 0;
+  level.leave([&left] { ++left; });
+  for (int i = 0; i < 80 && !left; ++i) level.update(0.125f);
+  ASSERT_EQ(1, left);
+  ASSERT_EQ(800, level.board_control()->position().x);
+
+  auto draw = [this] {
+    Pax::MemoryImage window;
+    window.Create(800, 600);
+    auto grey = std::vector<uint32_t>(800 * 600, 0xFF808080u);
+    window.SetBits(grey.data(), 800, 600, true);
+    Pax::Graphics g(&window);
+    parent.draw_at(&g, 0, 0);
+    return std::vector<uint32_t>(window.GetBits(), window.GetBits() + 800 * 600);
+  };
+  const std::vector<uint32_t> shown = draw();
+  ASSERT_TRUE(corva_test::write_png("levels-board-left.png", shown.data(), 800, 600));
+  level.board_control()->set_visible(false);
+  level.back_board_control()->set_visible(false);
+  const std::vector<uint32_t> without = draw();
+  int differing = 0, first_x = 800;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x)
+      if (shown[y * 800 + x] != without[y * 800 + x]) {
+        ++differing;
+        first_x = std::min(first_x, x);
+      }
+  EXPECT_EQ(0, differing) << "from x " << first_x << "; see levels-board-left.png";
 }
 
 TEST_F(LevelBackBoard, NoneWithoutEveryPiece) {

@@ -142,7 +142,9 @@ TEST_F(UserScreens, NewUserNameRules) {
   struct Case {
     const wchar_t* name;
     bool ok;
-  } cases[] = {{L"", false}, {L"Alice", false}, {L"alice", true}, {L"Alice ", true}, {L"Bob", true}};
+  } cases[] = {{L"", false},       {L"Alice", false},    {L"alice", true},     {L"Alice ", true},
+               {L"Bob", true},     {L" ", false},        {L"    ", false},    {L"\u00a0 \u3000", false},
+               {L" Bo ", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(corva::narrow(c.name));
     popup->edit().set_text(c.name);
@@ -150,12 +152,17 @@ TEST_F(UserScreens, NewUserNameRules) {
     EXPECT_EQ(popup->ok_button().is_enabled(), c.ok);
   }
 
-  // Enter with a disabled ok creates nobody.
-  popup->edit().set_text(L"Alice");
-  frame();
-  popup->on_enter();
-  EXPECT_FALSE(session->user());
-  EXPECT_EQ(session->users().names().size(), 1u);
+  // Enter with a disabled ok creates nobody, also when it comes before the
+  // frame that would disable ok.
+  for (const wchar_t* name : {L"Alice", L"    "}) {
+    SCOPED_TRACE(corva::narrow(name));
+    popup->edit().set_text(L"Bob");
+    frame();
+    popup->edit().set_text(name);
+    popup->on_enter();
+    EXPECT_FALSE(session->user());
+    EXPECT_EQ(session->users().names().size(), 1u);
+  }
 }
 
 // Enter may come in the same frame as the last typed character, before the

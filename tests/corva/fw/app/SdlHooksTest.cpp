@@ -42,6 +42,10 @@ class SdlHooks : public ::testing::Test {
     e.window.windowID = 1;
     SDL_PushEvent(&e);
   }
+  // Headless, on the driver asked for by name, before the window system starts.
+  struct AskedDriver {
+    AskedDriver() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+  } asked_driver;
   platform::SdlWindowSystem sdl;
   platform::WindowId window = 0;
 };

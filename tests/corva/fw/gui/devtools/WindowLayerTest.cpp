@@ -14,6 +14,7 @@ namespace {
 
 TEST(WindowLayer, CtrlWithAnEditLetterTypesItsControlCharacter)
 {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // headless, asked for by name
     platform::SdlWindowSystem sdl;
     if (!sdl.ok())
         GTEST_SKIP() << "no SDL video driver";
@@ -68,6 +69,7 @@ TEST(WindowLayer, CursorVisibilityFollowsTheBackends)
     headless.show_cursor(true);
     EXPECT_TRUE(platform::cursor_shown());
 
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // headless, asked for by name
     platform::SdlWindowSystem sdl;
     if (!sdl.ok())
         GTEST_SKIP() << "no SDL video driver";
