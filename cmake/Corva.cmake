@@ -77,6 +77,24 @@ function(corva_tests name)
   corva_subdirs()
 endfunction()
 
+# corva_full_unwind_tests(test...): the named tests, discovered in this
+# folder, record the stack of every allocation with the full unwinder (added
+# to whatever ASAN_OPTIONS the run has). The leak suppressions of
+# tests/lsan.supp that name a frame inside a library built without frame
+# pointers match only stacks taken so; the fast unwinder stops short of that
+# frame. Only the tests that reach such a leak pay for the slower unwinding;
+# the leak checker stays on for every test.
+function(corva_full_unwind_tests)
+  if(NOT CORVA_SANITIZE)
+    return()
+  endif()
+  string(MD5 key "${ARGN}")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/full-unwind-${key}.cmake)
+  # Read by CTest after the discovered tests of the folder are added.
+  file(WRITE ${file} "set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # Adds every child folder that has its own CMakeLists.txt.
 function(corva_subdirs)
   get_directory_property(done CORVA_SUBDIRS_DONE)

@@ -86,6 +86,44 @@ void PaxAppBase::ReadDemoScreenMode() {
   mCenterArea = mDemoBuffer.ReadBoolean();
 }
 
+bool PaxAppBase::ReadDemoStart(std::string& error) {
+  // The timing block, the form bit, the command, two bool8s... the whole
+  // record: 10 + 8 + 8 + 6 x 32 + 8 bits.
+  constexpr int64_t kScreenModeBits = 10 + 8 + 8 + 6 * 32 + 8;
+  const int64_t left = int64_t(mDemoBuffer.GetDataLen()) * 8 - mDemoBuffer.mReadBitPos;
+  if (left < kScreenModeBits) {
+    error = DamagedDemoText();
+    return false;
+  }
+  ReadDemoTimingBlock();
+  mHeaderNeeded = true;
+  ReadDemoScreenMode();
+  if (mWidth <= 0 || mHeight <= 0) {
+    error = DamagedDemoText();
+    return false;
+  }
+  return true;
+}
+
+std::string PaxAppBase::DamagedDemoText() const { return "Damaged demo file: " + mDemoFileName; }
+
+std::string PaxAppBase::StuckDemoText() const {
+  return "Demo file cannot be played: its time steps do not advance: " + mDemoFileName;
+}
+
+bool PaxAppBase::DemoCannotAdvance() const {
+  // A pending record waits for a later update; only an update can bring it
+  // closer, and none runs without a positive delta, which only a record
+  // could give.
+  return IsPlaying() && !mHeaderNeeded && mLastRecordUpdate > mUpdateCount && mUpdateDelta <= 0;
+}
+
+void PaxAppBase::RefuseDemo(const std::string& error) {
+  EndDemoPlayback();
+  ShowErrorPopup(error);
+  sEndProcess(1);
+}
+
 bool PaxAppBase::DemoStreamDone() const {
   if (!mHeaderNeeded) return false;  // a record read ahead waits for its update
   const int64_t left = int64_t(mDemoBuffer.GetDataLen()) * 8 - mDemoBuffer.mReadBitPos;
@@ -295,12 +333,15 @@ bool PaxAppBase::ReadDemoFile(std::string& error) {
     error = "Invalid demo file version.";
     return false;
   }
-  in.read_4(seed);
+  if (!in.read_4(seed)) {
+    error = DamagedDemoText();
+    return false;
+  }
   mRandomSeed = seed;
   SeedRandom(mRandomSeed);
   corva::srand(mRandomSeed);
   // Counts and lengths are bounded by the bytes left: one the file cannot
-  // hold ends the reading as a short read does.
+  // hold, like a short read, marks the file as damaged.
   bool ok = true;
   auto read_count = [&](uint32_t& n, bool long_form) {
     n = 0;
@@ -325,7 +366,10 @@ bool PaxAppBase::ReadDemoFile(std::string& error) {
     return true;
   };
   std::string version_text;
-  if (!read_string(version_text, false)) version_text.clear();
+  if (!read_string(version_text, false)) {
+    error = DamagedDemoText();
+    return false;
+  }
   if (version_text != mProductVersion) {
     error = "This demo file appears to be for '" + version_text + "'";
     return false;
@@ -363,7 +407,19 @@ bool PaxAppBase::ReadDemoFile(std::string& error) {
   mDemoLength = ok ? demo_length : 0;
   mDemoBuffer.Clear();
   std::string stream;
-  if (ok && read_string(stream, false) && !stream.empty())
+  if (ok) read_string(stream, false);
+  if (!ok) {
+    // A file cut short or with a count it cannot hold plays nothing of it:
+    // what was read is dropped.
+    mDemoMarkers.clear();
+    mDemoByteValues.clear();
+    config.clear();
+    mDemoLength = 0;
+    mDemoBuffer.ResetRead();
+    error = DamagedDemoText();
+    return false;
+  }
+  if (!stream.empty())
     mDemoBuffer.WriteBytes(reinterpret_cast<const uint8_t*>(stream.data()), static_cast<int32_t>(stream.size()));
   mDemoBuffer.ResetRead();
   return true;

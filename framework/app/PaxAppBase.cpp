@@ -229,16 +229,14 @@ void PaxAppBase::Init() {
   corva::srand(mRandomSeed);
   if (mPlayingDemo.load()) {
     std::string error;
-    if (!ReadDemoFile(error)) {
+    // The first record is the screen mode the recording started with. An
+    // unreadable or damaged demo ends the run as an error before anything
+    // of the player's is read or written.
+    if (!ReadDemoFile(error) || !ReadDemoStart(error)) {
       ShowErrorPopup(error);
-      // An unreadable demo ends the run as an error.
       sEndProcess(1);
       return;
     }
-    // The first record is the screen mode the recording started with.
-    ReadDemoTimingBlock();
-    mHeaderNeeded = true;
-    ReadDemoScreenMode();
   }
   platform::WindowDesc invis;
   invis.title = wide_to_u16(mTitle);
@@ -553,6 +551,10 @@ bool PaxAppBase::ProcessUnfixed(bool allow_sleep) {
     ++mSleepCount;
     ws().sleep_ms(1);
     return true;
+  }
+  if (DemoCannotAdvance()) {
+    RefuseDemo(StuckDemoText());
+    return false;
   }
   if (!IsPlaying()) mUpdateDelta = static_cast<int>(mUpdateTimeAccumulator);
   if (IsRecording()) {

@@ -242,6 +242,20 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   void EndDemoPlayback();
   // Reads the screen-mode record (command 20) from the demo stream.
   void ReadDemoScreenMode();
+  // Playback start: the first record, the screen mode the recording began
+  // with. False, with the damaged-file text, when the stream cannot hold it
+  // or it gives no screen.
+  bool ReadDemoStart(std::string& error);
+  // Playback: the next record lies in a later update that can never run,
+  // because the update delta replayed so far is not positive (a recording
+  // of fixed steps played with variable ones, or a damaged delta).
+  bool DemoCannotAdvance() const;
+  // Ends a playback that cannot go on: the text naming the file is shown
+  // and the process ends, as for a demo that cannot be read.
+  void RefuseDemo(const std::string& error);
+  // The texts of a damaged demo file and of one that cannot advance.
+  std::string DamagedDemoText() const;
+  std::string StuckDemoText() const;
   // Whether the cursor lies in the main window's client area; gives the cursor
   // and the client origin in screen coordinates.
   bool CursorInClient(platform::Point& cursor, platform::Point& origin);

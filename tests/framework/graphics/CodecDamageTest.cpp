@@ -6,6 +6,7 @@
 #include <png.h>
 #include <webp/encode.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -206,6 +207,87 @@ TEST(CodecDamage, HugeClaimsOverFewBytesAllocateLittle)
         corva_test::allocation_tracking = false;
         EXPECT_EQ(img, nullptr);
         EXPECT_LT(corva_test::largest_allocation.load(), size_t(4) << 20);
+    }
+}
+
+// A lossless WebP of 74 bytes whose header claims 16134 by 16384 pixels;
+// the library would take seconds over it, filling a gigabyte of output.
+const Bytes kFlatHugeWebP = {
+    0x52, 0x49, 0x46, 0x46, 0x42, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50,
+    0x56, 0x50, 0x38, 0x4c, 0x35, 0x00, 0x00, 0x00, 0x2f, 0x05, 0xff, 0xff,
+    0x0f, 0x99, 0x8c, 0xe8, 0x7f, 0x6c, 0x22, 0xa2, 0xff, 0x01, 0x05, 0x6d,
+    0xdb, 0x30, 0x6d, 0xb7, 0xd1, 0x18, 0x7f, 0x9e, 0x1f, 0x02, 0x41, 0xb6,
+    0x6d, 0x68, 0xdb, 0x0d, 0x2e, 0x16, 0x4c, 0xf1, 0xbe, 0x5c, 0x12, 0x08,
+    0xa4, 0x21, 0x82, 0x40, 0x96, 0x79, 0x02, 0x80, 0x62, 0xa9, 0xf9, 0x7f,
+    0x03, 0x00,
+};
+
+// A flat lossless WebP of side by side pixels, as the library encodes it.
+Bytes FlatWebP(int side)
+{
+    std::vector<uint8_t> pixels(size_t(side) * size_t(side) * 4, 0x80);
+    uint8_t* out = nullptr;
+    const size_t n = WebPEncodeLosslessBGRA(pixels.data(), side, side, side * 4, &out);
+    Bytes b(out, out + n);
+    WebPFree(out);
+    return b;
+}
+
+// The largest block the C library's allocator gave while `largest_malloc_on`
+// was set, seen through the sanitizer's allocation hook (the WebP library
+// allocates with malloc); none is seen in a build without a sanitizer.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+std::atomic<bool> largest_malloc_on{false};
+std::atomic<size_t> largest_malloc{0};
+void OnMalloc(const volatile void*, size_t n)
+{
+    if (!largest_malloc_on.load(std::memory_order_relaxed))
+        return;
+    size_t seen = largest_malloc.load(std::memory_order_relaxed);
+    while (n > seen && !largest_malloc.compare_exchange_weak(seen, n)) {
+    }
+}
+void OnFree(const volatile void*) {}
+bool WatchMalloc()
+{
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    return installed;
+}
+
+// A WebP header may claim only so many pixels for each byte of the file: the
+// 74 bytes above are refused before the library decodes anything (it would
+// allocate its output for the pixels claimed first), while flat pictures
+// as the library encodes them, the densest there are, still load.
+TEST(CodecDamage, WebPClaimingFarMoreThanItsBytesIsRefusedBeforeDecoding)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int side;  // of the picture that loads; 0: refused
+    } cases[] = {
+        {"16134 by 16384 in 74 bytes", kFlatHugeWebP, 0},
+        {"flat 1024 by 1024", FlatWebP(1024), 1024},
+        {"flat 2048 by 2048", FlatWebP(2048), 2048},
+    };
+    const bool watching = WatchMalloc();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        largest_malloc = 0;
+        largest_malloc_on = true;
+        std::unique_ptr<Image> img(Decode(ImageLib::DecodeWebP, c.bytes));
+        largest_malloc_on = false;
+        if (c.side == 0) {
+            EXPECT_EQ(img, nullptr);
+            if (watching)
+                EXPECT_LT(largest_malloc.load(), size_t(1) << 20);
+            continue;
+        }
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->mWidth, c.side);
+        EXPECT_EQ(img->mHeight, c.side);
+        EXPECT_EQ(img->mBits[size_t(c.side) * size_t(c.side) - 1], 0x80808080u);
     }
 }
 

@@ -538,3 +538,113 @@ TEST_F(Demo, PlaybackRunsEveryRecordedUpdateAndNoPadding) {
     app.Shutdown();
   }
 }
+
+namespace {
+// A recording of three updates whose stored "app/@dt_fixed" says variable
+// steps: its screen mode (640 by 480 unless given), then per update a frame
+// delta of 20 ms (when `deltas`) and the update record.
+std::string recording(const std::string& data, int width, bool deltas, int updates = 3) {
+  apptest::TestApp writer;
+  writer.mRecordingDemo = true;
+  writer.mWidth = width;
+  writer.WriteDemoScreenMode();
+  for (int n = 0; n < updates; ++n) {
+    if (deltas) {
+      writer.WriteDemoCommand(23);
+      writer.mDemoBuffer.WriteLong(20);
+    }
+    writer.WriteDemoCommand(9);
+    ++writer.mUpdateCount;
+  }
+  corva::fw::demo_values().values = {{"app/@dt_fixed", "false"}};
+  write_demo(writer, data + "written.dmo");
+  writer.mRecordingDemo = false;  // nothing more is written when it ends
+  corva::fw::demo_values().values.clear();
+  const std::string bytes = read_file(data + "written.dmo");
+  std::remove((data + "written.dmo").c_str());
+  std::remove((data + "prev_written.dmo").c_str());
+  return bytes;
+}
+
+std::vector<std::string> files_below(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    names.push_back(std::filesystem::relative(entry.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+// A damaged recording, or one whose updates can never run, is refused at the
+// start of its playback with one box naming the file; the run ends with code
+// 1 and nothing but the recording is in the user's folders afterwards. The
+// whole recording plays to its end.
+TEST_F(Demo, DamagedRecordingIsRefusedNamingTheFile) {
+  const std::string whole = recording(data, 640, true);
+  // Header (21 bytes), magic, version, seed, then the product version.
+  const size_t version_at = 21 + 12;
+  ASSERT_GT(whole.size(), version_at + 8);
+  // A whole file whose stream, of 10 bytes, is shorter than its first record,
+  // the screen mode (29 bytes): the file's stream length and stream replaced.
+  const std::string screen_only = recording(data, 640, true, 0);
+  ASSERT_EQ(static_cast<uint8_t>(screen_only[screen_only.size() - 33]), 29);
+  const std::string short_stream = screen_only.substr(0, screen_only.size() - 33) + std::string("\x0a\0\0\0", 4) +
+                                   screen_only.substr(screen_only.size() - 29, 10);
+  const std::string damaged = "Damaged demo file: ", stuck = "Demo file cannot be played: its time steps do not advance: ";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;  // the start of the box's text, empty: plays
+  } cases[] = {
+      {"whole.dmo", whole, ""},
+      {"half.dmo", whole.substr(0, whole.size() / 2), damaged},
+      {"last-byte-cut.dmo", whole.substr(0, whole.size() - 1), damaged},
+      {"seed-cut.dmo", whole.substr(0, version_at - 2), damaged},
+      {"version-cut.dmo", whole.substr(0, version_at + 6), damaged},
+      {"short-stream.dmo", short_stream, damaged},
+      {"no-screen.dmo", recording(data, 0, true), damaged},
+      // Records of fixed steps (no frame deltas) under a stored value of
+      // variable steps, which the application plays with: no update can
+      // ever run.
+      {"fixed-steps.dmo", recording(data, 640, false), stuck},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(data + c.name, c.bytes);
+    const size_t boxes_before = ws.boxes().size();
+    const std::string path = data + c.name;
+    Pax::PaxAppBase::SetCommandLineText("prog -play -demofile=" + path);
+    int code = -1;
+    {
+      apptest::TestApp app;
+      try {
+        app.Init();
+        for (int step = 0; step < 300 && app.mUpdateCount < 6; ++step) {
+          ws.advance(13);
+          app.UpdateAppStep();
+        }
+        EXPECT_FALSE(app.mPlayingDemo.load());
+        EXPECT_GE(app.mUpdateCount, 3);
+        app.Shutdown();
+      } catch (const EndProcess& e) {
+        code = e.code;
+      }
+    }
+    auto boxes = ws.boxes();
+    boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(boxes_before));
+    const std::vector<std::string> left = files_below(root);
+    EXPECT_EQ(read_file(path), c.bytes);
+    std::remove(path.c_str());
+    if (c.text.empty()) {
+      EXPECT_EQ(code, -1);
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"FATAL ERROR");
+    const std::string text = c.text + path;
+    EXPECT_EQ(boxes[0].text, std::u16string(text.begin(), text.end()));
+    EXPECT_EQ(left, (std::vector<std::string>{"data", std::string("data/") + c.name}));
+  }
+}

@@ -209,4 +209,40 @@ TEST(ReplayDeterminism, OneClickMovedFails) {
   EXPECT_TRUE(host_run::has(run.out, "the recording ended")) << run.out;
 }
 
+// A recording that cannot be played is refused before anything of the
+// player's is touched: cut in the middle, or with its stored "app/@dt_fixed"
+// saying variable steps over records of fixed ones (no update could ever
+// run). The run ends with code 1, and every file in the home is as the whole
+// recording, played first, left it.
+TEST(ReplayDamage, RecordingThatCannotPlayIsRefusedAndTouchesNothing) {
+  const std::string dir = replay::recording_dir("first_run");
+  const std::string demo = read_file(dir + "/demo.dmo");
+  ASSERT_NE(demo.find("app/@dt_fixed"), std::string::npos);
+  const std::string variable = replay::swap_text(demo, "true", "false");
+  ASSERT_EQ(variable.size(), demo.size() + 1) << "one stored value says true";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut.dmo", demo.substr(0, demo.size() / 2)},
+      {"variable.dmo", variable},
+  };
+  TempFolder folder;
+  const std::string exe = replay::make_game_tree(folder, dir);
+  const replay::Run whole = replay::play(folder, exe, dir, dir + "/demo.dmo", "home");
+  ASSERT_EQ(whole.code, 0) << whole.out;
+  const std::map<std::string, std::string> before = replay::files_below(folder.file("home"));
+  ASSERT_FALSE(before.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write(c.name, c.bytes);
+    const replay::Run run = replay::play(folder, exe, dir, folder.file(c.name), "home", 200);
+    EXPECT_EQ(run.code, 1) << run.out;
+    const std::vector<std::string> lines = replay::differences(before, replay::files_below(folder.file("home")));
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    EXPECT_TRUE(lines.empty()) << text << run.out;
+  }
+}
+
 #endif

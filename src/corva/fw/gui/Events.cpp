@@ -1,13 +1,41 @@
 #include "corva/fw/gui/Events.h"
 
+#include "corva/fw/gui/Control.h"
 #include "corva/fw/gui/Input.h"
 
 namespace corva {
 namespace fw {
 
 namespace events {
-Event::Event() : receiver_(new Control*(nullptr)) {}
+
+struct Event::ReceiverCell {
+    Control* control = nullptr;
+    VitalityInformer::Reference alive;
+};
+
+Event::Event() : receiver_(new ReceiverCell) {}
 Event::~Event() { delete receiver_; }
+
+Control* Event::receiver() const
+{
+    if (!receiver_->control)
+        return nullptr;
+    return receiver_->alive.alive() ? receiver_->control : gone_receiver();
+}
+
+void Event::set_receiver(Control* control) const
+{
+    receiver_->control = control;
+    receiver_->alive = VitalityInformer::Reference(control);
+}
+
+Control* Event::gone_receiver()
+{
+    // Made on first need and kept for the life of the process; it belongs to no tree.
+    static Control* const stand_in = new Control();
+    return stand_in;
+}
+
 } // namespace events
 
 BasicEvent::BasicEvent(Input* input) : input_(new Input*(input)) {}

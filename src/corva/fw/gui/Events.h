@@ -1,6 +1,6 @@
 #pragma once
 // Events made from raw mouse and keyboard input and offered to controls. A control tells the kind
-// of an event by its dynamic type; the event records the first control that handled it.
+// of an event by its dynamic type; the event records the first control that handled it, weakly.
 
 #include "corva/fw/properties/GuiTypes.h"
 
@@ -21,13 +21,19 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
-    // The control that handled the event first, or null.
-    Control* receiver() const { return *receiver_; }
-    // Written by the dispatcher only.
-    void set_receiver(Control* control) const { *receiver_ = control; }
+    // The control that handled the event first, or null. The control is held weakly: one destroyed
+    // since it took the event is never handed out; `gone_receiver` stands in for it, so that the
+    // event still reads as taken.
+    Control* receiver() const;
+    // Written by the dispatcher only; the control must be alive.
+    void set_receiver(Control* control) const;
+
+    // A control never shown that stands in for a receiver destroyed during the dispatch.
+    static Control* gone_receiver();
 
 private:
-    Control** receiver_;
+    struct ReceiverCell;
+    ReceiverCell* receiver_;
 };
 
 class CursorEvent : public Event {};

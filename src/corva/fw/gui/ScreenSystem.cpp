@@ -83,8 +83,10 @@ public:
             receivers.pop_front();
             if (!r.reference.alive())
                 continue;
+            // A control that destroyed itself while handling the event is recorded through the
+            // stand-in: the event stays taken and the freed control is never handed out.
             if (r.control->process_event_with_handler(e).handled() && !e.receiver())
-                e.set_receiver(r.control);
+                e.set_receiver(r.reference.alive() ? r.control : events::Event::gone_receiver());
         }
         current_event = nullptr;
     }

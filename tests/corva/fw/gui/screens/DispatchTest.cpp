@@ -2,6 +2,8 @@
 
 #include "GuiTestSupport.h"
 
+#include "corva/fw/gui/BasicButton.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
@@ -120,6 +122,56 @@ TEST(Dispatch, WhoIsAsked)
         t.trace.clear();
         t.press();
         EXPECT_EQ(c.expected, t.trace);
+    }
+}
+
+// A control that took an event and was destroyed before the event reached the parent: the parent
+// still sees the event taken, by the stand-in, and never the freed control (the recording control
+// looks at the receiver's dynamic type, which reads freed memory under the address sanitizer).
+TEST(Dispatch, AReceiverDestroyedDuringTheDispatchIsNeverHandedOut)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> arrange;
+        Trace expected;
+    } cases[] = {
+        {"a pressed handler deletes its button",
+         [](Tree& t) {
+             BasicButton* button = new BasicButton();
+             t.parent.add_control(button);
+             button->set_dimensions(Dimensions2<int>(50, 50));
+             button->set_pressed_handler([button] { delete button; });
+         },
+         {"top SelectReleaseEvent", "lower SelectReleaseEvent", "parent SelectReleaseEvent"}},
+        {"a later control's handler deletes the receiver",
+         [](Tree& t) {
+             RecordingControl* taker = new RecordingControl(&t.parent, "taker", t.trace);
+             taker->set_dimensions(Dimensions2<int>(50, 50));
+             taker->handles = true;
+             t.top.on_event = [taker](const events::Event& e) {
+                 if (dynamic_cast<const SelectReleaseEvent*>(&e))
+                     delete taker;
+             };
+         },
+         {"taker SelectReleaseEvent", "top SelectReleaseEvent after taker", "lower SelectReleaseEvent",
+          "parent SelectReleaseEvent"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        c.arrange(t);
+        Control* receiver = nullptr;
+        bool visible = false;
+        t.parent.on_event = [&](const events::Event& e) {
+            receiver = e.receiver();
+            visible = receiver && receiver->is_visible();
+        };
+        t.press();
+        t.trace.clear();
+        t.processor().MouseUp(10, 10, 1);
+        EXPECT_EQ(c.expected, t.trace);
+        EXPECT_EQ(events::Event::gone_receiver(), receiver);
+        EXPECT_TRUE(visible);
     }
 }
 
