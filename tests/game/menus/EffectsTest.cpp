@@ -197,11 +197,10 @@ TEST_F(Fixture, ArrivalFromARandomSideUsesTheGameGenerator) {
 }
 
 // A 1 s cross-fade at 0.25 s frames moves on every frame, drawn or not
-// (which frames are drawn depends on the machine): the frame that brings it
-// to 1 (the 4th step after the one it started in) is followed by the one
-// that ends it, the 6th frame, whichever frames were drawn. A frame drawn
-// after k steps shows the new screen at alpha 0.25 * k * 255 + 0.5,
-// truncated, over a picture of the screen it covers.
+// (which frames are drawn depends on the machine), the frame it starts in
+// included: the 4th frame brings it to 1 and the 5th ends it, whichever
+// frames were drawn. The k-th frame, drawn, shows the new screen at alpha
+// 0.25 * k * 255 + 0.5, truncated, over a picture of the screen it covers.
 TEST_F(Fixture, CrossFadeMovesOnEveryFrameDrawnOrNot) {
   const uint32_t old_colour = 0xFF2040C0u, new_colour = 0xFFE0A020u;
   app->set_step(0.25f);
@@ -223,14 +222,13 @@ TEST_F(Fixture, CrossFadeMovesOnEveryFrameDrawnOrNot) {
     if (draw && next->effect_attached()) {
       ++draws;
       SCOPED_TRACE(frames);
-      // The first frame starts the fade; each later one moves it.
-      const int alpha = int(std::min(1.0, 0.25 * (frames - 1)) * 255 + 0.5);
+      const int alpha = int(std::min(1.0, 0.25 * frames) * 255 + 0.5);
       EXPECT_TRUE(effects_test::near_rgb(effects_test::mix(old_colour, new_colour, alpha), pixel(400, 300), 3))
           << std::hex << pixel(400, 300) << std::dec << " alpha " << alpha;
     }
   } while (next->effect_attached() && frames < 40);
   EXPECT_EQ(draws, 2);
-  EXPECT_EQ(frames, 6);
+  EXPECT_EQ(frames, 5);
   EXPECT_TRUE(next->control()->is_visible());
   frame();
   EXPECT_TRUE(effects_test::near_rgb(new_colour, pixel(400, 300), 1));
