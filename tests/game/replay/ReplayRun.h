@@ -175,7 +175,7 @@ inline Run finish(const host_run::GameRun& game, double seconds, const std::stri
   run.files = player_files(home);
   run.frame = frame;
   run.shown = shown_lines(game.out);
-  for (const std::string& shot : host_run::lines_after(game.out, "shot")) {
+  for (const std::string& shot : host_run::lines_after(game.out, "picture")) {
     // "U NAME"; a missed picture is printed otherwise and stays out.
     const size_t space = shot.find(' ');
     if (space == std::string::npos || shot.find(' ', space + 1) != std::string::npos) continue;

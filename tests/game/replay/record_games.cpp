@@ -66,8 +66,9 @@ bool record_one(const std::string& name) {
     if (differ == 0) continue;
     std::printf("%s: the picture %s differs in %zu pixels between the recorded run and the playback; see %s\n",
                 name.c_str(), shot.first.c_str(), differ, fs::absolute(keep).c_str());
-    fs::copy_file(shot.second, keep + "/" + shot.first + "-recorded.png", fs::copy_options::overwrite_existing);
-    fs::copy_file(taken->second, keep + "/" + shot.first + "-played.png", fs::copy_options::overwrite_existing);
+    std::error_code missing;
+    fs::copy_file(shot.second, keep + "/" + shot.first + "-recorded.png", fs::copy_options::overwrite_existing, missing);
+    fs::copy_file(taken->second, keep + "/" + shot.first + "-played.png", fs::copy_options::overwrite_existing, missing);
     same = false;
   }
   const size_t pixels = replay::frame_difference(recorded.frame, played.frame, keep + "/diff.png");

@@ -54,7 +54,7 @@
 //                   place: "highlight MODE PLACE"
 //   luma            prints the mean brightness of the last presented frame
 //   save FILE       writes the last presented frame as a PNG file
-//   shot NAME       prints "shot U NAME", U the update steps so far, and
+//   shot NAME       prints "picture U NAME", U the update steps so far, and
 //                   writes a picture of the game drawn now as NAME.png into
 //                   the shot folder (--shot-folder), if one is set
 //   skip on|off     while on, whatever stands between the script and its
@@ -126,7 +126,6 @@
 #include <vector>
 
 #include "corva/Lookups.h"
-#include "corva/Rand.h"
 #include "corva/fw/app/App.h"
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/Control.h"
@@ -931,15 +930,15 @@ class Scripted : public Base {
       const auto shot = *shots.begin();
       shots.erase(shots.begin());
       if (shot.first == steps_) shoot(shot.second);
-      else std::printf("shot %s missed: asked at update %d, seen at %d\n", shot.second.c_str(), shot.first, steps_);
+      else std::printf("picture %s missed: asked at update %d, seen at %d\n", shot.second.c_str(), shot.first, steps_);
     }
   }
   // A picture of everything the game shows after the update steps so far,
   // drawn for it now rather than taken from the last presented frame: which
   // updates are followed by a drawn frame depends on the clock. Printed as
-  // "shot U NAME"; written as NAME.png into the shot folder, if one is set.
+  // "picture U NAME"; written as NAME.png into the shot folder, if one is set.
   void shoot(const std::string& name) {
-    std::printf("shot %d %s\n", steps_, name.c_str());
+    std::printf("picture %d %s\n", steps_, name.c_str());
     std::fflush(stdout);
     corva::fw::App* a = app();
     if (shot_folder.empty() || !a || !a->mWidgetManager) return;
