@@ -37,13 +37,18 @@ function(corva_library name)
   corva_subdirs()
 endfunction()
 
-# corva_tests(name AREA area [SOURCES file...] [DEPS dep...] [PLAIN_GOLDENS]):
+# corva_tests(name AREA area [SOURCES file...] [DEPS dep...] [PLAIN_GOLDENS]
+#             [TIMEOUT seconds]):
 # one GoogleTest program; every test it holds is registered with CTest as
-# "<area>.<Suite>.<Test>". With PLAIN_GOLDENS its golden-picture suites
+# "<area>.<Suite>.<Test>", with the time-out when one is given. With PLAIN_GOLDENS its golden-picture suites
 # (named "...Golden...") also run once more with the plain loops forced, as
 # "<area>.PlainLoops.Goldens", in a folder of their own.
 function(corva_tests name)
-  cmake_parse_arguments(ARG "PLAIN_GOLDENS" "AREA" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN_GOLDENS" "AREA;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  set(timeout)
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   if(ARG_SOURCES)
     set(srcs ${ARG_SOURCES})
   else()
@@ -65,7 +70,7 @@ function(corva_tests name)
     TEST_PREFIX "${ARG_AREA}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/run-${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT
+    PROPERTIES ${timeout} ENVIRONMENT
       "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
   if(ARG_PLAIN_GOLDENS)
     set(plain_dir ${CMAKE_CURRENT_BINARY_DIR}/run-${name}-plain)

@@ -452,6 +452,10 @@ int PaxAppBase::CleanupDemoFiles(const std::string& base, int keep_count, bool d
 void PaxAppBase::SuspendDemo(bool suspend) {
   if (suspend == mDemoSuspended.load()) return;
   mUpdateTimeAccumulator = 0;
+  // The fractional updates start their pattern anew: the updates made while
+  // suspended (a loading screen, as long as its loader threads take) would
+  // otherwise decide between which updates input can come in afterwards.
+  mFractionAccumulator = 0;
   mLastTime = ws().time_ms();
   mDemoSuspended.store(suspend);
   if (suspend) {

@@ -3,6 +3,7 @@
 #include "corva/Lookups.h"
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "corva/fw/ConfigStore.h"
 #include "corva/fw/ConfigValues.h"
@@ -14,6 +15,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/state/GamePaths.h"
 #include "game/state/StateFiles.h"
+#include "platform/Files.h"
 #include "platform/window/Window.h"
 
 namespace corva {
@@ -21,6 +23,7 @@ namespace lumbrel {
 
 namespace {
 
+const char* const kCompany = "Corvanta71";
 const char* const kProduct = "Lumbrel2";
 const char* const kVersion = "1.004";
 
@@ -64,9 +67,22 @@ struct App::Impl {
   }
 };
 
+std::string player_data_folder() {
+  const std::string base = platform::app_data_folder();
+  if (base.empty()) return base;
+  const std::string folder = base + "/" + kCompany + "/" + kProduct;
+  // Every missing folder on the way is made.
+  for (size_t at = 1; at <= folder.size(); ++at) {
+    if (at < folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (!platform::is_directory(part.c_str()) && !platform::make_directory(part.c_str())) return std::string();
+  }
+  return folder;
+}
+
 App::App() : impl_(new Impl) {
   impl_->last_tick = tick_ms();
-  mCompanyName = "Corvanta71";
+  mCompanyName = kCompany;
   mProductName = kProduct;
   mProductVersion = kVersion;
   mTitle = L"Lumbrel Tales: Wisp Journey";

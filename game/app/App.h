@@ -42,5 +42,10 @@ class App : public fw::App {
   Impl* impl_;
 };
 
+// The player's data folder of the game (the per-user application-data
+// folder, then the company's and the game's folders), made private when
+// missing; empty when there is no home.
+std::string player_data_folder();
+
 }  // namespace lumbrel
 }  // namespace corva

@@ -21,8 +21,6 @@ FadeImageControl::~FadeImageControl() = default;
 void FadeImageControl::set_alpha(float alpha) { alpha_ = std::min(1.0f, std::max(0.0f, alpha)); }
 
 void FadeImageControl::update(float dt) {
-  if (!drawn_) return;
-  drawn_ = false;
   alpha_ += speed_ * dt;
   if (alpha_ <= 0.0f) {
     alpha_ = 0.0f;
@@ -35,7 +33,6 @@ void FadeImageControl::update(float dt) {
 }
 
 void FadeImageControl::on_draw(Pax::Graphics* g) {
-  drawn_ = true;
   Pax::Image* dest = g->GetDestImage();
   if (!dest || !image_) return;
   dest->SetGraphics(g);

@@ -1,7 +1,8 @@
 #pragma once
 // One picture over the whole of its parent, faded in or out at a speed.
-// The fade steps only after the picture has been drawn, so a frame that
-// is not drawn does not use up the fade.
+// Every step moves the fade, whether the picture was drawn since or not:
+// which steps are drawn depends on the machine's speed, and a recorded game
+// must play the same on any machine.
 
 #include <boost/shared_ptr.hpp>
 
@@ -27,8 +28,7 @@ class FadeImageControl : public fw::Control {
   void set_speed(float speed) { speed_ = speed; }
   float speed() const { return speed_; }
 
-  // One step of the fade when the picture has been drawn since the last
-  // step; done once the alpha reaches 0 or 1.
+  // One step of the fade; done once the alpha reaches 0 or 1.
   void update(float dt);
   bool is_done() const { return done_; }
 
@@ -41,7 +41,6 @@ class FadeImageControl : public fw::Control {
   float alpha_ = 0.0f;
   float speed_ = 1.0f;
   bool done_ = false;
-  bool drawn_ = false;
 };
 
 }  // namespace lumbrel

@@ -3,11 +3,15 @@
 
 #include <cstdio>
 
+#include "corva/Log.h"
 #include "framework/app/CrashHandler.h"
+#include "game/app/App.h"
 #include "game/app/RunGame.h"
 #include "platform/window/Sdl.h"
 
 int main() {
+  // The log goes into the player's data folder, never beside the program.
+  corva::set_log_folder(corva::lumbrel::player_data_folder());
   Pax::CrashHandler::Install();
   platform::SdlWindowSystem windows;
   if (!windows.ok()) {

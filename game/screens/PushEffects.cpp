@@ -54,7 +54,6 @@ struct NonModalFaderPushScreenEffect::Impl {
   float progress = 0.0f;
   boost::shared_ptr<Pax::MemoryImage> picture;
   boost::shared_ptr<Pax::MemoryImage> background;
-  bool drawn = false;
   // Set while the widget tree is drawn into the background: the effect's
   // own control is part of that tree and draws nothing then.
   bool capturing = false;
@@ -104,9 +103,9 @@ bool NonModalFaderPushScreenEffect::in_progress() { return impl_->progress < 1.0
 
 void NonModalFaderPushScreenEffect::on_calculate(float dt) {
   Impl& d = *impl_;
-  // Only drawn frames move the fade on: a hidden window keeps it where it is.
-  if (d.progress >= 1.0f || !d.drawn) return;
-  d.drawn = false;
+  // Every update step moves the fade on, drawn or not: which steps are drawn
+  // depends on the machine's speed, and play must not.
+  if (d.progress >= 1.0f) return;
   d.progress = std::min(1.0f, d.progress + d.speed * dt);
   if (control()) control()->mark_dirty();
 }
@@ -114,7 +113,6 @@ void NonModalFaderPushScreenEffect::on_calculate(float dt) {
 void NonModalFaderPushScreenEffect::on_draw(Pax::Graphics* g) {
   Impl& d = *impl_;
   if (d.capturing) return;
-  d.drawn = true;
   g->DrawImage(d.background.get(), 0, 0);
   blit_faded(g, d.picture.get(), d.progress);
 }
@@ -208,7 +206,6 @@ struct AdventureStartLevelPushScreenEffect::Impl {
   float scale = 1.5f;
   boost::shared_ptr<Pax::MemoryImage> picture;
   boost::shared_ptr<Pax::MemoryImage> map;
-  bool drawn = false;
 };
 
 AdventureStartLevelPushScreenEffect::AdventureStartLevelPushScreenEffect(fw::BasicScreen* owner, fw::App& app)
@@ -228,16 +225,15 @@ bool AdventureStartLevelPushScreenEffect::in_progress() { return impl_->fade < 1
 
 void AdventureStartLevelPushScreenEffect::on_calculate(float dt) {
   Impl& d = *impl_;
-  if (d.fade >= 1.0f || !d.drawn) return;
+  // Every update step moves the zoom on, drawn or not (see the cross-fade).
+  if (d.fade >= 1.0f) return;
   if (control()) control()->mark_dirty();
-  d.drawn = false;
   if (d.zoom < 1.0f) d.zoom = std::min(1.0f, d.zoom + d.zoom_speed * dt);
   if (d.zoom >= 0.75f) d.fade = std::min(1.0f, d.fade + d.fade_speed * dt);
 }
 
 void AdventureStartLevelPushScreenEffect::on_draw(Pax::Graphics* g) {
   Impl& d = *impl_;
-  d.drawn = true;
   const int w = d.app->GetWidth(), h = d.app->GetHeight();
   if (d.map) {
     const float s = (d.scale - 1.0f) * d.zoom + 1.0f;

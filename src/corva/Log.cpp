@@ -266,9 +266,23 @@ void continue_log_appending() {
   stream.buffer->open_appending(false);
 }
 
-const std::string& log_file_name() {
-  static const std::string name = module_file_name(".log");
+namespace {
+std::string& log_name_slot() {
+  static std::string name = module_file_name(".log");
   return name;
+}
+}  // namespace
+
+const std::string& log_file_name() {
+  std::lock_guard<std::recursive_mutex> guard(log_lock());
+  return log_name_slot();
+}
+
+void set_log_folder(const std::string& folder) {
+  std::lock_guard<std::recursive_mutex> guard(log_lock());
+  std::string name = module_file_name(".log");
+  if (!folder.empty()) name = folder + (folder.back() == '/' ? "" : "/") + name;
+  log_name_slot() = name;
 }
 
 // ------------------------------------------------------------ LogChannel

@@ -202,9 +202,14 @@ LogLine log_text(LogChannel& channel, const std::string& text);
 LogLine log_text(LogChannel& channel, char c);
 
 // The global log stream, made at the first call; its file is named after the
-// executable with ".log" in the current folder, emptied at its first output.
+// executable with ".log" in the log folder (the current folder unless one is
+// set), emptied at its first output.
 LogStream& log_stream();
 const std::string& log_file_name();
+// The folder the global log file is written into; set before the first line
+// is logged and before the crash handler is installed, which both take the
+// file's name.
+void set_log_folder(const std::string& folder);
 // Prepares the global log file for the crash path: emptied now, appended to
 // from then on (see LogFileBuf::open_appending).
 void open_log_appending();

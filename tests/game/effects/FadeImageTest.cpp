@@ -1,4 +1,5 @@
-// The fading picture: its steps follow draws, it stops at 0 or 1 with done,
+// The fading picture: every step moves it, drawn or not, it stops at 0 or 1
+// with done,
 // its alpha is clamped, and it lands at the top-left corner of the target
 // with the alpha it has.
 
@@ -80,20 +81,25 @@ TEST_F(Fade, StepsAfterDrawsReachTheEndAndAreDone) {
   }
 }
 
-TEST_F(Fade, AStepWithoutADrawChangesNothing) {
+// Which steps are followed by a drawn frame depends on the machine: a step
+// moves the fade whether the picture was drawn since the last one or not,
+// and drawing moves nothing.
+TEST_F(Fade, EveryStepMovesDrawnOrNot) {
   FadeImageControl fade(&parent, picture);
   fade.set_alpha(1.0f);
   fade.set_speed(-1.0f);
   fade.update(0.25f);
-  EXPECT_EQ(1.0f, fade.alpha());
-  draw(fade);
-  fade.update(0.25f);
-  fade.update(0.25f);
   EXPECT_EQ(0.75f, fade.alpha());
   draw(fade);
   draw(fade);
+  EXPECT_EQ(0.75f, fade.alpha());
   fade.update(0.25f);
-  EXPECT_EQ(0.5f, fade.alpha());
+  fade.update(0.25f);
+  EXPECT_EQ(0.25f, fade.alpha());
+  EXPECT_FALSE(fade.is_done());
+  fade.update(0.25f);
+  EXPECT_EQ(0.0f, fade.alpha());
+  EXPECT_TRUE(fade.is_done());
 }
 
 TEST_F(Fade, SetAlphaClampsAndKeepsDone) {

@@ -1,8 +1,8 @@
 // The push effects of the game's screens: a popup's arrival runs on the
 // application's step and ends after 0.3 s of it, drawn or not; it starts
 // outside its centred place on the chosen side and darkens the screen as it
-// comes; the cross-fade of a full screen moves only on drawn frames, from a
-// picture of the screen it covers; the zoom into the map shows the
+// comes; the cross-fade of a full screen moves on every step, drawn or not,
+// from a picture of the screen it covers; the zoom into the map shows the
 // rectangles of the map the formulas give and fades the level in after
 // three quarters of its zoom.
 
@@ -196,12 +196,12 @@ TEST_F(Fixture, ArrivalFromARandomSideUsesTheGameGenerator) {
   EXPECT_EQ(seen.size(), 4u);
 }
 
-// A 1 s cross-fade at 0.25 s frames: only a frame that was drawn moves it on,
-// so it ends two frames after its 4th drawn frame (the next step brings it
-// to 1, the one after ends it), however many frames were not drawn between.
-// The k-th drawn frame shows the new screen at alpha 0.25 * (k - 1) * 255 +
-// 0.5, truncated, over a picture of the screen it covers.
-TEST_F(Fixture, CrossFadeMovesOnlyOnDrawnFrames) {
+// A 1 s cross-fade at 0.25 s frames moves on every frame, drawn or not
+// (which frames are drawn depends on the machine), the frame it starts in
+// included: the 4th frame brings it to 1 and the 5th ends it, whichever
+// frames were drawn. The k-th frame, drawn, shows the new screen at alpha
+// 0.25 * k * 255 + 0.5, truncated, over a picture of the screen it covers.
+TEST_F(Fixture, CrossFadeMovesOnEveryFrameDrawnOrNot) {
   const uint32_t old_colour = 0xFF2040C0u, new_colour = 0xFFE0A020u;
   app->set_step(0.25f);
   auto base = boost::make_shared<ColourScreen>(old_colour, W, H);
@@ -213,7 +213,7 @@ TEST_F(Fixture, CrossFadeMovesOnlyOnDrawnFrames) {
     return new NonModalFaderPushScreenEffect(s, *app, 1.0f);
   });
   system().push_screen(next);
-  const bool drawn[] = {true, false, false, true, false, true, false, false, true, false, false, false};
+  const bool drawn[] = {true, false, true, false, false, true, false};
   int frames = 0, draws = 0;
   do {
     const bool draw = frames < int(sizeof drawn) && drawn[frames];
@@ -221,14 +221,14 @@ TEST_F(Fixture, CrossFadeMovesOnlyOnDrawnFrames) {
     ++frames;
     if (draw && next->effect_attached()) {
       ++draws;
-      SCOPED_TRACE(draws);
-      const int alpha = int(std::min(1.0, 0.25 * (draws - 1)) * 255 + 0.5);
+      SCOPED_TRACE(frames);
+      const int alpha = int(std::min(1.0, 0.25 * frames) * 255 + 0.5);
       EXPECT_TRUE(effects_test::near_rgb(effects_test::mix(old_colour, new_colour, alpha), pixel(400, 300), 3))
           << std::hex << pixel(400, 300) << std::dec << " alpha " << alpha;
     }
   } while (next->effect_attached() && frames < 40);
-  EXPECT_EQ(draws, 4);
-  EXPECT_EQ(frames, 11);
+  EXPECT_EQ(draws, 2);
+  EXPECT_EQ(frames, 5);
   EXPECT_TRUE(next->control()->is_visible());
   frame();
   EXPECT_TRUE(effects_test::near_rgb(new_colour, pixel(400, 300), 1));
@@ -285,10 +285,10 @@ TEST_F(Fixture, ZoomShowsTheMapRectanglesOfItsFormulas) {
 
 // Zoom speed 4/3 a second: 0.25 s frames give zoom 1/3 (magnification 1.5:
 // 800 / 1.5 + 0.5 -> 533, 600 / 1.5 + 0.5 -> 400), 2/3 (2: 400 x 300) and 1
-// (2.5: 320 x 240). A frame that was not drawn moves nothing. The level
-// fades in from the step that reaches zoom 0.75, at the same speed: alphas
-// 85, 170, 255, and the effect ends.
-TEST_F(Fixture, ZoomStandsStillUndrawnAndFadesInAtItsEnd) {
+// (2.5: 320 x 240). Every step moves it, drawn or not. The level fades in
+// from the step that reaches zoom 0.75, at the same speed: alphas 85, 170,
+// 255, and the effect ends.
+TEST_F(Fixture, ZoomMovesOnEveryStepAndFadesInAtItsEnd) {
   boost::shared_ptr<Pax::MemoryImage> map(new Pax::MemoryImage);
   map->Create(1600, 1200);
   map->Clear();
@@ -310,10 +310,19 @@ TEST_F(Fixture, ZoomStandsStillUndrawnAndFadesInAtItsEnd) {
   };
   draw();
   effect.on_calculate(0.25f);
-  effect.on_calculate(0.25f);  // nothing drawn since the step before: ignored
   draw();
   EXPECT_EQ(text(spy.scaled[0].src), text(Pax::Rect(spy.scaled[0].src.mX, spy.scaled[0].src.mY, 533, 400)));
   EXPECT_TRUE(spy.blit_alphas.empty());
+  effect.on_calculate(0.25f);  // not drawn: moves all the same
+  effect.on_calculate(0.25f);
+  draw();
+  EXPECT_EQ(text(spy.scaled[0].src), text(Pax::Rect(640, 480, 320, 240)));
+  EXPECT_EQ(spy.blit_alphas, std::vector<int>{85});
+  EXPECT_TRUE(effect.in_progress());
+  // Again from the start, every step drawn.
+  effect.on_start();
+  draw();
+  effect.on_calculate(0.25f);
   effect.on_calculate(0.25f);
   draw();
   EXPECT_EQ(text(spy.scaled[0].src), text(Pax::Rect(spy.scaled[0].src.mX, spy.scaled[0].src.mY, 400, 300)));

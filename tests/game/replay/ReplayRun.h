@@ -4,8 +4,10 @@
 // ("demo.dmo", once scripts/record-games made it), the files laid over the game's data folder for it ("tree/",
 // such as settings and test levels), the player's files it started from
 // ("home/", optional) and what it left ("expected/": the player's files
-// under "profiles/", the last frame "last_frame.png" and the screens and hint
-// balloons that came on top, "screens.txt"). Here: laying out
+// under "profiles/", the last frame "last_frame.png", the screens and hint
+// balloons that came on top, "screens.txt", and the pictures the script
+// asked for with "shot NAME": "shots/NAME.png", each taken after the update
+// step "shots.txt" gives it, one "U NAME" a line). Here: laying out
 // a run, recording and playing back through the script host, and comparing
 // what two runs left.
 //
@@ -120,10 +122,29 @@ struct Run {
   std::string out;
   double seconds = 0;
   int frames = 0;
+  int updates = 0;
   std::map<std::string, std::string> files;
   std::string frame;  // the last frame's PNG file
   std::string shown;  // what came on top, one line each (see shown_lines)
+  // The pictures taken, by name: their PNG files; and the steps they were
+  // taken at, "U NAME" a line in order.
+  std::map<std::string, std::string> shots;
+  std::string shot_steps;
 };
+
+// The clocks a playback can run on: the test clock that only the game's
+// sleeping moves; one three times slower than the game's frame rate needs
+// (every sleep lasts three times as long: about three update steps pass
+// between two drawn frames); the machine's own clock.
+enum class Clock { test, slow, real };
+
+inline std::string clock_option(Clock clock) {
+  switch (clock) {
+    case Clock::slow: return " --slow-clock 3";
+    case Clock::real: return " --real-clock";
+    default: return std::string();
+  }
+}
 
 // The screens that came on top and the hint balloons over the level that
 // came and went, in order, as the script host printed them: "screen NAME",
@@ -141,16 +162,27 @@ inline std::string shown_lines(const std::string& out) {
   return lines;
 }
 
-inline Run finish(const host_run::GameRun& game, double seconds, const std::string& home, const std::string& frame) {
+inline Run finish(const host_run::GameRun& game, double seconds, const std::string& home, const std::string& frame,
+                  const std::string& shot_folder) {
   Run run;
   run.code = game.code;
   run.out = game.out;
   run.seconds = seconds;
   const std::vector<std::string> frames = host_run::lines_after(game.out, "frames");
   run.frames = frames.empty() ? 0 : std::atoi(frames.back().c_str());
+  const std::vector<std::string> updates = host_run::lines_after(game.out, "updates");
+  run.updates = updates.empty() ? 0 : std::atoi(updates.back().c_str());
   run.files = player_files(home);
   run.frame = frame;
   run.shown = shown_lines(game.out);
+  for (const std::string& shot : host_run::lines_after(game.out, "picture")) {
+    // "U NAME"; a missed picture is printed otherwise and stays out.
+    const size_t space = shot.find(' ');
+    if (space == std::string::npos || shot.find(' ', space + 1) != std::string::npos) continue;
+    const std::string name = shot.substr(space + 1);
+    run.shot_steps += shot + "\n";
+    run.shots[name] = shot_folder + "/" + name + ".png";
+  }
   return run;
 }
 
@@ -161,31 +193,51 @@ inline Run record(const TempFolder& folder, const std::string& exe, const std::s
   const std::string home = folder.file(home_name);
   lay_home(recording, home);
   const std::string frame = folder.file(home_name + "-last.png");
+  const std::string shots = folder.file(home_name + "-shots");
+  fs::create_directories(shots);
   const auto start = std::chrono::steady_clock::now();
-  const host_run::GameRun game =
-      host_run::run(folder, exe, home_name + "-script", script, home_name, std::string(),
-                    "--limit 20000 --seconds 300 --max-frames " + std::to_string(max_frames) + " --record '" + demo + "' --last-frame '" + frame + "'");
+  const host_run::GameRun game = host_run::run(
+      folder, exe, home_name + "-script", script, home_name, std::string(),
+      "--limit 20000 --seconds 300 --max-frames " + std::to_string(max_frames) + " --record '" + demo +
+          "' --last-frame '" + frame + "' --shot-folder '" + shots + "'");
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return finish(game, took.count(), home, frame);
+  return finish(game, took.count(), home, frame, shots);
 }
 
-// Plays `demo` back headless, in a home of that name laid with the
-// recording's start files.
-// With a window driver, in a real window under a virtual X server, the last
-// frame read back from the server.
+// How a playback runs: its frame limit, a window driver (a real window
+// under a virtual X server, the last frame read back from the server), the
+// clock, and a file of pictures to take ("U NAME" a line).
+struct PlayOptions {
+  int frame_limit = max_frames;
+  std::string window_driver;
+  Clock clock = Clock::test;
+  std::string shots;
+};
+
+// Plays `demo` back through the script host, in a home of that name laid
+// with the recording's start files.
 inline Run play(const TempFolder& folder, const std::string& exe, const std::string& recording,
-                const std::string& demo, const std::string& home_name, int frame_limit = max_frames,
-                const std::string& window_driver = std::string()) {
+                const std::string& demo, const std::string& home_name, const PlayOptions& options = PlayOptions()) {
   const std::string home = folder.file(home_name);
   lay_home(recording, home);
   const std::string frame = folder.file(home_name + "-last.png");
+  const std::string shots = folder.file(home_name + "-shots");
+  fs::create_directories(shots);
+  std::string extra = "--play '" + demo + "' --last-frame '" + frame + "' --max-frames " +
+                      std::to_string(options.frame_limit) + clock_option(options.clock);
+  if (!options.shots.empty()) extra += " --shots '" + options.shots + "' --shot-folder '" + shots + "'";
   const auto start = std::chrono::steady_clock::now();
   const host_run::GameRun game =
-      host_run::run(folder, exe, home_name + "-script", std::string(), home_name, window_driver,
-                    "--play '" + demo + "' --last-frame '" + frame + "' --max-frames " + std::to_string(frame_limit));
+      host_run::run(folder, exe, home_name + "-script", std::string(), home_name, options.window_driver, extra);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return finish(game, took.count(), home, frame);
+  return finish(game, took.count(), home, frame, shots);
 }
+
+// The pictures a playback took that differ from the recording's expected
+// ones, one line each ("NAME: missing" or "NAME: N pixels differ"); the
+// differing ones are copied with their difference into `keep`, if given.
+inline std::vector<std::string> shot_differences(const std::string& recording, const Run& run,
+                                                 const std::string& keep = std::string());
 
 // The demo file's stream: where its bytes start in the file, and how many
 // there are (0 when the file is not a demo file). The file: the object
@@ -306,6 +358,32 @@ inline size_t frame_difference(const std::string& a, const std::string& b, const
     }
   if (n != 0 && !diff_png.empty()) corva_test::write_png(diff_png, diff, wa, ha);
   return n;
+}
+
+inline std::vector<std::string> shot_differences(const std::string& recording, const Run& run,
+                                                 const std::string& keep) {
+  std::vector<std::string> lines;
+  const std::string expected = recording + "/expected/shots/";
+  for (const auto& file : files_below(expected)) {
+    if (!ends_with(file.first, ".png")) continue;
+    const std::string name = file.first.substr(0, file.first.size() - 4);
+    const auto taken = run.shots.find(name);
+    if (taken == run.shots.end() || !fs::exists(taken->second)) {
+      lines.push_back(name + ": missing");
+      continue;
+    }
+    if (!keep.empty()) fs::create_directories(keep);
+    const std::string diff = keep.empty() ? std::string() : keep + "/" + name + "-diff.png";
+    const size_t pixels = frame_difference(expected + file.first, taken->second, diff);
+    if (pixels == 0) continue;
+    lines.push_back(name + ": " + std::to_string(pixels) + " pixels differ");
+    if (!keep.empty()) {
+      std::error_code ignored;
+      fs::copy_file(expected + file.first, keep + "/" + name + "-expected.png", fs::copy_options::overwrite_existing, ignored);
+      fs::copy_file(taken->second, keep + "/" + name + "-actual.png", fs::copy_options::overwrite_existing, ignored);
+    }
+  }
+  return lines;
 }
 
 }  // namespace replay

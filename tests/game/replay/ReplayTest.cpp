@@ -1,13 +1,17 @@
 // Every recorded game under tests/data/replay/ plays back headless through
 // the script host ("-play -demofile=", SDL's dummy drivers) in a private
 // home holding the files it started from; it must end by itself with exit
-// code 0 and leave the player's files, the last frame and the screens come on
-// top that its recording left. A failing replay leaves the differences and both frames (and a
-// picture of the differing pixels) under replay-failures/ in the build
-// folder. Besides: two playbacks of one recording are the same, a recording
-// with one click moved fails, and a few results are worked out on their own
-// from the files the games left. Without the data folder (no content target
-// in the build) the tests skip.
+// code 0 and leave the player's files, the last frame, the screens come on
+// top and the pictures taken inside the game that its recording left. It
+// does so on the test clock and on a clock three times slower than the
+// game's frame rate needs, and a few recordings also on the machine's own
+// clock: what a recording plays depends on its file alone. A failing replay leaves the differences and
+// both frames (and a picture of the differing pixels) under replay-failures/
+// in the build folder. Besides: two playbacks of one recording are the
+// same, a recording with one click of play moved fails, one recording plays
+// in a real window through the game program itself, and a few results are
+// worked out on their own from the files the games left. Without the data
+// folder (no content target in the build) the tests skip.
 
 #include <gtest/gtest.h>
 
@@ -38,14 +42,29 @@ std::string failure_folder(const std::string& name) {
   return std::string(CORVA_TEST_BINARY_DIR) + "/replay-failures/" + name;
 }
 
-// Plays the recording back and checks it against its expected results.
-replay::Run check_replay(const std::string& name) {
+const char* clock_name(replay::Clock clock) {
+  switch (clock) {
+    case replay::Clock::slow: return "slow";
+    case replay::Clock::real: return "real";
+    default: return "test";
+  }
+}
+
+// Plays the recording back on the clock and checks it against its expected
+// results. The last frame is compared on the test clock only: on the other
+// clocks which update the last drawn frame follows depends on the machine.
+replay::Run check_replay(const std::string& name, replay::Clock clock = replay::Clock::test) {
   const std::string dir = replay::recording_dir(name);
   TempFolder folder;
   const std::string exe = replay::make_game_tree(folder, dir);
-  const replay::Run run = replay::play(folder, exe, dir, dir + "/demo.dmo", "home");
+  replay::PlayOptions options;
+  options.clock = clock;
+  if (fs::exists(dir + "/expected/shots.txt")) options.shots = dir + "/expected/shots.txt";
+  const replay::Run run = replay::play(folder, exe, dir, dir + "/demo.dmo", "home", options);
   EXPECT_EQ(run.code, 0) << run.out;
-  std::printf("%s: %d frames, %.1f s\n", name.c_str(), run.frames, run.seconds);
+  std::printf("%s (%s clock): %d frames, %d updates, %.1f s\n", name.c_str(), clock_name(clock), run.frames,
+              run.updates, run.seconds);
+  const std::string keep = failure_folder(clock == replay::Clock::test ? name : name + "-" + clock_name(clock));
 
   const std::map<std::string, std::string> expected = replay::files_below(dir + "/expected/profiles");
   const std::vector<std::string> lines = replay::differences(expected, run.files);
@@ -60,19 +79,29 @@ replay::Run check_replay(const std::string& name) {
     EXPECT_EQ(run.shown, read_file(shown)) << "the screens that came on top differ";
   }
 
-  const std::string keep = failure_folder(name);
+  // The pictures taken inside the game, after the same update steps.
+  const std::vector<std::string> shots = replay::shot_differences(dir, run, keep);
+  std::string shot_text;
+  for (const std::string& line : shots) shot_text += line + "\n";
+  EXPECT_TRUE(shots.empty()) << "pictures inside the game differ; see " << keep << "\n" << shot_text;
+
   const std::string expected_frame = dir + "/expected/last_frame.png";
   fs::create_directories(keep);
-  const size_t pixels = replay::frame_difference(expected_frame, run.frame, keep + "/diff.png");
-  EXPECT_EQ(pixels, 0u) << "the last frame differs; see " << keep;
-  if (pixels != 0 || !lines.empty() || run.code != 0) {
-    fs::copy_file(expected_frame, keep + "/expected.png", fs::copy_options::overwrite_existing);
+  size_t pixels = 0;
+  if (clock == replay::Clock::test) {
+    pixels = replay::frame_difference(expected_frame, run.frame, keep + "/diff.png");
+    EXPECT_EQ(pixels, 0u) << "the last frame differs; see " << keep;
+  }
+  if (pixels != 0 || !lines.empty() || !shots.empty() || run.code != 0) {
     std::error_code ignored;
+    fs::copy_file(expected_frame, keep + "/expected.png", fs::copy_options::overwrite_existing, ignored);
     fs::copy_file(run.frame, keep + "/actual.png", fs::copy_options::overwrite_existing, ignored);
-    write_file(keep + "/differences.txt", text + "\n" + run.out);
+    write_file(keep + "/differences.txt", text + shot_text + "\n" + run.out);
   } else {
-    fs::remove_all(keep);
-    if (fs::is_empty(failure_folder(""))) fs::remove(failure_folder(""));
+    // Other replays run at the same time: a folder still in use stays.
+    std::error_code in_use;
+    fs::remove_all(keep, in_use);
+    fs::remove(failure_folder(""), in_use);
   }
   return run;
 }
@@ -81,7 +110,22 @@ class Replay : public testing::TestWithParam<std::string> {};
 
 TEST_P(Replay, EndsWithItsExpectedFilesAndFrame) { check_replay(GetParam()); }
 
+// About three update steps pass between two drawn frames: play is the same.
+TEST_P(Replay, SlowClockLeavesTheSame) { check_replay(GetParam(), replay::Clock::slow); }
+
 INSTANTIATE_TEST_SUITE_P(Recordings, Replay, testing::ValuesIn(replay::recording_names()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The machine's own clock, as slow as the sanitized build is (many update
+// steps between two drawn frames, a different number each time): play is
+// the same. A few recordings, for time: a level won with the map's zoom and
+// fade, the talk pages and the survival game to its high scores.
+class ReplayRealClock : public testing::TestWithParam<std::string> {};
+
+TEST_P(ReplayRealClock, LeavesTheSame) { check_replay(GetParam(), replay::Clock::real); }
+
+INSTANTIATE_TEST_SUITE_P(Recordings, ReplayRealClock,
+                         testing::Values("gather_won", "talk_pages", "survival_lost", "tutorial_first"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // users.id: the next folder number, the count, then per user the name, the
@@ -140,8 +184,9 @@ TEST(ReplayWindow, FirstRunPlaysInAWindowToItsLastFrame) {
   const std::string dir = replay::recording_dir("first_run");
   TempFolder folder;
   const std::string exe = replay::make_game_tree(folder, dir);
-  const replay::Run run =
-      replay::play(folder, exe, dir, dir + "/demo.dmo", "window", replay::max_frames, MENUS_WINDOW_DRIVER);
+  replay::PlayOptions options;
+  options.window_driver = MENUS_WINDOW_DRIVER;
+  const replay::Run run = replay::play(folder, exe, dir, dir + "/demo.dmo", "window", options);
   ASSERT_EQ(run.code, 0) << run.out;
   const std::vector<std::string> lines = replay::differences(replay::files_below(dir + "/expected/profiles"), run.files);
   std::string text;
@@ -157,56 +202,105 @@ TEST(ReplayWindow, FirstRunPlaysInAWindowToItsLastFrame) {
     std::error_code ignored;
     fs::copy_file(run.frame, keep + "/actual.png", fs::copy_options::overwrite_existing, ignored);
   } else {
-    fs::remove_all(keep);
-    if (fs::is_empty(failure_folder(""))) fs::remove(failure_folder(""));
+    // Other replays run at the same time: a folder still in use stays.
+    std::error_code in_use;
+    fs::remove_all(keep, in_use);
+    fs::remove(failure_folder(""), in_use);
   }
 }
 
-// Two playbacks of one recording leave the same files and the same last
-// frame, after the same number of frames.
-TEST(ReplayDeterminism, TwoPlaybacksAreTheSame) {
-  const std::string dir = replay::recording_dir("first_run");
+// The game program itself plays a recording back in a real window under a
+// virtual X server (SDL's X11 driver), on the machine's clock, as a player
+// would start it ("-play -demofile="): it ends by itself and leaves the
+// recorded files, and its log in the player's data folder. The recording
+// plays a level.
+TEST(ReplayWindow, GameProgramPlaysARecordingInAWindow) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string dir = replay::recording_dir("gather_won");
   TempFolder folder;
-  const std::string exe = replay::make_game_tree(folder, dir);
-  const replay::Run a = replay::play(folder, exe, dir, dir + "/demo.dmo", "a");
-  const replay::Run b = replay::play(folder, exe, dir, dir + "/demo.dmo", "b");
-  ASSERT_EQ(a.code, 0) << a.out;
-  ASSERT_EQ(b.code, 0) << b.out;
-  EXPECT_EQ(a.frames, b.frames);
-  EXPECT_TRUE(replay::differences(a.files, b.files).empty());
-  EXPECT_EQ(replay::frame_difference(a.frame, b.frame, std::string()), 0u);
+  const std::string exe = host_run::make_tree(folder, MENUS_GAME_DATA, GAME_PROGRAM);
+  for (const auto& file : replay::files_below(dir + "/tree")) write_file(folder.file("game/" + file.first), file.second);
+  const std::string home = folder.file("home");
+  replay::lay_home(dir, home);
+  const std::string runtime = folder.file("runtime");
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string out = folder.file("program.out");
+  const std::string command =
+      "HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' XDG_CONFIG_HOME='" + home +
+      "/.config' XDG_RUNTIME_DIR='" + runtime +
+      "' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software "
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" timeout 900 xvfb-run -a -s '-screen 0 1024x768x24' '" +
+      exe + "' -play '-demofile=" + dir + "/demo.dmo' > '" + out + "' 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(out);
+  const std::vector<std::string> lines =
+      replay::differences(replay::files_below(dir + "/expected/profiles"), replay::player_files(home));
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  EXPECT_TRUE(lines.empty()) << text << read_file(out);
+  // Its log is in the player's data folder; nothing is written beside the
+  // program.
+  EXPECT_FALSE(fs::exists(folder.file("game/lumbrel.log")));
+  EXPECT_TRUE(fs::exists(replay::user_data(home) + "/Corvanta71/Lumbrel2/lumbrel.log"));
 }
 
-// The last recorded click (Exit on the exit confirmation) moved to the
-// window's top-left corner, where nothing is: the confirmation stays, the
-// game does not end with its recording and the host stops it soon after
-// the recording is spent, so the replay check fails.
+// Two playbacks of one recording of play, one of them on a clock three
+// times slower than the game's frame rate needs, leave the same files and
+// the same pictures, after the same number of update steps, though the
+// slow one draws fewer frames.
+TEST(ReplayDeterminism, TwoPlaybacksAreTheSame) {
+  const std::string dir = replay::recording_dir("gather_won");
+  TempFolder folder;
+  const std::string exe = replay::make_game_tree(folder, dir);
+  replay::PlayOptions options;
+  options.shots = dir + "/expected/shots.txt";
+  const replay::Run a = replay::play(folder, exe, dir, dir + "/demo.dmo", "a", options);
+  options.clock = replay::Clock::slow;
+  const replay::Run b = replay::play(folder, exe, dir, dir + "/demo.dmo", "b", options);
+  ASSERT_EQ(a.code, 0) << a.out;
+  ASSERT_EQ(b.code, 0) << b.out;
+  EXPECT_EQ(a.updates, b.updates);
+  EXPECT_LT(b.frames, a.frames) << "the slow clock draws fewer frames";
+  EXPECT_TRUE(replay::differences(a.files, b.files).empty());
+  ASSERT_FALSE(a.shots.empty());
+  EXPECT_EQ(a.shot_steps, b.shot_steps);
+  for (const auto& shot : a.shots) {
+    SCOPED_TRACE(shot.first);
+    ASSERT_TRUE(b.shots.count(shot.first));
+    EXPECT_EQ(replay::frame_difference(shot.second, b.shots.at(shot.first), std::string()), 0u);
+  }
+}
+
+// A click of play moved: the first click on the board of the won gather
+// level goes to the window's top-left corner, where nothing is. The level
+// then plays otherwise (the recorded clicks that follow turn other flowers,
+// or none), so the playback does not leave what the recording left.
 TEST(ReplayDeterminism, OneClickMovedFails) {
-  const std::string dir = replay::recording_dir("first_run");
+  const std::string dir = replay::recording_dir("gather_won");
   std::string demo = read_file(dir + "/demo.dmo");
   size_t length = 0;
   const size_t at = replay::demo_stream_at(demo, length);
-  ASSERT_NE(at, 0u) << "first_run/demo.dmo is a demo file";
+  ASSERT_NE(at, 0u) << "gather_won/demo.dmo is a demo file";
   std::string stream = demo.substr(at, length);
+  // The clicks that follow a jump of the pointer: the menu's Play, then
+  // the moves on the board (the first move's pointer comes from the menu).
   const std::vector<size_t> clicks = replay::recorded_clicks(stream);
-  // Options, Cancel, Exit and the confirmation's Exit.
-  ASSERT_EQ(clicks.size(), 4u) << "the recording holds its four clicks";
-  replay::set_click(stream, clicks[3], 4, 4);
+  ASSERT_GE(clicks.size(), 3u) << "the recording holds the menu's click and moves on the board";
+  replay::set_click(stream, clicks[1], 4, 4);
   demo.replace(at, length, stream);
 
   TempFolder folder;
   const std::string exe = replay::make_game_tree(folder, dir);
   folder.write("moved.dmo", demo);
-  const replay::Run run = replay::play(folder, exe, dir, folder.file("moved.dmo"), "moved");
+  replay::PlayOptions options;
+  options.shots = dir + "/expected/shots.txt";
+  const replay::Run run = replay::play(folder, exe, dir, folder.file("moved.dmo"), "moved", options);
   std::printf("moved click: %d frames, %.1f s\n", run.frames, run.seconds);
   const std::vector<std::string> lines =
       replay::differences(replay::files_below(dir + "/expected/profiles"), run.files);
-  const size_t pixels = replay::frame_difference(dir + "/expected/last_frame.png", run.frame, std::string());
-  EXPECT_TRUE(run.code != 0 || !lines.empty() || pixels != 0) << run.out;
-  // The confirmation came, and the game was still running when its
-  // recording was spent.
-  EXPECT_TRUE(host_run::has(run.out, "screen menu_exit")) << run.out;
-  EXPECT_TRUE(host_run::has(run.out, "the recording ended")) << run.out;
+  const std::vector<std::string> shots = replay::shot_differences(dir, run);
+  EXPECT_TRUE(run.code != 0 || !lines.empty() || !shots.empty()) << run.out;
 }
 
 // A recording that cannot be played is refused before anything of the

@@ -189,13 +189,14 @@ std::vector<std::pair<std::string, int32_t>> default_adventure_scores() {
 
 }  // namespace
 
-// The adventure completed from a saved game with one level left: the
-// adventure-complete screen, then the high scores. The finished game is no
-// longer saved (its file is deleted), and no in-progress entry of the
-// player stays in the adventure's table: the final result takes its place,
-// and a result below the tenth place (the starting table's last, 2000
-// points: the player's two short levels score less) leaves the table as it
-// was, the defaults.
+// The adventure completed from a saved game with one level left, its first
+// level won at once without points: the adventure-complete screen, then the
+// high scores. The finished game is no longer saved (its file is deleted),
+// and no in-progress entry of the player stays in the adventure's table:
+// the final result takes its place. The last level, won at once, scores no
+// points; five presses of G give 500 bonus points, which count five times:
+// 2500, so the player enters the table of ten above its last default (2000
+// points, which leaves it), below the one before (5000).
 TEST(ReplayResults, CompletedAdventureEndsOnTheHighScoresWithItsFinalResult) {
   const std::string name = "adventure_complete";
   if (!recorded(name)) GTEST_SKIP() << name << " is not recorded yet";
@@ -208,7 +209,11 @@ TEST(ReplayResults, CompletedAdventureEndsOnTheHighScoresWithItsFinalResult) {
   for (const ScoreEntry& e : table) EXPECT_FALSE(e.in_progress) << e.name;
   std::vector<std::pair<std::string, int32_t>> entries;
   for (const ScoreEntry& e : table) entries.emplace_back(e.name, e.points);
-  EXPECT_EQ(entries, default_adventure_scores());
+  std::vector<std::pair<std::string, int32_t>> expected_entries = default_adventure_scores();
+  ASSERT_EQ(expected_entries.size(), 10u);
+  ASSERT_EQ(expected_entries[9].second, 2000);
+  expected_entries[9] = {"Tester", 5 * 500};
+  EXPECT_EQ(entries, expected_entries);
 
   const std::vector<std::string> shown = lines_of(read_file(expected(name, "screens.txt")));
   const auto complete = std::find(shown.begin(), shown.end(), "screen adventure_complete");

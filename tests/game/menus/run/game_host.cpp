@@ -5,6 +5,8 @@
 //   game_host [--script FILE] [--limit FRAMES] [--seconds SECONDS] [--window]
 //             [--lookups FILE] [--record DEMO | --play DEMO]
 //             [--last-frame PNG] [--max-frames FRAMES]
+//             [--slow-clock N | --real-clock]
+//             [--shots LIST] [--shot-folder FOLDER]
 //
 // With --record the run records its demo into DEMO ("-record
 // -demofile=DEMO"); with --play it plays DEMO back ("-play -demofile=DEMO"),
@@ -13,6 +15,11 @@
 // it back from the server as the game hides its window at the end. --max-frames ends
 // a run that presented more frames than that (exit code 3); a playback that
 // does not end within 50 updates after its recording is spent ends so too.
+// Headless, --slow-clock N makes every sleep of the game last N times as
+// long on its clock (a machine too slow for the game's frame rate), and
+// --real-clock runs the game on the machine's own clock. --shots names a
+// file of lines "U NAME": a picture of the game after update step U is
+// written as NAME.png into the --shot-folder (see take_shots).
 //
 // With --lookups every data look-up of the run (skin values, properties,
 // texts, images, fonts, animations, particle effects, sounds) is recorded
@@ -25,8 +32,8 @@
 // Script lines (blank lines and lines starting with "#" are skipped):
 //   until NAME [N]  waits until the screen on top is NAME (see screen_name)
 //                   and no screen command waits; with N, until it has been
-//                   so for N frames in a row
-//   frames N        waits until N more frames were presented
+//                   so for N update steps in a row
+//   frames N        waits until the game made N more update steps
 //   type TEXT       types the text (one character message a byte)
 //   key NAME        presses and releases a key: enter, escape, space, a
 //                   letter (a-z), f1-f12 or a number; "ctrl+NAME" holds
@@ -47,12 +54,15 @@
 //                   place: "highlight MODE PLACE"
 //   luma            prints the mean brightness of the last presented frame
 //   save FILE       writes the last presented frame as a PNG file
+//   shot NAME       prints "picture U NAME", U the update steps so far, and
+//                   writes a picture of the game drawn now as NAME.png into
+//                   the shot folder (--shot-folder), if one is set
 //   skip on|off     while on, whatever stands between the script and its
 //                   next screen is clicked through by the host: the dagger
 //                   of a tutorial's balloon or of a hint balloon over the
 //                   level (which does the step the balloon asks for, or
 //                   closes it) and a start-location page (next phrase, then
-//                   OK), a click at most every 30 frames or half a second
+//                   OK), a click at most every 30 update steps
 //   quit            ends the run as the window's closing would, wherever the
 //                   game stands
 //   win             plays the level on top until it shows its press-any-key
@@ -82,15 +92,17 @@
 //                   headless only
 //   moves N         makes N moves of that player on the level on top (for a
 //                   level that is not won, such as survival); headless only
-// A step that waits longer than the limit (default 3000 frames, or 300
-// seconds) ends the run (exit code 3) with a line naming the step and the
-// screen on top; a run
+// Every wait counts the game's update steps, never drawn frames or the
+// clock, so that a script gives the same input on any machine (see
+// count_steps). A step that waits longer than the limit (default 3000
+// update steps, or 300 seconds) ends the run (exit code 3) with a line
+// naming the step and the screen on top; a run
 // that ends before its script gives 4. Prints every change of the screen on
 // top ("screen NAME"; on the game-over screen also "game over level points
 // P level bonus points B", the sums of the game that ended), every hint
 // balloon over the level coming and going ("hint shown", "hint gone": a
-// balloon with a dagger), each step done ("step N COMMAND done at frame F",
-// F the frames presented so far), and at the end (headless) the window
+// balloon with a dagger), each step done ("step N COMMAND done at frame F
+// update U", F the frames presented and U the update steps counted so far), and at the end (headless) the window
 // title, the icon size, the opened web addresses and the message boxes,
 // then the framework's application-data subfolder and "exit CODE" (the
 // result of the run).
@@ -122,7 +134,10 @@
 #include "corva/fw/gui/LogoScreen.h"
 #include "corva/fw/gui/ScreenSystem.h"
 #include "corva/fw/gui/Tooltip.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/util/StringUtil.h"
+#include "framework/util/Utils.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/RunGame.h"
@@ -234,6 +249,8 @@ class Scripted : public Base {
       if (Pax::PaxAppBase* a = Pax::GetApp()) a->Shutdown();
     }
     if (playback) watch_playback();
+    count_steps();
+    take_shots();
     if (held_.empty() && Base::pending_input() == 0) advance_script();
     if (!held_.empty()) {
       // Seen when it was held.
@@ -273,8 +290,13 @@ class Scripted : public Base {
   int max_frames = 0;
   bool playback = false;
   std::string last_frame;
+  // Pictures of the game taken after given update steps (see take_shots),
+  // by the step, and the folder they are written to.
+  std::map<int, std::string> shots;
+  std::string shot_folder;
 
   int presents() const { return presents_; }
+  int update_steps() const { return steps_; }
 
  private:
   corva::fw::App* app() { return dynamic_cast<corva::fw::App*>(Pax::GetApp()); }
@@ -323,7 +345,7 @@ class Scripted : public Base {
       const Step& step = steps[next];
       if (!step_started_) {
         step_started_ = true;
-        start_presents_ = presents_;
+        start_steps_ = steps_;
         step_start_ = std::chrono::steady_clock::now();
         characters_ = clicks_ = moves_made_ = 0;
         keys_up_.clear();
@@ -335,9 +357,9 @@ class Scripted : public Base {
           std::fflush(stdout);
         }
       }
-      // A screen that stands still is presented about once a second only, so
-      // the wait is also bounded on the clock.
-      const bool too_long = presents_ - start_presents_ > limit ||
+      // The wait is also bounded on the wall clock, should the updates stop
+      // (a failure either way).
+      const bool too_long = steps_ - start_steps_ > limit ||
                             std::chrono::steady_clock::now() - step_start_ > std::chrono::seconds(seconds);
       if (step.command == "press") {
         // Found, the press is a click at the control's middle.
@@ -381,8 +403,8 @@ class Scripted : public Base {
           if (too_long) fail();
           return;
         }
-        if (on_top_since_ < 0) on_top_since_ = presents_;
-        if (step.args.size() > 1 && presents_ - on_top_since_ < std::atoi(step.args[1].c_str())) {
+        if (on_top_since_ < 0) on_top_since_ = steps_;
+        if (step.args.size() > 1 && steps_ - on_top_since_ < std::atoi(step.args[1].c_str())) {
           if (too_long) fail();
           return;
         }
@@ -423,7 +445,7 @@ class Scripted : public Base {
           return;
         }
       } else if (step.command == "frames") {
-        if (presents_ - start_presents_ < (step.args.empty() ? 1 : std::atoi(step.args[0].c_str()))) return;
+        if (steps_ - start_steps_ < (step.args.empty() ? 1 : std::atoi(step.args[0].c_str()))) return;
       } else if (announce && (is_input(step.command) || step.command == "save")) {
         if (!hold_until_arrived(step)) {
           fail();
@@ -432,7 +454,7 @@ class Scripted : public Base {
       } else {
         run(step);
       }
-      std::printf("step %zu %s done at frame %d\n", next + 1, step.command.c_str(), presents_);
+      std::printf("step %zu %s done at frame %d update %d\n", next + 1, step.command.c_str(), presents_, steps_);
       std::fflush(stdout);
       ++next;
       step_started_ = false;
@@ -442,12 +464,9 @@ class Scripted : public Base {
   }
 
   // A click through a tutorial balloon or a start-location page on top,
-  // at most every 30 frames; true when one went out.
+  // at most every 30 update steps; true when one went out.
   bool skip_through(const std::string& top) {
-    // A screen that stands still is presented about once a second: half a
-    // second on the clock also counts.
-    const auto since = std::chrono::steady_clock::now() - last_skip_time_;
-    if (presents_ - last_skip_ < 30 && since < std::chrono::milliseconds(500)) return false;
+    if (steps_ - last_skip_ < 30) return false;
     int x = 0, y = 0;
     bool found = false;
     if (top == "tutorial") {
@@ -459,8 +478,7 @@ class Scripted : public Base {
       found = find_control("/ok", x, y) || find_control("/dialog_next", x, y);
     }
     if (!found) return false;
-    last_skip_ = presents_;
-    last_skip_time_ = std::chrono::steady_clock::now();
+    last_skip_ = steps_;
     run(Step{"click", {std::to_string(x), std::to_string(y)}});
     return true;
   }
@@ -602,14 +620,14 @@ class Scripted : public Base {
   // To lose (`to_win` false), a board of flowers is turned where no chain
   // comes of it.
   bool play_one_move(bool to_win = true) {
-    if (presents_ < next_move_at_) return false;
+    if (steps_ < next_move_at_) return false;
     Level* level = playable_level();
     if (!level) return false;
     bool moved = false;
     if (auto* pairs = dynamic_cast<FindPairsLevel*>(level)) moved = to_win && play_pairs_move(*pairs);
     else moved = play_board_move(dynamic_cast<PuzzleLevel*>(level), to_win);
     // The turn and what falls after it start before the next look.
-    if (moved) next_move_at_ = presents_ + move_pause;
+    if (moved) next_move_at_ = steps_ + move_pause;
     return moved;
   }
 
@@ -617,7 +635,7 @@ class Scripted : public Base {
   // front-most falling flower the level still gathers is clicked at its
   // middle, while it is wholly in the window.
   void shoot_one() {
-    if (presents_ < next_move_at_) return;
+    if (steps_ < next_move_at_) return;
     BoardControl* control = board_control();
     BoardManager* manager = control ? control->board_manager() : nullptr;
     auto* level = manager ? dynamic_cast<ShootFlowersLevel*>(manager->level()) : nullptr;
@@ -638,7 +656,7 @@ class Scripted : public Base {
       click_at(x, y, true);
       std::printf("shot %d %d\n", x, y);
       std::fflush(stdout);
-      next_move_at_ = presents_ + move_pause;
+      next_move_at_ = steps_ + move_pause;
       return;
     }
   }
@@ -884,6 +902,67 @@ class Scripted : public Base {
     return false;
   }
 
+  // The update steps since the last look. The input a recording keeps is
+  // stamped with the update it came in, so the script paces its input by
+  // updates: by the drawn frames or by the clock, recording twice would not
+  // give the same input. Updates while the recording is suspended (a
+  // loading screen waiting for its loader threads) are not counted: their
+  // number depends on the machine, and the update count goes back to the
+  // recorded one when the recording resumes.
+  void count_steps() {
+    corva::fw::App* a = app();
+    if (!a) return;
+    const int now = a->mUpdateCount;
+    if (now > seen_update_ && !a->mDemoSuspended.load()) steps_ += now - seen_update_;
+    seen_update_ = now;
+
+  }
+
+  // The pictures asked for by update step: each is taken when the step
+  // count reaches its step. Between two looks of the host the game makes
+  // one update, or two where its fractional updates add one; which counts
+  // a look sees does not depend on the clock (the pattern starts anew where
+  // a recording resumes), so a picture asked at a step a look saw in the
+  // recorded run is taken at that step in every playback. One passed over
+  // is reported and not taken.
+  void take_shots() {
+    while (!shots.empty() && shots.begin()->first <= steps_) {
+      const auto shot = *shots.begin();
+      shots.erase(shots.begin());
+      if (shot.first == steps_) shoot(shot.second);
+      else std::printf("picture %s missed: asked at update %d, seen at %d\n", shot.second.c_str(), shot.first, steps_);
+    }
+  }
+  // A picture of everything the game shows after the update steps so far,
+  // drawn for it now rather than taken from the last presented frame: which
+  // updates are followed by a drawn frame depends on the clock. Printed as
+  // "picture U NAME"; written as NAME.png into the shot folder, if one is set.
+  void shoot(const std::string& name) {
+    std::printf("picture %d %s\n", steps_, name.c_str());
+    std::fflush(stdout);
+    corva::fw::App* a = app();
+    if (shot_folder.empty() || !a || !a->mWidgetManager) return;
+    const int width = a->GetWidth(), height = a->GetHeight();
+    Pax::MemoryImage image;
+    image.Create(width, height);
+    image.Clear();
+    // Drawn as a frame is: the framework's own generator serves what the
+    // drawing asks of chance, the game's is left alone.
+    Pax::AdjustRandomDepth(false);
+    {
+      Pax::Graphics g(&image);
+      g.SetFastScaling(false);
+      g.SetSmoothFiltering(true);
+      a->mWidgetManager->DrawWidgetsTo(&g);
+    }
+    Pax::AdjustRandomDepth(true);
+    const uint32_t* bits = image.GetBits();
+    std::vector<uint32_t> pixels(bits, bits + static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (uint32_t& p : pixels) p |= 0xFF000000u;
+    if (!corva_test::write_png(shot_folder + "/" + name + ".png", pixels, width, height))
+      std::printf("cannot save shot %s\n", name.c_str());
+  }
+
   // The session of the last game screen seen on top: it outlives every
   // screen.
   void remember_session() {
@@ -1018,6 +1097,8 @@ class Scripted : public Base {
       Base::frame(pixels, width, height);
       if (pixels.empty() || !corva_test::write_png(step.args[0], pixels, width, height))
         std::printf("cannot save %s\n", step.args[0].c_str());
+    } else if (step.command == "shot" && !step.args.empty()) {
+      shoot(step.args[0]);
     } else if (step.command == "quit") {
       if (Pax::PaxAppBase* running = Pax::GetApp()) running->Shutdown();
     } else {
@@ -1033,8 +1114,8 @@ class Scripted : public Base {
     for (const std::string& arg : steps[next].args) what += " " + arg;
     const long long waited_s = static_cast<long long>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - step_start_).count());
-    std::printf("timeout at step %zu (%s) after %d frames and %lld s, the top screen is %s%s\n", next + 1,
-                what.c_str(), presents_ - start_presents_, waited_s, top.c_str(),
+    std::printf("timeout at step %zu (%s) after %d updates and %lld s, the top screen is %s%s\n", next + 1,
+                what.c_str(), steps_ - start_steps_, waited_s, top.c_str(),
                 settled ? "" : " with screen commands waiting");
     std::fflush(stdout);
     if (Pax::PaxAppBase* a = Pax::GetApp()) a->Shutdown();
@@ -1045,18 +1126,21 @@ class Scripted : public Base {
   bool skip_ = false;
   int on_top_since_ = -1;
   int last_skip_ = -1000;
-  std::chrono::steady_clock::time_point last_skip_time_;
   bool step_started_ = false;
   bool resolved_ = false;
   Step click_;
   int presents_ = 0;
-  int start_presents_ = 0;
+  // The game's update steps counted while its input is recorded (see
+  // count_steps); every wait of the script counts these.
+  int steps_ = 0;
+  int start_steps_ = 0;
+  int seen_update_ = 0;
   std::chrono::steady_clock::time_point step_start_;
   size_t characters_ = 0;
   int clicks_ = 0;
   std::vector<uint32_t> keys_up_;
   std::deque<platform::Message> held_;
-  // The frames the player lets pass after a move or a shot before it looks
+  // The update steps the player lets pass after a move or a shot before it looks
   // again (a move also waits for the board to rest).
   static constexpr int move_pause = 5;
   int next_move_at_ = 0;
@@ -1071,6 +1155,33 @@ class Scripted : public Base {
 // The two window systems as the script sees them: what waits, the cursor
 // and the last frame (the real window's frame is the driver's to read).
 class HeadlessBase : public platform::HeadlessWindowSystem {
+ public:
+  // The game's clock. By default the test clock, which only the game's
+  // sleeping moves. Slowed (`slow` above 1): every sleep lasts that many
+  // times as long as asked, as on a machine too slow for the game's frame
+  // rate: several update steps then pass between two drawn frames. Real:
+  // the machine's monotonic clock, and sleeping sleeps.
+  int slow = 1;
+  bool real_clock = false;
+
+  uint32_t time_ms() override {
+    follow_real_clock();
+    return HeadlessWindowSystem::time_ms();
+  }
+  void sleep_ms(uint32_t ms) override {
+    if (!real_clock) {
+      HeadlessWindowSystem::sleep_ms(ms * static_cast<uint32_t>(slow));
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    follow_real_clock();
+  }
+  // Timers and hovers follow the same clock.
+  bool peek_message(platform::Message& out) override {
+    follow_real_clock();
+    return HeadlessWindowSystem::peek_message(out);
+  }
+
  protected:
   size_t pending_input() { return pending(); }
   void move_cursor(platform::Point p) { set_cursor_pos(p); }
@@ -1080,6 +1191,22 @@ class HeadlessBase : public platform::HeadlessWindowSystem {
     width = f.width;
     height = f.height;
   }
+
+ private:
+  void follow_real_clock() {
+    if (!real_clock) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!started_) {
+      started_ = true;
+      start_ = now;
+      start_ms_ = HeadlessWindowSystem::time_ms();
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+    set_time(start_ms_ + static_cast<uint32_t>(ms));
+  }
+  bool started_ = false;
+  std::chrono::steady_clock::time_point start_;
+  uint32_t start_ms_ = 0;
 };
 
 class SdlBase : public platform::SdlWindowSystem {
@@ -1148,6 +1275,7 @@ int play(Windows& windows, const std::string& last_frame = std::string()) {
         std::printf("cannot save %s\n", last_frame.c_str());
     }
     std::printf("frames %d\n", windows.presents());
+    std::printf("updates %d\n", windows.update_steps());
     for (platform::WindowId id = 1; id <= h.last_window(); ++id) {
       const auto w = h.window(id);
       if (!w.title.empty()) std::printf("title %s\n", w.title.c_str());
@@ -1173,6 +1301,10 @@ int main(int argc, char** argv) {
   bool window = false;
   std::string lookups, record, playback, last_frame;
   int max_frames = 0;
+  int slow = 1;
+  bool real_clock = false;
+  std::map<int, std::string> shots;
+  std::string shot_folder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--script" && i + 1 < argc) {
@@ -1193,6 +1325,17 @@ int main(int argc, char** argv) {
       last_frame = argv[++i];
     } else if (arg == "--max-frames" && i + 1 < argc) {
       max_frames = std::atoi(argv[++i]);
+    } else if (arg == "--slow-clock" && i + 1 < argc) {
+      slow = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--real-clock") {
+      real_clock = true;
+    } else if (arg == "--shots" && i + 1 < argc) {
+      std::ifstream in(argv[++i]);
+      int update = 0;
+      std::string name;
+      while (in >> update >> name) shots[update] = name;
+    } else if (arg == "--shot-folder" && i + 1 < argc) {
+      shot_folder = argv[++i];
     } else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
@@ -1237,5 +1380,9 @@ int main(int argc, char** argv) {
   windows.seconds = seconds;
   windows.max_frames = max_frames;
   windows.playback = !playback.empty();
+  windows.slow = slow;
+  windows.real_clock = real_clock;
+  windows.shots = shots;
+  windows.shot_folder = shot_folder;
   return play(windows, last_frame);
 }
