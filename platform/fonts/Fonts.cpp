@@ -97,6 +97,22 @@ std::unique_ptr<Face> Face::open(const std::string& family, int pixel_height, bo
   if (!match(family, bold, italic, file, index, matched) &&
       !match(fallback_family, bold, italic, file, index, matched))
     return nullptr;
+  std::unique_ptr<Face> face = load(file, index, pixel_height, underline);
+  if (face) face->family_ = matched;
+  return face;
+}
+
+std::unique_ptr<Face> Face::open_file(const std::string& file, int pixel_height, bool underline) {
+  if (file.empty() || pixel_height <= 0 || pixel_height > 4096) return nullptr;
+  std::unique_ptr<Face> face = load(file, 0, pixel_height, underline);
+  if (face) {
+    const char* name = static_cast<FT_Face>(face->face_)->family_name;
+    face->family_ = name ? name : "";
+  }
+  return face;
+}
+
+std::unique_ptr<Face> Face::load(const std::string& file, int index, int pixel_height, bool underline) {
   std::unique_ptr<Face> face(new Face);
   face->library_ = shared_library();
   if (!face->library_->handle) return nullptr;
@@ -105,7 +121,6 @@ std::unique_ptr<Face> Face::open(const std::string& family, int pixel_height, bo
   face->face_ = handle;
   face->file_ = file;
   if (FT_Set_Pixel_Sizes(handle, 0, static_cast<FT_UInt>(pixel_height)) != 0) return nullptr;
-  face->family_ = matched;
   face->ascender_ = round26_6(handle->size->metrics.ascender);
   face->line_height_ = round26_6(handle->size->metrics.ascender - handle->size->metrics.descender);
   face->underline_ = underline;

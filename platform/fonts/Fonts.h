@@ -30,6 +30,9 @@ class Face {
   // draw() also draws the face's underline under each character's advance.
   static std::unique_ptr<Face> open(const std::string& family, int pixel_height, bool bold, bool italic,
                                     bool underline = false);
+  // The first face of the font file itself, with no look-up and no fallback;
+  // null when the file cannot be read as a font.
+  static std::unique_ptr<Face> open_file(const std::string& file, int pixel_height, bool underline = false);
   ~Face();
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
@@ -42,7 +45,8 @@ class Face {
   // line height (ascent plus descent).
   int ascent() const { return ascender_; }
   int height() const { return line_height_; }
-  // The family fontconfig matched.
+  // The family fontconfig matched (the face's own family name for a face
+  // opened from its file).
   const std::string& family() const { return family_; }
   // Fills the character's extent box at (x, y) with black and draws its
   // coverage as grey levels (blue, green and red bytes equal, top byte 0).
@@ -55,6 +59,8 @@ class Face {
 
  private:
   Face() = default;
+  // The face at the index of the file at the size; the family is left to the caller.
+  static std::unique_ptr<Face> load(const std::string& file, int index, int pixel_height, bool underline);
   std::shared_ptr<Library> library_;
   void* face_ = nullptr;  // FT_Face
   std::string file_;

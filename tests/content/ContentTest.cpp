@@ -2,17 +2,20 @@
 // key the start-up, logo, loading and menu screens read resolves, the image
 // fonts load and draw, and the generator gives the same bytes on every run.
 
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <boost/shared_ptr.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -477,16 +480,93 @@ std::map<std::string, std::string> tree(const std::string& folder) {
   return files;
 }
 
+// The output of a shell command (standard output and error) and its exit status.
+int run_command(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  return pclose(pipe);
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string generate_command(const std::string& script, const std::string& out) {
+  return quoted(CORVA_PYTHON) + " " + quoted(script) + " --out " + quoted(out) + " --font-tool " +
+         quoted(CORVA_CONTENT_FONT_TOOL) + " --synth-tool " + quoted(CORVA_CONTENT_SYNTH_TOOL);
+}
+
+// The packages scripts/deps installs for the build.
+std::set<std::string> deps_packages() {
+  const std::string text = read_bytes(std::string(CORVA_SOURCE_DIR) + "/scripts/deps");
+  const size_t begin = text.find("CORVA_PACKAGES=(");
+  const size_t end = text.find(')', begin);
+  std::set<std::string> packages;
+  if (begin == std::string::npos || end == std::string::npos) return packages;
+  std::istringstream words(text.substr(begin + 16, end - begin - 16));
+  for (std::string word; words >> word;) packages.insert(word);
+  return packages;
+}
+
+// The Debian package that installed the file, as dpkg knows it.
+std::string owner(const std::string& file) {
+  std::string output;
+  if (run_command("dpkg-query -S " + quoted(file), output) != 0) return "(no package: " + output + ")";
+  return output.substr(0, output.find(':'));
+}
+
+// The faces of content/fonts.txt: file and package.
+std::map<std::string, std::string> listed_faces() {
+  std::map<std::string, std::string> faces;
+  std::istringstream lines(read_bytes(std::string(CORVA_SOURCE_DIR) + "/content/fonts.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string kind, file, package;
+    if (words >> kind >> file >> package && kind == "face") faces[file] = package;
+  }
+  return faces;
+}
+
+// A font look-up that sees the font files of the packages scripts/deps installs and nothing else,
+// as on a fresh machine: a configuration file in the folder with links to those files.
+std::string packages_only_fonts(const std::string& folder) {
+  const std::string fonts = folder + "/fonts";
+  fs::create_directories(fonts);
+  for (const std::string& package : deps_packages()) {
+    if (package.rfind("fonts-", 0) != 0) continue;
+    std::string files;
+    EXPECT_EQ(0, run_command("dpkg-query -L " + quoted(package), files)) << package;
+    std::istringstream lines(files);
+    for (std::string file; std::getline(lines, file);) {
+      const std::string extension = fs::path(file).extension().string();
+      if ((extension == ".ttf" || extension == ".otf") && fs::is_regular_file(file))
+        fs::create_symlink(file, fonts + "/" + fs::path(file).filename().string());
+    }
+  }
+  const std::string conf = folder + "/fonts.conf";
+  write_file(conf, "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + fonts + "</dir>\n  <cachedir>" + folder +
+                       "/cache</cachedir>\n</fontconfig>\n");
+  return conf;
+}
+
+// Two runs where the font look-up sees only the font packages scripts/deps installs give the same
+// bytes, and the same bytes as the build made with this machine's fonts: the data does not depend
+// on what else is installed.
 TEST(Generator, TwoRunsGiveTheSameBytes) {
   TempFolder temp;
+  const std::string conf = packages_only_fonts(temp.file("look-up"));
   std::map<std::string, std::string> runs[2];
   for (int run = 0; run < 2; ++run) {
     const std::string out = temp.file("run" + std::to_string(run));
-    const std::string command = std::string("\"") + CORVA_PYTHON + "\" \"" + CORVA_CONTENT_SCRIPT + "\" --out \"" +
-                                out + "\" --font-tool \"" + CORVA_CONTENT_FONT_TOOL + "\" --synth-tool \"" +
-                                CORVA_CONTENT_SYNTH_TOOL + "\"";
+    const std::string record = out + ".record";
+    const std::string command = "FONTCONFIG_FILE=" + quoted(conf) + " " +
+                                generate_command(CORVA_CONTENT_SCRIPT, out) + " --record " + quoted(record);
     ASSERT_EQ(0, std::system(command.c_str())) << command;
     runs[run] = tree(out);
+    // The run used the same outside files as the build.
+    EXPECT_EQ(read_bytes(CORVA_CONTENT_RECORD), read_bytes(record));
   }
   ASSERT_GT(runs[0].size(), 50u);
   ASSERT_EQ(runs[0].size(), runs[1].size());
@@ -495,13 +575,156 @@ TEST(Generator, TwoRunsGiveTheSameBytes) {
     ASSERT_NE(other, runs[1].end()) << path;
     EXPECT_TRUE(bytes == other->second) << path << " differs between two runs";
   }
-  // The run made what the build put beside the program.
+  // The run made what the build put beside the program: every file.
   for (const char* file : {"xml/resource.xml", "data/fonts/normal.txt", "data/fonts/normal.png",
                            "data/images/menu/background.png", "data/music/meadow_waltz.ogg",
                            "data/sounds/screen/modal_screen_arrive.ogg", "config/config_user.cfg.xml",
                            "data/tutorial/board.dat", "data/images/paths/comb_path.png",
-                           "data/particles/salute_shoot.psi"})
-    EXPECT_TRUE(runs[0][file] == read_bytes(std::string(game_dir) + "/" + file)) << file;
+                           "data/particles/salute_shoot.psi", "data/images/en/title.png", "fsdata/splash1.png"})
+    EXPECT_TRUE(runs[0].count(file)) << file;
+  for (const auto& [path, bytes] : runs[0]) {
+    if (path.back() != '/')
+      EXPECT_TRUE(bytes == read_bytes(std::string(game_dir) + "/" + path)) << path << " differs from the build's";
+  }
+}
+
+// An entry of content/LICENSES: an outside file, its package, whether a licence is given, and
+// the sources here (paths or patterns) that use it.
+struct LicenceEntry {
+  std::string package;
+  bool licence = false;
+  std::vector<std::string> used_by;
+};
+
+std::map<std::string, LicenceEntry> licence_entries() {
+  std::map<std::string, LicenceEntry> entries;
+  std::istringstream lines(read_bytes(std::string(CORVA_SOURCE_DIR) + "/content/LICENSES"));
+  LicenceEntry* entry = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    if (line[0] == '/') {
+      entry = &entries[line.substr(0, line.find_last_not_of(" ") + 1)];
+      continue;
+    }
+    if (line[0] != ' ') {
+      entry = nullptr;
+      continue;
+    }
+    if (!entry) continue;
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "Package:") {
+      words >> entry->package;
+    } else if (word == "Licence:") {
+      entry->licence = true;
+    } else if (word == "Used") {
+      words >> word;  // "by:"
+      for (std::string path; words >> path;) entry->used_by.push_back(path);
+    }
+  }
+  return entries;
+}
+
+// Every outside file the generator opened or started is listed in content/LICENSES with the
+// package that installs it (one scripts/deps installs), a licence and exactly the sources that
+// used it; nothing is listed that the generator did not use.
+TEST(Generator, LicencesListEveryOutsideFileTheGeneratorUsed) {
+  std::map<std::string, std::set<std::string>> used;
+  std::istringstream lines(read_bytes(CORVA_CONTENT_RECORD));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    used[line.substr(0, tab)].insert(line.substr(tab + 1));
+  }
+  ASSERT_FALSE(used.empty()) << CORVA_CONTENT_RECORD;
+  // The fonts the pictures and image fonts are drawn with are among what was opened.
+  for (const auto& [file, package] : listed_faces()) EXPECT_TRUE(used.count(file)) << file << " was never opened";
+
+  const std::map<std::string, LicenceEntry> entries = licence_entries();
+  const std::set<std::string> packages = deps_packages();
+  auto matches = [](const std::string& pattern, const std::string& path) {
+    return fnmatch(pattern.c_str(), path.c_str(), 0) == 0;
+  };
+  for (const auto& [file, sources] : used) {
+    auto entry = entries.find(file);
+    if (entry == entries.end()) {
+      ADD_FAILURE() << file << " is used but content/LICENSES does not list it";
+      continue;
+    }
+    for (const std::string& source : sources)
+      EXPECT_TRUE(std::any_of(entry->second.used_by.begin(), entry->second.used_by.end(),
+                              [&](const std::string& p) { return matches(p, source); }))
+          << source << " uses " << file << ", which content/LICENSES does not say";
+  }
+  for (const auto& [file, entry] : entries) {
+    SCOPED_TRACE(file);
+    auto use = used.find(file);
+    EXPECT_NE(use, used.end()) << "listed, but the generator does not use it";
+    EXPECT_TRUE(entry.licence);
+    EXPECT_FALSE(entry.used_by.empty());
+    for (const std::string& pattern : entry.used_by)
+      EXPECT_TRUE(use != used.end() && std::any_of(use->second.begin(), use->second.end(),
+                                                   [&](const std::string& s) { return matches(pattern, s); }))
+          << pattern << " does not use it";
+    EXPECT_EQ(owner(file), entry.package);
+    EXPECT_TRUE(packages.count(entry.package)) << "scripts/deps does not install " << entry.package;
+  }
+}
+
+// Every font file the generator reads is named with the package that installs it, and scripts/deps
+// installs that package.
+TEST(Generator, FontFilesComeFromThePackagesTheScriptsInstall) {
+  const std::map<std::string, std::string> faces = listed_faces();
+  ASSERT_FALSE(faces.empty());
+  const std::set<std::string> packages = deps_packages();
+  for (const auto& [file, package] : faces) {
+    EXPECT_EQ(owner(file), package) << file;
+    EXPECT_TRUE(packages.count(package)) << "scripts/deps does not install " << package << " for " << file;
+  }
+}
+
+// A font file that is not installed, or a picture's text asking for a face that is not named,
+// stops the content build with a message that says what to do, before any tool runs.
+TEST(Generator, MissingFontOrUnnamedFaceStopsTheBuild) {
+  const std::string content = std::string(CORVA_SOURCE_DIR) + "/content";
+  const std::string oblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf";
+  struct Case {
+    const char* what;
+    std::string old_text, new_text;  // in fonts.txt
+    std::string picture;             // an added pictures/extra.svg, when not empty
+    std::vector<std::string> said;
+  };
+  auto svg = [](const std::string& attributes) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><g " + attributes +
+           "><text x=\"2\" y=\"16\" font-size=\"12\">Hello</text></g></svg>\n";
+  };
+  const std::vector<Case> cases = {
+      {"a font file not installed", oblique, "/nowhere/DejaVuSans-Oblique.ttf", "",
+       {"/nowhere/DejaVuSans-Oblique.ttf", "fonts-dejavu-extra"}},
+      {"a family not named", "", "", svg("font-family=\"DejaVu Serif\""),
+       {"pictures/extra.svg", "DejaVu Serif"}},
+      {"a style not named", "", "", svg("style=\"font-family: DejaVu Sans; font-weight: bold; font-style: italic\""),
+       {"pictures/extra.svg", "DejaVu Sans bold italic"}},
+      {"no family", "", "", svg("font-weight=\"bold\""), {"pictures/extra.svg", "(no family)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    const std::string copy = temp.file("content");
+    fs::copy(content, copy, fs::copy_options::recursive);
+    if (!c.old_text.empty()) {
+      std::string fonts = read_bytes(copy + "/fonts.txt");
+      const size_t at = fonts.find(c.old_text);
+      ASSERT_NE(at, std::string::npos);
+      write_file(copy + "/fonts.txt", fonts.replace(at, c.old_text.size(), c.new_text));
+    }
+    if (!c.picture.empty()) write_file(copy + "/pictures/extra.svg", c.picture);
+    std::string output;
+    EXPECT_NE(0, run_command(generate_command(copy + "/generate.py", temp.file("out")), output));
+    for (const std::string& text : c.said) EXPECT_NE(output.find(text), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(temp.file("out/data/music"))) << "a tool ran";
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "corva/Strings.h"
 #include "corva/fw/gui/Control.h"
 #include "corva/fw/gui/Skin.h"
+#include "corva/fw/gui/StringSpot.h"
 #include "corva/fw/gui/Tooltip.h"
 #include "corva/fw/properties/Property.h"
 #include "corva/fw/properties/PropertyManager.h"
@@ -405,6 +406,31 @@ TEST_F(PlayingSkin, BalloonTailTipLiesInTheMiddleOfTheRightBorder) {
   EXPECT_NEAR(aim, (tip_left + tip_right) / 2, 3);
   // The body ends above the bottom border, so the tail stays in the corner piece.
   EXPECT_GE(static_cast<int>(bottom), h - lowest);
+}
+
+// The tutorial steps that go on when their balloon is clicked point their tail
+// at what they explain, not at what takes the click: their texts send the
+// player to the balloon, never "here".
+TEST_F(PlayingSkin, TutorialStepsSayTheBalloonTakesTheClick) {
+  for (const char* path : {"root/tutorial/@show_chain"}) {
+    const std::string text = corva::narrow(skin->text(path));
+    EXPECT_EQ(text.find("lick here"), std::string::npos) << path << ": " << text;
+    EXPECT_NE(text.find("this balloon"), std::string::npos) << path << ": " << text;
+  }
+}
+
+// The message a player gets while survival is locked says when it opens, with
+// the minutes of play the levels file gives and the end of the adventure,
+// where the last location opens it.
+TEST_F(PlayingSkin, SurvivalLockedTextSaysWhenItOpens) {
+  Levels adventure(adventure_root, levels_file);
+  const int minutes = static_cast<int>(adventure.survival_enable_time() / 60.0f + 0.5f);
+  bool opened_by_a_location = false;
+  for (const auto& entry : adventure.locations()) opened_by_a_location |= entry.second.enable_mode == "survival";
+  EXPECT_TRUE(opened_by_a_location);
+  const std::string text = corva::narrow(skin->text("root/survival_disabled/@text"));
+  EXPECT_NE(text.find(std::to_string(minutes) + " minutes"), std::string::npos) << text;
+  EXPECT_NE(text.find("finish the adventure"), std::string::npos) << text;
 }
 
 // A rectangle of the layout, left/top inclusive, right/bottom exclusive.
@@ -908,6 +934,106 @@ TEST_F(LevelLayout, MapNavigatorFitsItsBar) {
     navigator.draw_at(&g, bar.left, bar.top);
   }
   fontstest::write_png(previous + "/content-map.png", picture.GetBits(), 800, 600);
+}
+
+// The map's hint balloon, placed as the map places it (its bottom edge on the
+// skin's point, reaching left from it by its width less its left inset), lies
+// on the screen with the tip of its tail on the first picture of the
+// navigator's locations: with only the first location open, as a new player
+// sees it, and with all of them. Written as content-map-hint.png.
+TEST_F(LevelLayout, MapHintBalloonPointsAtTheFirstLocationPicture) {
+  Pax::RegisterSoftwareTriangles();
+  boost::shared_ptr<corva::fw::TextTooltip> balloon = corva::fw::make_text_tooltip("root/tooltips/baloon", L"");
+  balloon->set_width(300);
+  balloon->set_text(skin->text("root/tooltips/@global_map_show_locations_hint"));
+  balloon->layout();
+  const corva::math::Point2<int> p = skin->position("root/global_map/locations_hint_baloon");
+  const corva::math::Dimensions2<int> size = balloon->dimensions();
+  const Box box{p.x - size.width + balloon->padding_left(), p.y - size.height,
+                p.x + balloon->padding_left(), p.y};
+  EXPECT_TRUE(box.inside(Box{0, 0, 800, 600}, 0)) << box;
+
+  const Box bar = control("root/global_map/map_navigator");
+  Levels adventure(adventure_root, levels_file);
+  std::vector<std::pair<std::string, std::string>> all;
+  for (const auto& entry : adventure.locations()) all.emplace_back(entry.first, entry.second.map);
+  const std::vector<std::vector<std::pair<std::string, std::string>>> open = {
+      {{"prehistory", adventure.location("prehistory").map}}, all};
+  for (const auto& locations : open) {
+    SCOPED_TRACE(std::to_string(locations.size()) + " locations open");
+    corva::lumbrel::GameStat statistics;
+    corva::lumbrel::MapNavigatorControl navigator("root/global_map/map_navigator", nullptr,
+                                                  [](const std::string&) {}, &statistics);
+    for (const auto& location : locations)
+      navigator.add_point(location.first, location.second, corva::math::Point2<int>(0, 0), [] {}, [] {});
+    ASSERT_FALSE(navigator.points().empty());
+    // The points are laid out left to right: the first is the leftmost.
+    const corva::lumbrel::MapNavigatorControl::PointControl* first = nullptr;
+    for (const auto& point : navigator.points())
+      if (!first || point.second->position().x < first->position().x) first = point.second.get();
+    const Box picture{bar.left + first->position().x, bar.top + first->position().y,
+                      bar.left + first->position().x + first->dimensions().width,
+                      bar.top + first->position().y + first->dimensions().height};
+
+    Pax::MemoryImage screen;
+    screen.Create(800, 600);
+    screen.Clear();
+    {
+      Pax::Graphics g(&screen);
+      navigator.draw_at(&g, bar.left, bar.top);
+    }
+    Pax::MemoryImage drawn;
+    drawn.Create(800, 600);
+    drawn.Clear();
+    {
+      Pax::Graphics g(&drawn);
+      balloon->draw_at(&g, box.left, box.top);
+    }
+    // The tail's tip: the middle of the balloon's lowest opaque row.
+    int lowest = -1, tip_left = 800, tip_right = -1;
+    for (int y = 599; y >= 0 && lowest < 0; --y)
+      for (int x = 0; x < 800; ++x)
+        if ((drawn.GetBits()[y * 800 + x] >> 24) > 128) {
+          lowest = y;
+          tip_left = std::min(tip_left, x);
+          tip_right = std::max(tip_right, x);
+        }
+    ASSERT_GE(lowest, 0);
+    const int tip_x = (tip_left + tip_right) / 2;
+    EXPECT_TRUE(picture.left + 4 <= tip_x && tip_x < picture.right - 4) << "tip at x " << tip_x << ", picture " << picture;
+    EXPECT_TRUE(picture.top - 8 <= lowest && lowest < picture.bottom) << "tip at y " << lowest << ", picture " << picture;
+    {
+      Pax::Graphics g(&screen);
+      g.DrawImage(&drawn, 0, 0);
+    }
+    if (locations.size() == 1) fontstest::write_png(previous + "/content-map-hint.png", screen.GetBits(), 800, 600);
+  }
+}
+
+// A popup's title, a text spot placed by its left edge (the spot keeps a
+// margin on each side of the text), stands in the middle of the popup.
+TEST_F(LevelLayout, PopupTitlesAreCentred) {
+  struct Title {
+    const char* popup;
+    const char* position;
+    const char* font;
+    const char* text;
+  };
+  const std::vector<Title> titles = {{"root/options", "title_pos", "root/fonts/headers", "root/options/@title"}};
+  for (const Title& t : titles) {
+    SCOPED_TRACE(t.popup);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(pair(t.popup, t.position, x, y));
+    ASSERT_TRUE(pair(t.popup, "dimensions", w, h));
+    const boost::shared_ptr<Pax::Font> font = skin->find_font(t.font);
+    ASSERT_TRUE(font);
+    corva::fw::StringSpot spot;
+    spot.set_font(font);
+    spot.set_text(skin->text(t.text));
+    const int width = spot.text_dimensions().width;
+    ASSERT_GT(width, 0);
+    EXPECT_NEAR(w / 2, x + width / 2, 1) << "title from " << x << " to " << x + width << " in " << w;
+  }
 }
 
 // Inside each popup of the level and the dialogue, its parts lie within the

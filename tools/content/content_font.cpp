@@ -1,7 +1,7 @@
-// content_font: renders one size of a system font into an image font of the
+// content_font: renders one size of a font file into an image font of the
 // framework's descriptor form.
 //
-//   content_font FAMILY BOLD PIXEL_HEIGHT OUT_FOLDER NAME
+//   content_font FONT_FILE PIXEL_HEIGHT OUT_FOLDER NAME
 //
 // writes OUT_FOLDER/NAME.png (white glyphs, coverage in alpha),
 // OUT_FOLDER/NAME_shadow.png (the same glyphs softened, for the shadow layer)
@@ -10,8 +10,9 @@
 // "Main" in the text colour. The descriptor is UTF-16 with a byte-order mark so
 // that characters beyond Latin-1 keep their codes.
 //
-// The output depends only on the arguments and the installed font: the same
-// bytes on every run.
+// The font is read from the named file, never looked up by family, so the
+// output depends only on the arguments and that file: the same bytes on every
+// run and every machine.
 
 #include <png.h>
 
@@ -176,18 +177,17 @@ bool write_descriptor(const std::string& path, const std::string& name, const st
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: content_font FAMILY BOLD PIXEL_HEIGHT OUT_FOLDER NAME\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: content_font FONT_FILE PIXEL_HEIGHT OUT_FOLDER NAME\n");
     return 2;
   }
-  const std::string family = argv[1];
-  const bool bold = std::atoi(argv[2]) != 0;
-  const int pixel_height = std::atoi(argv[3]);
-  const std::string folder = argv[4];
-  const std::string name = argv[5];
-  std::unique_ptr<platform::fonts::Face> face = platform::fonts::Face::open(family, pixel_height, bold, false);
+  const std::string font_file = argv[1];
+  const int pixel_height = std::atoi(argv[2]);
+  const std::string folder = argv[3];
+  const std::string name = argv[4];
+  std::unique_ptr<platform::fonts::Face> face = platform::fonts::Face::open_file(font_file, pixel_height);
   if (!face) {
-    std::fprintf(stderr, "content_font: no face for %s\n", family.c_str());
+    std::fprintf(stderr, "content_font: %s cannot be read as a font\n", font_file.c_str());
     return 1;
   }
   const int ascent = face->ascent();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -72,6 +75,30 @@ TEST(SystemFonts, MissingFacesBecomeDejaVuSans) {
   Pax::SysFont bold("DejaVu Sans", 12, true, true);
   ASSERT_NE(bold.mFace, nullptr);
   EXPECT_NE(bold.mFace->file().find("BoldOblique"), std::string::npos) << bold.mFace->file();
+}
+
+// A face opened from its file is that file, whatever a look-up would choose:
+// its metrics are the file's own, and a file that is missing or not a font
+// gives no face rather than another one.
+TEST(SystemFonts, FaceFromItsFileIsThatFile) {
+  fontstest::TestHost host;
+  std::unique_ptr<platform::fonts::Face> looked_up = platform::fonts::Face::open("DejaVu Sans", 19, true, false);
+  ASSERT_NE(looked_up, nullptr);
+  const std::string file = looked_up->file();
+  std::unique_ptr<platform::fonts::Face> face = platform::fonts::Face::open_file(file, 19);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->file(), file);
+  EXPECT_EQ(face->family(), "DejaVu Sans");
+  const std::wstring text = L"Wide text, \u0416!";
+  const Reference r = reference(file, 19, text);
+  EXPECT_EQ(face->ascent(), r.ascent);
+  EXPECT_EQ(face->height(), r.height);
+  for (size_t i = 0; i < text.size(); ++i) EXPECT_EQ(face->advance(uint32_t(text[i])), r.advances[i]) << i;
+
+  const std::string not_a_font = std::string(CORVA_TEST_BINARY_DIR) + "/CMakeCache.txt";
+  for (const std::string& path : {std::string("/nowhere/DejaVuSans-Bold.ttf"), not_a_font, std::string()})
+    EXPECT_EQ(platform::fonts::Face::open_file(path, 19), nullptr) << path;
+  EXPECT_EQ(platform::fonts::Face::open_file(file, 0), nullptr);
 }
 
 TEST(SystemFonts, EmptyStringIsNotMeasured) {
