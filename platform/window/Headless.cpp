@@ -109,7 +109,15 @@ void HeadlessWindowSystem::track_hover(WindowId window, int hover_ms) {
 
 void HeadlessWindowSystem::post_message(const Message& message) {
   std::lock_guard<std::mutex> l(mLock);
-  mQueue.push_back(message);
+  // A key message keeps the modifiers of the scripted key messages before it
+  // and those set held by the test, as they are when it is queued.
+  Message m = message;
+  mModifiers.stamp(m);
+  if (is_key_message(m.msg)) {
+    for (uint32_t k : {key::shift, key::control, key::alt})
+      if (mKeys[k]) m.mods |= mod_of_key(k);
+  }
+  mQueue.push_back(m);
 }
 
 WindowId HeadlessWindowSystem::create_window(const WindowDesc& desc) {

@@ -43,6 +43,8 @@ class HeadlessWindowSystem : public WindowSystem {
   void set_work_area(Rect area) { std::lock_guard<std::mutex> l(mLock); mWorkArea = area; }
   void set_cursor_pos(Point p);
   void set_active(WindowId window) { std::lock_guard<std::mutex> l(mLock); mActive = window; }
+  // A key held for key_held; a held Shift, Ctrl or Alt also counts with the
+  // key messages posted while it is held.
   void set_key_held(uint32_t key, bool held) { std::lock_guard<std::mutex> l(mLock); mKeys[key & 0xFF] = held; }
   void push_answer(int answer) { std::lock_guard<std::mutex> l(mLock); mAnswers.push_back(answer); }
   // The next count frame sinks cannot be made.
@@ -126,6 +128,7 @@ class HeadlessWindowSystem : public WindowSystem {
   WindowId mNextId = 1;
   Cursor mCursorKind = Cursor::arrow;
   bool mKeys[256] = {};
+  ModifierTracker mModifiers;
   std::deque<Message> mQueue;
   std::deque<int> mAnswers;
   std::vector<BoxRecord> mBoxes;

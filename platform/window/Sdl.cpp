@@ -194,6 +194,8 @@ struct SdlWindowSystem::Impl {
   std::vector<DropEvent> drops;
   // A hover request: a timer that every motion restarts.
   HoverTracker hover;
+  // The modifiers held as of the last key message queued.
+  ModifierTracker modifiers;
 
   WindowId id_of(uint32_t sdl_id) const {
     auto it = by_sdl_id.find(sdl_id);
@@ -203,7 +205,9 @@ struct SdlWindowSystem::Impl {
     auto it = windows.find(id);
     return it == windows.end() ? nullptr : it->second.window;
   }
-  void push(WindowId w, Msg m, uint64_t wp = 0, int64_t lp = 0) { queue.push_back(Message{w, m, wp, lp}); }
+  void push(WindowId w, Msg m, uint64_t wp = 0, int64_t lp = 0) {
+    queue.push_back(Message{w, m, wp, lp, is_key_message(m) ? modifiers.held() : 0});
+  }
   void track_cursor(WindowId w, int x, int y) {
     int wx = 0, wy = 0;
     if (SDL_Window* s = sdl(w)) SDL_GetWindowPosition(s, &wx, &wy);
@@ -243,6 +247,11 @@ void SdlWindowSystem::Impl::translate(const SDL_Event& e) {
     case SDL_KEYDOWN: case SDL_KEYUP: {
       const WindowId w = id_of(e.key.windowID);
       const uint32_t vk = virtual_key_of_scancode(e.key.keysym.scancode);
+      // The event's own modifiers: SDL's current state may already be past
+      // the key when several events wait for one frame.
+      modifiers.set(((e.key.keysym.mod & KMOD_SHIFT) ? mod::shift : 0) |
+                    ((e.key.keysym.mod & KMOD_CTRL) ? mod::control : 0) |
+                    ((e.key.keysym.mod & KMOD_ALT) ? mod::alt : 0));
       if (!w || !vk) break;
       const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == key::alt || vk == key::f10;
       const bool down = e.type == SDL_KEYDOWN;
@@ -427,7 +436,11 @@ void SdlWindowSystem::set_window_rect(WindowId window, int left, int top, int wi
   SDL_SetWindowPosition(s, left + bl, top + bt);
 }
 
-void SdlWindowSystem::post_message(const Message& message) { mImpl->queue.push_back(message); }
+void SdlWindowSystem::post_message(const Message& message) {
+  Message m = message;
+  mImpl->modifiers.stamp(m);
+  mImpl->queue.push_back(m);
+}
 
 WindowId SdlWindowSystem::create_window(const WindowDesc& d) {
   if (!mImpl->ok) return 0;

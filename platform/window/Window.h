@@ -76,11 +76,52 @@ constexpr uint32_t back = 0x08, tab = 0x09, enter = 0x0D, shift = 0x10, control 
                    f12 = 0x7B;
 }
 
+// Modifier bits kept with key messages.
+namespace mod {
+constexpr uint32_t shift = 1, control = 2, alt = 4;
+}
+// The modifier bit of a virtual key: key::shift, control or alt; 0 for any other key.
+inline uint32_t mod_of_key(uint64_t vk) {
+  return vk == key::shift ? mod::shift : vk == key::control ? mod::control : vk == key::alt ? mod::alt : 0;
+}
+// Key presses, releases and typed characters, with or without Alt.
+inline bool is_key_message(Msg m) { return m >= Msg::key_down && m <= Msg::sys_char; }
+
 struct Message {
   WindowId window = 0;
   Msg msg = Msg::none;
   uint64_t wparam = 0;
   int64_t lparam = 0;
+  // Key messages: the modifiers (mod bits) held when the key came, which may
+  // differ from those held when the message is handled a frame later.
+  uint32_t mods = 0;
+};
+
+// Whether the modifier key (key::shift, control or alt) was held at the message.
+inline bool held_at(const Message& message, uint32_t modifier_key) {
+  return (message.mods & mod_of_key(modifier_key)) != 0;
+}
+
+// Follows the modifier keys of key messages in the order they enter a queue,
+// and stamps each key message with the modifiers held at it: a chord whose
+// presses and releases all wait in the queue together still reads as a chord.
+class ModifierTracker {
+ public:
+  // Modifiers a backend reports with a key event of its own.
+  void set(uint32_t mods) { held_ = mods; }
+  uint32_t held() const { return held_; }
+  // Takes a key message's own press or release of a modifier, then adds the
+  // modifiers held to the message (a release no longer counts as held).
+  void stamp(Message& message) {
+    if (!is_key_message(message.msg)) return;
+    const uint32_t bit = mod_of_key(message.wparam);
+    if (message.msg == Msg::key_down || message.msg == Msg::sys_key_down) held_ |= bit;
+    if (message.msg == Msg::key_up || message.msg == Msg::sys_key_up) held_ &= ~bit;
+    message.mods |= held_;
+  }
+
+ private:
+  uint32_t held_ = 0;
 };
 
 // Packs a point into two signed 16-bit halves (x low, y high); each value is
@@ -122,7 +163,8 @@ struct WindowDesc {
 
 // A close request or a key press, shown to the program's event hook before
 // the message is handed out. `forced` is set for a close the program itself
-// asked for (wparam not 0); `ctrl` tells whether Ctrl was held at the key.
+// asked for (wparam not 0); `ctrl` tells whether Ctrl was held when the key
+// came (kept with the message, not read when it is handled).
 struct WindowEvent {
   enum class Kind { close, key_down };
   WindowId window = 0;
@@ -281,7 +323,7 @@ class WindowSystem {
       e.window = message.window;
       e.kind = WindowEvent::Kind::key_down;
       e.key = static_cast<uint32_t>(message.wparam);
-      e.ctrl = key_held(key::control);
+      e.ctrl = held_at(message, key::control);
       event_hook_(e);
     }
     return true;

@@ -98,3 +98,31 @@ TEST_F(SdlHooks, DroppedFilesAreAnEnterAndADropOnlyWhileTaken) {
   drain();
   EXPECT_EQ(got.size(), 2u);
 }
+
+TEST_F(SdlHooks, DeveloperChordLetGoWithinOneFrameStillActs) {
+  // Ctrl+H pressed and let go before one poll: each SDL event carries the
+  // modifiers held at it, and SDL's current state already shows Ctrl up.
+  int holders = 0, profiles = 0;
+  corva::fw::DeveloperKeys keys;
+  keys.visual_holders = [&] { ++holders; };
+  keys.profile = [&] { ++profiles; };
+  corva::fw::install_window_hook(sdl, window, nullptr, [] { return true; }, keys);
+  auto push_key = [](bool down, SDL_Scancode code, Uint16 mod) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = 1;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  };
+  push_key(true, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+  push_key(true, SDL_SCANCODE_H, KMOD_LCTRL);
+  push_key(false, SDL_SCANCODE_H, KMOD_LCTRL);
+  push_key(false, SDL_SCANCODE_LCTRL, KMOD_NONE);
+  push_key(true, SDL_SCANCODE_P, KMOD_NONE);  // P without Ctrl is no developer key
+  push_key(false, SDL_SCANCODE_P, KMOD_NONE);
+  drain();
+  EXPECT_EQ(holders, 1);
+  EXPECT_EQ(profiles, 0);
+}
