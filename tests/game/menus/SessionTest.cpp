@@ -296,6 +296,12 @@ TEST_F(Session, ContinueOfADamagedSaveTellsThePlayer) {
   EXPECT_TRUE(top<GlobalMapScreen>());
 }
 
+// The notice of a save that failed because a folder stands where the file goes.
+void expect_not_saved_notice(const std::wstring& text) {
+  EXPECT_EQ(0u, text.find(L"Not saved: ")) << std::string(text.begin(), text.end());
+  EXPECT_NE(std::wstring::npos, text.find(L"Is a directory")) << std::string(text.begin(), text.end());
+}
+
 // A save that fails (a folder stands where each file of the store goes) is
 // told to the player: once in the run, with the reason, in the game's
 // message popup; the game goes on as it was.
@@ -314,9 +320,7 @@ TEST_F(Session, FailedSavesAreToldOnceWithTheReason) {
   settle();
   const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
   ASSERT_TRUE(notice);
-  const std::wstring text = notice->text();
-  EXPECT_EQ(0u, text.find(L"Not saved: ")) << std::string(text.begin(), text.end());
-  EXPECT_NE(std::wstring::npos, text.find(L"Is a directory")) << std::string(text.begin(), text.end());
+  expect_not_saved_notice(notice->text());
   EXPECT_TRUE(session->has_game());
 
   key(key_enter);
@@ -344,9 +348,7 @@ TEST_F(Session, SettingsNotSavedAreToldOnceTheSessionCanShowIt) {
   settle();
   const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
   ASSERT_TRUE(notice);
-  const std::wstring text = notice->text();
-  EXPECT_EQ(0u, text.find(L"Not saved: ")) << std::string(text.begin(), text.end());
-  EXPECT_NE(std::wstring::npos, text.find(L"Is a directory")) << std::string(text.begin(), text.end());
+  expect_not_saved_notice(notice->text());
   key(key_enter);
   settle();
   EXPECT_EQ(menu, screens()->top_screen());

@@ -118,14 +118,12 @@ INSTANTIATE_TEST_SUITE_P(Recordings, Replay, testing::ValuesIn(replay::recording
 
 // The machine's own clock, as slow as the sanitized build is (many update
 // steps between two drawn frames, a different number each time): play is
-// the same. A few recordings, for time: a level won with the map's zoom and
-// fade, the talk pages and the survival game to its high scores.
+// the same, for every recording.
 class ReplayRealClock : public testing::TestWithParam<std::string> {};
 
 TEST_P(ReplayRealClock, LeavesTheSame) { check_replay(GetParam(), replay::Clock::real); }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, ReplayRealClock,
-                         testing::Values("gather_won", "talk_pages", "survival_lost", "tutorial_first"),
+INSTANTIATE_TEST_SUITE_P(Recordings, ReplayRealClock, testing::ValuesIn(replay::recording_names()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // users.id: the next folder number, the count, then per user the name, the
@@ -330,7 +328,9 @@ TEST(ReplayDamage, RecordingThatCannotPlayIsRefusedAndTouchesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     folder.write(c.name, c.bytes);
-    const replay::Run run = replay::play(folder, exe, dir, folder.file(c.name), "home", 200);
+    replay::PlayOptions options;
+    options.frame_limit = 200;
+    const replay::Run run = replay::play(folder, exe, dir, folder.file(c.name), "home", options);
     EXPECT_EQ(run.code, 1) << run.out;
     const std::vector<std::string> lines = replay::differences(before, replay::files_below(folder.file("home")));
     std::string text;
