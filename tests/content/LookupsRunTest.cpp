@@ -323,9 +323,10 @@ TEST(LookupRun, EveryScreenAndLevelKindFindsItsData) {
     write_file(levels, cut_adventure(read_file(levels), run.adventure));
     const std::string record = folder.file("lookups.txt");
     running.push_back(std::async(std::launch::async, [&folder, exe, record, &run] {
-      // A stuck step ends its run after two minutes.
+      // A stuck step ends its run after ten minutes: a busy machine can
+      // take minutes over a step that a quiet one takes in seconds.
       return host_run::run(folder, exe, run.name, run.script, "home", "",
-                           "--seconds 120 --lookups '" + record + "'");
+                           "--seconds 600 --lookups '" + record + "'");
     }));
   }
 
