@@ -96,8 +96,11 @@ TEST_F(MainMenu, FirstAppearanceWithUsersFadesFromBlack) {
   ASSERT_TRUE(menu);
   EXPECT_FALSE(menu->control()->is_visible());
   ASSERT_TRUE(has_fader());
+  // The fade moves on every update step: after the one update of showing,
+  // the first drawn frame is one step out of black.
   std::vector<uint32_t> bits = draw();
-  EXPECT_EQ(bits[5 * kW + 5], 0xFF000000u);
+  EXPECT_TRUE(near(0xFF000000u, bits[5 * kW + 5], 4)) << std::hex << bits[5 * kW + 5];
+  EXPECT_NE(bits[5 * kW + 5], menu_back);
   finish_fade();
   EXPECT_TRUE(menu->control()->is_visible());
   bits = draw();
