@@ -114,6 +114,8 @@ TEST(KeyModifiers, HeadlessKeyHeldByTheTestCountsAtTheKey) {
 // modifier's own press counts, its release does not). Pushed events leave
 // SDL's current modifier state alone, as a chord already let go does.
 TEST(KeyModifiers, SdlChordWithinOneFrameKeepsItsModifiers) {
+  // The window system starts on a driver that shows nothing only when asked.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   platform::SdlWindowSystem sdl;
   if (!sdl.ok()) GTEST_SKIP() << "no SDL video driver";
   platform::WindowDesc desc;
