@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/window/Sdl.h"
+#include "tests/support/DummySdlWindow.h"
 
 namespace {
 
@@ -47,15 +48,10 @@ TEST(SdlBackend, ScancodesMapToVirtualKeys) {
 }
 
 TEST(SdlBackend, EventsBecomeMessages) {
-  // Headless, on the driver asked for by name.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  platform::SdlWindowSystem sdl;
-  if (!sdl.ok()) GTEST_SKIP() << "no SDL video driver";
-  platform::WindowDesc desc;
-  desc.title = u"PaxApp";
-  desc.width = 64;
-  desc.height = 48;
-  const platform::WindowId window = sdl.create_window(desc);
+  corva_test::DummySdlWindow dummy;
+  if (!dummy.sdl.ok()) GTEST_SKIP() << "no SDL video driver";
+  platform::SdlWindowSystem& sdl = dummy.sdl;
+  const platform::WindowId window = dummy.window;
   ASSERT_NE(window, 0u);
   platform::Message m;
   while (sdl.peek_message(m)) {

@@ -4,6 +4,7 @@
 
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
+#include "tests/support/DummySdlWindow.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -114,15 +115,10 @@ TEST(KeyModifiers, HeadlessKeyHeldByTheTestCountsAtTheKey) {
 // modifier's own press counts, its release does not). Pushed events leave
 // SDL's current modifier state alone, as a chord already let go does.
 TEST(KeyModifiers, SdlChordWithinOneFrameKeepsItsModifiers) {
-  // The window system starts on a driver that shows nothing only when asked.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  platform::SdlWindowSystem sdl;
-  if (!sdl.ok()) GTEST_SKIP() << "no SDL video driver";
-  platform::WindowDesc desc;
-  desc.title = u"PaxApp";
-  desc.width = 64;
-  desc.height = 48;
-  const platform::WindowId window = sdl.create_window(desc);
+  corva_test::DummySdlWindow dummy;
+  if (!dummy.sdl.ok()) GTEST_SKIP() << "no SDL video driver";
+  platform::SdlWindowSystem& sdl = dummy.sdl;
+  const platform::WindowId window = dummy.window;
   ASSERT_NE(window, 0u);
   Message m;
   while (sdl.peek_message(m)) {

@@ -9,20 +9,17 @@
 #include "platform/window/CursorState.h"
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
+#include "tests/support/DummySdlWindow.h"
 
 namespace {
 
 TEST(WindowLayer, CtrlWithAnEditLetterTypesItsControlCharacter)
 {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // headless, asked for by name
-    platform::SdlWindowSystem sdl;
-    if (!sdl.ok())
+    corva_test::DummySdlWindow dummy;
+    if (!dummy.sdl.ok())
         GTEST_SKIP() << "no SDL video driver";
-    platform::WindowDesc desc;
-    desc.title = u"PaxApp";
-    desc.width = 64;
-    desc.height = 48;
-    const platform::WindowId window = sdl.create_window(desc);
+    platform::SdlWindowSystem& sdl = dummy.sdl;
+    const platform::WindowId window = dummy.window;
     ASSERT_NE(window, 0u);
     platform::Message m;
     while (sdl.peek_message(m)) {
