@@ -31,6 +31,7 @@
 #include "tests/game/board/RecordingImage.h"
 #include "tests/game/effects/ParticleRecord.h"
 #include "tests/game/gather/GatherFixture.h"
+#include "tests/game/kinds/ClockBeforeControls.h"
 #include "tests/game/gather/ReadLevelFailures.h"
 #include "tests/support/AllocationWatch.h"
 
@@ -394,31 +395,14 @@ TEST_F(Shoot, TheFinishStopsTheRainSoTheLevelLeaves) {
   EXPECT_TRUE(left);
 }
 
-// The clock alone fails the level.
 // Made, or read back from a save, the level has its time before its
-// controls exist: it is not failed, and a step counts down from that time
-// rather than writing 0 into it.
+// controls exist.
 TEST_F(Shoot, ClockHasItsTimeBeforeTheControls) {
-  ShootFlowersLevel& level = make();
-  level.init();
-  EXPECT_FLOAT_EQ(time_limit, level.clock().time());
-  EXPECT_FALSE(level.is_level_failed());
-  level.update(0.5f);
-  EXPECT_FLOAT_EQ(time_limit - 0.5f, level.time_left());
-  EXPECT_FALSE(level.is_level_failed());
-
-  level.on_update(level.time_left() - 12.5f);
-  ASSERT_FLOAT_EQ(12.5f, level.time_left());
-  Level* read = nullptr;
-  read_back(block(&level), [&](corva::io::IStream& s) { read = read_level(s, game.get()); });
-  std::unique_ptr<ShootFlowersLevel> loaded(dynamic_cast<ShootFlowersLevel*>(read));
-  ASSERT_TRUE(loaded);
-  EXPECT_FLOAT_EQ(12.5f, loaded->clock().time());
-  EXPECT_FALSE(loaded->is_level_failed());
-  loaded->update(0.5f);
-  EXPECT_FLOAT_EQ(12.0f, loaded->time_left());
+  ShootFlowersLevel& level = make();  // makes the game too
+  kinds_test::expect_clock_before_controls(level, time_limit, game.get());
 }
 
+// The clock alone fails the level.
 TEST_F(Shoot, TheClockFailsTheLevel) {
   ShootFlowersLevel& level = play();
   const float start = level.time_left();

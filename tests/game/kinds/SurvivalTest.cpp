@@ -15,6 +15,7 @@
 #include "game/levels/LevelFactory.h"
 #include "game/levels/SurvivalLevel.h"
 #include "tests/game/gather/GatherFixture.h"
+#include "tests/game/kinds/ClockBeforeControls.h"
 #include "tests/game/gather/ReadLevelFailures.h"
 #include "tests/support/AllocationWatch.h"
 
@@ -74,26 +75,10 @@ TEST_F(Survival, MadeFromItsModeWithTheRegistrysTime) {
 }
 
 // Made, or read back from a save, the level has its time before its
-// controls exist: it is not failed, and a step counts down from that time.
+// controls exist.
 TEST_F(Survival, ClockHasItsTimeBeforeTheControls) {
-  SurvivalLevel& level = make_survival();
-  level.init();
-  EXPECT_FLOAT_EQ(survival_time, level.clock().time());
-  EXPECT_FALSE(level.is_level_failed());
-  level.update(0.5f);
-  EXPECT_FLOAT_EQ(survival_time - 0.5f, level.time_left());
-  EXPECT_FALSE(level.is_level_failed());
-
-  level.on_update(level.time_left() - 12.5f);
-  ASSERT_FLOAT_EQ(12.5f, level.time_left());
-  Level* read = nullptr;
-  read_back(block(&level), [&](corva::io::IStream& s) { read = read_level(s, game.get()); });
-  std::unique_ptr<SurvivalLevel> loaded(dynamic_cast<SurvivalLevel*>(read));
-  ASSERT_TRUE(loaded);
-  EXPECT_FLOAT_EQ(12.5f, loaded->clock().time());
-  EXPECT_FALSE(loaded->is_level_failed());
-  loaded->update(0.5f);
-  EXPECT_FLOAT_EQ(12.0f, loaded->time_left());
+  SurvivalLevel& level = make_survival();  // makes the game too
+  kinds_test::expect_clock_before_controls(level, survival_time, game.get());
 }
 
 TEST_F(Survival, ClockCountsDownAndFailsTheLevelAtZero) {
