@@ -70,6 +70,9 @@ function(corva_tests name)
     # Test sources compile at -O0: their long test bodies take twice as long
     # to optimise as to run; the code under test keeps -O1.
     target_compile_options(${name} PRIVATE -O0)
+    # Every test runs in a process of its own; a program at a fixed address
+    # starts without relocating its pointers first, a third faster.
+    target_link_options(${name} PRIVATE -no-pie)
   endif()
   target_compile_definitions(${name} PRIVATE
     CORVA_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
