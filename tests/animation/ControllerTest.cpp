@@ -8,6 +8,8 @@
 #include "AnimTestSupport.h"
 #include "corva/Factory.h"
 
+namespace controller_test_cases {
+
 using namespace anim_test;
 
 namespace {
@@ -221,3 +223,5 @@ TEST(CloneController, CopiesThroughTheFactoryOrThrows) {
   Unnamed u;
   EXPECT_THROW(g::clone_controller(u), corva::FactoryExc);
 }
+
+}  // namespace controller_test_cases

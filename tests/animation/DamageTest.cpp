@@ -14,6 +14,8 @@
 #include "AnimTestSupport.h"
 #include "corva/RefPtrIo.h"
 
+namespace damage_test_cases {
+
 namespace {
 // The program-wide allocation watch, under the names these tests use.
 std::atomic<bool>& tracking = corva_test::allocation_tracking;
@@ -232,3 +234,5 @@ TEST(Damage, ReadObjectsStayDrawableOrAreNotDrawn) {
     }
   }
 }
+
+}  // namespace damage_test_cases

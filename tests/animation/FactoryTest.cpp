@@ -7,6 +7,8 @@
 #include "animation/Factories.h"
 #include "corva/Factory.h"
 
+namespace factory_test_cases {
+
 using namespace anim_test;
 
 namespace {
@@ -98,3 +100,5 @@ TEST(Factories, CopiedMaterialCopiesItsControllers) {
   EXPECT_EQ(copy->diffuse_map.controllers().front()->owner(), &copy->diffuse_map);
   f->destroy(copy);
 }
+
+}  // namespace factory_test_cases

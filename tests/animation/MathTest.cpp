@@ -6,6 +6,8 @@
 
 #include "animation/math/Math.h"
 
+namespace math_test_cases {
+
 using namespace corva::math;
 
 namespace {
@@ -127,3 +129,5 @@ TEST(Matrix, InPlaceProductsAndRotationAxis) {
   EXPECT_FLOAT_EQ(v.x, 4);
   EXPECT_FLOAT_EQ(v.w, 1);
 }
+
+}  // namespace math_test_cases

@@ -7,6 +7,8 @@
 #include "AnimTestSupport.h"
 #include "corva/RefPtrIo.h"
 
+namespace scene_test_cases {
+
 using namespace anim_test;
 
 namespace {
@@ -339,3 +341,5 @@ TEST(FogRecord, ColourAndFlags) {
   EXPECT_EQ(back.density, 0.25f);
   EXPECT_EQ(back.color, Pax::Color(255, 0, 0, 128));
 }
+
+}  // namespace scene_test_cases

@@ -11,6 +11,8 @@
 #include "AnimTestSupport.h"
 #include "corva/RefPtrIo.h"
 
+namespace texture_test_cases {
+
 using namespace anim_test;
 
 namespace {
@@ -495,3 +497,5 @@ TEST(TextureCache, ConcurrentFirstUse) {
   for (const ImagePtr& g : got) EXPECT_TRUE(g);
   EXPECT_EQ(texture_cache_size(), 1u);
 }
+
+}  // namespace texture_test_cases

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace language_text_test_cases {
+
 using corva::fw::LanguageText;
 
 namespace {
@@ -215,3 +217,5 @@ TEST_F(LanguageTextTest, ProcessWideListSavesAndCloses) {
 }
 
 }  // namespace
+
+}  // namespace language_text_test_cases

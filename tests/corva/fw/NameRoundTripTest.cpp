@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace name_round_trip_test_cases {
+
 using namespace corva::fw;
 
 namespace {
@@ -205,3 +207,5 @@ TEST(NameRoundTrip, NamesThatCannotBeWrittenAreRefusedAtSave) {
 }
 
 }  // namespace
+
+}  // namespace name_round_trip_test_cases

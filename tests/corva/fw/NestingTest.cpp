@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace nesting_test_cases {
+
 using namespace corva::fw;
 
 namespace {
@@ -155,3 +157,5 @@ TEST(Nesting, WritersRefuseTreesTooDeepToReadBack) {
 }
 
 }  // namespace
+
+}  // namespace nesting_test_cases

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace pugi_xml_node_reader_test_cases {
+
 using corva::fw::xml::PugiXmlNodeReader;
 
 namespace {
@@ -310,3 +312,5 @@ TEST(PugiXmlNodeReader, ErrorOffsetsCountTheFilesOwnBytes) {
 }
 
 }  // namespace
+
+}  // namespace pugi_xml_node_reader_test_cases

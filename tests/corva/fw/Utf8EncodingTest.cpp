@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace utf8_encoding_test_cases {
+
 TEST(Utf8Encoding, MixedTextsAppendTheirBytes) {
   const struct {
     std::wstring text;
@@ -31,3 +33,5 @@ TEST(Utf8Encoding, MixedTextsAppendTheirBytes) {
     EXPECT_EQ(out, "head:" + c.bytes);
   }
 }
+
+}  // namespace utf8_encoding_test_cases

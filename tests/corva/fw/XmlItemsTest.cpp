@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace xml_items_test_cases {
+
 using corva::fw::xml::XmlFileItems;
 using corva::fw::xml::XmlItem;
 
@@ -87,3 +89,5 @@ TEST(XmlFileItems, AReusedItemHoldsExactlyEachElementsAttributes) {
     EXPECT_EQ(start, c.starts.size()) << c.bytes;
   }
 }
+
+}  // namespace xml_items_test_cases

@@ -8,6 +8,8 @@
 #include "IoTestSupport.h"
 #include "corva/Factory.h"
 
+namespace factory_test_cases {
+
 using namespace io_test;
 
 namespace {
@@ -111,3 +113,5 @@ TEST(Factories, DeepCopyGoesThroughTheFactoryOfTheDynamicType) {
     EXPECT_NE(std::string(e.what()).find("Plain> not found"), std::string::npos) << e.what();
   }
 }
+
+}  // namespace factory_test_cases

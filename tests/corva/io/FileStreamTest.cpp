@@ -15,6 +15,8 @@
 #include "corva/RefPtrIo.h"
 #include "corva/io/FStream.h"
 
+namespace file_stream_test_cases {
+
 using namespace io_test;
 using corva::io::FileBuf;
 using corva::io::IFStream;
@@ -293,3 +295,5 @@ TEST(FileStreams, ASaveAbandonedByAnExceptionKeepsTheOldFile) {
     EXPECT_NE(std::string(failure.what()).find("('" + missing + "')"), std::string::npos) << failure.what();
   }
 }
+
+}  // namespace file_stream_test_cases

@@ -12,6 +12,8 @@
 #include "corva/io/Registry.h"
 #include "corva/io/Stream.h"
 
+namespace format_test_cases {
+
 using namespace io_test;
 using corva::io::IStream;
 using corva::io::OStream;
@@ -489,3 +491,5 @@ TEST(Format, NewerIoBlockVersionIsRefusedWithItsText) {
                  "supported loadable version: 2");
   }
 }
+
+}  // namespace format_test_cases

@@ -8,6 +8,8 @@
 #include "IoTestSupport.h"
 #include "corva/RefPtrIo.h"
 
+namespace ref_ptr_test_cases {
+
 using namespace io_test;
 using corva::RefPtr;
 using corva::io::IStream;
@@ -281,3 +283,5 @@ TEST(RefPtrStream, BackReferenceToAnObjectAlreadyDisposedIsRefused) {
   EXPECT_FALSE(second);
   EXPECT_TRUE(reader.failed());
 }
+
+}  // namespace ref_ptr_test_cases

@@ -10,6 +10,8 @@
 #include "IoTestSupport.h"
 #include "corva/io/Stream.h"
 
+namespace stream_test_cases {
+
 using namespace io_test;
 using corva::io::IStream;
 using corva::io::OStream;
@@ -332,3 +334,5 @@ TEST(StreamState, LegacyStreamThatCannotSeekBackFails) {
   }
   EXPECT_TRUE(reader.failed());
 }
+
+}  // namespace stream_test_cases

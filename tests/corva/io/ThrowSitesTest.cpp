@@ -11,6 +11,8 @@
 #include "corva/io/Registry.h"
 #include "corva/io/Stream.h"
 
+namespace throw_sites_test_cases {
+
 using namespace io_test;
 
 TEST(ThrowSites, ReportsCarryTheFixedLocations) {
@@ -71,3 +73,5 @@ TEST(ThrowSites, ReportsCarryTheFixedLocations) {
         << c.name;
   }
 }
+
+}  // namespace throw_sites_test_cases

@@ -14,6 +14,8 @@
 #include "framework/diag/ErrorBox.h"
 #include "platform/window/Headless.h"
 
+namespace assertion_box_test_cases {
+
 namespace {
 
 namespace box = platform::box;
@@ -163,3 +165,5 @@ TEST_F(AssertionBox, RecentLogEntries) {
 }
 
 }  // namespace
+
+}  // namespace assertion_box_test_cases

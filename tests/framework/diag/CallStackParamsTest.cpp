@@ -16,6 +16,8 @@
 #include "corva/CrashDump.h"
 #include "corva/Log.h"
 
+namespace call_stack_params_test_cases {
+
 namespace {
 
 std::string read_file(const std::string& name) {
@@ -112,3 +114,5 @@ TEST_F(CallStackParams, FrameListsParametersWithTheirValues) {
 }
 
 }  // namespace
+
+}  // namespace call_stack_params_test_cases

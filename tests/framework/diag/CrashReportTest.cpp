@@ -14,6 +14,8 @@
 
 #include "framework/diag/CrashReport.h"
 
+namespace crash_report_test_cases {
+
 namespace {
 
 namespace ch = Pax::CrashHandler;
@@ -268,3 +270,5 @@ TEST(CrashReport, ReportFileEndsLinesOnce) {
 }
 
 }  // namespace
+
+}  // namespace crash_report_test_cases

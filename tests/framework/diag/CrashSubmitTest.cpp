@@ -18,6 +18,8 @@
 #include "framework/diag/CrashSubmit.h"
 #include "framework/net/HTTPTransfer.h"
 
+namespace crash_submit_test_cases {
+
 namespace {
 
 namespace ch = Pax::CrashHandler;
@@ -364,3 +366,5 @@ TEST(CrashSubmit, ProgressWindowAbortEndsTheTransfer) {
 }
 
 }  // namespace
+
+}  // namespace crash_submit_test_cases

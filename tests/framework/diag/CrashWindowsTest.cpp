@@ -11,6 +11,8 @@
 #include "framework/graphics/ImageLib.h"
 #include "framework/graphics/MemoryImage.h"
 
+namespace crash_windows_test_cases {
+
 namespace {
 
 namespace ch = Pax::CrashHandler;
@@ -155,3 +157,5 @@ TEST(CrashWindows, PictureFileHoldsTheDrawing) {
 }
 
 }  // namespace
+
+}  // namespace crash_windows_test_cases

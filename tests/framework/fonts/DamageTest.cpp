@@ -12,6 +12,8 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/resource/ResourceManager.h"
 
+namespace damage_test_cases {
+
 using fontstest::TestHost;
 
 namespace {
@@ -231,3 +233,5 @@ TEST(Damage, ManifestCelCountsStayWithinTheLargestSide) {
     }
   }
 }
+
+}  // namespace damage_test_cases

@@ -7,6 +7,8 @@
 #include "framework/fonts/FontData.h"
 #include "framework/fonts/ImageFont.h"
 
+namespace descriptor_test_cases {
+
 using fontstest::TestHost;
 
 namespace {
@@ -180,3 +182,5 @@ TEST(FontDescriptor, ErrorTextsAreWholeUtf8) {
   EXPECT_EQ((text.size() - body) % 2, 0u);
   EXPECT_EQ(text.substr(body, 2), "\xD0\xB6");
 }
+
+}  // namespace descriptor_test_cases

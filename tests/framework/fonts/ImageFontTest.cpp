@@ -11,6 +11,8 @@
 #include "framework/fonts/ImageFont.h"
 #include "framework/graphics/Graphics.h"
 
+namespace image_font_test_cases {
+
 using fontstest::TestHost;
 
 namespace {
@@ -325,3 +327,5 @@ TEST(ImageFonts, SharedDataCountedAcrossThreads) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(data->RefCount(), 1);
 }
+
+}  // namespace image_font_test_cases

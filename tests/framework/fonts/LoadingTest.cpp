@@ -8,6 +8,8 @@
 #include "framework/fonts/SysFont.h"
 #include "framework/resource/ResourceManager.h"
 
+namespace loading_test_cases {
+
 using fontstest::TestHost;
 using Pax::ResourceManager;
 
@@ -200,3 +202,5 @@ TEST(Loading, LongTagLists) {
   EXPECT_EQ(font->mTags.size(), 400u);
   EXPECT_TRUE(font->HasTag("tag399"));
 }
+
+}  // namespace loading_test_cases

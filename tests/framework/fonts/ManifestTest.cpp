@@ -5,6 +5,8 @@
 #include "FontsTestSupport.h"
 #include "framework/resource/ResourceManager.h"
 
+namespace manifest_test_cases {
+
 using fontstest::TestHost;
 using Pax::ResourceManager;
 
@@ -186,3 +188,5 @@ TEST(Manifest, ParseFailures) {
   EXPECT_FALSE(m.ParseResourcesFile("no/such/file.xml"));
   EXPECT_EQ(m.GetErrorText(), "Resource file not found: no/such/file.xml");
 }
+
+}  // namespace manifest_test_cases

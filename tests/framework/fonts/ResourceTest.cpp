@@ -9,6 +9,8 @@
 #include "framework/fonts/ImageFont.h"
 #include "framework/graphics/MainThread.h"
 
+namespace resource_test_cases {
+
 using fontstest::TestHost;
 
 namespace {
@@ -193,3 +195,5 @@ TEST(FontResources, DescriptorChangeReloadsTheSameFont) {
   EXPECT_TRUE(Pax::ResourceFont(dir.file("none.txt"), "").is_empty());
   EXPECT_EQ(Pax::GetResourceFont(dir.file("f.txt"))->StringWidth(L"A"), 5);
 }
+
+}  // namespace resource_test_cases

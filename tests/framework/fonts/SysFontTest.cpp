@@ -16,6 +16,8 @@
 #include "framework/graphics/Graphics.h"
 #include "platform/fonts/Fonts.h"
 
+namespace sys_font_test_cases {
+
 namespace {
 
 // Metrics of the face file read straight through FreeType at a pixel size.
@@ -190,3 +192,5 @@ TEST(SystemFonts, CloneOwnsItsOwnFace) {
   EXPECT_EQ(clone->GetAscent(), font.GetAscent());
   EXPECT_EQ(clone->StringWidth(L"Same"), font.StringWidth(L"Same"));
 }
+
+}  // namespace sys_font_test_cases

@@ -13,6 +13,8 @@
 #include "framework/graphics/BlendRows.h"
 #include "framework/graphics/MemoryImage.h"
 
+namespace blend_rows_test_cases {
+
 namespace {
 
 using Pax::Color;
@@ -472,3 +474,5 @@ TEST(FastBlit, AdditiveBlitReadsAnUnusualSaturationTable)
 }
 
 }  // namespace
+
+}  // namespace blend_rows_test_cases

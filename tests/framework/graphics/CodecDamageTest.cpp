@@ -20,6 +20,8 @@ extern "C" {
 #include "framework/graphics/ImageLib.h"
 #include "tests/support/AllocationWatch.h"
 
+namespace codec_damage_test_cases {
+
 namespace {
 
 using ImageLib::Image;
@@ -445,3 +447,5 @@ TEST(CodecDamage, GifEndingBeforeItsLastPixel)
 }
 
 }  // namespace
+
+}  // namespace codec_damage_test_cases

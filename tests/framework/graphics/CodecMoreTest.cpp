@@ -15,6 +15,8 @@
 #include "framework/graphics/ImageLib.h"
 #include "framework/graphics/ImageLink.h"
 
+namespace codec_more_test_cases {
+
 namespace {
 
 using ImageLib::Image;
@@ -258,3 +260,5 @@ TEST(CodecMore, DamagedLinkFiles)
 }
 
 }  // namespace
+
+}  // namespace codec_more_test_cases

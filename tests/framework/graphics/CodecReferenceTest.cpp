@@ -21,6 +21,8 @@ extern "C" {
 #include "framework/pak/PakInterface.h"
 #include "framework/pak/PakWriter.h"
 
+namespace codec_reference_test_cases {
+
 namespace {
 
 using ImageLib::Image;
@@ -330,3 +332,5 @@ TEST_F(CodecReference, FilesCutShortAreRefused)
 }
 
 }  // namespace
+
+}  // namespace codec_reference_test_cases

@@ -19,6 +19,8 @@ extern "C" {
 #include "framework/graphics/ImageLink.h"
 #include "framework/graphics/MemoryImage.h"
 
+namespace codec_test_cases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -334,3 +336,5 @@ TEST(LinkFormat, Lines)
 }
 
 }  // namespace
+
+}  // namespace codec_test_cases

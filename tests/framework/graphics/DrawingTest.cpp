@@ -13,6 +13,8 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/util/Utils.h"
 
+namespace drawing_test_cases {
+
 namespace {
 
 using Pax::Color;
@@ -540,3 +542,5 @@ TEST(Context, TransformDrawPlacesTheImageCentre)
 }
 
 }  // namespace
+
+}  // namespace drawing_test_cases

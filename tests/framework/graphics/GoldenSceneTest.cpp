@@ -13,6 +13,8 @@
 #include "framework/graphics/ImageLib.h"
 #include "framework/graphics/MemoryImage.h"
 
+namespace golden_scene_test_cases {
+
 namespace {
 
 using Pax::Color;
@@ -129,3 +131,5 @@ TEST(GoldenScene, MatchesTheCheckedInPicture)
 }
 
 }  // namespace
+
+}  // namespace golden_scene_test_cases

@@ -7,6 +7,8 @@
 #include "framework/graphics/MemoryImage.h"
 #include "platform/compress/Compress.h"
 
+namespace memory_image_test_cases {
+
 namespace {
 
 using Pax::MemoryImage;
@@ -249,3 +251,5 @@ TEST(Geometry, AnimInfoCompute)
 }
 
 }  // namespace
+
+}  // namespace memory_image_test_cases

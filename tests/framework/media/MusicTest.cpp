@@ -10,6 +10,8 @@
 #include "MediaTestSupport.h"
 #include "framework/media/Sound.h"
 
+namespace music_test_cases {
+
 namespace {
 
 using namespace mediatest;
@@ -206,3 +208,5 @@ TEST_F(MusicTest, PauseAndResumeAll) {
 }
 
 }  // namespace
+
+}  // namespace music_test_cases

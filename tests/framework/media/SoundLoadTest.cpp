@@ -13,6 +13,8 @@
 #include "framework/pak/PakInterface.h"
 #include "framework/util/StringUtil.h"
 
+namespace sound_load_test_cases {
+
 namespace {
 
 using namespace mediatest;
@@ -315,3 +317,5 @@ TEST_F(SoundLoadTest, DamagedFilesFailTheirLoad) {
 }
 
 }  // namespace
+
+}  // namespace sound_load_test_cases

@@ -8,6 +8,8 @@
 #include "MediaTestSupport.h"
 #include "framework/media/Sound.h"
 
+namespace sound_manager_test_cases {
+
 namespace {
 
 using mediatest::EnterTestFolder;
@@ -221,3 +223,5 @@ TEST(SilentSoundManagerTest, WithoutOutputEverythingIsSilent) {
 }
 
 }  // namespace
+
+}  // namespace sound_manager_test_cases

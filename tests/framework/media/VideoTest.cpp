@@ -13,6 +13,8 @@
 #include "framework/media/VideoImage.h"
 #include "framework/media/VideoTextures.h"
 
+namespace video_test_cases {
+
 using namespace videotest;
 
 namespace {
@@ -676,3 +678,5 @@ TEST(VideoTextureTest, AnimationOpensVideoImages) {
   theora.reset();
   a3d::set_video_opener(previous);
 }
+
+}  // namespace video_test_cases

@@ -7,6 +7,8 @@
 
 #include <sstream>
 
+namespace pak_ifstream_test_cases {
+
 using corva::fw::PakIFStream;
 using corva::io::Stream;
 
@@ -64,3 +66,5 @@ TEST(PakInputStream, ReadsObjectStreamsFromTheArchive) {
   PakIFStream missing("pakstream/none.bin");
   EXPECT_FALSE(missing.is_open());
 }
+
+}  // namespace pak_ifstream_test_cases

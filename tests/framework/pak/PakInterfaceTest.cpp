@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace pak_interface_test_cases {
+
 using namespace paklib;
 
 namespace {
@@ -661,3 +663,5 @@ TEST(PakNames, NamesWithANulByteFindNothing) {
   EXPECT_TRUE(pak.FileExists("a.a3d"));
   EXPECT_EQ(read_all(pak, "in.txt"), "entry");
 }
+
+}  // namespace pak_interface_test_cases

@@ -8,6 +8,8 @@
 
 #include "FillsTestSupport.h"
 
+namespace fills16_test_cases {
+
 using namespace fillstest;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(Textured16BitFill, AnOddPitchStepsRowsByThePitchMinusOneByte)
 }
 
 } // namespace
+
+}  // namespace fills16_test_cases

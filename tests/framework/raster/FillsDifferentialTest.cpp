@@ -11,6 +11,8 @@
 #include "PixelModel.h"
 #include "framework/raster/TexelFetch.h"
 
+namespace fills_differential_test_cases {
+
 using namespace fillstest;
 namespace pm = pixelmodel;
 
@@ -148,3 +150,5 @@ TEST(FillsDifferential, PackedWritesMatchThePerChannelFormulas)
 }
 
 } // namespace
+
+}  // namespace fills_differential_test_cases

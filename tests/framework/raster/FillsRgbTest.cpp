@@ -8,6 +8,8 @@
 
 #include "FillsTestSupport.h"
 
+namespace fills_rgb_test_cases {
+
 using namespace fillstest;
 
 namespace {
@@ -138,3 +140,5 @@ TEST(RgbTexturedFill, AMisalignedPitchStepsRowsByWholePixels)
 }
 
 } // namespace
+
+}  // namespace fills_rgb_test_cases

@@ -9,6 +9,8 @@
 
 #include "FillsTestSupport.h"
 
+namespace fills_table_test_cases {
+
 using namespace fillstest;
 
 namespace {
@@ -90,3 +92,5 @@ TEST(FillTable, ANegativePitchDrawsNothing)
 }
 
 } // namespace
+
+}  // namespace fills_table_test_cases

@@ -1,5 +1,7 @@
 #include "SettingsSupport.h"
 
+namespace command_line_test_cases {
+
 using namespace settingstest;
 
 namespace {
@@ -129,3 +131,5 @@ TEST_F(CommandLine, UnknownOptionShowsThePopupAndExitsWithOne) {
   EXPECT_EQ(boxes[0].caption, u"FATAL ERROR");
   EXPECT_EQ(boxes[0].flags, platform::box::icon_error);
 }
+
+}  // namespace command_line_test_cases

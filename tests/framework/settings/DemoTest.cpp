@@ -14,6 +14,8 @@
 #include "framework/util/Utils.h"
 #include "framework/widgets/ListWidget.h"
 
+namespace demo_test_cases {
+
 using namespace settingstest;
 using platform::Msg;
 
@@ -648,3 +650,5 @@ TEST_F(Demo, DamagedRecordingIsRefusedNamingTheFile) {
     EXPECT_EQ(left, (std::vector<std::string>{"data", std::string("data/") + c.name}));
   }
 }
+
+}  // namespace demo_test_cases

@@ -6,6 +6,8 @@
 #include "corva/fw/DemoValues.h"
 #include "framework/util/Utils.h"
 
+namespace determinism_test_cases {
+
 using namespace settingstest;
 using platform::Msg;
 
@@ -163,3 +165,5 @@ TEST_F(Determinism, RecordedRunReplaysTheSame) {
                            "cfg17", "reg42", "pasterecorded paste"})
     EXPECT_NE(all.find(part), std::string::npos) << part;
 }
+
+}  // namespace determinism_test_cases

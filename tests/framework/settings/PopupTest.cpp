@@ -8,6 +8,8 @@
 #include "framework/widgets/ButtonWidget.h"
 #include "framework/widgets/WidgetManager.h"
 
+namespace popup_test_cases {
+
 using namespace settingstest;
 
 using Popups = SettingsFixture;
@@ -319,3 +321,5 @@ TEST_F(Popups, DialogButtonsBecomeApplicationButtons) {
     EXPECT_EQ(app.events, expected) << c.dialog << " " << c.button;
   }
 }
+
+}  // namespace popup_test_cases

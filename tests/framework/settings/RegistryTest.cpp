@@ -6,6 +6,8 @@
 #include "SettingsSupport.h"
 #include "framework/d3d/D3DInterface.h"
 
+namespace registry_test_cases {
+
 using namespace settingstest;
 namespace reg = platform::registry;
 
@@ -308,3 +310,5 @@ TEST_F(Registry, KeyFilesStayInsideTheStore) {
   }
   EXPECT_EQ(reg::key_file("SOFTWARE\\ABC"), reg::key_file("software\\abc"));
 }
+
+}  // namespace registry_test_cases

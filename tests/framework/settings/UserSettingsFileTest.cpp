@@ -8,6 +8,8 @@
 #include "tests/support/ConfigStoreEntries.h"
 #include "tests/support/TempFolder.h"
 
+namespace user_settings_file_test_cases {
+
 using corva::fw::ConfigStore;
 
 namespace {
@@ -57,3 +59,5 @@ TEST(UserSettingsFile, EverySavedFormReadsBackTheSame) {
     EXPECT_EQ(read_file(path), saved);
   }
 }
+
+}  // namespace user_settings_file_test_cases

@@ -6,6 +6,8 @@
 #include "WidgetTestSupport.h"
 #include "framework/graphics/MemoryImage.h"
 
+namespace button_dialog_test_cases {
+
 using namespace widget_test;
 
 namespace {
@@ -296,3 +298,5 @@ TEST(Dialog, PreferredHeightAddsTheParts) {
   // footer 8 + 14, buttons 8 + 24 + 8
   EXPECT_EQ(d.GetPreferredHeight(400), 48 + 14 + 10 + 12 + 8 + 14 + 8 + 24 + 8);
 }
+
+}  // namespace button_dialog_test_cases

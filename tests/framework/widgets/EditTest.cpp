@@ -5,6 +5,8 @@
 #include "WidgetTestSupport.h"
 #include "framework/widgets/EditWidget.h"
 
+namespace edit_test_cases {
+
 using namespace widget_test;
 
 namespace {
@@ -206,3 +208,5 @@ TEST(Edit, LongTextScrollsToKeepTheCursorVisible) {
   f.Key(36);
   EXPECT_EQ(f.edit.mLeftPos, 0);
 }
+
+}  // namespace edit_test_cases

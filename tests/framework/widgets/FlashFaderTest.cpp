@@ -6,6 +6,8 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/FlashWidget.h"
 
+namespace flash_fader_test_cases {
+
 using namespace widget_test;
 
 namespace {
@@ -153,3 +155,5 @@ TEST(Fader, FaderFirstOnlyVeilsWhatWasThere) {
   ExpectNear(screen.GetBits()[19 * 20 + 19], Over(0xFFFFFFFF, 0, 0, 0, 128), "veiled");
   f.wm.RemoveWidget(&fader_widget);
 }
+
+}  // namespace flash_fader_test_cases

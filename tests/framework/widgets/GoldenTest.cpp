@@ -12,6 +12,8 @@
 #include "framework/graphics/ImageLib.h"
 #include "framework/graphics/MemoryImage.h"
 
+namespace golden_test_cases {
+
 namespace {
 
 // Source-over of (0,0,0,a) on an opaque pixel, per channel, in exact terms.
@@ -86,3 +88,5 @@ TEST(Golden, FadedScreenMatchesThePictureAndVeilsWhatLayBelow) {
   for (int i = 0; i < w * h; ++i) differing += shown[i] != golden->mBits[i];
   EXPECT_EQ(differing, 0) << "see widgets-faded.png in the test's run folder";
 }
+
+}  // namespace golden_test_cases

@@ -7,6 +7,8 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widgets/ListWidget.h"
 
+namespace list_scroll_test_cases {
+
 using namespace widget_test;
 
 namespace {
@@ -303,3 +305,5 @@ TEST(Slider, TrackClickDragAndDegenerateThumb) {
   f.wm.HandleMouseUp(150, 110, 1);
   f.wm.RemoveWidget(&slider);
 }
+
+}  // namespace list_scroll_test_cases

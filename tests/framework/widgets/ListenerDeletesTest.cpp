@@ -14,6 +14,8 @@
 #include "framework/widgets/FlashWidget.h"
 #include "framework/widgets/ListWidget.h"
 
+namespace listener_deletes_test_cases {
+
 using namespace widget_test;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(Widgets, ListenersMayDeleteTheWidgetThatReports) {
     }
   }
 }
+
+}  // namespace listener_deletes_test_cases

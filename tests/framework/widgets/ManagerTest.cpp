@@ -6,6 +6,8 @@
 
 #include "WidgetTestSupport.h"
 
+namespace manager_test_cases {
+
 using namespace widget_test;
 using Pax::Widget;
 
@@ -327,3 +329,5 @@ TEST(Manager, UpdateFrameReportsDirtAndFeedsTheFaderSeconds) {
   EXPECT_TRUE(f.wm.UpdateFrame());
   f.wm.RemoveWidget(&a);
 }
+
+}  // namespace manager_test_cases

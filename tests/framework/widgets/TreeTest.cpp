@@ -6,6 +6,8 @@
 #include "WidgetTestSupport.h"
 #include "framework/graphics/MemoryImage.h"
 
+namespace tree_test_cases {
+
 using namespace widget_test;
 using Pax::Widget;
 
@@ -296,3 +298,5 @@ TEST(Tree, DigitStripShowsOneCellPerDigit) {
   EXPECT_EQ(out[4], 0u);
   EXPECT_EQ(out[12], 0u);
 }
+
+}  // namespace tree_test_cases

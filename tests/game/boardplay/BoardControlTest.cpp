@@ -21,6 +21,8 @@
 #include "tests/game/board/RecordingImage.h"
 #include "tests/game/boardplay/SelectionFixture.h"
 
+namespace board_control_test_cases {
+
 using namespace selection_test;
 using corva::math::Point2;
 using corva::math::Vector2;
@@ -310,3 +312,5 @@ TEST_F(BoardControlPlay, DrawsCellsOldestFirstThenTheSelection) {
 }
 
 }  // namespace
+
+}  // namespace board_control_test_cases

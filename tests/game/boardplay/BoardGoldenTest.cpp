@@ -31,6 +31,8 @@
 #include "tests/game/controls/LevelControlsFixture.h"
 #include "tests/support/GoldenPicture.h"
 
+namespace board_golden_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -278,3 +280,5 @@ TEST_F(BoardGolden, SelectedTriangleIllOverlayAndRisingPraise) {
 }
 
 }  // namespace
+
+}  // namespace board_golden_test_cases

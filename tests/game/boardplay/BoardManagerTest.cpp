@@ -19,6 +19,8 @@
 #include "game/levels/GameIds.h"
 #include "tests/game/boardplay/FakePlay.h"
 
+namespace board_manager_test_cases {
+
 using namespace corva::lumbrel;
 
 namespace {
@@ -425,3 +427,5 @@ TEST_F(BoardManagerPlay, NewCellAtAnIcedPlaceFallsLikeAnyOther) {
 }
 
 }  // namespace
+
+}  // namespace board_manager_test_cases

@@ -18,6 +18,8 @@
 #include "tests/game/board/StreamBytes.h"
 #include "tests/game/controls/ControlsFixture.h"
 
+namespace comb_picture_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -276,3 +278,5 @@ TEST_F(CombPicture, ManagerRendersLoadedCombs) {
 }
 
 }  // namespace
+
+}  // namespace comb_picture_test_cases

@@ -27,6 +27,8 @@
 #include "tests/game/controls/LevelControlsFixture.h"
 #include "tests/support/AllocationWatch.h"
 
+namespace level_base_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -742,3 +744,5 @@ TEST(LevelBoard, CountWebCellsCountsCoverTwoEverywhere) {
 }
 
 }  // namespace
+
+}  // namespace level_base_test_cases

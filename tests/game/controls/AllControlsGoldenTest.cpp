@@ -38,6 +38,8 @@
 #include "tests/game/controls/PanelScene.h"
 #include "tests/game/controls/SaluteFixture.h"
 
+namespace all_controls_golden_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -198,3 +200,5 @@ TEST_F(AllGolden, PanelClockProgressNavigatorAndSalute) {
 }
 
 }  // namespace
+
+}  // namespace all_controls_golden_test_cases

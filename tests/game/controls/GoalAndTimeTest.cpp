@@ -16,6 +16,8 @@
 #include "game/controls/TimeControl.h"
 #include "tests/game/controls/LevelControlsFixture.h"
 
+namespace goal_and_time_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Point2;
 
@@ -205,3 +207,5 @@ TEST_F(Progress, PlaceholdersAndIcon) {
 }
 
 }  // namespace
+
+}  // namespace goal_and_time_test_cases

@@ -22,6 +22,8 @@
 #include "tests/support/GoldenPicture.h"
 #include "tests/game/controls/ControlsFixture.h"
 
+namespace golden_test_cases {
+
 using namespace corva::lumbrel;
 using controls_test::Box;
 using controls_test::find_colour;
@@ -127,3 +129,5 @@ TEST_F(MapGolden, NavigatorWithThreePoints) {
 }
 
 }  // namespace
+
+}  // namespace golden_test_cases

@@ -36,6 +36,8 @@
 #include "tests/game/controls/LevelControlsFixture.h"
 #include "tests/game/controls/PanelScene.h"
 
+namespace level_controls_golden_test_cases {
+
 using namespace corva::lumbrel;
 using namespace level_controls_test;
 using corva::math::Point2;
@@ -155,3 +157,5 @@ TEST_F(Golden, PanelClockAndProgress) {
 }
 
 }  // namespace
+
+}  // namespace level_controls_golden_test_cases

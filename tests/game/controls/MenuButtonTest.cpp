@@ -11,6 +11,8 @@
 #include "game/controls/MenuButton.h"
 #include "tests/game/controls/ControlsFixture.h"
 
+namespace menu_button_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -67,3 +69,5 @@ TEST_F(Menu, ButtonShowsTheMenuLabelOverItsBackPicture) {
 }
 
 }  // namespace
+
+}  // namespace menu_button_test_cases

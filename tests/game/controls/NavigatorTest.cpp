@@ -22,6 +22,8 @@
 #include "game/stat/GameStat.h"
 #include "tests/game/controls/ControlsFixture.h"
 
+namespace navigator_test_cases {
+
 using namespace corva::lumbrel;
 using corva::fw::PositionEvent;
 using corva::fw::SelectPressEvent;
@@ -288,3 +290,5 @@ TEST_F(Navigator, DrawBuildsTheTotalAndItsTooltipWhenTheTotalChanges) {
 }
 
 }  // namespace
+
+}  // namespace navigator_test_cases

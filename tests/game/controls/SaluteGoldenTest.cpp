@@ -21,6 +21,8 @@
 #include "tests/support/GoldenPicture.h"
 #include "tests/game/controls/SaluteFixture.h"
 
+namespace salute_golden_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -110,3 +112,5 @@ TEST_F(SaluteGolden, SaluteDarkeningWithHalvesMet) {
 }
 
 }  // namespace
+
+}  // namespace salute_golden_test_cases

@@ -15,6 +15,8 @@
 #include "game/controls/LevelCompleteEffectControl.h"
 #include "tests/game/controls/SaluteFixture.h"
 
+namespace salute_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -263,3 +265,5 @@ TEST_F(SaluteControl, ARocketEndsWhenItsParticlesAreSpent) {
 }
 
 }  // namespace
+
+}  // namespace salute_test_cases

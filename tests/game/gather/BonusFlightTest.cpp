@@ -14,6 +14,8 @@
 #include "game/effects/FlyGatherBonusController2.h"
 #include "tests/game/gather/BonusFixture.h"
 
+namespace bonus_flight_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Point2;
 using namespace bonus_test;
@@ -85,3 +87,5 @@ TEST_F(BonusLevel, RemovedBonusPieceFliesToItsButtonAndCountsOnArrival) {
 }
 
 }  // namespace
+
+}  // namespace bonus_flight_test_cases

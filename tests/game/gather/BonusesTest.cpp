@@ -19,6 +19,8 @@
 #include "tests/game/board/StreamBytes.h"
 #include "tests/game/gather/BonusFixture.h"
 
+namespace bonuses_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Point2;
 using namespace bonus_test;
@@ -334,3 +336,5 @@ TEST_F(BonusLevel, HealAllCountsOutOnlyDeadCellsStillOnTheBoard) {
 }
 
 }  // namespace
+
+}  // namespace bonuses_test_cases

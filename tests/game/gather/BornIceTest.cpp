@@ -13,6 +13,8 @@
 #include "tests/game/board/StreamBytes.h"
 #include "tests/game/gather/ManagersFixture.h"
 
+namespace born_ice_test_cases {
+
 using namespace corva::lumbrel;
 using managers_test::CommaLocale;
 
@@ -230,3 +232,5 @@ TEST_F(BornIce, ShortBlockKeepsWhatWasRead) {
 }
 
 }  // namespace
+
+}  // namespace born_ice_test_cases

@@ -19,6 +19,8 @@
 #include "tests/game/board/StreamBytes.h"
 #include "tests/game/gather/ManagersFixture.h"
 
+namespace butterfly_test_cases {
+
 using namespace corva::lumbrel;
 using managers_test::CommaLocale;
 using managers_test::state_before;
@@ -295,3 +297,5 @@ TEST_F(Butterflies, BouquetPrizesFromTheLevelsFile) {
 }
 
 }  // namespace
+
+}  // namespace butterfly_test_cases

@@ -22,6 +22,8 @@
 #include "tests/game/board/StreamBytes.h"
 #include "tests/support/AllocationWatch.h"
 
+namespace buyer_records_test_cases {
+
 using namespace corva::lumbrel;
 using BuyerData = BouquetsControl::BuyerData;
 using BuyerList = std::list<BuyerData>;
@@ -269,3 +271,5 @@ TEST(BuyerRecords, WritingStopsWhenTheStreamFailed) {
 }
 
 }  // namespace
+
+}  // namespace buyer_records_test_cases

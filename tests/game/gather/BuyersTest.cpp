@@ -38,6 +38,8 @@
 #include "tests/game/controls/LevelControlsFixture.h"
 #include "tests/game/gather/BuyerScene.h"
 
+namespace buyers_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -781,3 +783,5 @@ TEST_F(Buyers, CounterWithAPromptingBuyerDraws) {
 }
 
 }  // namespace
+
+}  // namespace buyers_test_cases

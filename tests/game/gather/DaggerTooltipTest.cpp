@@ -19,6 +19,8 @@
 #include "game/controls/TooltipWithDagger.h"
 #include "tests/game/gather/PanelsSkin.h"
 
+namespace dagger_tooltip_test_cases {
+
 using namespace corva::lumbrel;
 using namespace panels_test;
 using corva::fw::Control;
@@ -204,3 +206,5 @@ TEST_F(Dagger, PlacementFlipsAtTheLeftAndTopAndIsPushedInsideAtTheRightAndBottom
 }
 
 }  // namespace
+
+}  // namespace dagger_tooltip_test_cases

@@ -16,6 +16,8 @@
 #include "game/levels/Level.h"
 #include "tests/game/gather/PanelsSkin.h"
 
+namespace dead_limit_test_cases {
+
 using namespace corva::lumbrel;
 using namespace panels_test;
 using corva::math::Dimensions2;
@@ -115,3 +117,5 @@ TEST_F(DeadLimit, PlacesFromTheProperties) {
 }
 
 }  // namespace
+
+}  // namespace dead_limit_test_cases

@@ -13,6 +13,8 @@
 #include "game/effects/FlyFlowersEffectLayer.h"
 #include "tests/game/board/CellSkinFixture.h"
 
+namespace float_strings_test_cases {
+
 using corva::math::Dimensions2;
 using corva::math::Point2;
 using namespace corva::lumbrel;
@@ -107,3 +109,5 @@ TEST(FloatStrings, LayerDrawsVisualizersInRegistrationOrder) {
 }
 
 }  // namespace
+
+}  // namespace float_strings_test_cases

@@ -18,6 +18,8 @@
 #include "game/stat/GameStat.h"
 #include "tests/game/gather/PanelsSkin.h"
 
+namespace game_stat_test_cases {
+
 using namespace corva::lumbrel;
 using namespace panels_test;
 using corva::math::Dimensions2;
@@ -138,3 +140,5 @@ TEST_F(Points, FontAndColourComeFromTheProperties) {
 }
 
 }  // namespace
+
+}  // namespace game_stat_test_cases

@@ -17,6 +17,8 @@
 #include "game/levels/GatherFlowersLevel.h"
 #include "tests/game/gather/GatherFixture.h"
 
+namespace gather_level_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -268,3 +270,5 @@ TEST_F(GatherPlay, MakeGatheredFlowersControlFromAWantedMap) {
 }
 
 }  // namespace
+
+}  // namespace gather_level_test_cases

@@ -20,6 +20,8 @@
 #include "game/controls/ImageWithTextControl.h"
 #include "tests/game/gather/PanelsSkin.h"
 
+namespace gathered_flowers_test_cases {
+
 using namespace corva::lumbrel;
 using namespace panels_test;
 using corva::math::Dimensions2;
@@ -302,3 +304,5 @@ TEST_F(Goal, SlotHolderGivesTheSlotRectangleOnTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace gathered_flowers_test_cases

@@ -20,6 +20,8 @@
 #include "tests/game/board/StreamBytes.h"
 #include "tests/game/gather/GatherFixture.h"
 
+namespace level_block_test_cases {
+
 using namespace corva::lumbrel;
 
 namespace {
@@ -320,3 +322,5 @@ TEST(CellBonusPieces, PlayerBonusPiecesLoadOtherNamesFail) {
 }
 
 }  // namespace
+
+}  // namespace level_block_test_cases

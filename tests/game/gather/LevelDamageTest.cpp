@@ -18,6 +18,8 @@
 #include "tests/game/gather/ReadLevelFailures.h"
 #include "tests/support/AllocationWatch.h"
 
+namespace level_damage_test_cases {
+
 using namespace corva::lumbrel;
 
 namespace {
@@ -206,3 +208,5 @@ TEST_F(LevelDamage, CountersPlayCanLeaveLoad) {
 }
 
 }  // namespace
+
+}  // namespace level_damage_test_cases

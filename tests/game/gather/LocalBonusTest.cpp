@@ -14,6 +14,8 @@
 #include "game/board/LocalBonusGenerator.h"
 #include "tests/game/gather/ManagersFixture.h"
 
+namespace local_bonus_test_cases {
+
 using namespace corva::lumbrel;
 using managers_test::CommaLocale;
 using managers_test::state_before;
@@ -175,3 +177,5 @@ TEST_F(LocalBonuses, ProbabilityPropertyOverridesTheFile) {
 }
 
 }  // namespace
+
+}  // namespace local_bonus_test_cases

@@ -33,6 +33,8 @@
 #include "tests/support/GoldenPicture.h"
 #include "tests/support/PngFiles.h"
 
+namespace back_board_golden_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -295,3 +297,5 @@ TEST_F(LevelBackBoard, NoneWithoutEveryPiece) {
 }
 
 }  // namespace
+
+}  // namespace back_board_golden_test_cases

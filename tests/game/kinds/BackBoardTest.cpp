@@ -18,6 +18,8 @@
 #include "game/controls/BackBoardControl.h"
 #include "tests/game/board/CellSkinFixture.h"
 
+namespace back_board_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -245,3 +247,5 @@ TEST_F(BackBoardTest, MaskingKeepsColoursAndAndsTheAlpha) {
 }
 
 }  // namespace
+
+}  // namespace back_board_test_cases

@@ -23,6 +23,8 @@
 #include "tests/game/gather/TutorialFixture.h"
 #include "tests/game/kinds/ClearFixture.h"
 
+namespace clear_levels_test_cases {
+
 using namespace clear_test;
 
 namespace {
@@ -550,3 +552,5 @@ TEST_F(ClearTutorial, WindowsShowWhatTheTutorialIsAbout) {
 }
 
 }  // namespace
+
+}  // namespace clear_levels_test_cases

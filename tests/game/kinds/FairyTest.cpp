@@ -22,6 +22,8 @@
 #include "tests/game/gather/TutorialFixture.h"
 #include "tests/game/kinds/FairyFixture.h"
 
+namespace fairy_test_cases {
+
 using namespace fairy_test;
 
 namespace {
@@ -479,3 +481,5 @@ TEST_F(Fairy, DamagedBlocksFailTheLoad) {
 }
 
 }  // namespace
+
+}  // namespace fairy_test_cases

@@ -23,6 +23,8 @@
 #include "tests/support/GoldenPicture.h"
 #include "tests/support/PngFiles.h"
 
+namespace find_pairs_control_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Point2;
 using pairs_test::PairsScopes;
@@ -266,3 +268,5 @@ TEST_F(FindPairsControlTest, PictureOfTheCards) {
 }
 
 }  // namespace
+
+}  // namespace find_pairs_control_test_cases

@@ -23,6 +23,8 @@
 #include "tests/game/kinds/FindPairsFixture.h"
 #include "tests/support/AllocationWatch.h"
 
+namespace find_pairs_editor_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Point2;
 using corva::math::Vector2;
@@ -428,3 +430,5 @@ TEST_F(FindPairsEditorTest, PositionsAtTheInt32LimitsAreSafeToPlayAndEdit) {
 }
 
 }  // namespace
+
+}  // namespace find_pairs_editor_test_cases

@@ -18,6 +18,8 @@
 #include "tests/game/gather/ReadLevelFailures.h"
 #include "tests/game/kinds/FindPairsFixture.h"
 
+namespace find_pairs_level_test_cases {
+
 using namespace corva::lumbrel;
 using pairs_test::PairsScopes;
 
@@ -305,3 +307,5 @@ TEST_F(FindPairsLevelTest, DamagedBlocksFailTheLoad) {
 }
 
 }  // namespace
+
+}  // namespace find_pairs_level_test_cases

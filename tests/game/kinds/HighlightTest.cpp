@@ -15,6 +15,8 @@
 #include "game/controls/HighlightControls.h"
 #include "tests/game/kinds/ClearFixture.h"
 
+namespace highlight_test_cases {
+
 using namespace clear_test;
 
 namespace {
@@ -198,3 +200,5 @@ TEST_F(Highlight, WaveWithoutItsCoverWaitsAgain) {
 }
 
 }  // namespace
+
+}  // namespace highlight_test_cases

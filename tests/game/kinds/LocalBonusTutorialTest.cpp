@@ -23,6 +23,8 @@
 #include "game/levels/LevelSession.h"
 #include "tests/game/gather/PanelsSkin.h"
 
+namespace local_bonus_tutorial_test_cases {
+
 using namespace corva::lumbrel;
 using namespace panels_test;
 using corva::math::Point2;
@@ -282,3 +284,5 @@ TEST_F(Tutorial, NoLevelNoBalloon) {
 }
 
 }  // namespace
+
+}  // namespace local_bonus_tutorial_test_cases

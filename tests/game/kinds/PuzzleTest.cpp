@@ -29,6 +29,8 @@
 #include "tests/game/gather/ReadLevelFailures.h"
 #include "tests/support/AllocationWatch.h"
 
+namespace puzzle_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Point2;
 
@@ -490,3 +492,5 @@ TEST_F(Puzzle, DamagedBlocksFailTheLoad) {
 }
 
 }  // namespace
+
+}  // namespace puzzle_test_cases

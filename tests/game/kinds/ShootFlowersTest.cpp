@@ -35,6 +35,8 @@
 #include "tests/game/gather/ReadLevelFailures.h"
 #include "tests/support/AllocationWatch.h"
 
+namespace shoot_flowers_test_cases {
+
 using namespace corva::lumbrel;
 using corva::math::Point2;
 using corva::math::Vector2;
@@ -570,3 +572,5 @@ TEST_F(Shoot, DamagedBlocksFailTheLoad) {
 }
 
 }  // namespace
+
+}  // namespace shoot_flowers_test_cases

@@ -19,6 +19,8 @@
 #include "tests/game/gather/ReadLevelFailures.h"
 #include "tests/support/AllocationWatch.h"
 
+namespace survival_test_cases {
+
 using namespace corva::lumbrel;
 
 namespace {
@@ -213,3 +215,5 @@ TEST_F(Survival, DamagedBlocksFailTheLoad) {
 }
 
 }  // namespace
+
+}  // namespace survival_test_cases

@@ -21,6 +21,8 @@
 #include "platform/window/Headless.h"
 #include "tests/support/TempFolder.h"
 
+namespace app_test_cases {
+
 namespace {
 
 using corva::lumbrel::App;
@@ -152,3 +154,5 @@ TEST_F(AppClass, CursorOptionInstallsCursorsOnlyWhenOn) {
 }
 
 }  // namespace
+
+}  // namespace app_test_cases

@@ -19,6 +19,8 @@
 #include "corva/Rand.h"
 #include "game/screens/PushEffects.h"
 
+namespace effects_test_cases {
+
 using corva::lumbrel::AdventureStartLevelPushScreenEffect;
 using corva::lumbrel::ArriveOutsidePushScreenEffect;
 using corva::lumbrel::NonModalFaderPushScreenEffect;
@@ -341,3 +343,5 @@ TEST_F(Fixture, ZoomMovesOnEveryStepAndFadesInAtItsEnd) {
     EXPECT_EQ(effect.in_progress(), f.in_progress);
   }
 }
+
+}  // namespace effects_test_cases

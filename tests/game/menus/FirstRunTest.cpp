@@ -24,6 +24,8 @@
 #include "tests/support/PngFiles.h"
 #include "tests/support/TempFolder.h"
 
+namespace first_run_test_cases {
+
 namespace fs = std::filesystem;
 
 #ifndef MENUS_GAME_DATA
@@ -211,3 +213,5 @@ TEST(FirstRun, RealWindowFirstRunMatchesHeadless) {
 }
 
 #endif
+
+}  // namespace first_run_test_cases

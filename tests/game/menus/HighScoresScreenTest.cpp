@@ -26,6 +26,8 @@
 #include "tests/game/menus/MenuScreensFixture.h"
 #include "tests/support/GoldenPicture.h"
 
+namespace high_scores_screen_test_cases {
+
 using namespace menus_test;
 using corva::lumbrel::HighScoreEntry;
 using corva::lumbrel::HighScoresScreen;
@@ -322,3 +324,5 @@ TEST_F(Scores, GoldenOverTheMenu) {
 }
 
 }  // namespace
+
+}  // namespace high_scores_screen_test_cases

@@ -17,6 +17,8 @@
 #include "game/screens/LoadingScreens.h"
 #include "game/session/GameSession.h"
 
+namespace loading_test_cases {
+
 using effects_test::ColourScreen;
 using effects_test::H;
 using effects_test::W;
@@ -188,3 +190,5 @@ TEST_F(Loading, LogosGiveWayToTheLoadingScreen) {
   EXPECT_EQ(manifest.started, std::vector<std::string>{"Common"});
   corva::lumbrel::release_logo_screen_holder();
 }
+
+}  // namespace loading_test_cases

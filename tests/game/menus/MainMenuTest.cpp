@@ -26,6 +26,8 @@
 #include "platform/Files.h"
 #include "tests/game/menus/MenuScreensFixture.h"
 
+namespace main_menu_test_cases {
+
 using namespace menus_test;
 using namespace corva::lumbrel;
 
@@ -270,3 +272,5 @@ TEST_F(MainMenu, PublisherShortcutOpensOnlyItsWebAddress) {
 }
 
 }  // namespace
+
+}  // namespace main_menu_test_cases

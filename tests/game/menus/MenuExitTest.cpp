@@ -14,6 +14,8 @@
 #include "game/screens/MenuExitScreen.h"
 #include "tests/game/menus/MenuScreensFixture.h"
 
+namespace menu_exit_test_cases {
+
 using namespace menus_test;
 using corva::lumbrel::MenuExitScreen;
 
@@ -138,3 +140,5 @@ TEST_F(MenuExit, TextIsCentredInItsSkinBox) {
 }
 
 }  // namespace
+
+}  // namespace menu_exit_test_cases

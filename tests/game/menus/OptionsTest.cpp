@@ -16,6 +16,8 @@
 #include "game/state/GamePaths.h"
 #include "tests/game/menus/UserScreensFixture.h"
 
+namespace options_test_cases {
+
 namespace {
 
 using corva::fw::ConfigStore;
@@ -182,3 +184,5 @@ TEST_F(Options, MissingSettingsOpenAsZeroAndOff) {
 }
 
 }  // namespace
+
+}  // namespace options_test_cases

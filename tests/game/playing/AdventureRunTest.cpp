@@ -21,6 +21,8 @@
 #include "tests/game/menus/run/HostRun.h"
 #include "tests/support/TempFolder.h"
 
+namespace adventure_run_test_cases {
+
 namespace fs = std::filesystem;
 using namespace host_run;
 
@@ -399,3 +401,5 @@ TEST(AdventureRun, RealWindowRunMatchesHeadless) {
 }
 
 #endif
+
+}  // namespace adventure_run_test_cases

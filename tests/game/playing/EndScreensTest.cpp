@@ -16,6 +16,8 @@
 #include "game/stat/LevelStat.h"
 #include "tests/game/playing/PopupsFixture.h"
 
+namespace end_screens_test_cases {
+
 using namespace popups_test;
 using corva::fw::StringSpot;
 using corva::fw::StringTableSpot;
@@ -223,3 +225,5 @@ TEST_F(EndScreens, OkEscapeAndEnterCloseBothScreens) {
 }
 
 }  // namespace
+
+}  // namespace end_screens_test_cases

@@ -21,6 +21,8 @@
 #include "tests/game/playing/PopupsFixture.h"
 #include "tests/support/GoldenPicture.h"
 
+namespace game_over_golden_test_cases {
+
 using namespace popups_test;
 using corva::lumbrel::GameOverScreen;
 using corva::lumbrel::GameStat;
@@ -129,3 +131,5 @@ TEST_F(GameOverGolden, HeaderAndStatisticsTable) {
 }
 
 }  // namespace
+
+}  // namespace game_over_golden_test_cases

@@ -18,6 +18,8 @@
 #include "tests/game/playing/GameScreenFixture.h"
 #include "tests/support/GoldenPicture.h"
 
+namespace game_screen_golden_test_cases {
+
 using namespace game_screen_test;
 
 namespace {
@@ -130,3 +132,5 @@ TEST_F(GameScreenGolden, WarningOverHalfFadedDecor) {
 }
 
 }  // namespace
+
+}  // namespace game_screen_golden_test_cases

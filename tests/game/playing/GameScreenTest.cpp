@@ -26,6 +26,8 @@
 #include "game/stat/GameStat.h"
 #include "tests/game/playing/GameScreenFixture.h"
 
+namespace game_screen_test_cases {
+
 using namespace game_screen_test;
 using corva::fw::Control;
 using corva::fw::StringButton;
@@ -651,3 +653,5 @@ TEST_F(GameScreenTest, WarningBalloonIsCentredOnItsPropertyAboveTheTop) {
 }
 
 }  // namespace
+
+}  // namespace game_screen_test_cases

@@ -12,6 +12,8 @@
 #include "game/screens/PauseScreen.h"
 #include "tests/game/playing/PopupsFixture.h"
 
+namespace in_level_menus_test_cases {
+
 using namespace popups_test;
 using corva::lumbrel::GameMenuScreen;
 using corva::lumbrel::OptionsScreen;
@@ -254,3 +256,5 @@ TEST_F(InLevelMenus, PauseTextFromTheSkinInItsFontAndColour) {
 }
 
 }  // namespace
+
+}  // namespace in_level_menus_test_cases

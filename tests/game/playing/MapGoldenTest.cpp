@@ -20,6 +20,8 @@
 #include "tests/game/playing/MapFixture.h"
 #include "tests/support/GoldenPicture.h"
 
+namespace map_golden_test_cases {
+
 using namespace map_test;
 
 namespace {
@@ -105,3 +107,5 @@ TEST_F(MapGolden, CameraWindowIconsNavigatorAndMenuButton) {
 }
 
 }  // namespace
+
+}  // namespace map_golden_test_cases

@@ -21,6 +21,8 @@
 #include "game/tutorials/BaloonTimeDelayShower.h"
 #include "tests/game/playing/MapFixture.h"
 
+namespace map_test_cases {
+
 using namespace map_test;
 
 namespace {
@@ -366,3 +368,5 @@ TEST_F(MapFlow, CurrentLevelIsPushedAtOnceWithoutTheMap) {
 }
 
 }  // namespace
+
+}  // namespace map_test_cases

@@ -25,6 +25,8 @@
 #include "tests/game/replay/ReplayResults.h"
 #include "tests/game/replay/ReplayRun.h"
 
+namespace replay_test_cases {
+
 namespace fs = std::filesystem;
 
 #ifndef MENUS_GAME_DATA
@@ -340,3 +342,5 @@ TEST(ReplayDamage, RecordingThatCannotPlayIsRefusedAndTouchesNothing) {
 }
 
 #endif
+
+}  // namespace replay_test_cases

@@ -17,6 +17,8 @@
 #include "tests/game/replay/ReplayResults.h"
 #include "tests/game/replay/ReplayRun.h"
 
+namespace results_clear_shoot_test_cases {
+
 namespace fs = std::filesystem;
 
 #ifdef MENUS_GAME_DATA
@@ -55,3 +57,5 @@ INSTANTIATE_TEST_SUITE_P(ReplayResults, LevelKindResult,
 }  // namespace
 
 #endif
+
+}  // namespace results_clear_shoot_test_cases

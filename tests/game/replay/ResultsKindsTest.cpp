@@ -20,6 +20,8 @@
 
 #include "tests/game/replay/ReplayRun.h"
 
+namespace results_kinds_test_cases {
+
 namespace fs = std::filesystem;
 
 #ifdef MENUS_GAME_DATA
@@ -96,3 +98,5 @@ TEST(ReplayResults, LostSurvivalLeavesItsFinalScoreInTheTable) {
 }
 
 #endif
+
+}  // namespace results_kinds_test_cases

@@ -17,6 +17,8 @@
 
 #include "tests/game/replay/ReplayRun.h"
 
+namespace results_tutorials_test_cases {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -220,3 +222,5 @@ TEST(ReplayResults, CompletedAdventureEndsOnTheHighScoresWithItsFinalResult) {
   ASSERT_NE(complete, shown.end());
   EXPECT_NE(std::find(complete, shown.end(), "screen high_scores"), shown.end());
 }
+
+}  // namespace results_tutorials_test_cases

@@ -14,6 +14,8 @@
 #include "game/tutorials/TutorialBalloon.h"
 #include "tests/game/gather/PanelsSkin.h"
 
+namespace balloon_placement_test_cases {
+
 namespace {
 
 using corva::math::Dimensions2;
@@ -117,3 +119,5 @@ TEST_F(Placement, OtherTutorialsPlaceEveryFlipUnclamped) {
 }
 
 }  // namespace
+
+}  // namespace balloon_placement_test_cases

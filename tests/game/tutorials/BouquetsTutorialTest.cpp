@@ -18,6 +18,8 @@
 #include "tests/game/tutorials/TutorialScreensFixture.h"
 #include "tests/support/WorkFolder.h"
 
+namespace bouquets_tutorial_test_cases {
+
 using namespace tutorials_test;
 
 namespace {
@@ -178,3 +180,5 @@ TEST_F(BouquetsTutorial, SessionScreensMakeIt) {
 }
 
 }  // namespace
+
+}  // namespace bouquets_tutorial_test_cases

@@ -13,6 +13,8 @@
 #include "game/tutorials/BaloonTimeDelayShower.h"
 #include "tests/game/controls/LevelControlsFixture.h"
 
+namespace delayed_balloon_test_cases {
+
 namespace {
 
 using corva::lumbrel::BaloonTimeDelayShower;
@@ -129,3 +131,5 @@ TEST_F(DelayedBalloon, EmptyFactoryStopsTheCount) {
 }
 
 }  // namespace
+
+}  // namespace delayed_balloon_test_cases

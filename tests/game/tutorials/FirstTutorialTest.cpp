@@ -17,6 +17,8 @@
 #include "tests/game/tutorials/TutorialScreensFixture.h"
 #include "tests/support/WorkFolder.h"
 
+namespace first_tutorial_test_cases {
+
 using namespace tutorials_test;
 
 namespace {
@@ -260,3 +262,5 @@ TEST_F(FirstTutorial, SessionScreensMakeIt) {
 }
 
 }  // namespace
+
+}  // namespace first_tutorial_test_cases

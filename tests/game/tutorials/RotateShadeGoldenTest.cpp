@@ -23,6 +23,8 @@
 #include "tests/support/PngFiles.h"
 #include "tests/support/WorkFolder.h"
 
+namespace rotate_shade_golden_test_cases {
+
 using namespace tutorials_test;
 
 namespace {
@@ -90,3 +92,5 @@ TEST_F(RotateShade, ThreeFlowersShowThrough) {
 }
 
 }  // namespace
+
+}  // namespace rotate_shade_golden_test_cases

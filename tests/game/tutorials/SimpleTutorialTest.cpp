@@ -17,6 +17,8 @@
 #include "tests/game/tutorials/TutorialScreensFixture.h"
 #include "tests/support/WorkFolder.h"
 
+namespace simple_tutorial_test_cases {
+
 using namespace tutorials_test;
 
 namespace {
@@ -134,3 +136,5 @@ TEST_F(SimpleTutorial, SessionScreensMakeIt) {
 }
 
 }  // namespace
+
+}  // namespace simple_tutorial_test_cases

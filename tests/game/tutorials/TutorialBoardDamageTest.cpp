@@ -21,6 +21,8 @@
 #include "tests/support/AllocationWatch.h"
 #include "tests/support/WorkFolder.h"
 
+namespace tutorial_board_damage_test_cases {
+
 using namespace tutorials_test;
 
 namespace {
@@ -191,3 +193,5 @@ TEST_F(BoardDamage, ScreenRefusesAndLeavesTheLevelAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace tutorial_board_damage_test_cases

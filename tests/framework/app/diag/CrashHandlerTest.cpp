@@ -26,6 +26,8 @@
 #include "corva/Log.h"
 #include "framework/app/CrashHandler.h"
 
+namespace crash_handler_test_cases {
+
 namespace {
 
 std::string read_file(const std::string& name) {
@@ -293,3 +295,5 @@ TEST_F(CrashHandler, NullDereferenceRecordsDemoAndPostsIt) {
 }
 
 }  // namespace
+
+}  // namespace crash_handler_test_cases

@@ -18,6 +18,8 @@
 #include "framework/util/StringUtil.h"
 #include "platform/Files.h"
 
+namespace debug_keys_test_cases {
+
 namespace {
 
 namespace dbg = Pax::Debug;
@@ -377,3 +379,5 @@ TEST(DebugReports, FolderCreationRetriesForALimitedTime) {
 }
 
 }  // namespace
+
+}  // namespace debug_keys_test_cases

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace control_test_cases {
+
 using namespace corva::fw;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -268,3 +270,5 @@ TEST_F(ControlSkin, AlignMovesFromTheSkinPosition)
         EXPECT_EQ(c.expected, control.position());
     }
 }
+
+}  // namespace control_test_cases

@@ -8,6 +8,8 @@
 
 #include <boost/make_shared.hpp>
 
+namespace dispatch_test_cases {
+
 using namespace corva::fw;
 using corva::math::Dimensions2;
 using corva::math::Point2;
@@ -229,3 +231,5 @@ TEST(Dispatch, SystemWithoutApplicationAndRepeatBit)
     EXPECT_EQ(&f.manager, f.system.widget_manager());
     EXPECT_TRUE(is_3d());
 }
+
+}  // namespace dispatch_test_cases

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace input_test_cases {
+
 using namespace corva::fw;
 using gui_test::RecordingControl;
 using gui_test::SystemFixture;
@@ -169,3 +171,5 @@ TEST(InputProcessor, DeveloperOverlayTakesTheInput)
     f.processor().KeyDown(65);
     EXPECT_TRUE(f.system.input().is_key_down(65));
 }
+
+}  // namespace input_test_cases

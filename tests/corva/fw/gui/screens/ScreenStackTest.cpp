@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace screen_stack_test_cases {
+
 using corva::screens::ScreenSystem;
 using gui_test::RecordingScreen;
 using gui_test::Trace;
@@ -258,3 +260,5 @@ TEST(ScreenStack, DestroyingTheSystemLogsItsRecord)
     text << in.rdbuf();
     EXPECT_EQ("[ScreenSystem] screens::~ScreenSystem_Impl_\n", text.str().substr(before));
 }
+
+}  // namespace screen_stack_test_cases
