@@ -53,7 +53,14 @@ inline uint32_t pack(const Argb& c) {
   return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
 }
 
-uint32_t read_pixel(const uint8_t* p, uint32_t format, const std::vector<PaletteEntry>* palette) {
+inline uint32_t from_r5g6b5(uint16_t v) {
+  const uint32_t r = v >> 11, g = v >> 5 & 63, b = v & 31;
+  return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+// Inlined where it is called: the span loops read a texel with it per pixel.
+inline __attribute__((always_inline)) uint32_t read_pixel(const uint8_t* p, uint32_t format,
+                                                           const std::vector<PaletteEntry>* palette) {
   switch (format) {
     case fmt::a8r8g8b8: {
       uint32_t v;
@@ -68,8 +75,7 @@ uint32_t read_pixel(const uint8_t* p, uint32_t format, const std::vector<Palette
     case fmt::r5g6b5: {
       uint16_t v;
       std::memcpy(&v, p, 2);
-      const uint32_t r = v >> 11, g = v >> 5 & 63, b = v & 31;
-      return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+      return from_r5g6b5(v);
     }
     case fmt::x1r5g5b5:
     case fmt::a1r5g5b5: {
@@ -189,8 +195,21 @@ struct Sampler {
     const double x0 = std::floor(fx), y0 = std::floor(fy);
     const int wx = int((fx - x0) * 256.0), wy = int((fy - y0) * 256.0);
     const int ix = int(x0), iy = int(y0);
-    const Argb c00 = unpack(texel(ix, iy)), c10 = unpack(texel(ix + 1, iy)), c01 = unpack(texel(ix, iy + 1)),
-               c11 = unpack(texel(ix + 1, iy + 1));
+    Argb c00, c10, c01, c11;
+    if (unsigned(ix) < unsigned(width - 1) && unsigned(iy) < unsigned(height - 1)) {
+      // All four texels inside the texture: every address mode keeps their
+      // indices as they are.
+      const uint8_t* q = bits + size_t(iy) * pitch + size_t(ix) * bpp;
+      c00 = unpack(read_pixel(q, format, palette));
+      c10 = unpack(read_pixel(q + bpp, format, palette));
+      c01 = unpack(read_pixel(q + pitch, format, palette));
+      c11 = unpack(read_pixel(q + pitch + bpp, format, palette));
+    } else {
+      c00 = unpack(texel(ix, iy));
+      c10 = unpack(texel(ix + 1, iy));
+      c01 = unpack(texel(ix, iy + 1));
+      c11 = unpack(texel(ix + 1, iy + 1));
+    }
     auto mix = [&](int a, int b, int c, int d) {
       const int top = a * (256 - wx) + b * wx, bottom = c * (256 - wx) + d * wx;
       return (top * (256 - wy) + bottom * wy + (1 << 15)) >> 16;
@@ -261,8 +280,9 @@ struct DrawSetup {
   uint32_t src = 2, dst = 1, blend_op = 1, src_a = 2, dst_a = 1, blend_op_a = 1;
   int64_t pixels = 0;
   // The span path: 32-bit target, stage 0 texture times diffuse (or either
-  // alone), no second stage, no fog, point sampling, no blend or a
-  // source-alpha blend onto inverse source alpha or onto one.
+  // alone), no second stage, no fog, no blend or a source-alpha blend onto
+  // inverse source alpha or onto one. Filtered textures sample each pixel
+  // as the general stages do.
   bool fast = false;
   int fast_source = 0;  // 0 diffuse only, 1 texture times diffuse, 2 texture only
   int fast_blend = 0;   // 0 none, 1 over, 2 additive
@@ -593,6 +613,7 @@ __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const do
   const __m256d k = _mm256_set1_pd(inv), w = _mm256_set1_pd(double(t.width)), h = _mm256_set1_pd(double(t.height));
   const __m256d lo = _mm256_set1_pd(-1e9), hi = _mm256_set1_pd(1e9);
   const __m128i wi = _mm_set1_epi32(t.width), hii = _mm_set1_epi32(t.height);
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
   const bool direct = t.format == fmt::a8r8g8b8;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -611,10 +632,24 @@ __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const do
       alignas(16) int32_t cx[4], cy[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
       _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
-      for (int l = 0; l < 4; ++l) {
-        const uint8_t* q = t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * t.bpp;
-        if (direct) std::memcpy(out + i + l, q, 4);
-        else out[i + l] = read_pixel(q, t.format, t.palette);
+      // Four texels side by side on one row, as a blit at one texel per
+      // pixel reads them, are read at once.
+      const __m128i row_run = _mm_and_si128(_mm_cmpeq_epi32(ix, _mm_add_epi32(_mm_set1_epi32(cx[0]), lanes)),
+                                            _mm_cmpeq_epi32(iy, _mm_set1_epi32(cy[0])));
+      const bool run = _mm_movemask_ps(_mm_castsi128_ps(row_run)) == 0xF;
+      const uint8_t* q0 = t.bits + size_t(cy[0]) * t.pitch + size_t(cx[0]) * t.bpp;
+      if (direct && run) {
+        std::memcpy(out + i, q0, 16);
+      } else if (run && t.format == fmt::r5g6b5) {
+        uint16_t v[4];
+        std::memcpy(v, q0, 8);
+        for (int l = 0; l < 4; ++l) out[i + l] = from_r5g6b5(v[l]);
+      } else {
+        for (int l = 0; l < 4; ++l) {
+          const uint8_t* q = t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * t.bpp;
+          if (direct) std::memcpy(out + i + l, q, 4);
+          else out[i + l] = read_pixel(q, t.format, t.palette);
+        }
       }
     } else {
       alignas(16) float fu4[4], fv4[4];
@@ -661,9 +696,10 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     const double wq = pw[0] + pw[1] * lo + wy;
     inv = wq != 0 ? 1.0 / wq : 0.0;
   }
-  // Level spans find four texel coordinates a step on AVX2, the same
-  // arithmetic lane by lane.
-  const bool wide = level_w && vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
+  // Level point-sampled spans find four texel coordinates a step on AVX2,
+  // the same arithmetic lane by lane.
+  const bool wide =
+      !t.linear && level_w && vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
   constexpr int chunk = 64;
   uint32_t texels[chunk];
   for (int x = lo; x <= hi;) {
@@ -678,7 +714,8 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
         const double wq = pw[0] + pw[1] * px + wy;
         inv = wq != 0 ? 1.0 / wq : 0.0;
       }
-      texels[i] = point_texel(t, float((pu[0] + pu[1] * px + uy) * inv), float((pv[0] + pv[1] * px + vy) * inv));
+      const float u = float((pu[0] + pu[1] * px + uy) * inv), v = float((pv[0] + pv[1] * px + vy) * inv);
+      texels[i] = t.linear ? t.sample(u, v) : point_texel(t, u, v);
     }
     if (tint) tint_texels(texels, n, colour);
     s.pixels += texel_span(row + size_t(x) * 4, texels, n, s.fast_blend, opaque_target, test, s.alpha_ref);
@@ -964,8 +1001,7 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
     else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 6) blend_kind = 1;
     else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 2) blend_kind = 2;
     const bool test_ok = !s.alpha_test || s.alpha_func == 5 || s.alpha_func == 8;
-    const bool sampler_ok = !s.tex[0].bits || !s.tex[0].linear || s.tex[0].uniform;
-    s.fast = source >= 0 && blend_kind >= 0 && test_ok && sampler_ok && s.op[1] == 1 && !s.fog && s.bpp == 4 &&
+    s.fast = source >= 0 && blend_kind >= 0 && test_ok && s.op[1] == 1 && !s.fog && s.bpp == 4 &&
              (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8) && !test_config().general_path_only;
     s.fast_source = source;
     s.fast_blend = blend_kind;

@@ -618,7 +618,6 @@ class SpanPath : public Pipeline {
           for (int texture = 0; texture < 3; ++texture)
             for (int mode = 0; mode < 4; ++mode) {
               const bool linear = mode & 1, clamp = mode & 2;
-              if (texture == 2 && linear) continue;  // filtered fetch of many colours: general stages only
               if (source == 2 && texture == 0) continue;
               for (uint32_t colour : {0xFFFFFFFFu, Next() | 0x01000000u, Next() | 0xFF000000u})
                 all.push_back(Setup{format, blend, source, texture, linear, clamp, (Next() & 3) == 0, colour});
@@ -674,13 +673,13 @@ TEST_F(SpanPath, OneColourSpansMatchTheGeneralPath) {
   }
 }
 
-// Spans of many texels from textures of other formats than A8R8G8B8 read
-// each texel as the general stages read it, in the vector loops and the
-// plain ones alike.
+// Spans of many texels from textures of other formats than A8R8G8B8, point
+// sampled or filtered, read each texel as the general stages read it, in the
+// vector loops and the plain ones alike.
 TEST_F(SpanPath, ManyTexelSpansOfOtherFormatsMatchTheGeneralPath) {
   for (uint32_t format : {sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::a4r4g4b4, sd::fmt::a1r5g5b5}) {
-    for (int blend = 0; blend < 3; ++blend) {
-      const Setup c{sd::fmt::a8r8g8b8, blend, 2, 2, false, (blend & 1) != 0, false, 0xFFFFFFFFu};
+    for (int blend = 0; blend < 6; ++blend) {
+      const Setup c{sd::fmt::a8r8g8b8, blend % 3, 2, 2, blend >= 3, (blend & 1) != 0, false, 0xFFFFFFFFu};
       SCOPED_TRACE(Name(c) + " texture format " + std::to_string(format));
       sd::Surface* level = Apply(c);
       // The same texture size in the format under test, random bytes.
@@ -707,12 +706,13 @@ TEST_F(SpanPath, ManyTexelSpansOfOtherFormatsMatchTheGeneralPath) {
   }
 }
 
-// Point-sampled spans of many texels write what the general stages write,
-// byte for byte: both take each pixel's texel coordinates by one rule, where
-// the texels step by less than a pixel and by more.
+// Spans of many texels, point sampled or filtered, write what the general
+// stages write, byte for byte: both take each pixel's texel coordinates by
+// one rule, where the texels step by less than a pixel and by more, inside
+// the texture and across its edges.
 TEST_F(SpanPath, ManyTexelSpansMatchTheGeneralPath) {
   for (const Setup& c : Setups()) {
-    if (c.texture != 2 || c.linear) continue;
+    if (c.texture != 2) continue;
     SCOPED_TRACE(Name(c));
     sd::Surface* level = Apply(c);
     const std::vector<V> scene = Scene(c.colour, false);
@@ -723,21 +723,25 @@ TEST_F(SpanPath, ManyTexelSpansMatchTheGeneralPath) {
     EXPECT_EQ(span.second, general.second);
     device->set_render_target(0, target);
   }
-  // Stage 0 reading the second coordinate set: both paths read that set.
-  const Setup c{sd::fmt::x8r8g8b8, 1, 1, 2, false, false, false, 0xFFFFFFFFu};
-  sd::Surface* level = Apply(c);
-  device->set_texture_stage_state(0, 11, 1);
-  std::vector<V> scene = Scene(c.colour, false);
-  for (V& v : scene) {
-    v.u2 = v.u1 * 0.5f + 0.25f;
-    v.v2 = 1.5f - v.v1;
+  // Stage 0 reading the second coordinate set, point sampled and filtered:
+  // both paths read that set.
+  for (const bool linear : {false, true}) {
+    SCOPED_TRACE(linear ? "second set, filtered" : "second set, point sampled");
+    const Setup c{sd::fmt::x8r8g8b8, 1, 1, 2, linear, false, false, 0xFFFFFFFFu};
+    sd::Surface* level = Apply(c);
+    device->set_texture_stage_state(0, 11, 1);
+    std::vector<V> scene = Scene(c.colour, false);
+    for (V& v : scene) {
+      v.u2 = v.u1 * 0.5f + 0.25f;
+      v.v2 = 1.5f - v.v1;
+    }
+    const auto drawn = DrawGeneralThenSpan(level, scene, c.colour);
+    const auto& general = drawn.first;
+    const auto& span = drawn.second;
+    EXPECT_EQ(span.first, general.first);
+    device->set_texture_stage_state(0, 11, 0);
+    device->set_render_target(0, target);
   }
-  const auto drawn = DrawGeneralThenSpan(level, scene, c.colour);
-  const auto& general = drawn.first;
-  const auto& span = drawn.second;
-  EXPECT_EQ(span.first, general.first);
-  device->set_texture_stage_state(0, 11, 0);
-  device->set_render_target(0, target);
 }
 
 }  // namespace
