@@ -53,11 +53,6 @@ inline uint32_t pack(const Argb& c) {
   return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
 }
 
-inline uint32_t from_r5g6b5(uint16_t v) {
-  const uint32_t r = v >> 11, g = v >> 5 & 63, b = v & 31;
-  return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
-}
-
 // Inlined where it is called: the span loops read a texel with it per pixel.
 inline __attribute__((always_inline)) uint32_t read_pixel(const uint8_t* p, uint32_t format,
                                                            const std::vector<PaletteEntry>* palette) {
@@ -75,7 +70,8 @@ inline __attribute__((always_inline)) uint32_t read_pixel(const uint8_t* p, uint
     case fmt::r5g6b5: {
       uint16_t v;
       std::memcpy(&v, p, 2);
-      return from_r5g6b5(v);
+      const uint32_t r = v >> 11, g = v >> 5 & 63, b = v & 31;
+      return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
     }
     case fmt::x1r5g5b5:
     case fmt::a1r5g5b5: {
@@ -599,6 +595,28 @@ inline uint32_t point_texel(const Sampler& t, float u, float v) {
 }
 
 #if defined(__x86_64__)
+// Four R5G6B5 texels (one in the low half of each lane) widened as
+// read_pixel widens one.
+__attribute__((target("avx2"))) inline __m128i widen_565(__m128i v) {
+  const __m128i r = _mm_srli_epi32(v, 11);
+  const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 5), _mm_set1_epi32(63));
+  const __m128i b = _mm_and_si128(v, _mm_set1_epi32(31));
+  const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+  const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+  const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+  return _mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)),
+                      _mm_or_si128(_mm_slli_epi32(r8, 16), _mm_or_si128(_mm_slli_epi32(g8, 8), b8)));
+}
+
+// Four A4R4G4B4 texels likewise: each nibble n becomes the byte n * 17.
+__attribute__((target("avx2"))) inline __m128i widen_4444(__m128i v) {
+  const __m128i t = _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(v, _mm_set1_epi32(0xF)), _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF0)), 4)),
+      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF00)), 8),
+                   _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF000)), 12)));
+  return _mm_or_si128(t, _mm_slli_epi32(t, 4));
+}
+
 // n texels of a level span from pixel x on, four a step: each lane computes
 // (p0 + p1 x + py) inv, rounds it to float and scales it by the texture size
 // exactly as point_texel's caller and point_texel do, in the same order and
@@ -640,10 +658,9 @@ __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const do
       const uint8_t* q0 = t.bits + size_t(cy[0]) * t.pitch + size_t(cx[0]) * t.bpp;
       if (direct && run) {
         std::memcpy(out + i, q0, 16);
-      } else if (run && t.format == fmt::r5g6b5) {
-        uint16_t v[4];
-        std::memcpy(v, q0, 8);
-        for (int l = 0; l < 4; ++l) out[i + l] = from_r5g6b5(v[l]);
+      } else if (run && (t.format == fmt::r5g6b5 || t.format == fmt::a4r4g4b4)) {
+        const __m128i v = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q0)), _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), t.format == fmt::r5g6b5 ? widen_565(v) : widen_4444(v));
       } else {
         for (int l = 0; l < 4; ++l) {
           const uint8_t* q = t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * t.bpp;

@@ -693,7 +693,15 @@ TEST_F(SpanPath, ManyTexelSpansOfOtherFormatsMatchTheGeneralPath) {
         for (int i = 0; i < 37 * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
       t->unlock_rect(0);
       device->set_texture(0, t);
-      const std::vector<V> scene = Scene(c.colour, false);
+      std::vector<V> scene = Scene(c.colour, false);
+      // The whole texture at one texel per pixel, as a blit draws it, from
+      // columns of every remainder by four: its rows are read four
+      // neighbouring texels at a time.
+      for (int k = 0; k < 4; ++k) {
+        const float x0 = float(k * 14 + k) - 0.5f, y0 = float(k * 15) - 0.5f, x1 = x0 + 37, y1 = y0 + 23;
+        scene.insert(scene.end(), {TL(x0, y0, c.colour, 0, 0), TL(x1, y0, c.colour, 1, 0), TL(x0, y1, c.colour, 0, 1),
+                                   TL(x1, y0, c.colour, 1, 0), TL(x1, y1, c.colour, 1, 1), TL(x0, y1, c.colour, 0, 1)});
+      }
       const auto drawn = DrawGeneralThenSpan(level, scene, c.colour);
       ASSERT_EQ(drawn.second.first, drawn.first.first);
       EXPECT_EQ(drawn.second.second, drawn.first.second);
