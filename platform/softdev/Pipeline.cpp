@@ -276,12 +276,13 @@ struct DrawSetup {
   uint32_t src = 2, dst = 1, blend_op = 1, src_a = 2, dst_a = 1, blend_op_a = 1;
   int64_t pixels = 0;
   // The span path: 32-bit target, stage 0 texture times diffuse (or either
-  // alone), no second stage, no fog, no blend or a source-alpha blend onto
-  // inverse source alpha or onto one. Filtered textures sample each pixel
-  // as the general stages do.
+  // alone), no second stage, no fog. No blend and a source-alpha blend onto
+  // inverse source alpha or onto one are written out; any other blend is
+  // put() pixel by pixel. Filtered textures sample each pixel as the general
+  // stages do.
   bool fast = false;
   int fast_source = 0;  // 0 diffuse only, 1 texture times diffuse, 2 texture only
-  int fast_blend = 0;   // 0 none, 1 over, 2 additive
+  int fast_blend = 0;   // 0 none, 1 over, 2 additive, 3 any other blend, pixel by pixel as put() blends
 
   Argb arg(uint32_t sel, const Argb& diffuse, const Argb& current, const Argb& texture) const {
     Argb v;
@@ -695,6 +696,10 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     uint32_t c = textured ? t.uniform_texel : pack(colour);
     if (textured && tint) tint_texels(&c, 1, colour);
     if (test && int(c >> 24) <= s.alpha_ref) return;
+    if (s.fast_blend == 3) {
+      for (int x = lo; x <= hi; ++x) s.put(x, y, c);
+      return;
+    }
     constant_span(row + size_t(lo) * 4, hi - lo + 1, c, s.fast_blend, opaque_target);
     s.pixels += hi - lo + 1;
     return;
@@ -735,7 +740,12 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
       texels[i] = t.linear ? t.sample(u, v) : point_texel(t, u, v);
     }
     if (tint) tint_texels(texels, n, colour);
-    s.pixels += texel_span(row + size_t(x) * 4, texels, n, s.fast_blend, opaque_target, test, s.alpha_ref);
+    if (s.fast_blend == 3) {
+      for (int i = 0; i < n; ++i)
+        if (!test || int(texels[i] >> 24) > s.alpha_ref) s.put(x + i, y, texels[i]);
+    } else {
+      s.pixels += texel_span(row + size_t(x) * 4, texels, n, s.fast_blend, opaque_target, test, s.alpha_ref);
+    }
     x += n;
   }
 }
@@ -1013,12 +1023,12 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
     if (s.op[0] == 4 && s.aop[0] == 4 && tex_mod && alpha_mod) source = 1;
     else if (s.op[0] == 2 && s.aop[0] == 2 && s.arg1[0] == 2 && s.aarg1[0] == 2) source = 2;
     else if (s.op[0] == 3 && s.aop[0] == 3 && s.arg2[0] == 0 && s.aarg2[0] == 0) source = 0;
-    int blend_kind = -1;
+    int blend_kind = 3;
     if (!s.blend) blend_kind = 0;
     else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 6) blend_kind = 1;
     else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 2) blend_kind = 2;
     const bool test_ok = !s.alpha_test || s.alpha_func == 5 || s.alpha_func == 8;
-    s.fast = source >= 0 && blend_kind >= 0 && test_ok && s.op[1] == 1 && !s.fog && s.bpp == 4 &&
+    s.fast = source >= 0 && test_ok && s.op[1] == 1 && !s.fog && s.bpp == 4 &&
              (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8) && !test_config().general_path_only;
     s.fast_source = source;
     s.fast_blend = blend_kind;

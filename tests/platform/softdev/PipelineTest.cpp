@@ -517,7 +517,7 @@ class SpanPath : public Pipeline {
   static constexpr int kW = 96, kH = 72;
   struct Setup {
     uint32_t format;   // of the render target
-    int blend;         // 0 none, 1 over, 2 additive
+    int blend;         // 0 none, 1 over, 2 additive, 3 premultiplied over, 4 over with the alpha added
     int source;        // 0 diffuse only, 1 texture times diffuse, 2 texture only
     int texture;       // 0 none, 1 one colour (2x2), 2 random texels
     bool linear, clamp, test;
@@ -562,6 +562,12 @@ class SpanPath : public Pipeline {
     device->set_render_state(27, c.blend != 0);
     device->set_render_state(19, 5);
     device->set_render_state(20, c.blend == 2 ? 2 : 6);
+    // The blends blended pixel by pixel: the source taken whole, and the
+    // alpha channel with factors of its own.
+    if (c.blend == 3) device->set_render_state(19, 2);
+    device->set_render_state(206, c.blend == 4);
+    device->set_render_state(207, 2);
+    device->set_render_state(208, 2);
     device->set_render_state(15, c.test);
     device->set_render_state(24, 0x70);
     device->set_render_state(25, 5);
@@ -613,7 +619,7 @@ class SpanPath : public Pipeline {
   std::vector<Setup> Setups() {
     std::vector<Setup> all;
     for (uint32_t format : {sd::fmt::x8r8g8b8, sd::fmt::a8r8g8b8})
-      for (int blend = 0; blend < 3; ++blend)
+      for (int blend = 0; blend < 5; ++blend)
         for (int source = 0; source < 3; ++source)
           for (int texture = 0; texture < 3; ++texture)
             for (int mode = 0; mode < 4; ++mode) {
