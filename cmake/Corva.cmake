@@ -24,6 +24,12 @@ function(corva_library name)
   corva_collect_sources(srcs)
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    # A library compiles its files eight at a time as one unit, in every
+    # build, so that the same code is compiled everywhere: most of a file's
+    # compile time is spent on the headers it shares with its neighbours.
+    # Files whose file-local helpers share names with a neighbour's keep them
+    # in a namespace named after the file.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     if(CORVA_SANITIZE)
       # Float-to-int conversions out of range are undefined; the sanitized build stops on them.
