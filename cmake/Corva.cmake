@@ -24,6 +24,12 @@ function(corva_library name)
   corva_collect_sources(srcs)
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    # A library compiles its files eight at a time as one unit, in every
+    # build, so that the same code is compiled everywhere: most of a file's
+    # compile time is spent on the headers it shares with its neighbours.
+    # Files whose file-local helpers share names with a neighbour's keep them
+    # in a namespace named after the file.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     if(CORVA_SANITIZE)
       # Float-to-int conversions out of range are undefined; the sanitized build stops on them.
@@ -43,13 +49,13 @@ function(corva_library name)
 endfunction()
 
 # corva_tests(name AREA area [SOURCES file...] [DEPS dep...] [PLAIN_GOLDENS]
-#             [TIMEOUT seconds]):
+#             [FULL_DEBUG_INFO] [TIMEOUT seconds]):
 # one GoogleTest program; every test it holds is registered with CTest as
 # "<area>.<Suite>.<Test>", with the time-out when one is given. With PLAIN_GOLDENS its golden-picture suites
 # (named "...Golden...") also run once more with the plain loops forced, as
 # "<area>.PlainLoops.Goldens", in a folder of their own.
 function(corva_tests name)
-  cmake_parse_arguments(ARG "PLAIN_GOLDENS" "AREA;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PLAIN_GOLDENS;FULL_DEBUG_INFO" "AREA;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   set(timeout)
   if(ARG_TIMEOUT)
     set(timeout TIMEOUT ${ARG_TIMEOUT})
@@ -70,6 +76,11 @@ function(corva_tests name)
     # Test sources compile at -O0: their long test bodies take twice as long
     # to optimise as to run; the code under test keeps -O1.
     target_compile_options(${name} PRIVATE -O0)
+    # Line tables only, as the libraries, unless the program reads the
+    # parameters of its own frames (the crash reporter's tests).
+    if(NOT ARG_FULL_DEBUG_INFO)
+      target_compile_options(${name} PRIVATE -g1)
+    endif()
     # Every test runs in a process of its own; a program at a fixed address
     # starts without relocating its pointers first, a third faster.
     target_link_options(${name} PRIVATE -no-pie)

@@ -20,11 +20,13 @@ namespace {
 constexpr std::size_t max_batch_triangles = 5000;
 constexpr std::size_t join_limit_triangles = 1000;
 
+namespace draw_cpp {
 Matrix translation(float x, float y, float z) {
   Matrix m;
   m.m[3][0] = x, m.m[3][1] = y, m.m[3][2] = z;
   return m;
 }
+}  // namespace draw_cpp
 
 // Rotation of pi/2 about the x axis (row vectors).
 Matrix sprite_rotation() {
@@ -240,7 +242,7 @@ void Animation::render(Pax::Graphics& g, const Matrix& transform, float time, in
 
 void Animation::render_at(Pax::Graphics& g, float x, float y, float time, float scale, int r, int gr, int b, int a,
                           int draw_mode_override) {
-  render(g, math::product(math::scaling(scale, scale, scale), translation(x, y, 0)), time, r, gr, b, a, draw_mode_override, -1);
+  render(g, math::product(math::scaling(scale, scale, scale), draw_cpp::translation(x, y, 0)), time, r, gr, b, a, draw_mode_override, -1);
 }
 
 void Animation::get_render_chunks(float time) {
@@ -512,7 +514,7 @@ void Animation::render_chunks_3d(std::vector<boost::shared_ptr<RenderChunkUT>>& 
     const Matrix flip = math::scaling(1, -1, 1);
     const Matrix look = math::look_at(math::Vector3<float>(w / 2, -h / 2, -10000),
                                       math::Vector3<float>(w / 2, -h / 2, 0), math::Vector3<float>(0, 1, 0));
-    view = math::product(math::product(math::product(math::product(flip, translation(-0.5f, -0.5f, 0)), transform), flip), look);
+    view = math::product(math::product(math::product(math::product(flip, draw_cpp::translation(-0.5f, -0.5f, 0)), transform), flip), look);
     projection = math::orthographic(0, 1000000, w, h);
   }
   g.SetProjectionMatrix(&projection.m[0][0]);

@@ -29,7 +29,9 @@
 namespace Pax {
 namespace {
 
+namespace debug_keys_cpp {
 platform::WindowSystem& ws() { return platform::window_system(); }
+}  // namespace debug_keys_cpp
 
 constexpr uint32_t kF3 = 0x72, kF5 = 0x74, kF8 = 0x77, kF10 = 0x79, kF11 = 0x7A;
 
@@ -85,7 +87,7 @@ bool PaxAppBase::HandleDebugKey(uint32_t key) {
       }
       if (mWidgetManager) mWidgetManager->MarkAllDirty();
       if (mShowFPS) {
-        mOverlayStartMs = ws().time_ms();
+        mOverlayStartMs = debug_keys_cpp::ws().time_ms();
         mOverlayFrames = 0;
         mOverlayFPS = 0;
         mOverlayReset = true;
@@ -102,7 +104,7 @@ bool PaxAppBase::HandleDebugKey(uint32_t key) {
         mUpdateMultiplier = mUpdateMultiplier == 0.25 ? 1.0 : 0.25;
       } else if (shift) {
         mStepMode = 0;
-        mLastTime = ws().time_ms();
+        mLastTime = debug_keys_cpp::ws().time_ms();
         mUpdateTimeAccumulator = 0;
       } else {
         mStepMode = 1;
@@ -159,7 +161,7 @@ void PaxAppBase::DrawDebugOverlay() {
     mStatsImage->SetVolatile(true);
     mStatsImage->PurgeBits();
   }
-  const double now = ws().time_ms();
+  const double now = debug_keys_cpp::ws().time_ms();
   const double elapsed = now - mOverlayStartMs;
   if (elapsed < 1000 && !mOverlayReset) return;
   mOverlayFPS = mOverlayReset ? 0 : Debug::FramesPerSecond(mOverlayFrames, elapsed);
@@ -258,7 +260,7 @@ void PaxAppBase::TakeScreenshot() {
     write_image(folder + "/image" + std::to_string(Debug::NextScreenshotNumber(names)) + ".png", image);
   }
   mUpdateTimeAccumulator = 0;
-  mLastTime = ws().time_ms();
+  mLastTime = debug_keys_cpp::ws().time_ms();
 }
 
 void PaxAppBase::DumpImageList() {
@@ -311,7 +313,7 @@ void PaxAppBase::DumpImageList() {
     write_image(folder + "/img" + name + ".png", copy);
   }
   mUpdateTimeAccumulator = 0;
-  mLastTime = ws().time_ms();
+  mLastTime = debug_keys_cpp::ws().time_ms();
 }
 
 }  // namespace Pax

@@ -26,7 +26,9 @@ namespace Pax {
 
 namespace {
 
+namespace settings_cpp {
 platform::WindowSystem& ws() { return platform::window_system(); }
+}  // namespace settings_cpp
 
 std::string& command_line_text() {
   static std::string text;
@@ -390,7 +392,7 @@ int PaxAppBase::ShowMessageBox(const std::wstring& text, const std::wstring& cap
     return 1;
   }
   BeginSystemPopup();
-  const int answer = ws().message_box(wide_to_u16(text), wide_to_u16(caption), flags);
+  const int answer = settings_cpp::ws().message_box(wide_to_u16(text), wide_to_u16(caption), flags);
   EndSystemPopup();
   return answer;
 }
@@ -401,7 +403,7 @@ int PaxAppBase::ShowMessageBox(const std::string& text, const std::string& capti
     return 1;
   }
   BeginSystemPopup();
-  const int answer = ws().message_box(utf8_to_u16(text), utf8_to_u16(caption), flags);
+  const int answer = settings_cpp::ws().message_box(utf8_to_u16(text), utf8_to_u16(caption), flags);
   EndSystemPopup();
   return answer;
 }
@@ -412,7 +414,7 @@ void PaxAppBase::ShowErrorPopup(const std::wstring& text) {
     return;
   }
   BeginSystemPopup();
-  if (!mShutdown.load()) ws().message_box(wide_to_u16(text), utf8_to_u16("FATAL ERROR"), platform::box::icon_error);
+  if (!mShutdown.load()) settings_cpp::ws().message_box(wide_to_u16(text), utf8_to_u16("FATAL ERROR"), platform::box::icon_error);
   EndSystemPopup();
 }
 
@@ -422,7 +424,7 @@ void PaxAppBase::ShowErrorPopup(const std::string& text) {
     return;
   }
   BeginSystemPopup();
-  if (!mShutdown.load()) ws().message_box(utf8_to_u16(text), utf8_to_u16("FATAL ERROR"), platform::box::icon_error);
+  if (!mShutdown.load()) settings_cpp::ws().message_box(utf8_to_u16(text), utf8_to_u16("FATAL ERROR"), platform::box::icon_error);
   EndSystemPopup();
 }
 
@@ -440,7 +442,7 @@ void PaxAppBase::LogScreenSaverError(const std::string& text) {
   char clock[16];
   std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   char tick[16];
-  std::snprintf(tick, sizeof tick, "%u", static_cast<unsigned>(ws().time_ms()));
+  std::snprintf(tick, sizeof tick, "%u", static_cast<unsigned>(settings_cpp::ws().time_ms()));
   const std::string line = text.c_str() + std::string(" ") + clock + " " + tick + "\n";
   if (platform::seek_file(fd, 0, 2) >= 0) platform::write_file(fd, line.data(), line.size());
   platform::close_file(fd);
@@ -464,7 +466,7 @@ bool PaxAppBase::OpenUrl(const std::string& url, bool shutdown_on_open) {
   mShutdownOnUrlOpen = shutdown_on_open;
   mUrlOpenPending = true;
   mUrl = url;
-  mUrlOpenTime = ws().time_ms();
+  mUrlOpenTime = settings_cpp::ws().time_ms();
   // Only web addresses are opened: a local file or program never is.
   if (platform::is_web_url(url) && sLaunchUrl(url)) return true;
   OnUrlOpenFailed(url);
@@ -476,12 +478,12 @@ bool PaxAppBase::OpenUrl(const std::string& url, bool shutdown_on_open) {
 
 bool PaxAppBase::CopyToClipboard(const std::string& text) {
   if (IsPlaying()) return false;
-  return ws().set_clipboard_text(text);
+  return settings_cpp::ws().set_clipboard_text(text);
 }
 
 std::string PaxAppBase::GetClipboard() {
   std::string text;
-  if (!IsPlaying() && !ws().get_clipboard_text(text)) text.clear();
+  if (!IsPlaying() && !settings_cpp::ws().get_clipboard_text(text)) text.clear();
   DemoSyncString(text);
   return text;
 }

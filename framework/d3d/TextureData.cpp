@@ -20,7 +20,9 @@ namespace Pax {
 
 namespace {
 
+namespace texture_data_cpp {
 bool IsPow2(int v) { return v > 0 && (v & (v - 1)) == 0; }
+}  // namespace texture_data_cpp
 
 int NextPow2(int v) {
   int c = 1;
@@ -38,7 +40,7 @@ const std::vector<int>& SizeTable() {
         continue;
       }
       int d = c / 2;
-      while (d > 1 && i % d >= 64 && !IsPow2(i % d)) d /= 2;
+      while (d > 1 && i % d >= 64 && !texture_data_cpp::IsPow2(i % d)) d /= 2;
       t[i] = d;
     }
     return t;

@@ -16,7 +16,9 @@ FillFunc FillTable[128];
 
 namespace {
 
+namespace draw_triangles_cpp {
 constexpr int kMaxVertices = 64;
+}  // namespace draw_triangles_cpp
 
 // 16.16 positions hold pixel coordinates of magnitude below 32768; the bounds
 // leave room for the half-pixel margin below and for the ceiling step.
@@ -175,12 +177,12 @@ void DrawTriangles(const PolyVertex* vertices, int count, MemoryImage* texture,
         if (!Finite(a) || !Finite(b) || !Finite(c))
             continue;
 
-        const PolyVertex* polygon[kMaxVertices];
+        const PolyVertex* polygon[draw_triangles_cpp::kMaxVertices];
         const int n = ClipPolygon(a, b, c, polygon, left, right, top, bottom);
         if (n == 0)
             continue;
 
-        FixedVertex fixed[kMaxVertices];
+        FixedVertex fixed[draw_triangles_cpp::kMaxVertices];
         bool finite = true;
         for (int i = 0; i < n; ++i) {
             const PolyVertex& p = *polygon[i];

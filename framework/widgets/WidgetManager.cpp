@@ -11,7 +11,9 @@ namespace Pax {
 
 namespace {
 int ButtonBit(int click) { return click == 3 ? 4 : click < 0 ? 2 : 1; }
+namespace widget_manager_cpp {
 constexpr int kTab = 9, kShift = 16, kCtrl = 17;
+}  // namespace widget_manager_cpp
 }  // namespace
 
 WidgetManager::WidgetManager(WidgetHost* app) : mApp(app) { mWidgetManager = this; }
@@ -291,7 +293,7 @@ bool WidgetManager::HandleKeyDown(int key) {
 bool WidgetManager::HandleKeyUp(int key) {
   mLastInputUpdateCnt = mUpdateCnt;
   if (key >= 0 && key < 255) mKeyDown[key] = false;
-  if (key == kTab && mKeyDown[kCtrl]) return true;
+  if (key == widget_manager_cpp::kTab && mKeyDown[widget_manager_cpp::kCtrl]) return true;
   if (mFocusWidget) mFocusWidget->KeyUp(key);
   if (mInputProcessor) mInputProcessor->KeyUp(key);
   return true;
@@ -299,7 +301,7 @@ bool WidgetManager::HandleKeyUp(int key) {
 
 bool WidgetManager::HandleKeyChar(uint16_t c) {
   mLastInputUpdateCnt = mUpdateCnt;
-  if (c == kTab && mKeyDown[kCtrl]) {
+  if (c == widget_manager_cpp::kTab && mKeyDown[widget_manager_cpp::kCtrl]) {
     if (mDefaultTab) mDefaultTab->KeyChar(static_cast<wchar_t>(c));
     return true;
   }

@@ -16,7 +16,9 @@ namespace {
 
 typedef std::map<int, std::map<int, CellSkin::ImagePtr>> ImageTable;
 
+namespace cell_skin_cpp {
 fw::Skin& the_skin() { return fw::required_skin("The cell skin"); }
+}  // namespace cell_skin_cpp
 
 CellSkin::ImagePtr find(const ImageTable& table, int a, int b) {
   ImageTable::const_iterator outer = table.find(a);
@@ -47,7 +49,7 @@ CellSkin::CellSkin(const std::string& flowers_set, const std::string& skin_size_
                    const math::Point2<int>& board_position,
                    const math::Dimensions2<int>& board_dimensions)
     : impl_(new Impl) {
-  fw::Skin& skin = the_skin();
+  fw::Skin& skin = cell_skin_cpp::the_skin();
   const std::string flowers = "root/cell_skin/" + flowers_set;
   const std::string sizes = "root/cell_skin/" + skin_size_set;
 

@@ -18,7 +18,9 @@ namespace lumbrel {
 
 namespace {
 
+namespace back_board_control_cpp {
 fw::Skin& the_skin() { return fw::required_skin("The back board"); }
+}  // namespace back_board_control_cpp
 
 // A memory image holding the picture's own pixels, whatever kind of image
 // holds them.
@@ -82,7 +84,7 @@ void mask_alpha(Pax::MemoryImage& image, Pax::MemoryImage& mask) {
 }
 
 void build_back_board_picture(Pax::MemoryImage& picture, const Board& board, const CellSkin& cell_skin) {
-  fw::Skin& skin = the_skin();
+  fw::Skin& skin = back_board_control_cpp::the_skin();
   const int k = corva::rand() % 4;
   const boost::shared_ptr<Pax::Image> frame = skin.image("root/border_and_shadow_" + std::to_string(k));
   const boost::shared_ptr<Pax::Image> centre = skin.image("root/center_" + std::to_string(k));

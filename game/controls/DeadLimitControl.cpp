@@ -23,13 +23,15 @@ using properties::make_property_value_updater;
 
 namespace {
 
+namespace dead_limit_control_cpp {
 fw::Skin& the_skin() { return fw::required_skin("The dead-limit control"); }
+}  // namespace dead_limit_control_cpp
 
 }  // namespace
 
 DeadLimitControl::DeadLimitControl(const std::string& skin_path, const Level* level)
     : fw::Control(skin_path, fw::names::lang_property_manager_id), level_(level) {
-  fw::Skin& skin = the_skin();
+  fw::Skin& skin = dead_limit_control_cpp::the_skin();
   tooltip_area_.reset(
       new fw::Control(this, skin_path + "/tooltip_area", fw::names::lang_property_manager_id));
   spider_ = skin.image(skin_path + "/spider");
@@ -73,7 +75,7 @@ int DeadLimitControl::left() const { return std::max(0, dead_limit() - dead_coun
 bool DeadLimitControl::is_limit_reached() const { return dead_count() >= dead_limit(); }
 
 void DeadLimitControl::refresh_number() {
-  number_.set_font(the_skin().font(name() + "/font"));
+  number_.set_font(dead_limit_control_cpp::the_skin().font(name() + "/font"));
   number_.set_centered();
   // A fresh holder, so that the updaters do not pile up over the refreshes.
   number_holder_.reset();
@@ -96,7 +98,7 @@ void DeadLimitControl::refresh_tooltip() {
   substitutions.set(L"%total%", dead_limit());
   substitutions.set(L"%current%", std::min(dead_count(), dead_limit()));
   substitutions.set(L"%left%", left());
-  tooltip->set_text(the_skin().text_replaced("root/tooltips/@dead_limit_hint", substitutions));
+  tooltip->set_text(dead_limit_control_cpp::the_skin().text_replaced("root/tooltips/@dead_limit_hint", substitutions));
   tooltip_area_->set_tooltip(tooltip);
 }
 

@@ -22,7 +22,9 @@ using properties::make_property_value_updater;
 
 namespace {
 
+namespace game_stat_control_cpp {
 fw::Skin& the_skin() { return fw::required_skin("The game-stat control"); }
+}  // namespace game_stat_control_cpp
 
 }  // namespace
 
@@ -40,7 +42,7 @@ GameStatControl::~GameStatControl() {
 }
 
 void GameStatControl::refresh() {
-  fw::Skin& skin = the_skin();
+  fw::Skin& skin = game_stat_control_cpp::the_skin();
   shown_points_ = statistics_->points();
 
   // A fresh holder, so that the updaters do not pile up over the refreshes.

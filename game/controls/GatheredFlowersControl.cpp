@@ -25,7 +25,9 @@ using properties::make_property_value_updater;
 
 namespace {
 
+namespace gathered_flowers_control_cpp {
 fw::Skin& the_skin() { return fw::required_skin("The gathered-flowers control"); }
+}  // namespace gathered_flowers_control_cpp
 
 Dimensions2<int> image_size(const boost::shared_ptr<Pax::Image>& image) {
   return image ? Dimensions2<int>(image->GetWidth(), image->GetHeight()) : Dimensions2<int>(0, 0);
@@ -58,7 +60,7 @@ bool GatheredFlowersControl::PointRectPropHolder::is_visible() { return control_
 
 GatheredFlowersControl::GatheredFlowersControl(const std::string& skin_path, CellSkin* cell_skin)
     : fw::Control(skin_path, fw::names::lang_property_manager_id), cell_skin_(cell_skin) {
-  fw::Skin& skin = the_skin();
+  fw::Skin& skin = gathered_flowers_control_cpp::the_skin();
   back_ = skin.image(skin_path + "/back");
   fore_ = skin.image(skin_path + "/fore");
   fill_ = skin.image(skin_path + "/fill");
@@ -89,7 +91,7 @@ void GatheredFlowersControl::add_flower(int type) {
   slot.gathered = 0;
   slot.image = cell_skin_ ? cell_skin_->image(type, 0) : boost::shared_ptr<Pax::Image>();
   const std::string path = name() + "/p" + std::to_string(slots_.size() - 1);
-  slot.position = the_skin().position(path);
+  slot.position = gathered_flowers_control_cpp::the_skin().position(path);
   slot.holder.reset();
   slot.holder.reset(new PointRectPropHolder(this, &slot, path));
   refresh_hint(slot);
@@ -158,7 +160,7 @@ void GatheredFlowersControl::start_open_animation(Slot& slot) {
 void GatheredFlowersControl::refresh_hint(Slot& slot) {
   slot.hint.reset();
   if (slot.open_animation) return;
-  fw::Skin& skin = the_skin();
+  fw::Skin& skin = gathered_flowers_control_cpp::the_skin();
   boost::shared_ptr<fw::Control> hint(new fw::Control);
   add_control(hint.get());
   hint->set_position(slot.position);

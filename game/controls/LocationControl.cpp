@@ -14,17 +14,19 @@ namespace lumbrel {
 
 namespace {
 
+namespace location_control_cpp {
 fw::Skin& main_skin() {
   fw::Skin* skin = fw::skin();
   if (!skin) throw std::runtime_error("The location controls need the skin");
   return *skin;
 }
+}  // namespace location_control_cpp
 
 }  // namespace
 
 boost::shared_ptr<fw::Tooltip> make_location_tooltip(const std::string& map_name) {
   return fw::make_text_tooltip("root/tooltips/tooltip",
-                               main_skin().text("root/locations/tooltips/@" + map_name));
+                               location_control_cpp::main_skin().text("root/locations/tooltips/@" + map_name));
 }
 
 LocationControl::LocationControl(fw::Control* parent, const std::string& name,
@@ -32,7 +34,7 @@ LocationControl::LocationControl(fw::Control* parent, const std::string& name,
                                  const boost::function<void()>& click)
     : fw::Control(parent, skin_path, fw::names::lang_property_manager_id),
       click_(click),
-      image_(main_skin().image(skin_path)),
+      image_(location_control_cpp::main_skin().image(skin_path)),
       name_(name) {
   set_dimensions(math::Dimensions2<int>(image_->GetWidth(), image_->GetHeight()));
   set_hand_cursor(true);

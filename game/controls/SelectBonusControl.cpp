@@ -42,7 +42,9 @@ int application_width() {
   return app ? app->GetAppWidth() : 800;
 }
 
+namespace select_bonus_control_cpp {
 fw::Skin& the_skin() { return fw::required_skin("The bonus panel"); }
+}  // namespace select_bonus_control_cpp
 
 // One of the bonus is taken once a use of it has completed; a count already
 // at 0 stays there.
@@ -128,7 +130,7 @@ BonusControl_::BonusControl_(fw::Control* parent, const std::string& skin_path, 
   target_width_ = d.width;
   target_height_ = d.height;
 
-  fw::Skin& skin = the_skin();
+  fw::Skin& skin = select_bonus_control_cpp::the_skin();
   const std::string image_path = select_images_path + entry_->prototype->name();
   image_ = skin.image(image_path);
   disabled_image_ = skin.image(image_path + "/disabled");
@@ -156,7 +158,7 @@ void BonusControl_::start_closing() {
 
 boost::shared_ptr<fw::Tooltip> BonusControl_::tooltip() {
   if (!hovered_) return fw::Control::tooltip();
-  fw::Skin& skin = the_skin();
+  fw::Skin& skin = select_bonus_control_cpp::the_skin();
   boost::shared_ptr<fw::TextSpot> text(new fw::TextSpot);
   text->set_dimensions(math::Dimensions2<int>(200, 0));
   text->set_font(skin.font("root/tooltips/tooltip/font"));
@@ -230,7 +232,7 @@ class SelectBonusControl::Impl {
  public:
   Impl(SelectBonusControl* owner, const std::string& skin_path, BonusCounts* counts,
        BoardControl* board_control)
-      : back(the_skin().image(skin_path + "/back")),
+      : back(select_bonus_control_cpp::the_skin().image(skin_path + "/back")),
         counts(counts),
         board_control(board_control),
         owner(owner),

@@ -64,9 +64,11 @@ void draw_stars(const EffectStars& stars, Pax::Graphics* g) {
 }
 
 // The picture's centre: its position truncated plus half its size.
+namespace fly_controllers_cpp {
 math::Point2<int> centre_of(const FlightImage& image, float x, float y) {
   return math::Point2<int>(int(x) + image->GetWidth() / 2, int(y) + image->GetHeight() / 2);
 }
+}  // namespace fly_controllers_cpp
 
 }  // namespace
 
@@ -185,7 +187,7 @@ void GatherEffectController::update(float dt) {
     f.progress = f.rate > 0.0f ? std::min(1.0f, f.progress + f.rate * dt) : 1.0f;
     f.x = float(f.start_x) + f.progress * f.delta_x;
     f.y = float(f.start_y) + f.progress * f.delta_y;
-    stars_.push_back(make_star("root/gather_effect/t", star_path_, centre_of(f.image, f.x, f.y),
+    stars_.push_back(make_star("root/gather_effect/t", star_path_, fly_controllers_cpp::centre_of(f.image, f.x, f.y),
                                false, 200.0f));
     ++it;
   }
@@ -229,7 +231,7 @@ void GetGoldEffectController::update(float dt) {
     f.y = float(f.start_y) + p.y - float(first.y);
     for (int i = 0; i < 5; ++i)
       stars_.push_back(
-          make_star("root/gold_star/t", star_path_, centre_of(f.image, f.x, f.y), true, 100.0f));
+          make_star("root/gold_star/t", star_path_, fly_controllers_cpp::centre_of(f.image, f.x, f.y), true, 100.0f));
     ++it;
   }
 }

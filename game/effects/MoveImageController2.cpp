@@ -11,10 +11,12 @@ namespace lumbrel {
 
 namespace {
 
+namespace move_image_controller2_cpp {
 float distance(const math::Point2<float>& a, const math::Point2<float>& b) {
   const float dx = b.x - a.x, dy = b.y - a.y;
   return std::sqrt(dx * dx + dy * dy);
 }
+}  // namespace move_image_controller2_cpp
 
 }  // namespace
 
@@ -55,8 +57,8 @@ void MoveImageController2::update(float dt) {
     finish();
     return;
   }
-  const float total = distance(start_, end_);
-  const float done = distance(start_, current_);
+  const float total = move_image_controller2_cpp::distance(start_, end_);
+  const float done = move_image_controller2_cpp::distance(start_, current_);
   const float old_speed = speed_;
   speed_ = std::max(10.0f, speed_ + dt * acceleration_);
   // A picture that has nowhere to go is there at once.

@@ -38,10 +38,12 @@ Picture shaded_picture() {
   return picture;
 }
 
+namespace level_tutorials_cpp {
 std::string skin_text(const std::string& path) {
   fw::Skin* skin = fw::skin();
   return skin ? corva::narrow(skin->text(path)) : std::string();
 }
+}  // namespace level_tutorials_cpp
 
 // The buyer's order balloon and picture show through; the balloon's tail
 // points at the bottom centre of the balloon (at the buyer without one).
@@ -121,7 +123,7 @@ boost::shared_ptr<fw::BasicScreen> Level::make_tutorial(GameSession* session) {
     test.checked = true;
     const Picture picture = shaded_picture();
     const math::Point2<int> point = highlight_buyer(*picture, buyer);
-    return screens->simple(session, picture, skin_text(test.text), point, test.id, false, true);
+    return screens->simple(session, picture, level_tutorials_cpp::skin_text(test.text), point, test.id, false, true);
   }
 
   const CellSkin* skin = cell_skin();
@@ -154,7 +156,7 @@ boost::shared_ptr<fw::BasicScreen> Level::make_tutorial(GameSession* session) {
       const bool flip_horizontal = point.x < window.width / 2;
       const bool flip_vertical = point.y < window.height / 2;
       if (flip_vertical) point.y += bottom - top;
-      return screens->simple(session, picture, skin_text("root/tutorial/@bouquets_first_comb"), point,
+      return screens->simple(session, picture, level_tutorials_cpp::skin_text("root/tutorial/@bouquets_first_comb"), point,
                              tutorial_bouquets_first_comb, flip_horizontal, flip_vertical);
     }
   }
@@ -177,7 +179,7 @@ boost::shared_ptr<fw::BasicScreen> Level::make_tutorial(GameSession* session) {
     const Picture picture = shaded_picture();
     math::Point2<int> point(0, 0);
     if (manager && skin) point = highlight_cell(*picture, *manager, *skin, event.at);
-    return screens->simple(session, picture, skin_text(event.text), point, event.id, false, false);
+    return screens->simple(session, picture, level_tutorials_cpp::skin_text(event.text), point, event.id, false, false);
   }
   if (cell_died_) {
     cell_died_ = false;

@@ -17,11 +17,13 @@ namespace {
 
 bool blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+namespace levels_parsing_cpp {
 std::string trimmed(const std::string& text, std::size_t begin, std::size_t end) {
   while (begin < end && blank(text[begin])) ++begin;
   while (end > begin && blank(text[end - 1])) --end;
   return text.substr(begin, end - begin);
 }
+}  // namespace levels_parsing_cpp
 
 }  // namespace
 
@@ -56,10 +58,10 @@ std::vector<std::string> split_list(const std::string& text) {
   while (pos < text.size()) {
     const std::size_t semi = text.find(';', pos);
     if (semi == std::string::npos) {
-      out.push_back(trimmed(text, pos, text.size()));
+      out.push_back(levels_parsing_cpp::trimmed(text, pos, text.size()));
       break;
     }
-    out.push_back(trimmed(text, pos, semi));
+    out.push_back(levels_parsing_cpp::trimmed(text, pos, semi));
     pos = semi + 1;
     while (pos < text.size() && blank(text[pos])) ++pos;
   }
@@ -86,14 +88,16 @@ namespace {
 
 bool side_ok(int32_t side) { return side >= 0 && side <= max_board_side; }
 
+namespace levels_parsing_cpp {
 std::string level_name(const LevelRecord& record) {
   return "level " + std::to_string(record.index) + " of location \"" + record.location + "\"";
 }
+}  // namespace levels_parsing_cpp
 
 [[noreturn]] void refuse_level(const LevelRecord& record, const std::string& what) {
   corva::throw_runtime_error(
       CORVA_LOCATION("corva::lumbrel::check_level_record"),
-      "Levels file: " + level_name(record) + " (" + record.mode + ") " + what);
+      "Levels file: " + levels_parsing_cpp::level_name(record) + " (" + record.mode + ") " + what);
 }
 
 // A number of seconds as the file might spell it.

@@ -17,11 +17,13 @@ namespace {
 using math::Point2;
 using properties::make_property_value_updater;
 
+namespace game_stat_table_cpp {
 fw::Skin& main_skin() {
   fw::Skin* skin = fw::skin();
   if (!skin) throw std::runtime_error("The end screens need the skin");
   return *skin;
 }
+}  // namespace game_stat_table_cpp
 
 std::string two_digits(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
@@ -44,7 +46,7 @@ std::string format_play_time(float seconds) {
 
 void make_header(fw::StringSpot& header, fw::FwPropertyHolder& holder, const std::string& path,
                  const std::string& text_path, const std::string& position_property) {
-  fw::Skin& skin = main_skin();
+  fw::Skin& skin = game_stat_table_cpp::main_skin();
   const Point2<int> at = skin.position(path);
   header.set_position(at);
   header.set_centered();
@@ -60,7 +62,7 @@ void make_header(fw::StringSpot& header, fw::FwPropertyHolder& holder, const std
 
 void make_game_stat_table(fw::StringTableSpot& table, fw::FwPropertyHolder& holder,
                           const std::string& screen_path, const GameStat& stat) {
-  fw::Skin& skin = main_skin();
+  fw::Skin& skin = game_stat_table_cpp::main_skin();
   const std::string path = screen_path + "/table";
   const Point2<int> at = skin.position(path);
   table.set_position(at);

@@ -45,7 +45,9 @@ fw::ScreenSystem* screen_system_of(GameSession& session) {
   return system;
 }
 
+namespace loading_screens_cpp {
 fw::Skin& the_skin() { return fw::required_skin("The loading screen"); }
+}  // namespace loading_screens_cpp
 
 // The loading screen of the start-up: a background, a progress strip whose
 // frame follows the loaded share and a caption, fading in over 0.2 seconds
@@ -59,7 +61,7 @@ class LS : public fw::LoadingScreen {
                           boost::bind(&LS::on_loaded, this), 5),
         session_(session),
         step_(static_cast<float>(session->app().step_ms()) / 1000.0f) {
-    fw::Skin& skin = the_skin();
+    fw::Skin& skin = loading_screens_cpp::the_skin();
     // The screen's own pictures and font, before anything is looked up.
     skin.load_resources("Loading");
     background_ = skin.image("root/loading/background");

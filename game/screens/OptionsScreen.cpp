@@ -36,7 +36,9 @@ using properties::make_property_value_updater;
 
 namespace {
 
+namespace options_screen_cpp {
 fw::Skin& the_skin() { return fw::required_skin("The options screen"); }
+}  // namespace options_screen_cpp
 
 template <class Spot>
 void register_spot_position(fw::FwPropertyHolder& holder, const char* name, Spot* spot) {
@@ -65,7 +67,7 @@ OptionsScreen::OptionsScreen(GameSession& session) : fw::BasicScreen(nullptr, "r
   Impl& m = *impl_;
   m.session = &session;
   App& app = session.app();
-  fw::Skin& skin = the_skin();
+  fw::Skin& skin = options_screen_cpp::the_skin();
   const std::string& path = skin_path();
   fw::ScreenControl* root = control();
 
@@ -217,7 +219,7 @@ void OptionsScreen::on_music_slider(int percent) {
   fw::MusicPlayer& player = m.session->app().music_player();
   // The background music lets the player hear the new volume by itself.
   if (player.is_playing() && !player.is_paused()) return;
-  if (m.slider_music_id == -1) m.slider_music_id = fw::load_music(the_skin().path("root/sounds/slider") + ".ogg");
+  if (m.slider_music_id == -1) m.slider_music_id = fw::load_music(options_screen_cpp::the_skin().path("root/sounds/slider") + ".ogg");
   // A sample that did not load is not heard; the next change tries again.
   if (m.slider_music_id != -1 && !fw::is_music_playing(m.slider_music_id))
     fw::play_music(m.slider_music_id, 0, true);
@@ -228,7 +230,7 @@ void OptionsScreen::on_sound_slider(int percent) {
   fw::set_sfx_volume(percent);
   // A drag does not restart the sample while it still plays.
   if (m.slider_sound_handle != -1 && fw::is_sound_playing(m.slider_sound_handle)) return;
-  m.slider_sound_handle = fw::play_sound(the_skin().path("root/sounds/slider"));
+  m.slider_sound_handle = fw::play_sound(options_screen_cpp::the_skin().path("root/sounds/slider"));
 }
 
 void OptionsScreen::on_enter() {

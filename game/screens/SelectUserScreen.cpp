@@ -37,11 +37,13 @@ using properties::make_property_value_updater;
 namespace {
 
 
+namespace select_user_screen_cpp {
 fw::Skin& the_skin() {
   fw::Skin* skin = fw::skin();
   if (!skin) throw std::runtime_error("The user screens need the skin");
   return *skin;
 }
+}  // namespace select_user_screen_cpp
 
 // The size of the screen's background picture, or the design size without one.
 Dimensions2<int> background_size(fw::ScreenControl* control) {
@@ -52,7 +54,7 @@ Dimensions2<int> background_size(fw::ScreenControl* control) {
 
 // A white header of the text, its top centre at the skin position of the path.
 void lay_out_header(fw::StringSpot& header, const char* font, const char* text, const std::string& path) {
-  fw::Skin& skin = the_skin();
+  fw::Skin& skin = select_user_screen_cpp::the_skin();
   header.set_font(skin.font(font));
   header.set_color(Pax::Color(255, 255, 255));
   header.set_text(skin.text(text));
@@ -245,7 +247,7 @@ void SelectUserScreen::on_delete() {
   if (m.list->selection() == -1) return;
   Substitutions substitutions;
   substitutions.set(L"%name%", m.list->line(m.list->selection()));
-  const std::string text = narrow(the_skin().text_replaced("root/delete_confirmation/@text", substitutions));
+  const std::string text = narrow(select_user_screen_cpp::the_skin().text_replaced("root/delete_confirmation/@text", substitutions));
   m.popup = boost::make_shared<MessageScreen>(m.session->app(), 1, text,
                                               [this](MessageScreen::ButtonType answer) { on_delete_answer(answer); });
   system()->push_popup(m.popup);

@@ -15,9 +15,11 @@ const char* const tutorial_board_path = "data/tutorial/board.dat";
 
 namespace {
 
+namespace tutorial_board_cpp {
 [[noreturn]] void refuse(const std::string& path, const std::string& reason) {
   throw io::Failure("The tutorial board \"" + path + "\" cannot be used: " + reason);
 }
+}  // namespace tutorial_board_cpp
 
 }  // namespace
 
@@ -34,13 +36,13 @@ void load_tutorial_board(BoardManager& manager, const std::string& path) {
   } catch (const io::Failure& e) {
     problem = e.what();
   }
-  if (!problem.empty()) refuse(path, problem);
+  if (!problem.empty()) tutorial_board_cpp::refuse(path, problem);
   Board& board = manager.board();
   const CellViewGrid& views = manager.views();
   // Every view shows the cell at its place: the board must keep its size.
   if (read.width() != views.width() || read.height() != views.height() ||
       board.width() != views.width() || board.height() != views.height())
-    refuse(path, "it holds a board of " + std::to_string(read.width()) + " x " +
+    tutorial_board_cpp::refuse(path, "it holds a board of " + std::to_string(read.width()) + " x " +
                      std::to_string(read.height()) + ", the level's is " + std::to_string(views.width()) +
                      " x " + std::to_string(views.height()));
   // Cell by cell, so the views' references to the cells stay valid.

@@ -29,14 +29,16 @@ namespace lumbrel {
 
 namespace {
 
+namespace tutorial_bouquets_screen_cpp {
 fw::Skin& the_skin() { return fw::required_skin("The bouquets tutorial"); }
+}  // namespace tutorial_bouquets_screen_cpp
 
 }  // namespace
 
 struct TutorialBouquetsScreen::Impl {
   Impl(TutorialBouquetsScreen* owner, GameSession& session_)
       : screen(owner), session(session_), step(tutorial_step()),
-        exclamation(the_skin().image("root/tutorial/exclamation_mark")) {}
+        exclamation(tutorial_bouquets_screen_cpp::the_skin().image("root/tutorial/exclamation_mark")) {}
 
   ~Impl() {
     hide_baloon();
@@ -53,7 +55,7 @@ struct TutorialBouquetsScreen::Impl {
     const math::Dimensions2<int> size = screen->control()->dimensions();
     shade.Create(std::max(size.width, 0), std::max(size.height, 0));
     shade_image(shade);
-    cut_out_image(shade, math::Point2<int>(611, 0), the_skin().image("root/bouquets/roll").get());
+    cut_out_image(shade, math::Point2<int>(611, 0), tutorial_bouquets_screen_cpp::the_skin().image("root/bouquets/roll").get());
   }
 
   Game* game() { return tutorial_game(session); }
@@ -69,7 +71,7 @@ struct TutorialBouquetsScreen::Impl {
   void show_baloon(const std::string& text, const math::Point2<int>& point, bool flip_horizontal,
                    bool flip_vertical) {
     hide_baloon();
-    boost::shared_ptr<fw::Control> content = make_tutorial_content(exclamation, the_skin().text(text));
+    boost::shared_ptr<fw::Control> content = make_tutorial_content(exclamation, tutorial_bouquets_screen_cpp::the_skin().text(text));
     const math::Dimensions2<int> d = content->dimensions();
     content->set_dimensions(math::Dimensions2<int>(d.width + 23, d.height));
     balloon = make_tutorial_balloon(content, flip_horizontal, flip_vertical);

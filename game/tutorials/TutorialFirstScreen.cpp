@@ -108,17 +108,19 @@ std::wstring step_text(const std::string& path) {
   return skin ? skin->text(path) : std::wstring();
 }
 
+namespace tutorial_first_screen_cpp {
 boost::shared_ptr<Pax::Image> skin_image(const std::string& path) {
   fw::Skin* skin = &fw::required_skin("The first tutorial");
   return skin->image(path);
 }
+}  // namespace tutorial_first_screen_cpp
 
 }  // namespace
 
 struct TutorialFirstScreen::Impl : GameEventsListener {
   Impl(TutorialFirstScreen* owner, GameSession& session_)
       : session(session_), step(tutorial_step()), screen(owner),
-        exclamation(skin_image("root/tutorial/exclamation_mark")) {
+        exclamation(tutorial_first_screen_cpp::skin_image("root/tutorial/exclamation_mark")) {
     game = tutorial_game(session);
     if (game) game->listeners().add(this);
   }
@@ -160,7 +162,7 @@ struct TutorialFirstScreen::Impl : GameEventsListener {
   }
   void gather_control_shade() {
     shade_image(shade);
-    cut_out_image(shade, math::Point2<int>(0, 110), skin_image("root/tutorial/gather_ctrl_fader").get());
+    cut_out_image(shade, math::Point2<int>(0, 110), tutorial_first_screen_cpp::skin_image("root/tutorial/gather_ctrl_fader").get());
   }
 
   math::Point2<int> cell_position(int x, int y) const {
@@ -207,7 +209,7 @@ struct TutorialFirstScreen::Impl : GameEventsListener {
 
   void set_highlight(int x, int y) {
     highlight_alpha = 0.0f;
-    highlight = skin_image("root/cell_skin/simple/selection_down");
+    highlight = tutorial_first_screen_cpp::skin_image("root/cell_skin/simple/selection_down");
     highlight_x = x;
     highlight_y = y;
   }

@@ -189,7 +189,7 @@ void crash_handler(int sig, siginfo_t* info, void* context) {
   }
   // Let the signal end the process as it would have without us.
   signal(sig, SIG_DFL);
-  raise(sig);
+  ::raise(sig);
 }
 
 bool copy_name(char* to, size_t size, const std::string& from) {

@@ -20,9 +20,11 @@ namespace io {
 
 namespace {
 
+namespace stream_cpp {
 const std::streampos invalid_position = std::streampos(std::streamoff(-1));
 
 bool is_valid(const std::streampos& position) { return position != invalid_position; }
+}  // namespace stream_cpp
 
 void store_u32(unsigned char* b, std::uint32_t v) {
   b[0] = static_cast<unsigned char>(v);
@@ -282,12 +284,12 @@ bool IStream::read_8(std::int64_t& value) { return read_le(*this, value); }
 bool IStream::read_8(double& value) { return read_le(*this, value); }
 
 std::streampos IStream::tellg() {
-  if (!rdbuf() || failed()) return invalid_position;
+  if (!rdbuf() || failed()) return stream_cpp::invalid_position;
   return rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
 }
 
 std::streampos IStream::seekg(std::streampos position) {
-  if (!rdbuf() || failed() || !is_valid(position)) return invalid_position;
+  if (!rdbuf() || failed() || !stream_cpp::is_valid(position)) return stream_cpp::invalid_position;
   return rdbuf()->pubseekpos(position, std::ios_base::in);
 }
 
@@ -300,9 +302,9 @@ std::int64_t IStream::remaining() {
     // Found once, with relative seeks only (some buffers have no others).
     end_ = -1;
     std::streampos here = buf->pubseekoff(0, cur, in);
-    if (!is_valid(here)) return -1;
+    if (!stream_cpp::is_valid(here)) return -1;
     std::streampos end = buf->pubseekoff(0, std::ios_base::end, in);
-    if (!is_valid(end)) return -1;
+    if (!stream_cpp::is_valid(end)) return -1;
     const std::streamoff back = std::streamoff(here) - std::streamoff(end);
     if (back != 0 && buf->pubseekoff(back, cur, in) != here) {
       setstate(fail);
@@ -312,7 +314,7 @@ std::int64_t IStream::remaining() {
   }
   if (end_ < 0) return -1;
   std::streampos here = buf->pubseekoff(0, cur, in);
-  if (!is_valid(here)) return -1;
+  if (!stream_cpp::is_valid(here)) return -1;
   return std::max<std::int64_t>(0, end_ - std::streamoff(here));
 }
 
@@ -341,10 +343,10 @@ bool IStream::skip(std::uint32_t count) {
     return false;
   }
   std::int64_t left = remaining();
-  std::streampos moved = invalid_position;
+  std::streampos moved = stream_cpp::invalid_position;
   if (rdbuf() && (left < 0 || count <= static_cast<std::uint64_t>(left)))
     moved = rdbuf()->pubseekoff(count, std::ios_base::cur, std::ios_base::in);
-  if (!is_valid(moved)) {
+  if (!stream_cpp::is_valid(moved)) {
     io_error_channel().line() << "Seek failed while skipping data." << std::endl;
     setstate(fail);
     return false;
@@ -473,12 +475,12 @@ bool OStream::write_8(double value) {
 }
 
 std::streampos OStream::tellp() {
-  if (!rdbuf() || failed()) return invalid_position;
+  if (!rdbuf() || failed()) return stream_cpp::invalid_position;
   return rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::out);
 }
 
 std::streampos OStream::seekp(std::streampos position) {
-  if (!rdbuf() || failed() || !is_valid(position)) return invalid_position;
+  if (!rdbuf() || failed() || !stream_cpp::is_valid(position)) return stream_cpp::invalid_position;
   return rdbuf()->pubseekpos(position, std::ios_base::out);
 }
 

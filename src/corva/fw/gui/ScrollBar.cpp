@@ -14,6 +14,7 @@ namespace fw {
 
 namespace {
 
+namespace scroll_bar_cpp {
 Skin& main_skin(const char* where)
 {
     Skin* s = skin();
@@ -21,6 +22,7 @@ Skin& main_skin(const char* where)
         CORVA_FW_RAISE(logic_error, where, "The skin is not made");
     return *s;
 }
+}  // namespace scroll_bar_cpp
 
 // Loads the images in order through the skin's throwing look-up; the first missing one ends the
 // loading and leaves it and the later ones empty. True when all were found.
@@ -47,7 +49,7 @@ ScrollBarButton::ScrollBarButton(ScrollBar* bar, int direction, const std::strin
     mButtonListener = &listener_;
     static const char* const names[] = {"/normal", "/active", "/selected"};
     ImagePtr* out[] = {&normal_, &active_, &selected_};
-    if (load_images(main_skin("corva::fw::ScrollBarButton::ScrollBarButton"), skin_path, names, 3,
+    if (load_images(scroll_bar_cpp::main_skin("corva::fw::ScrollBarButton::ScrollBarButton"), skin_path, names, 3,
                     out))
         current_ = normal_;
     if (bar_)
@@ -123,7 +125,7 @@ ScrollBar::ScrollBar(const std::string& skin_path)
     : Pax::ScrollbarWidget(0, nullptr, NoArrowButtons()), listener_(new SBListener)
 {
     mScrollListener = listener_.get();
-    Skin& s = main_skin("corva::fw::ScrollBar::ScrollBar");
+    Skin& s = scroll_bar_cpp::main_skin("corva::fw::ScrollBar::ScrollBar");
     const math::Dimensions2<int> size = s.dimensions(skin_path);
     Pax::Widget::Resize(0, 0, size.width, size.height);
     if (s.value_exist_at(skin_path + "/thumb", names::dimensions))

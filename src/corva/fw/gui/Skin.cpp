@@ -114,6 +114,7 @@ std::string exact_float_text(float value)
     return buffer;
 }
 
+namespace skin_cpp {
 std::string lower_ascii(std::string text)
 {
     for (char& c : text)
@@ -121,6 +122,7 @@ std::string lower_ascii(std::string text)
             c = char(c - 'A' + 'a');
     return text;
 }
+}  // namespace skin_cpp
 
 // Records a holder value as found (a property or the skin file has it) or fallen back to the
 // code's default.
@@ -391,7 +393,7 @@ bool Skin::get_bool(const std::string& path, const std::string& name, bool defau
         holder.add(name, text);
         holder.register_view(name, properties::view_bool);
     }
-    return lower_ascii(text) == "true";
+    return skin_cpp::lower_ascii(text) == "true";
 }
 
 std::string Skin::get_string(const std::string& path, const std::string& name,

@@ -10,6 +10,7 @@ namespace fw {
 
 namespace {
 
+namespace slidebar_cpp {
 Skin& main_skin()
 {
     Skin* s = skin();
@@ -17,6 +18,7 @@ Skin& main_skin()
         CORVA_FW_RAISE(logic_error, "corva::fw::Slidebar::Slidebar", "The skin is not made");
     return *s;
 }
+}  // namespace slidebar_cpp
 
 } // namespace
 
@@ -34,7 +36,7 @@ public:
 
     void load_skin()
     {
-        Skin& s = main_skin();
+        Skin& s = slidebar_cpp::main_skin();
         const math::Point2<int> position = s.position(skin_path);
         const math::Dimensions2<int> size = s.dimensions(skin_path);
         owner->Resize(position.x, position.y, size.width, size.height);
@@ -59,12 +61,12 @@ public:
 };
 
 Slidebar::Slidebar(Pax::WidgetContainer* parent, const std::string& skin_path)
-    : Slidebar(parent, skin_path, main_skin().image(skin_path + "/thumb"))
+    : Slidebar(parent, skin_path, slidebar_cpp::main_skin().image(skin_path + "/thumb"))
 {
 }
 
 Slidebar::Slidebar(Pax::WidgetContainer* parent, const std::string& skin_path, const ImagePtr& thumb)
-    : Pax::Slider(impl::std_share(main_skin().lookup_image(skin_path + "/track")),
+    : Pax::Slider(impl::std_share(slidebar_cpp::main_skin().lookup_image(skin_path + "/track")),
                   impl::std_share(thumb), impl::SlidebarRegistry::instance().add(this),
                   impl::SlidebarRegistry::instance().listener()),
       impl_(new Impl(this, parent, skin_path))

@@ -23,11 +23,13 @@ namespace {
 constexpr unsigned parse_options =
     pugi::parse_default & ~(pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol);
 
+namespace pugi_xml_node_reader_cpp {
 std::mutex overlay_lock;
 std::map<std::string, std::vector<std::string>>& overlays() {
   static std::map<std::string, std::vector<std::string>> registry;
   return registry;
 }
+}  // namespace pugi_xml_node_reader_cpp
 
 void append_code_point(std::string& out, unsigned long c) {
   std::wstring w(1, static_cast<wchar_t>(c));
@@ -410,9 +412,9 @@ bool PugiXmlNodeReader::load(const std::string& file_name) {
 
   std::vector<std::string> list;
   {
-    std::lock_guard<std::mutex> guard(overlay_lock);
-    const auto found = overlays().find(file_name);
-    if (found != overlays().end()) list = found->second;
+    std::lock_guard<std::mutex> guard(pugi_xml_node_reader_cpp::overlay_lock);
+    const auto found = pugi_xml_node_reader_cpp::overlays().find(file_name);
+    if (found != pugi_xml_node_reader_cpp::overlays().end()) list = found->second;
   }
   for (const std::string& name : list) {
     if (name.empty()) continue;
@@ -579,8 +581,8 @@ pugi::xml_node PugiXmlNodeReader::append_child(pugi::xml_node node, const std::s
 }
 
 void PugiXmlNodeReader::add_overlay(const std::string& file_name, const std::string& overlay_file_name) {
-  std::lock_guard<std::mutex> guard(overlay_lock);
-  overlays()[slash_path(file_name)].push_back(overlay_file_name);
+  std::lock_guard<std::mutex> guard(pugi_xml_node_reader_cpp::overlay_lock);
+  pugi_xml_node_reader_cpp::overlays()[slash_path(file_name)].push_back(overlay_file_name);
 }
 
 }  // namespace xml
