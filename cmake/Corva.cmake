@@ -77,7 +77,8 @@ function(corva_tests name)
     # to optimise as to run; the code under test keeps -O1.
     target_compile_options(${name} PRIVATE -O0)
     # Line tables only, as the libraries, unless the program reads the
-    # parameters of its own frames (the crash reporter's tests).
+    # parameters of its own frames (the crash dump's and crash reporter's
+    # tests).
     if(NOT ARG_FULL_DEBUG_INFO)
       target_compile_options(${name} PRIVATE -g1)
     endif()
