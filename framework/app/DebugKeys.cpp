@@ -29,10 +29,6 @@
 namespace Pax {
 namespace {
 
-namespace debug_keys_cpp {
-platform::WindowSystem& ws() { return platform::window_system(); }
-}  // namespace debug_keys_cpp
-
 constexpr uint32_t kF3 = 0x72, kF5 = 0x74, kF8 = 0x77, kF10 = 0x79, kF11 = 0x7A;
 
 std::string read_text(const char* path) {
@@ -87,7 +83,7 @@ bool PaxAppBase::HandleDebugKey(uint32_t key) {
       }
       if (mWidgetManager) mWidgetManager->MarkAllDirty();
       if (mShowFPS) {
-        mOverlayStartMs = debug_keys_cpp::ws().time_ms();
+        mOverlayStartMs = platform::window_system().time_ms();
         mOverlayFrames = 0;
         mOverlayFPS = 0;
         mOverlayReset = true;
@@ -104,7 +100,7 @@ bool PaxAppBase::HandleDebugKey(uint32_t key) {
         mUpdateMultiplier = mUpdateMultiplier == 0.25 ? 1.0 : 0.25;
       } else if (shift) {
         mStepMode = 0;
-        mLastTime = debug_keys_cpp::ws().time_ms();
+        mLastTime = platform::window_system().time_ms();
         mUpdateTimeAccumulator = 0;
       } else {
         mStepMode = 1;
@@ -161,7 +157,7 @@ void PaxAppBase::DrawDebugOverlay() {
     mStatsImage->SetVolatile(true);
     mStatsImage->PurgeBits();
   }
-  const double now = debug_keys_cpp::ws().time_ms();
+  const double now = platform::window_system().time_ms();
   const double elapsed = now - mOverlayStartMs;
   if (elapsed < 1000 && !mOverlayReset) return;
   mOverlayFPS = mOverlayReset ? 0 : Debug::FramesPerSecond(mOverlayFrames, elapsed);
@@ -260,7 +256,7 @@ void PaxAppBase::TakeScreenshot() {
     write_image(folder + "/image" + std::to_string(Debug::NextScreenshotNumber(names)) + ".png", image);
   }
   mUpdateTimeAccumulator = 0;
-  mLastTime = debug_keys_cpp::ws().time_ms();
+  mLastTime = platform::window_system().time_ms();
 }
 
 void PaxAppBase::DumpImageList() {
@@ -313,7 +309,7 @@ void PaxAppBase::DumpImageList() {
     write_image(folder + "/img" + name + ".png", copy);
   }
   mUpdateTimeAccumulator = 0;
-  mLastTime = debug_keys_cpp::ws().time_ms();
+  mLastTime = platform::window_system().time_ms();
 }
 
 }  // namespace Pax

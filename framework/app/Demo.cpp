@@ -36,10 +36,6 @@ constexpr uint32_t kLongCountMark = 0xFFFFFFFE;
 // the form bit, the kind bit and a 4-bit button payload.
 constexpr int64_t kSmallestRecordBits = 10;
 
-namespace demo_cpp {
-platform::WindowSystem& ws() { return platform::window_system(); }
-}  // namespace demo_cpp
-
 std::string prev_name(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return "prev_" + path;
@@ -458,7 +454,7 @@ void PaxAppBase::SuspendDemo(bool suspend) {
   // suspended (a loading screen, as long as its loader threads take) would
   // otherwise decide between which updates input can come in afterwards.
   mFractionAccumulator = 0;
-  mLastTime = demo_cpp::ws().time_ms();
+  mLastTime = platform::window_system().time_ms();
   mDemoSuspended.store(suspend);
   if (suspend) {
     SaveRandomState();
@@ -529,7 +525,7 @@ void PaxAppBase::HandleDemoPlaybackChar(uint32_t ch) {
     case 'P': case 'p':
       mPaused = !mPaused;
       mUpdateTimeAccumulator = 0;
-      mLastTime = demo_cpp::ws().time_ms();
+      mLastTime = platform::window_system().time_ms();
       break;
     case 'S': case 's':
       if (GetMusicVolume() != 0) {

@@ -21,14 +21,9 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/Window.h"
 
-
 namespace Pax {
 
 namespace {
-
-namespace settings_cpp {
-platform::WindowSystem& ws() { return platform::window_system(); }
-}  // namespace settings_cpp
 
 std::string& command_line_text() {
   static std::string text;
@@ -101,7 +96,6 @@ bool is_absolute(const std::string& path) {
 
 // The first-write flag of the screen-saver error log.
 bool screen_saver_log_first = true;
-
 
 }  // namespace
 
@@ -392,7 +386,7 @@ int PaxAppBase::ShowMessageBox(const std::wstring& text, const std::wstring& cap
     return 1;
   }
   BeginSystemPopup();
-  const int answer = settings_cpp::ws().message_box(wide_to_u16(text), wide_to_u16(caption), flags);
+  const int answer = platform::window_system().message_box(wide_to_u16(text), wide_to_u16(caption), flags);
   EndSystemPopup();
   return answer;
 }
@@ -403,7 +397,7 @@ int PaxAppBase::ShowMessageBox(const std::string& text, const std::string& capti
     return 1;
   }
   BeginSystemPopup();
-  const int answer = settings_cpp::ws().message_box(utf8_to_u16(text), utf8_to_u16(caption), flags);
+  const int answer = platform::window_system().message_box(utf8_to_u16(text), utf8_to_u16(caption), flags);
   EndSystemPopup();
   return answer;
 }
@@ -414,7 +408,7 @@ void PaxAppBase::ShowErrorPopup(const std::wstring& text) {
     return;
   }
   BeginSystemPopup();
-  if (!mShutdown.load()) settings_cpp::ws().message_box(wide_to_u16(text), utf8_to_u16("FATAL ERROR"), platform::box::icon_error);
+  if (!mShutdown.load()) platform::window_system().message_box(wide_to_u16(text), utf8_to_u16("FATAL ERROR"), platform::box::icon_error);
   EndSystemPopup();
 }
 
@@ -424,7 +418,7 @@ void PaxAppBase::ShowErrorPopup(const std::string& text) {
     return;
   }
   BeginSystemPopup();
-  if (!mShutdown.load()) settings_cpp::ws().message_box(utf8_to_u16(text), utf8_to_u16("FATAL ERROR"), platform::box::icon_error);
+  if (!mShutdown.load()) platform::window_system().message_box(utf8_to_u16(text), utf8_to_u16("FATAL ERROR"), platform::box::icon_error);
   EndSystemPopup();
 }
 
@@ -442,7 +436,7 @@ void PaxAppBase::LogScreenSaverError(const std::string& text) {
   char clock[16];
   std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   char tick[16];
-  std::snprintf(tick, sizeof tick, "%u", static_cast<unsigned>(settings_cpp::ws().time_ms()));
+  std::snprintf(tick, sizeof tick, "%u", static_cast<unsigned>(platform::window_system().time_ms()));
   const std::string line = text.c_str() + std::string(" ") + clock + " " + tick + "\n";
   if (platform::seek_file(fd, 0, 2) >= 0) platform::write_file(fd, line.data(), line.size());
   platform::close_file(fd);
@@ -466,7 +460,7 @@ bool PaxAppBase::OpenUrl(const std::string& url, bool shutdown_on_open) {
   mShutdownOnUrlOpen = shutdown_on_open;
   mUrlOpenPending = true;
   mUrl = url;
-  mUrlOpenTime = settings_cpp::ws().time_ms();
+  mUrlOpenTime = platform::window_system().time_ms();
   // Only web addresses are opened: a local file or program never is.
   if (platform::is_web_url(url) && sLaunchUrl(url)) return true;
   OnUrlOpenFailed(url);
@@ -478,12 +472,12 @@ bool PaxAppBase::OpenUrl(const std::string& url, bool shutdown_on_open) {
 
 bool PaxAppBase::CopyToClipboard(const std::string& text) {
   if (IsPlaying()) return false;
-  return settings_cpp::ws().set_clipboard_text(text);
+  return platform::window_system().set_clipboard_text(text);
 }
 
 std::string PaxAppBase::GetClipboard() {
   std::string text;
-  if (!IsPlaying() && !settings_cpp::ws().get_clipboard_text(text)) text.clear();
+  if (!IsPlaying() && !platform::window_system().get_clipboard_text(text)) text.clear();
   DemoSyncString(text);
   return text;
 }
