@@ -151,10 +151,11 @@ void ForEachRun(const TextureData& data, const Rect& src, F&& f) {
       // Runs end at piece borders of the regular grid.
       w = std::min(w, data.mPieceWidth - x % data.mPieceWidth);
       h = std::min(h, data.mPieceHeight - y % data.mPieceHeight);
-      float u0, v0, u1, v1;
+      float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
       sd::Texture* t = data.GetPieceAt(x, y, w, h, u0, v0, u1, v1);
       if (w <= 0 || h <= 0) return;
-      f(t, lx, ly, w, h, u0, v0, u1, v1);
+      // A run with no piece texture has nothing to draw.
+      if (t) f(t, lx, ly, w, h, u0, v0, u1, v1);
       usedHeight = h;
       lx += w;
       x += w;

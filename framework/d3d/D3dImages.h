@@ -43,6 +43,7 @@ struct TextureData {
     void ReleasePieces();
     // The piece holding pixel (x, y); width and height are cut to end inside
     // it; the corners come back as fractions of the piece's texture size.
+    // Null, with the corners 0, when there is no such piece.
     platform::softdev::Texture* GetPieceAt(int x, int y, int& width, int& height, float& u0, float& v0, float& u1,
                                            float& v1) const;
 };

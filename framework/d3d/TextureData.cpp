@@ -276,7 +276,10 @@ sd::Texture* TextureData::GetPieceAt(int x, int y, int& width, int& height, floa
   const int col = std::min(std::max(x / mPieceWidth, 0), std::max(mColumns - 1, 0));
   const int row = std::min(std::max(y / mPieceHeight, 0), std::max(mRows - 1, 0));
   const size_t i = size_t(row) * size_t(mColumns) + size_t(col);
-  if (i >= mPieces.size()) return nullptr;
+  if (i >= mPieces.size()) {
+    u0 = v0 = u1 = v1 = 0;
+    return nullptr;
+  }
   const TexturePiece& p = mPieces[i];
   const int px = x - col * mPieceWidth, py = y - row * mPieceHeight;
   width = std::min(width, p.mWidth - px);

@@ -30,9 +30,6 @@ constexpr size_t kMaxFileBytes = size_t(512) << 20;
 
 bool SizeOk(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
 
-// The most pixels a WebP file may claim for each of its bytes.
-constexpr uint64_t kWebPPixelsPerByte = 65536;
-
 // Reads a whole file through the pak layer.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
@@ -814,14 +811,10 @@ Image* DecodeWebP(const uint8_t* data, size_t size)
     if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK)
         return nullptr;
     const int w = config.input.width, h = config.input.height;
-    if (!SizeOk(w, h))
-        return nullptr;
-    // A flat picture, the densest there is, costs the library's own encoder
-    // a byte for about every 26000 pixels lossless (every 600 lossy). A
-    // header that claims more than kWebPPixelsPerByte pixels for each byte of
-    // the file is refused before decoding: a few bytes could otherwise keep
-    // the decoder filling a gigabyte of pixels for seconds.
-    if (uint64_t(w) * uint64_t(h) > uint64_t(size) * kWebPPixelsPerByte)
+    // The library's encoder writes a flat picture of any size in a few dozen
+    // bytes, so the file's size says nothing of the decoder's work; a picture
+    // larger than kMaxWebPPixels is refused before anything is decoded.
+    if (!SizeOk(w, h) || int64_t(w) * int64_t(h) > kMaxWebPPixels)
         return nullptr;
     // The library decodes into an output of its own, whose pages are only
     // touched by the rows it decodes; the image is made once every row has

@@ -24,6 +24,10 @@ public:
 
 // No reader accepts a side above this.
 constexpr int kMaxSide = 16384;
+// The most pixels a WebP picture may hold (4096 by 4096). Its header is
+// checked against it before decoding: a flat picture takes a few dozen bytes
+// at any size, while the decoder fills every pixel the header claims.
+constexpr int64_t kMaxWebPPixels = int64_t(4096) * 4096;
 
 // The colour of an image made from an alpha file alone (per thread: worker
 // threads decode at once).

@@ -692,8 +692,9 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
   const bool test = s.alpha_test && s.alpha_func == 5;  // only GREATER and ALWAYS reach the span path
   uint8_t* row = s.target + size_t(y) * s.pitch;
   if (!textured || t.uniform) {
-    // One colour for the whole span.
-    uint32_t c = textured ? t.uniform_texel : pack(colour);
+    // One colour for the whole span. A stage that reads its texture while
+    // none is bound reads white, as the general stages do.
+    uint32_t c = textured ? t.uniform_texel : s.fast_source == 2 ? 0xFFFFFFFFu : pack(colour);
     if (textured && tint) tint_texels(&c, 1, colour);
     if (test && int(c >> 24) <= s.alpha_ref) return;
     if (s.fast_blend == 3) {

@@ -3,6 +3,7 @@
 // render-target images, device loss, and the frames that reach the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -287,6 +288,29 @@ TEST_F(Render, BltCutsAtPieces) {
                               ((p >> 8 & 0xFC) | (p >> 14 & 3)) << 8 | ((p & 0xF8) | (p >> 5 & 7));
       ASSERT_EQ(frame[size_t(y) * 800 + x], expect) << x << "," << y;
     }
+  image.reset();
+  Stop();
+}
+
+// An image whose texture data holds no pieces draws nothing, through the
+// plain draw and the transformed ones alike: no quad without a texture, no
+// texture coordinates that were never set.
+TEST_F(Render, ImageWithoutPiecesDrawsNothing) {
+  Start();
+  auto image = MakeImage(host, 100, 50, [](int, int) { return 0xFF40C080u; });
+  ASSERT_TRUE(iface->PrepareImageTexture(image.get()));
+  image->mTextureData->ReleasePieces();
+  {
+    Pax::Graphics g(iface->GetScreenImage());
+    g.DrawImage(image.get(), 10, 20);
+    g.DrawImageWithRotation(image.get(), 300, 300, 0.5, 50, 25);
+    g.DrawImage(image.get(), Pax::Rect(400, 100, 200, 100), Pax::Rect(0, 0, 100, 50));
+  }
+  EXPECT_TRUE(sd::draw_log().empty());
+  iface->Flush();
+  const auto& frame = iface->GetLastFrame();
+  ASSERT_EQ(frame.size(), size_t(800 * 600));
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), 0xFF000000u), std::ptrdiff_t(frame.size()));
   image.reset();
   Stop();
 }

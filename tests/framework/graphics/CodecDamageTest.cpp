@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <webp/decode.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -149,8 +151,8 @@ Bytes ClaimJpegSize(Bytes b, int w, int h)
     return Bytes();
 }
 
-// A lossless WebP of noise whose header then claims side by side pixels.
-Bytes LosslessWebPClaiming(int side)
+// A lossless WebP of noise whose header then claims w by h pixels.
+Bytes LosslessWebPClaimingSize(int claimW, int claimH)
 {
     const int w = 8, h = 8;
     Noise noise{3};
@@ -165,11 +167,12 @@ Bytes LosslessWebPClaiming(int side)
     if (b.size() < 25 || std::memcmp(b.data() + 12, "VP8L", 4) != 0)
         return Bytes();
     uint32_t bits = uint32_t(b[21]) | uint32_t(b[22]) << 8 | uint32_t(b[23]) << 16 | uint32_t(b[24]) << 24;
-    bits = (bits & 0xF0000000u) | uint32_t(side - 1) | uint32_t(side - 1) << 14;
+    bits = (bits & 0xF0000000u) | uint32_t(claimW - 1) | uint32_t(claimH - 1) << 14;
     for (int k = 0; k < 4; ++k)
         b[size_t(21 + k)] = uint8_t(bits >> (8 * k));
     return b;
 }
+Bytes LosslessWebPClaiming(int side) { return LosslessWebPClaimingSize(side, side); }
 
 // A WebP whose RIFF header is followed straight by a lossless bit stream
 // that claims 14417 by 10593 pixels and ends a few bytes later.
@@ -224,14 +227,43 @@ const Bytes kFlatHugeWebP = {
     0x03, 0x00,
 };
 
-// A flat lossless WebP of side by side pixels, as the library encodes it.
-Bytes FlatWebP(int side)
+// A lossless WebP of 32 bytes: a flat 2048 by 2048 picture that the
+// library's own decoder reads.
+const Bytes kFlat2048In32Bytes = {
+    0x52, 0x49, 0x46, 0x46, 0x18, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x4c,
+    0x0c, 0x00, 0x00, 0x00, 0x2f, 0xff, 0xc7, 0xff, 0x11, 0x28, 0x5e, 0x51, 0x8a, 0xdc, 0xff, 0x00,
+};
+
+// A w by h picture of one BGRA colour as the library's encoder writes it:
+// lossless at the given quality and method (quality 0 and method 0 are
+// the fastest lossless preset, which writes flat pictures smallest), or
+// lossy at the default quality when quality is negative.
+Bytes FlatWebP(int w, int h, uint32_t bgra, float quality, int method)
 {
-    std::vector<uint8_t> pixels(size_t(side) * size_t(side) * 4, 0x80);
-    uint8_t* out = nullptr;
-    const size_t n = WebPEncodeLosslessBGRA(pixels.data(), side, side, side * 4, &out);
-    Bytes b(out, out + n);
-    WebPFree(out);
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+        return Bytes();
+    config.lossless = quality >= 0;
+    if (quality >= 0) {
+        config.quality = quality;
+        config.method = method;
+    }
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), bgra);
+    picture.width = w;
+    picture.height = h;
+    picture.use_argb = 1;
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool ok = WebPPictureImportBGRA(&picture, reinterpret_cast<const uint8_t*>(pixels.data()), w * 4) &&
+                    WebPEncode(&config, &picture);
+    WebPPictureFree(&picture);
+    Bytes b;
+    if (ok)
+        b.assign(writer.mem, writer.mem + writer.size);
+    WebPMemoryWriterClear(&writer);
     return b;
 }
 
@@ -258,38 +290,61 @@ bool WatchMalloc()
     return installed;
 }
 
-// A WebP header may claim only so many pixels for each byte of the file: the
-// 74 bytes above are refused before the library decodes anything (it would
-// allocate its output for the pixels claimed first), while flat pictures
-// as the library encodes them, the densest there are, still load.
-TEST(CodecDamage, WebPClaimingFarMoreThanItsBytesIsRefusedBeforeDecoding)
+// No WebP picture above 4096 by 4096 pixels is decoded: the 74 bytes above
+// are refused before the library decodes anything (it would allocate its
+// output for the pixels claimed first), and so is a header claiming one
+// column more. Pictures up to that size load whatever their file size: flat
+// ones as the library's encoder writes them take a few dozen bytes.
+TEST(CodecDamage, WebPAboveThePixelBoundIsRefusedBeforeDecoding)
 {
+    const uint32_t colour = 0xFFC08040u;  // as BGRA bytes 40 80 C0 FF
+    const int64_t any = -1;  // lossy: only as the library decodes it
     struct Case {
         const char* name;
         Bytes bytes;
-        int side;  // of the picture that loads; 0: refused
+        int w, h;       // of the picture that loads; 0: refused
+        int64_t every;  // the colour of every pixel of a lossless picture
     } cases[] = {
-        {"16134 by 16384 in 74 bytes", kFlatHugeWebP, 0},
-        {"flat 1024 by 1024", FlatWebP(1024), 1024},
-        {"flat 2048 by 2048", FlatWebP(2048), 2048},
+        {"16134 by 16384 in 74 bytes", kFlatHugeWebP, 0, 0, any},
+        {"lossless header claiming 4097 by 4096", LosslessWebPClaimingSize(4097, 4096), 0, 0, any},
+        {"flat 2048 by 2048 in 32 bytes", kFlat2048In32Bytes, 2048, 2048, any},
+        {"flat 2048 by 2048, fastest lossless", FlatWebP(2048, 2048, colour, 0, 0), 2048, 2048, colour},
+        {"transparent 2048 by 2048, fastest lossless", FlatWebP(2048, 2048, 0, 0, 0), 2048, 2048, 0},
+        {"flat 2048 by 2048, default lossless", FlatWebP(2048, 2048, colour, 75, 4), 2048, 2048, colour},
+        {"flat 2048 by 2048, lossy", FlatWebP(2048, 2048, colour, -1, 4), 2048, 2048, any},
+        {"flat 4096 by 4096, fastest lossless", FlatWebP(4096, 4096, colour, 0, 0), 4096, 4096, colour},
     };
     const bool watching = WatchMalloc();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
         largest_malloc = 0;
         largest_malloc_on = true;
         std::unique_ptr<Image> img(Decode(ImageLib::DecodeWebP, c.bytes));
         largest_malloc_on = false;
-        if (c.side == 0) {
+        if (c.w == 0) {
             EXPECT_EQ(img, nullptr);
-            if (watching)
+            if (watching) {
                 EXPECT_LT(largest_malloc.load(), size_t(1) << 20);
+            }
             continue;
         }
         ASSERT_NE(img, nullptr);
-        EXPECT_EQ(img->mWidth, c.side);
-        EXPECT_EQ(img->mHeight, c.side);
-        EXPECT_EQ(img->mBits[size_t(c.side) * size_t(c.side) - 1], 0x80808080u);
+        ASSERT_EQ(img->mWidth, c.w);
+        ASSERT_EQ(img->mHeight, c.h);
+        const size_t n = size_t(c.w) * size_t(c.h);
+        if (c.every != any) {
+            EXPECT_EQ(std::count(img->mBits, img->mBits + n, uint32_t(c.every)), std::ptrdiff_t(n));
+            continue;
+        }
+        // Every pixel as the library's own decoder gives it.
+        int w = 0, h = 0;
+        uint8_t* want = WebPDecodeBGRA(c.bytes.data(), c.bytes.size(), &w, &h);
+        ASSERT_NE(want, nullptr);
+        ASSERT_EQ(w, c.w);
+        ASSERT_EQ(h, c.h);
+        EXPECT_EQ(std::memcmp(img->mBits, want, n * 4), 0);
+        WebPFree(want);
     }
 }
 

@@ -624,7 +624,6 @@ class SpanPath : public Pipeline {
           for (int texture = 0; texture < 3; ++texture)
             for (int mode = 0; mode < 4; ++mode) {
               const bool linear = mode & 1, clamp = mode & 2;
-              if (source == 2 && texture == 0) continue;
               for (uint32_t colour : {0xFFFFFFFFu, Next() | 0x01000000u, Next() | 0xFF000000u})
                 all.push_back(Setup{format, blend, source, texture, linear, clamp, (Next() & 3) == 0, colour});
             }
@@ -660,7 +659,8 @@ TEST_F(SpanPath, VectorLoopsMatchThePlainLoops) {
 // Where the span path's colour is the same for every pixel (no texture, or a
 // texture of one colour, point sampled or filtered) it writes exactly what the
 // general stages and blend write. So do spans whose texel coordinates are not
-// numbers: both read the first texel.
+// numbers: both read the first texel; and spans of a stage that reads its
+// texture while none is bound: both read white.
 TEST_F(SpanPath, OneColourSpansMatchTheGeneralPath) {
   for (const Setup& c : Setups()) {
     const bool nan_uv = c.texture == 2;
