@@ -3,15 +3,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench/support/ScratchHome.h"
 #include "framework/app/PaxAppBase.h"
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
 
 namespace {
+
+// The run's scratch folder (see main).
+std::string scratch_folder;
 
 void BM_UpdateAppStep(benchmark::State& state) {
   platform::HeadlessWindowSystem ws;
@@ -20,6 +26,8 @@ void BM_UpdateAppStep(benchmark::State& state) {
     Pax::PaxAppBase app;
     app.mOnlyOneInstance = false;
     app.mProductName = "BenchApp";
+    // Init enters the program's folder; here it stays in the scratch folder.
+    app.mProgramFolder = scratch_folder;
     app.Init();
     for (auto _ : state) benchmark::DoNotOptimize(app.UpdateAppStep());
   }
@@ -63,4 +71,22 @@ BENCHMARK(BM_Memcpy800x600);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The benchmark's own flags are taken out first: the application reads
+  // the command line and would stop at an option it does not know.
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Pax::PaxAppBase::SetCommandLineArgs(argc, argv);
+  // What the application writes (settings, recordings, logs, its instance
+  // lock) goes into a folder of this run. Static: it is removed only after
+  // what static objects write at exit.
+  static bench_support::ScratchHome home("bench-app");
+  if (home.folder().empty()) {
+    std::fprintf(stderr, "bench_app: no scratch folder could be made\n");
+    return 1;
+  }
+  scratch_folder = home.folder();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

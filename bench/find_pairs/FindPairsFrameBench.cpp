@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -100,9 +101,10 @@ void add(corva::properties::PropertyManager* m, const std::string& set, const st
 
 std::string bench_folder() {
   static std::string folder = [] {
-    char pattern[] = "/tmp/corva-pairs-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
+    // The temporary folder of the run (TMPDIR), not always /tmp.
+    std::string pattern = (std::filesystem::temp_directory_path() / "corva-pairs-bench-XXXXXX").string();
+    const char* made = mkdtemp(&pattern[0]);
+    return made ? std::string(made) : std::filesystem::temp_directory_path().string();
   }();
   return folder;
 }

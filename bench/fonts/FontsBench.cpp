@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -45,7 +46,8 @@ std::string three_layer_descriptor() {
   text += "CreateLayerFrom Shadow Main;\nLayerSetOffset Shadow (1, 1);\nLayerSetBaseOrder Shadow -1;\n"
           "LayerSetColorMult Shadow (0, 0, 0, 0.5);\nCreateLayerFrom Glow Main;\nLayerSetDrawMode Glow 1;\n"
           "LayerSetBaseOrder Glow 1;\n";
-  const std::string path = "/tmp/corva-bench-three-layers.txt";
+  // In the temporary folder of the run (TMPDIR), not always /tmp.
+  const std::string path = (std::filesystem::temp_directory_path() / "corva-bench-three-layers.txt").string();
   std::ofstream(path) << text;
   return path;
 }

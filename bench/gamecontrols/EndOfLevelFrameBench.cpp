@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -79,9 +80,10 @@ boost::shared_ptr<Pax::MemoryImage> flat_picture(int w, int h, uint32_t colour) 
 
 std::string bench_folder() {
   static std::string folder = [] {
-    char pattern[] = "/tmp/corva-salute-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
+    // The temporary folder of the run (TMPDIR), not always /tmp.
+    std::string pattern = (std::filesystem::temp_directory_path() / "corva-salute-bench-XXXXXX").string();
+    const char* made = mkdtemp(&pattern[0]);
+    return made ? std::string(made) : std::filesystem::temp_directory_path().string();
   }();
   return folder;
 }

@@ -96,8 +96,9 @@ struct MapHost {
   boost::shared_ptr<corva::lumbrel::GlobalMapScreen> map;
 
   MapHost() {
-    char pattern[] = "/tmp/corva-bench-XXXXXX";
-    folder = mkdtemp(pattern);
+    // The temporary folder of the run (TMPDIR), not always /tmp.
+    std::string pattern = (std::filesystem::temp_directory_path() / "corva-bench-XXXXXX").string();
+    folder = mkdtemp(&pattern[0]);
     char cwd[4096];
     here = getcwd(cwd, sizeof cwd) ? cwd : ".";
     // The user's files go under the private folder.

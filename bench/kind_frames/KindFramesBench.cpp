@@ -69,10 +69,12 @@
 #include <vector>
 
 #include "bench/support/LayerFrame.h"
+#include "bench/support/ScratchHome.h"
 #include "corva/Log.h"
 #include "corva/Rand.h"
 #include "corva/fw/ConfigValues.h"
 #include "corva/fw/LanguageText.h"
+#include "corva/fw/UserPath.h"
 #include "corva/fw/app/AppImpl.h"
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/Events.h"
@@ -199,6 +201,9 @@ struct ChainCount : GameEventsListener {
 // The application without a window over the real data folder, its skin
 // loaded as the game loads it at start-up, a session with a player who has
 // seen every hint, and a plain screen standing for the map.
+// The run's scratch folder (see main): everything the scene writes goes there.
+std::string scratch_folder;
+
 struct Scene {
   Scene() {
 #ifndef KIND_FRAMES_GAME_DATA
@@ -211,7 +216,8 @@ struct Scene {
     Pax::RegisterSoftwareTriangles();
     platform::set_window_system(&windows);
     set_game_sound_player([](const std::string&) {});
-    save_folder = (std::filesystem::temp_directory_path() / ("kind-frames-" + std::to_string(getpid()))).string();
+    // The player's saves and score tables go into the run's scratch folder.
+    save_folder = scratch_folder + "/saves";
     std::filesystem::create_directories(save_folder);
     app.reset(new corva::lumbrel::App);
     // The application makes its program's folder current; the game reads its
@@ -503,8 +509,7 @@ struct Scene {
   size_t first_entry = 0;
 };
 
-// Made once, by the first run, and kept to the end of the program; only its
-// save folder is removed then.
+// Made once, by the first run, and kept to the end of the program.
 Scene* made_scene = nullptr;
 std::string scene_failure;
 Scene& scene() {
@@ -646,6 +651,16 @@ void kind_frames(benchmark::State& state, const Kind& kind, State which) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // The user's data folder, where the game keeps profiles and score tables,
+  // is a folder of this run. Static: it is removed only after the score
+  // tables' last save, which their own static objects make at exit.
+  static bench_support::ScratchHome home("kind-frames");
+  if (home.folder().empty()) {
+    std::fprintf(stderr, "kind_frames_bench: no scratch folder could be made\n");
+    return 1;
+  }
+  scratch_folder = home.folder();
+  corva::fw::set_user_postfix("kind_frames");
   const bool one_core = bench_support::keep_one_core();
   for (const Kind& kind : kinds)
     for (State which : {steady, chain, salute})
@@ -662,10 +677,6 @@ int main(int argc, char** argv) {
     std::printf("%-16s %-7s %10.3f %10.3f %9.3f %12.1f %9.3f %9.3f %8.2f\n", r.kind.c_str(), r.state.c_str(),
                 r.median_ms, r.worst_ms, r.median_ms / budget_ms, r.allocations_per_frame, r.draw_ms, r.pixman_ms,
                 r.pixman_ms > 0 ? r.draw_ms / r.pixman_ms : 0.0);
-  if (made_scene) {
-    std::error_code ignored;
-    std::filesystem::remove_all(made_scene->save_folder, ignored);
-  }
   benchmark::Shutdown();
   return 0;
 }

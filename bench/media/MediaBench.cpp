@@ -9,14 +9,19 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/support/RatioSummary.h"
+#include "bench/support/ScratchHome.h"
 #include "MediaTestSupport.h"
 #include "framework/media/Sound.h"
 #include "framework/util/StringUtil.h"
 
 namespace {
+
+// The run's scratch folder (see main): every file the benchmarks write.
+std::string scratch_folder;
 
 constexpr size_t frames_10ms = 441;
 
@@ -40,11 +45,11 @@ void BM_Mix32PitchedVoicesAnd2Streams(benchmark::State& state) {
     mixer->SetVolume(v, -600);
     mixer->Play(v, true);
   }
-  mediatest::WriteFile("/tmp/bench_media_song.wav",
-                       mediatest::WavBytes(mediatest::Sine(300, 22050, 22050 * 4, 3000), 1, 22050));
+  const std::string song = scratch_folder + "/song.wav";
+  mediatest::WriteFile(song, mediatest::WavBytes(mediatest::Sine(300, 22050, 22050 * 4, 3000), 1, 22050));
   Pax::BassMusicInterface music(mixer);
-  music.LoadMusic(1, "/tmp/bench_media_song.wav");
-  music.LoadMusic(2, "/tmp/bench_media_song.wav");
+  music.LoadMusic(1, song);
+  music.LoadMusic(2, song);
   music.PlayMusic(1, 0, false);
   music.PlayMusic(2, 0, false);
   std::vector<int16_t> out(frames_10ms * 2);
@@ -94,8 +99,9 @@ BENCHMARK(BM_SdlStreamsAndMixAudioFormat);
 std::string OggFixture() {
   static bool made = false;
   if (!made) {
-    Pax::MakeDirectories("/tmp/bench_media/snd");
-    if (chdir("/tmp/bench_media") != 0) return "";
+    const std::string folder = scratch_folder + "/sound";
+    Pax::MakeDirectories(folder + "/snd");
+    if (chdir(folder.c_str()) != 0) return "";
     mediatest::WriteFile("snd/x.ogg", mediatest::OggBytes(mediatest::Sine(440, 44100, 44100 * 2, 9000), 44100));
     made = true;
   }
@@ -149,6 +155,12 @@ BENCHMARK(BM_BareOvRead);
 
 }  // namespace
 int main(int argc, char** argv) {
+  static bench_support::ScratchHome home("bench-media");
+  if (home.folder().empty()) {
+    std::fprintf(stderr, "bench_media: no scratch folder could be made\n");
+    return 1;
+  }
+  scratch_folder = home.folder();
   return bench_support::run_with_ratios(argc, argv, {
       {"mix 32 voices", "BM_Mix32PitchedVoicesAnd2Streams", "BM_SdlStreamsAndMixAudioFormat"},
       {"sound load cold", "BM_SoundLoadCold", "BM_BareOvRead"},

@@ -14,10 +14,12 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "bench/support/RatioSummary.h"
+#include "bench/support/ScratchHome.h"
 #include "corva/fw/app/AppImpl.h"
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/gui/ScreenControl.h"
@@ -240,6 +242,13 @@ BENCHMARK_CAPTURE(BM_PixmanBilinearZoom, map3200, 3200, 2400)->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The application's log would land in the program's folder, which it
+  // makes current: it goes into a folder of this run instead.
+  static bench_support::ScratchHome home("push-effects");
+  if (home.folder().empty()) {
+    std::fprintf(stderr, "push_effects_bench: no scratch folder could be made\n");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   bench_support::RatioSummary reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -36,9 +37,10 @@ const int element_count = 12000;
 std::string bench_folder()
 {
     static std::string folder = [] {
-        char pattern[] = "/tmp/corva-skin-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        // The temporary folder of the run (TMPDIR), not always /tmp.
+        std::string pattern = (std::filesystem::temp_directory_path() / "corva-skin-bench-XXXXXX").string();
+        const char* made = mkdtemp(&pattern[0]);
+        return made ? std::string(made) : std::filesystem::temp_directory_path().string();
     }();
     return folder;
 }

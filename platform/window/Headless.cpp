@@ -74,7 +74,9 @@ void HeadlessWindowSystem::sleep_ms(uint32_t ms) {
 bool HeadlessWindowSystem::peek_message(Message& out) {
   std::lock_guard<std::mutex> l(mLock);
   // Due timers queue one message each, unless one of theirs is still waiting.
-  for (auto& [key, timer] : mTimers) {
+  for (auto& entry : mTimers) {
+    const auto& key = entry.first;
+    auto& timer = entry.second;
     if (timer.period == 0 || mTime - timer.last < timer.period) continue;
     timer.last = mTime;
     const bool waiting = std::any_of(mQueue.begin(), mQueue.end(), [&](const Message& m) {

@@ -1,7 +1,8 @@
 // docs/ARCHITECTURE.md stays true: every path it cites exists, every
 // Class::function it names is defined in the sources, every class it names is
 // declared, and the library picture (docs/architecture.dot and the SVG drawn
-// from it) shows exactly the links the build's libraries declare.
+// from it) shows every library and exactly those declared links that no path
+// through other declared links implies.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -107,6 +108,21 @@ Links links_in_dot(const std::string& dot) {
   return links;
 }
 
+// Every library reached from `from` through one link or more.
+std::set<std::string> reached(const std::map<std::string, std::set<std::string>>& uses, const std::string& from) {
+  std::set<std::string> seen;
+  std::vector<std::string> open{from};
+  while (!open.empty()) {
+    const std::string at = open.back();
+    open.pop_back();
+    const auto found = uses.find(at);
+    if (found == uses.end()) continue;
+    for (const std::string& next : found->second)
+      if (seen.insert(next).second) open.push_back(next);
+  }
+  return seen;
+}
+
 }  // namespace
 
 TEST(Architecture, EveryCitedPathAndNameExists) {
@@ -167,14 +183,31 @@ TEST(Architecture, LibraryPictureShowsTheBuildsLinks) {
   }
   ASSERT_FALSE(libraries.empty());
 
+  // The build has no cycles; a link is implied when its target is reached
+  // from another library the same library links.
+  std::map<std::string, std::set<std::string>> uses;
+  for (const auto& l : declared) uses[l.first].insert(l.second);
+  Links wanted;
+  for (const auto& l : declared) {
+    ASSERT_FALSE(reached(uses, l.second).count(l.first)) << l.first << " and " << l.second << " link each other";
+    bool implied = false;
+    for (const std::string& other : uses[l.first])
+      if (other != l.second && reached(uses, other).count(l.second)) implied = true;
+    if (!implied) wanted.insert(l);
+  }
+
   const std::string dot = read_file(kRoot / "docs/architecture.dot");
   const Links drawn = links_in_dot(dot);
-  for (const auto& l : declared)
+  for (const auto& l : wanted)
     EXPECT_TRUE(drawn.count(l)) << l.first << " links " << l.second
                                 << ": the picture is old (cmake --build <dir> --target architecture)";
-  for (const auto& l : drawn)
-    EXPECT_TRUE(declared.count(l)) << "the picture shows " << l.first << " -> " << l.second
-                                   << ", which the build no longer declares";
+  for (const auto& l : drawn) {
+    if (!declared.count(l))
+      ADD_FAILURE() << "the picture shows " << l.first << " -> " << l.second << ", which the build no longer declares";
+    else if (!wanted.count(l))
+      ADD_FAILURE() << "the picture shows " << l.first << " -> " << l.second
+                    << ", which other links already imply";
+  }
   for (const std::string& lib : libraries)
     EXPECT_NE(dot.find("\"" + lib + "\""), std::string::npos) << lib << " is missing from the picture";
 
