@@ -72,16 +72,32 @@ bool PaxAppBase::ReadDemoTimingBlock(bool) {
 }
 
 // The screen mode a recording started with (command 20 and the first record).
-void PaxAppBase::ReadDemoScreenMode() {
-  mIsWindowed = mDemoBuffer.ReadBoolean();
-  mMaxFrameRate = mDemoBuffer.ReadByte();
-  mSavedWindowWidth = mDemoBuffer.ReadLong();
-  mSavedWindowHeight = mDemoBuffer.ReadLong();
-  mWidth = mDemoBuffer.ReadLong();
-  mHeight = mDemoBuffer.ReadLong();
-  mAreaOffsetX = mDemoBuffer.ReadLong();
-  mAreaOffsetY = mDemoBuffer.ReadLong();
-  mCenterArea = mDemoBuffer.ReadBoolean();
+bool PaxAppBase::ReadDemoScreenMode() {
+  const bool windowed = mDemoBuffer.ReadBoolean();
+  const int rate = mDemoBuffer.ReadByte();
+  const int saved_width = mDemoBuffer.ReadLong();
+  const int saved_height = mDemoBuffer.ReadLong();
+  const int width = mDemoBuffer.ReadLong();
+  const int height = mDemoBuffer.ReadLong();
+  const int offset_x = mDemoBuffer.ReadLong();
+  const int offset_y = mDemoBuffer.ReadLong();
+  const bool centre = mDemoBuffer.ReadBoolean();
+  // A run records its display's rate, a saved window size (0: none) and a
+  // screen no larger than a display, with the game area inside it.
+  auto within = [](int v, int low) { return v >= low && v <= kMaxScreenSide; };
+  if (rate < 1 || !within(saved_width, 0) || !within(saved_height, 0) || !within(width, 1) ||
+      !within(height, 1) || !within(offset_x, -kMaxScreenSide) || !within(offset_y, -kMaxScreenSide))
+    return false;
+  mIsWindowed = windowed;
+  mMaxFrameRate = rate;
+  mSavedWindowWidth = saved_width;
+  mSavedWindowHeight = saved_height;
+  mWidth = width;
+  mHeight = height;
+  mAreaOffsetX = offset_x;
+  mAreaOffsetY = offset_y;
+  mCenterArea = centre;
+  return true;
 }
 
 bool PaxAppBase::ReadDemoStart(std::string& error) {
@@ -95,8 +111,7 @@ bool PaxAppBase::ReadDemoStart(std::string& error) {
   }
   ReadDemoTimingBlock();
   mHeaderNeeded = true;
-  ReadDemoScreenMode();
-  if (mWidth <= 0 || mHeight <= 0) {
+  if (!ReadDemoScreenMode()) {
     error = DamagedDemoText();
     return false;
   }
@@ -228,7 +243,10 @@ void PaxAppBase::PlayDemoCommands() {
           wm->HandleMouseWheel(mDemoBuffer.ReadBits(8, true));
           break;
         case 20:
-          ReadDemoScreenMode();
+          if (!ReadDemoScreenMode()) {
+            RefuseDemo(DamagedDemoText());
+            return;
+          }
           break;
         case 22:
           wm->HandleMouseLeaveWindow();
@@ -400,6 +418,9 @@ bool PaxAppBase::ReadDemoFile(std::string& error) {
       if (read_string(name, false) && read_string(text, false)) config[name] = text;
     }
   }
+  // A stored setting no run can record (a frame step beyond its bounds) is
+  // damage too.
+  if (ok && !corva::fw::recorded_values_in_bounds()) ok = false;
   int32_t demo_length = 0;
   if (ok && !in.read_4(demo_length)) ok = false;
   mDemoLength = ok ? demo_length : 0;

@@ -288,14 +288,14 @@ void PaxAppBase::Start() {
   ProcessSafeDeleteList();
   mRunning = false;
   const uint32_t elapsed = ws().time_ms() - t0;
-  debug_line(FormatString("Seconds       = %g\r\n", elapsed / 1000.0));
-  debug_line(FormatString("Sleep Count   = %d\r\n", mSleepCount));
-  debug_line(FormatString("Update Count  = %d\r\n", mUpdateCount));
-  debug_line(FormatString("Draw Count    = %d\r\n", mDrawCount.load()));
-  debug_line(FormatString("Draw Time     = %d\r\n", mDrawTime));
-  debug_line(FormatString("Screen Blt    = %d\r\n", mScreenBltTime));
+  debug_line(FormatString("Seconds       = %g\n", elapsed / 1000.0));
+  debug_line(FormatString("Sleep Count   = %d\n", mSleepCount));
+  debug_line(FormatString("Update Count  = %d\n", mUpdateCount));
+  debug_line(FormatString("Draw Count    = %d\n", mDrawCount.load()));
+  debug_line(FormatString("Draw Time     = %d\n", mDrawTime));
+  debug_line(FormatString("Screen Blt    = %d\n", mScreenBltTime));
   if (mDrawTime + mScreenBltTime > 0)
-    debug_line(FormatString("Avg FPS       = %d\r\n", mDrawCount.load() * 1000 / (mDrawTime + mScreenBltTime)));
+    debug_line(FormatString("Avg FPS       = %d\n", mDrawCount.load() * 1000 / (mDrawTime + mScreenBltTime)));
   OnBeforeTerminate();
   WriteRegistrySettings();
 }
@@ -926,7 +926,7 @@ int64_t PaxAppBase::WindowProc(platform::WindowId window, Msg msg, uint64_t wpar
   const bool is_main = window != 0 && window == mMainWindow.load();
   switch (msg) {
     case Msg::destroy:
-      debug_line(FormatString("DESTROYED HWND: %u\r\n", window));
+      debug_line(FormatString("DESTROYED HWND: %u\n", window));
       break;
     case Msg::size: {
       const platform::Size client = ws().client_size(mMainWindow.load());

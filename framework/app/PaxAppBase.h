@@ -240,11 +240,14 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   bool DemoStreamDone() const;
   // Playback: turns playing off; the run goes on with live input.
   void EndDemoPlayback();
-  // Reads the screen-mode record (command 20) from the demo stream.
-  void ReadDemoScreenMode();
+  // Reads the screen-mode record (command 20) from the demo stream. False,
+  // with the fields left as they were, when it holds what no run records: a
+  // screen or window side beyond kMaxScreenSide, an offset beyond it, or no
+  // frame rate.
+  bool ReadDemoScreenMode();
   // Playback start: the first record, the screen mode the recording began
   // with. False, with the damaged-file text, when the stream cannot hold it
-  // or it gives no screen.
+  // or it gives no screen or one beyond the bounds.
   bool ReadDemoStart(std::string& error);
   // Playback: the next record lies in a later update that can never run,
   // because the update delta replayed so far is not positive (a recording
@@ -304,6 +307,12 @@ class PaxAppBase : public ButtonListener, public DialogListener, public AppHost,
   uint32_t mMainThreadId = 0;
 
   // Window and display.
+  // The longest side of a screen or window a demo may ask for: an 8K display
+  // fits, and the display's surfaces (two back buffers and the screen image,
+  // 256 MB each at 8192 x 8192) fit in memory.
+  static constexpr int kMaxScreenSide = 8192;
+  // A preferred window position further off than this is not used.
+  static constexpr int kMaxWindowPosition = 100000;
   int mWidth = 640, mHeight = 480;
   int mPreferredX = -1, mPreferredY = -1;
   int mRequestedAreaWidth = 0, mRequestedAreaHeight = 0;

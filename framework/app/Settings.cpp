@@ -248,8 +248,9 @@ void PaxAppBase::ReadRegistrySettings() {
         case 0: mMusicVolume = v / 100.0; break;
         case 1: mSfxVolume = v / 100.0; break;
         case 2: mMuteCount = v; break;
-        case 3: mPreferredX = v; break;
-        case 4: mPreferredY = v; break;
+        // A position no display has is not used, as a value of another type.
+        case 3: if (v >= -kMaxWindowPosition && v <= kMaxWindowPosition) mPreferredX = v; break;
+        case 4: if (v >= -kMaxWindowPosition && v <= kMaxWindowPosition) mPreferredY = v; break;
         case 5: EnableCustomCursors(v != 0); break;
         case 6: mWaitForVSync = v != 0; break;
       }

@@ -12,6 +12,26 @@ DemoValues& demo_values() {
   return values;
 }
 
+namespace {
+std::map<std::string, std::function<bool(const std::string&)>>& recorded_value_checks() {
+  static std::map<std::string, std::function<bool(const std::string&)>> checks;
+  return checks;
+}
+}  // namespace
+
+void set_recorded_value_check(const std::string& key, std::function<bool(const std::string&)> check) {
+  recorded_value_checks()[key] = std::move(check);
+}
+
+bool recorded_values_in_bounds() {
+  const auto& checks = recorded_value_checks();
+  for (const auto& [key, text] : demo_values().values) {
+    const auto check = checks.find(key);
+    if (check != checks.end() && !check->second(text)) return false;
+  }
+  return true;
+}
+
 namespace config_detail {
 
 std::string demo_text(bool value) { return bool_text(value); }
@@ -43,7 +63,7 @@ bool demo_parse(const std::string& text, float& value) { return extract(text, va
 
 namespace {
 
-DemoConfigValueReadOnly<float> dt("app/@dt", 0.032f);
+DemoConfigValueReadOnly<float> dt("app/@dt", 0.032f, 0.0f, max_dt_seconds);
 DemoConfigValueReadOnly<bool> dt_fixed("app/@dt_fixed", false);
 DemoConfigValueReadOnly<int> mouse_hover_time("app/@mouse_hover_time", -1);
 ConfigValueReadOnly<bool> allow_sleep("app/@allow_sleep", true);

@@ -107,7 +107,29 @@ class DemoConfigValueReadOnly : public BasicConfigValue {
       : default_(default_value), current_(default_value), key_(key) {
     ConfigStore::application().register_value(this);
   }
-  bool sync() override { return sync_read_only(ConfigStore::application(), key_, default_, current_); }
+  // A value that a run keeps within [lowest, highest]: a stored value beyond
+  // a bound is taken at that bound (one that is not a number, at the default),
+  // so a recording holds only values within them; a recording that holds
+  // another is damaged.
+  DemoConfigValueReadOnly(const char* key, T default_value, T lowest, T highest)
+      : DemoConfigValueReadOnly(key, default_value) {
+    bounded_ = true;
+    lowest_ = lowest;
+    highest_ = highest;
+    set_recorded_value_check(key_, [this](const std::string& text) {
+      T value{};
+      return config_detail::demo_parse(text, value) && in_bounds(value);
+    });
+  }
+  bool sync() override {
+    const bool added = sync_read_only(ConfigStore::application(), key_, default_, current_);
+    if (bounded_ && !in_bounds(current_)) {
+      if (current_ < lowest_) current_ = lowest_;
+      else if (current_ > highest_) current_ = highest_;
+      else current_ = default_;
+    }
+    return added;
+  }
 
   // The first read records the value into a demo being recorded, or takes it
   // from a demo being played.
@@ -128,13 +150,22 @@ class DemoConfigValueReadOnly : public BasicConfigValue {
   const std::string& key() const { return key_; }
   // Makes the next get read the demo state again (a new run).
   void reset_read() { read_ = false; }
+  // Within the bounds, when the value has them (false for not a number).
+  bool in_bounds(T value) const { return !bounded_ || (value >= lowest_ && value <= highest_); }
 
  private:
   bool read_ = false;
   T default_;
   T current_;
   std::string key_;
+  bool bounded_ = false;
+  T lowest_{};
+  T highest_{};
 };
+
+// The longest frame step "app/@dt" may ask for, in seconds. Steps at or
+// below 0 are the shortest step the program takes (1 ms).
+constexpr float max_dt_seconds = 1.0f;
 
 // The settings of the program.
 float config_dt();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace corva::fw;
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 DemoConfigValueReadOnly<float> demo_float("test/@dt", 0.032f);
 DemoConfigValueReadOnly<bool> demo_bool("test/@dt_fixed", false);
 DemoConfigValueReadOnly<int> demo_int("test/@hover", -1);
+DemoConfigValueReadOnly<float> demo_bounded("test/@bounded", 0.25f, 0.0f, 1.0f);
 
 void reset_demo(bool recording, bool playing) {
   demo_values() = DemoValues();
@@ -19,6 +22,7 @@ void reset_demo(bool recording, bool playing) {
   demo_float.reset_read();
   demo_bool.reset_read();
   demo_int.reset_read();
+  demo_bounded.reset_read();
 }
 
 TEST(ConfigValues, FreshInstallationAddsEveryKey) {
@@ -122,6 +126,39 @@ TEST(ConfigValues, PlaybackWithoutOrWithBadEntriesKeepsTheSettings) {
   // Only the first read consults the demo.
   demo_values().values = {{"test/@hover", "3"}};
   EXPECT_EQ(demo_int.get(), 9);
+}
+
+// A value with bounds: a stored value beyond one is used and recorded at that
+// bound (one that is no number, at the default), so a run records it within
+// them. A recorded text beyond them, or no number, fails the recording's
+// check; values without bounds take any text.
+TEST(ConfigValues, BoundedValueIsUsedAndRecordedWithinItsBounds) {
+  ConfigStore& app = ConfigStore::application();
+  const struct {
+    float stored, used;
+    const char* recorded;
+  } stored[] = {{0.5f, 0.5f, "0.5"}, {1.0f, 1.0f, "1"},  {0.0f, 0.0f, "0"},     {7.0f, 1.0f, "1"},
+                {1e16f, 1.0f, "1"},  {-3.0f, 0.0f, "0"}, {NAN, 0.25f, "0.25"},  {INFINITY, 1.0f, "1"}};
+  for (const auto& c : stored) {
+    app.set_float("test/@bounded", c.stored);
+    app.sync_values();
+    reset_demo(true, false);
+    EXPECT_EQ(demo_bounded.get(), c.used) << c.stored;
+    EXPECT_EQ(demo_values().values.at("test/@bounded"), c.recorded) << c.stored;
+    EXPECT_TRUE(recorded_values_in_bounds()) << c.stored;
+  }
+  const struct {
+    const char* text;
+    bool in_bounds;
+  } recorded[] = {{"1", true},          {"0", true},      {"0.5", true},  {"1.0000002", false},
+                  {"-0.001", false},    {"1e16", false},  {"nan", false}, {"ten", false},
+                  {"", false}};
+  for (const auto& r : recorded) {
+    reset_demo(false, true);
+    demo_values().values = {{"test/@bounded", r.text}, {"test/@hover", "no number"}};
+    EXPECT_EQ(recorded_values_in_bounds(), r.in_bounds) << '"' << r.text << '"';
+  }
+  reset_demo(false, false);
 }
 
 TEST(ConfigValues, TextHelpers) {

@@ -135,6 +135,41 @@ TEST_F(Front, StartRunsTheCursorThread) {
   EXPECT_EQ(captured.find("Avg FPS"), std::string::npos);
 }
 
+namespace {
+class StopAtOnceApp : public TestApp {
+ public:
+  void UpdateFrames() override {
+    TestApp::UpdateFrames();
+    Shutdown();
+  }
+};
+}  // namespace
+
+// The statistics at exit are plain lines on standard error: each ends in a
+// line feed alone, with no carriage return left in front of it.
+TEST_F(Front, StartStatisticsLinesEndInLineFeed) {
+  StopAtOnceApp app;
+  app.Init();
+  app.mDrawTime = 40;
+  app.mScreenBltTime = 60;
+  captured.clear();
+  platform::set_debug_output_sink(&capture, nullptr);
+  app.Start();
+  platform::set_debug_output_sink(nullptr, nullptr);
+  EXPECT_EQ(captured.find('\r'), std::string::npos) << captured;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < captured.size();) {
+    const size_t end = captured.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "an unfinished line: " << captured.substr(at);
+    lines.push_back(captured.substr(at, end - at));
+    at = end + 1;
+  }
+  const char* const labels[] = {"Seconds       = ", "Sleep Count   = ", "Update Count  = ", "Draw Count    = ",
+                                "Draw Time     = ", "Screen Blt    = ", "Avg FPS       = "};
+  ASSERT_EQ(lines.size(), std::size(labels)) << captured;
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(labels[i], 0), 0u) << lines[i];
+}
+
 TEST_F(Front, CtrlAltDTogglesTheDebugKeys) {
   TestApp app;
   app.Init();

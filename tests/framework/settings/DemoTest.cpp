@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "SettingsSupport.h"
 #include "corva/Rand.h"
@@ -216,7 +218,7 @@ TEST_F(Demo, FileRoundTripsAndSurvivesEveryCut) {
   writer.mRandomSeed = 4242;
   writer.mDemoMarkers = {{"start", 10}, {"boss", 4000}};
   writer.mDemoByteValues = {{"blob", std::string("\0\1\2", 3)}};
-  corva::fw::demo_values().values = {{"app/@dt", "10"}};
+  corva::fw::demo_values().values = {{"app/@dt", "0.02"}};
   writer.mUpdateCount = 321;
   writer.mRecordingDemo = true;
   writer.WriteDemoCommand(9);
@@ -232,7 +234,7 @@ TEST_F(Demo, FileRoundTripsAndSurvivesEveryCut) {
     EXPECT_EQ(app.mRandomSeed, 4242u);
     EXPECT_EQ(app.mDemoMarkers, writer.mDemoMarkers);
     EXPECT_EQ(app.mDemoByteValues, writer.mDemoByteValues);
-    EXPECT_EQ(corva::fw::demo_values().values.at("app/@dt"), "10");
+    EXPECT_EQ(corva::fw::demo_values().values.at("app/@dt"), "0.02");
     EXPECT_EQ(app.mDemoLength, 321);
     EXPECT_EQ(app.mDemoBuffer.GetDataLen(), writer.mDemoBuffer.GetDataLen());
     EXPECT_EQ(std::memcmp(app.mDemoBuffer.GetDataPtr(), writer.mDemoBuffer.GetDataPtr(),
@@ -542,15 +544,40 @@ TEST_F(Demo, PlaybackRunsEveryRecordedUpdateAndNoPadding) {
 }
 
 namespace {
+// What a recording starts with: the fields of its screen mode, the settings it
+// stores, and the width of a second screen mode recorded before the second
+// update (none when 0).
+struct Start {
+  int rate = 60, saved_width = 0, saved_height = 0, width = 640, height = 480, offset_x = 0, offset_y = 0;
+  std::map<std::string, std::string> values = {{"app/@dt_fixed", "false"}};
+  int later_width = 0;
+};
+
+Start dt(const char* text) {
+  Start s;
+  s.values["app/@dt"] = text;
+  return s;
+}
+
 // A recording of three updates whose stored "app/@dt_fixed" says variable
-// steps: its screen mode (640 by 480 unless given), then per update a frame
-// delta of 20 ms (when `deltas`) and the update record.
-std::string recording(const std::string& data, int width, bool deltas, int updates = 3) {
+// steps: its screen mode, then per update a frame delta of 20 ms (when
+// `deltas`) and the update record.
+std::string recording(const std::string& data, const Start& start, bool deltas = true, int updates = 3) {
   apptest::TestApp writer;
   writer.mRecordingDemo = true;
-  writer.mWidth = width;
+  writer.mD3DInterface->mRefreshRate = start.rate;
+  writer.mSavedWindowWidth = start.saved_width;
+  writer.mSavedWindowHeight = start.saved_height;
+  writer.mWidth = start.width;
+  writer.mHeight = start.height;
+  writer.mAreaOffsetX = start.offset_x;
+  writer.mAreaOffsetY = start.offset_y;
   writer.WriteDemoScreenMode();
   for (int n = 0; n < updates; ++n) {
+    if (n == 1 && start.later_width != 0) {
+      writer.mWidth = start.later_width;
+      writer.WriteDemoScreenMode();
+    }
     if (deltas) {
       writer.WriteDemoCommand(23);
       writer.mDemoBuffer.WriteLong(20);
@@ -558,7 +585,7 @@ std::string recording(const std::string& data, int width, bool deltas, int updat
     writer.WriteDemoCommand(9);
     ++writer.mUpdateCount;
   }
-  corva::fw::demo_values().values = {{"app/@dt_fixed", "false"}};
+  corva::fw::demo_values().values = start.values;
   write_demo(writer, data + "written.dmo");
   writer.mRecordingDemo = false;  // nothing more is written when it ends
   corva::fw::demo_values().values.clear();
@@ -566,6 +593,20 @@ std::string recording(const std::string& data, int width, bool deltas, int updat
   std::remove((data + "written.dmo").c_str());
   std::remove((data + "prev_written.dmo").c_str());
   return bytes;
+}
+
+// A recording of the given screen width (640 by 480 unless given).
+std::string recording(const std::string& data, int width, bool deltas, int updates = 3) {
+  Start start;
+  start.width = width;
+  return recording(data, start, deltas, updates);
+}
+
+Start screen(int width, int height) {
+  Start s;
+  s.width = width;
+  s.height = height;
+  return s;
 }
 
 std::vector<std::string> files_below(const std::string& folder) {
@@ -578,9 +619,9 @@ std::vector<std::string> files_below(const std::string& folder) {
 }  // namespace
 
 // A damaged recording, or one whose updates can never run, is refused at the
-// start of its playback with one box naming the file; the run ends with code
-// 1 and nothing but the recording is in the user's folders afterwards. The
-// whole recording plays to its end.
+// start of its playback (or at the record that shows it) with one box naming
+// the file; the run ends with code 1 and nothing but the recording is in the
+// user's folders afterwards. The whole recording plays to its end.
 TEST_F(Demo, DamagedRecordingIsRefusedNamingTheFile) {
   const std::string whole = recording(data, 640, true);
   // Header (21 bytes), magic, version, seed, then the product version.
@@ -610,7 +651,54 @@ TEST_F(Demo, DamagedRecordingIsRefusedNamingTheFile) {
       // ever run.
       {"fixed-steps.dmo", recording(data, 640, false), stuck},
   };
-  for (const Case& c : cases) {
+  // Values no run records: a frame step beyond 0 to 1 s or no number, a
+  // screen or window side beyond 8192 or below its least, an offset beyond
+  // 8192, no frame rate. Each value at its bound plays.
+  const int most = Pax::PaxAppBase::kMaxScreenSide;
+  ASSERT_EQ(8192, most);
+  Start saved_huge, saved_over, saved_negative, saved_most, offset_over, offset_most, rate_none, rate_one;
+  Start later_huge, later_most;
+  saved_huge.saved_width = 2147483647;
+  saved_over.saved_height = most + 1;
+  saved_negative.saved_width = -1;
+  saved_most.saved_width = most;
+  offset_over.offset_x = -most - 1;
+  offset_most.offset_x = most;
+  offset_most.offset_y = -most;
+  rate_none.rate = 0;
+  rate_one.rate = 1;
+  later_huge.later_width = 2147483647;
+  later_most.later_width = most;
+  const Case bounds[] = {
+      {"dt-1e16.dmo", recording(data, dt("1e16")), damaged},
+      {"dt-1e9.dmo", recording(data, dt("1e9")), damaged},
+      {"dt-above-1.dmo", recording(data, dt("1.00001")), damaged},
+      {"dt-below-0.dmo", recording(data, dt("-0.001")), damaged},
+      {"dt-nan.dmo", recording(data, dt("nan")), damaged},
+      {"dt-text.dmo", recording(data, dt("ten")), damaged},
+      {"dt-1.dmo", recording(data, dt("1")), ""},
+      {"dt-0.dmo", recording(data, dt("0")), ""},
+      {"screen-width-max.dmo", recording(data, screen(2147483647, 1)), damaged},
+      {"screen-16384.dmo", recording(data, screen(16384, 16384)), damaged},
+      {"screen-width-8193.dmo", recording(data, screen(most + 1, 480)), damaged},
+      {"screen-height-8193.dmo", recording(data, screen(640, most + 1)), damaged},
+      {"screen-height-0.dmo", recording(data, screen(640, 0)), damaged},
+      {"screen-width-8192.dmo", recording(data, screen(most, 480)), ""},
+      {"screen-height-8192.dmo", recording(data, screen(640, most)), ""},
+      {"saved-width-max.dmo", recording(data, saved_huge), damaged},
+      {"saved-height-8193.dmo", recording(data, saved_over), damaged},
+      {"saved-negative.dmo", recording(data, saved_negative), damaged},
+      {"saved-width-8192.dmo", recording(data, saved_most), ""},
+      {"offset-beyond.dmo", recording(data, offset_over), damaged},
+      {"offset-8192.dmo", recording(data, offset_most), ""},
+      {"rate-0.dmo", recording(data, rate_none), damaged},
+      {"rate-1.dmo", recording(data, rate_one), ""},
+      {"later-screen-max.dmo", recording(data, later_huge), damaged},
+      {"later-screen-8192.dmo", recording(data, later_most), ""},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(bounds), std::end(bounds));
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     write_file(data + c.name, c.bytes);
     const size_t boxes_before = ws.boxes().size();

@@ -125,6 +125,42 @@ TEST_F(Registry, ValueOfAnotherTypeIsIgnoredAndScreenSaverLeavesInProgress) {
   EXPECT_EQ(dword(got), 0u);
 }
 
+// A stored window position no display has is not used, as a value of another
+// type is not: the window is placed as without one, inside the work area.
+// Positions up to 100000 either way are used.
+TEST_F(Registry, PreferredPositionBeyondAnyDisplayIsNotUsed) {
+  const struct {
+    uint32_t x, y;
+    int read_x, read_y;
+  } cases[] = {
+      {0x7FFFFFFFu, 5, -1, 5},
+      {5, 0x7FFFFFFFu, 5, -1},
+      {0x80000000u, 0x80000000u, -1, -1},
+      {100001, uint32_t(-100001), -1, -1},
+      {100000, uint32_t(-100000), 100000, -100000},
+      {300, 200, 300, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    put(kKey, "PreferredX", reg::type_number, le(c.x));
+    put(kKey, "PreferredY", reg::type_number, le(c.y));
+    ws.set_work_area({0, 0, 1024, 768});
+    apptest::TestApp app;
+    app.mRegKey = "Corvanta71\\Lumbrel2";
+    app.mWidth = 640;
+    app.mHeight = 480;
+    app.Init();
+    EXPECT_EQ(app.mPreferredX, c.read_x);
+    EXPECT_EQ(app.mPreferredY, c.read_y);
+    const auto w = ws.window(app.mMainWindow.load());
+    EXPECT_GE(w.desc.x, 4);
+    EXPECT_LE(w.desc.x + 640, 1024 - 4);
+    EXPECT_GE(w.desc.y, 4);
+    EXPECT_LE(w.desc.y + 480, 768 - 4);
+    app.Shutdown();
+  }
+}
+
 // A reported 3D failure is kept as the text "<context>: <error name>" in the
 // value "RuntimeError" of the subkey "Test3D"; the latest one wins. Success
 // codes write nothing.

@@ -303,23 +303,67 @@ TEST(ReplayDeterminism, OneClickMovedFails) {
   EXPECT_TRUE(run.code != 0 || !lines.empty() || !shots.empty()) << run.out;
 }
 
+namespace {
+// The recording with the text of its stored "app/@dt" replaced.
+std::string with_step(const std::string& demo, const std::string& text) {
+  const std::string key = std::string("\x07\0\0\0app/@dt", 11);
+  const size_t at = demo.find(key);
+  if (at == std::string::npos) return std::string();
+  const size_t value_at = at + key.size();
+  const uint32_t length = uint8_t(demo[value_at]) | uint32_t(uint8_t(demo[value_at + 1])) << 8;
+  std::string length_word(4, '\0');
+  length_word[0] = char(text.size());
+  return demo.substr(0, value_at) + length_word + text + demo.substr(value_at + 4 + length);
+}
+
+// The recording with one of the first four longs of its first record, the
+// screen mode, set: 0 and 1 the saved window width and height, 2 and 3 the
+// screen's. They follow the record's 10-bit header and two 8-bit fields.
+std::string with_screen_field(const std::string& demo, int field, uint32_t value) {
+  size_t length = 0;
+  const size_t at = replay::demo_stream_at(demo, length);
+  std::string out = demo;
+  const size_t first = 10 + 16 + 32 * size_t(field);
+  for (size_t i = 0; i < 32; ++i) {
+    const size_t bit = first + i;
+    char& byte = out[at + bit / 8];
+    const char mask = char(1 << (bit % 8));
+    byte = (value >> i & 1) ? char(byte | mask) : char(byte & ~mask);
+  }
+  return out;
+}
+}  // namespace
+
 // A recording that cannot be played is refused before anything of the
-// player's is touched: cut in the middle, or with its stored "app/@dt_fixed"
+// player's is touched: cut in the middle, with its stored "app/@dt_fixed"
 // saying variable steps over records of fixed ones (no update could ever
-// run). The run ends with code 1, and every file in the home is as the whole
-// recording, played first, left it.
+// run), with a stored step no run records (beyond 1 s), or asking for a
+// window or screen beyond 8192 a side. The run ends with code 1, and every
+// file in the home is as the whole recording, played first, left it.
 TEST(ReplayDamage, RecordingThatCannotPlayIsRefusedAndTouchesNothing) {
   const std::string dir = replay::recording_dir("first_run");
   const std::string demo = read_file(dir + "/demo.dmo");
   ASSERT_NE(demo.find("app/@dt_fixed"), std::string::npos);
   const std::string variable = replay::swap_text(demo, "true", "false");
   ASSERT_EQ(variable.size(), demo.size() + 1) << "one stored value says true";
+  ASSERT_FALSE(with_step(demo, "0.01").empty());
+  // The first record is the screen mode (command 20) of an 800 x 600 screen.
+  size_t length = 0;
+  const size_t stream_at = replay::demo_stream_at(demo, length);
+  ASSERT_GT(length, 29u);
+  ASSERT_EQ(20, (uint8_t(demo[stream_at]) >> 5) | (uint8_t(demo[stream_at + 1]) & 3) << 3);
+  ASSERT_EQ(with_screen_field(with_screen_field(demo, 2, 800), 3, 600), demo);
   const struct {
     const char* name;
     std::string bytes;
   } cases[] = {
       {"cut.dmo", demo.substr(0, demo.size() / 2)},
       {"variable.dmo", variable},
+      {"step-1e16.dmo", with_step(demo, "1e16")},
+      {"step-1e9.dmo", with_step(demo, "1e9")},
+      {"window-width.dmo", with_screen_field(with_screen_field(demo, 2, 0x7FFFFFFFu), 3, 1)},
+      {"saved-window-width.dmo", with_screen_field(demo, 0, 0x7FFFFFFFu)},
+      {"screen-16384.dmo", with_screen_field(with_screen_field(demo, 2, 16384), 3, 16384)},
   };
   TempFolder folder;
   const std::string exe = replay::make_game_tree(folder, dir);

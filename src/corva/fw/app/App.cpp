@@ -291,7 +291,7 @@ void App::Init() {
   // The step is read once the framework has started its demo: a recording
   // stores "app/@dt" and "app/@dt_fixed", and a playback runs with the
   // stored ones. A zero or negative "app/@dt" would stop or reverse time: at
-  // least 1 ms.
+  // least 1 ms; and at most 1 s.
   m_->step_ms = frame_step_ms(config_dt());
   m_->dt_fixed = config_dt_fixed();
   mAllowSleep = config_allow_sleep();

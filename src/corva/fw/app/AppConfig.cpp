@@ -2,6 +2,7 @@
 
 #include "corva/Log.h"
 #include "corva/fw/ConfigStore.h"
+#include "corva/fw/ConfigValues.h"
 #include "corva/fw/xml/Document.h"
 #include "corva/File.h"
 #include "platform/Files.h"
@@ -57,8 +58,13 @@ std::string executable_base_name() {
 }
 
 int64_t frame_step_ms(float dt_seconds) {
-  const int64_t step = static_cast<int64_t>(dt_seconds * 1000.0f + 0.5f);
-  return step <= 0 ? 1 : step;  // a zero or negative setting would stop or reverse time
+  const float step = dt_seconds * 1000.0f + 0.5f;
+  // A zero or negative setting would stop or reverse time (not a number
+  // counts as such); a longer one than the longest step is that step.
+  if (!(step >= 1.0f)) return 1;
+  const int64_t longest = static_cast<int64_t>(max_dt_seconds * 1000.0f);
+  if (step >= static_cast<float>(longest)) return longest;
+  return static_cast<int64_t>(step);
 }
 
 std::string AppConfig::beside_program(const std::string& postfix) {

@@ -32,8 +32,8 @@ std::string value_or_default(Document& document, const std::string& path, const 
 // path cannot be had.
 std::string executable_base_name();
 
-// The frame step in whole milliseconds of "app/@dt" seconds: rounded, and at
-// least 1.
+// The frame step in whole milliseconds of "app/@dt" seconds: rounded, at
+// least 1 and at most the longest step (max_dt_seconds).
 int64_t frame_step_ms(float dt_seconds);
 
 class AppConfig {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -122,7 +123,10 @@ TEST(Timing, FrameStepFromTheSetting) {
   struct Case {
     const char* dt;
     int step_ms;
-  } cases[] = {{"0", 1}, {"0.0004", 1}, {"0.01", 10}, {"0.032", 32}, {"-0.5", 1}};
+  } cases[] = {{"0", 1},      {"0.0004", 1}, {"0.01", 10}, {"0.032", 32}, {"-0.5", 1},
+               // Beyond the longest step of 1 s: that step; not a number: the default.
+               {"1", 1000},    {"1.5", 1000}, {"1e9", 1000}, {"1e16", 1000}, {"-1e16", 1},
+               {"nan", 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dt);
     write_file(settings, std::regex_replace(written, dt, std::string("dt=\"") + c.dt + "\""));
@@ -161,6 +165,78 @@ TEST(Timing, PlaybackRunsWithTheRecordedStep) {
   // Without the demo the new settings hold.
   const HostRun live = run(exe, share, "--headless --frames 1");
   EXPECT_TRUE(has(live.out, "step_ms 50\nfixed 0\n")) << live.out;
+}
+
+namespace {
+// The demo with the text of its stored "app/@dt" replaced.
+std::string with_recorded_dt(const std::string& demo, const std::string& text) {
+  const std::string key = std::string("\x07\0\0\0app/@dt", 11);
+  const size_t at = demo.find(key);
+  if (at == std::string::npos) return std::string();
+  const size_t value_at = at + key.size();
+  const uint32_t length = uint8_t(demo[value_at]) | uint32_t(uint8_t(demo[value_at + 1])) << 8;
+  std::string length_word(4, '\0');
+  length_word[0] = char(text.size());
+  return demo.substr(0, value_at) + length_word + text + demo.substr(value_at + 4 + length);
+}
+
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> files_below(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = read_file(entry.path());
+  return files;
+}
+}  // namespace
+
+// A settings value beyond the longest step is recorded at that step, so the
+// recording plays. A recording whose stored step no run records is refused
+// as damaged, naming the file, before anything of the player's is touched;
+// one at the longest step plays with it.
+TEST(Timing, RecordedStepBeyondItsBoundsIsRefused) {
+  const std::string folder = fresh_folder("demo-step");
+  const std::string exe = make_tree(folder);
+  const std::string share = folder + "share";
+  ASSERT_EQ(run(exe, share, "--headless --frames 1").code, 0);
+  const std::string settings = folder + "tree/config/config.cfg.xml";
+  const std::string written = read_file(settings);
+  const std::regex dt("dt=\"[^\"]*\"");
+  write_file(settings, std::regex_replace(written, dt, "dt=\"1e16\""));
+  const std::string demo = folder + "run.dmo";
+  const HostRun recorded = run(exe, share, "--headless --frames 3 --record " + demo);
+  ASSERT_EQ(recorded.code, 0) << recorded.out;
+  EXPECT_TRUE(has(recorded.out, "step_ms 1000\n")) << recorded.out;
+  const std::string bytes = read_file(demo);
+  ASSERT_FALSE(with_recorded_dt(bytes, "1").empty());
+  EXPECT_EQ(with_recorded_dt(bytes, "1"), bytes) << "the step recorded is the one taken";
+  const HostRun replayed = run(exe, share, "--headless --frames 3 --play " + demo);
+  ASSERT_EQ(replayed.code, 0) << replayed.out;
+  EXPECT_TRUE(has(replayed.out, "step_ms 1000\n")) << replayed.out;
+
+  write_file(settings, written);
+  const struct {
+    const char* dt;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"1e16", 1, ""}, {"1e9", 1, ""}, {"1.001", 1, ""}, {"-1", 1, ""}, {"nan", 1, ""},
+      {"1", 0, "step_ms 1000\n"}, {"0.25", 0, "step_ms 250\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dt);
+    const std::string played = folder + "played.dmo";
+    write_file(played, with_recorded_dt(bytes, c.dt));
+    const std::map<std::string, std::string> before = files_below(share);
+    const HostRun r = run(exe, share, "--headless --frames 3 --play " + played);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    if (c.code == 0) {
+      EXPECT_TRUE(has(r.out, c.out)) << r.out;
+      continue;
+    }
+    EXPECT_TRUE(has(r.out, "message boxes 1\nbox Damaged demo file: " + played + "\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "step_ms")) << r.out;
+    EXPECT_TRUE(files_below(share) == before) << "the player's files are as they were";
+  }
 }
 
 TEST(Smoke, ExceptionInTheUpdateStepEndsThroughTeardown) {

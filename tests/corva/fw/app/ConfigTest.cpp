@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,7 +22,11 @@ TEST(Config, FrameStepTable) {
   const struct {
     float dt;
     int64_t ms;
-  } cases[] = {{0.0f, 1}, {0.0004f, 1}, {0.0015f, 2}, {0.01f, 10}, {0.032f, 32}, {-0.5f, 1}, {1.0f, 1000}};
+  } cases[] = {{0.0f, 1},    {0.0004f, 1},    {0.0015f, 2},   {0.01f, 10},
+               {0.032f, 32}, {-0.5f, 1},      {1.0f, 1000},   {0.9994f, 999},
+               // Beyond the longest step of 1 s, or no number: a step still.
+               {1.5f, 1000}, {1e9f, 1000},    {1e16f, 1000},  {-1e16f, 1},
+               {INFINITY, 1000}, {-INFINITY, 1}, {NAN, 1}};
   for (const auto& c : cases) EXPECT_EQ(corva::fw::frame_step_ms(c.dt), c.ms) << c.dt;
 }
 

@@ -12,8 +12,8 @@
 //   --record FILE  records the run's demo into FILE
 //   --play FILE    plays the demo FILE back
 // Prints the frame step (and whether it is fixed), the run count kept in the user settings, the steps
-// run and, headless, the message boxes shown. Exits 0, 1 on a failure, 3
-// when an exception ended the run.
+// run and, headless, the message boxes shown (also when the run ends early).
+// Exits 0, 1 on a failure, 3 when an exception ended the run.
 
 #include <chrono>
 #include <cstdio>
@@ -129,6 +129,17 @@ std::string narrow(const std::u16string& text) {
   return out;
 }
 
+// The headless window system whose message boxes are reported.
+platform::HeadlessWindowSystem* reported_system = nullptr;
+
+void report_boxes() {
+  if (!reported_system) return;
+  const auto boxes = reported_system->boxes();
+  std::printf("message boxes %zu\n", boxes.size());
+  for (const auto& box : boxes) std::printf("box %s\n", narrow(box.text).c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +173,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::SdlWindowSystem> sdl;
   if (headless) {
     platform::set_window_system(&headless_system);
+    // An early end (a demo refused) reports the boxes shown before it.
+    reported_system = &headless_system;
+    Pax::PaxAppBase::sEndProcess = [](int code) {
+      report_boxes();
+      std::_Exit(code);
+    };
   } else {
     sdl.reset(new platform::SdlWindowSystem);
     if (!sdl->ok()) {
@@ -205,11 +222,7 @@ int main(int argc, char** argv) {
       if (app.timed_out) code = 1;
       if (app.ended_by_error()) code = 3;
     }
-    if (headless) {
-      const auto boxes = headless_system.boxes();
-      std::printf("message boxes %zu\n", boxes.size());
-      for (const auto& box : boxes) std::printf("box %s\n", narrow(box.text).c_str());
-    }
+    report_boxes();
     std::fflush(stdout);
   }
   platform::set_window_system(nullptr);
