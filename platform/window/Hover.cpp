@@ -27,6 +27,7 @@ void HoverTracker::leave(WindowId window) {
 
 bool HoverTracker::poll(uint32_t now, Message& out) {
   if (mWindow == 0) return false;
+  if (mNeedsSeenPoint && mLastWindow != mWindow) return false;
   // Wrapping subtraction: the clock may pass 2^32 while waiting.
   if (now - mSince < static_cast<uint32_t>(mHoverMs)) return false;
   out = Message{mWindow, Msg::mouse_hover, 0, pack_point(mX, mY)};

@@ -15,6 +15,13 @@ constexpr int kDefaultHoverMs = 400;
 
 class HoverTracker {
  public:
+  // A tracker of a real cursor makes a hover only at a point it has seen: a
+  // motion in the window since the cursor last left it. A cursor that never
+  // came in, or went out, rests nowhere in the window, so the request waits
+  // for the motion that brings it in. A scripted cursor (the headless
+  // backend) needs no such motion: it starts at (0, 0) of the window.
+  explicit HoverTracker(bool needs_seen_point = false) : mNeedsSeenPoint(needs_seen_point) {}
+
   // Asks for one hover of the window after hover_ms of rest from now.
   void arm(WindowId window, int hover_ms, uint32_t now);
   // The cursor moved to (x, y) in the window's client coordinates.
@@ -34,6 +41,7 @@ class HoverTracker {
   int mHoverMs = kDefaultHoverMs;
   uint32_t mSince = 0;  // time of the last motion or of the request
   int mX = 0, mY = 0;   // last point in client coordinates
+  bool mNeedsSeenPoint = false;
 };
 
 }  // namespace platform

@@ -192,8 +192,9 @@ struct SdlWindowSystem::Impl {
   std::vector<std::string> dropped;
   WindowId drop_window = 0;
   std::vector<DropEvent> drops;
-  // A hover request: a timer that every motion restarts.
-  HoverTracker hover;
+  // A hover request: a timer that every motion restarts. The real pointer
+  // may be outside the window: a hover comes only where SDL reported it.
+  HoverTracker hover{true};
   // The modifiers held as of the last key message queued.
   ModifierTracker modifiers;
 
@@ -400,9 +401,13 @@ bool SdlWindowSystem::peek_message(Message& out) {
     out = mImpl->queue.front();
     mImpl->queue.pop_front();
     // Posted moves (a script, a demo) restart the hover wait like the real
-    // ones, at their own point.
+    // ones, at their own point. A leave taken here ends what the moves
+    // queued before it started again: SDL reports the pointer's last point
+    // in the window just before it reports the pointer gone.
     if (out.msg == Msg::mouse_move)
       mImpl->hover.motion(out.window, point_x(out.lparam), point_y(out.lparam), time_ms());
+    else if (out.msg == Msg::mouse_leave)
+      mImpl->hover.leave(out.window);
     if (pass_event(out)) return true;
   }
   return false;

@@ -26,10 +26,14 @@ struct Step {
   int x = 0, y = 0;      // poll: its point
 };
 
+// A scripted cursor's tracker, and a real cursor's, which hovers only at a
+// point a motion in the window showed since the cursor last left it.
 TEST(Hover, TrackerFollowsRestMotionAndLeave) {
+  const bool real = true;
   struct Case {
     const char* name;
     std::vector<Step> steps;
+    bool real_cursor = false;
   } cases[] = {
       {"default time for -1 is 400",
        {{Step::move, 0, 5, 6}, {Step::arm, 0, -1}, {Step::poll, 399}, {Step::poll, 400, 0, 0, true, 5, 6}}},
@@ -48,9 +52,23 @@ TEST(Hover, TrackerFollowsRestMotionAndLeave) {
       {"no request, no hover", {{Step::move, 0, 1, 1}, {Step::poll, 100000}}},
       {"the clock wrapping past 2^32",
        {{Step::arm, 0xFFFFFF00u, 400}, {Step::poll, 0x50}, {Step::poll, 0x90, 0, 0, true}}},
+      {"real: a request before the cursor came in waits for it to come in and rest",
+       {{Step::arm, 0, 100}, {Step::poll, 5000}, {Step::move, 5000, 7, 8}, {Step::poll, 5099},
+        {Step::poll, 5100, 0, 0, true, 7, 8}},
+       real},
+      {"real: a seen cursor hovers as a scripted one",
+       {{Step::move, 0, 5, 6}, {Step::arm, 0, -1}, {Step::poll, 399}, {Step::poll, 400, 0, 0, true, 5, 6}},
+       real},
+      {"real: a request after the cursor left waits until it is back",
+       {{Step::move, 0, 5, 6}, {Step::leave, 10}, {Step::arm, 20, 100}, {Step::poll, 5000},
+        {Step::move, 6000, 9, 3}, {Step::poll, 6100, 0, 0, true, 9, 3}},
+       real},
+      {"real: leaving still ends the request",
+       {{Step::move, 0, 5, 6}, {Step::arm, 0, 100}, {Step::leave, 50}, {Step::move, 60, 5, 6}, {Step::poll, 1000}},
+       real},
   };
   for (const Case& c : cases) {
-    HoverTracker t;
+    HoverTracker t(c.real_cursor);
     for (const Step& s : c.steps) {
       Message m;
       switch (s.kind) {
@@ -79,6 +97,11 @@ TEST(Hover, LeavingAnotherWindowKeepsTheRequest) {
   Message m;
   EXPECT_TRUE(t.poll(100, m));
   EXPECT_EQ(1u, m.window);
+  // A real cursor seen only in another window is not in this one.
+  HoverTracker real(true);
+  real.motion(2, 9, 9, 0);
+  real.arm(1, 100, 0);
+  EXPECT_FALSE(real.poll(1000, m));
 }
 
 // The headless backend: messages taken from the script feed the tracker.

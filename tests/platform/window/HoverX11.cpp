@@ -1,9 +1,10 @@
-// Hover tracking in a real window: the pointer is warped into an SDL window of
-// a virtual X server, rests there until the hover comes at its point, and is
-// then warped out of the window, which gives the leave message and ends a new
-// request without a hover. Exit code 0 when all of that happens. Each step
-// waits for the message it needs; a busy machine may make the window slow,
-// so a step fails only after kLimitMs.
+// Hover tracking in a real window: with the pointer outside an SDL window of
+// a virtual X server a request gives no hover; the pointer is then warped into
+// the window, rests there until the hover comes at its point, and is warped
+// out again, which gives the leave message and ends a new request without a
+// hover, nor is there one for a request made after the leave. Exit code 0
+// when all of that happens. Each step waits for the message it needs; a busy
+// machine may make the window slow, so a step fails only after kLimitMs.
 
 #include "platform/window/Sdl.h"
 
@@ -18,10 +19,12 @@ namespace {
 constexpr uint32_t kLimitMs = 100000;
 
 // Takes messages for up to `ms` milliseconds; true when one of the kind came
-// (its message in out).
+// (its message in out). The messages are taken once more after the time is
+// over, so one due by then is seen however seldom this process got to run.
 bool wait_for(SdlWindowSystem& ws, Msg kind, uint32_t ms, Message& out) {
   const uint32_t start = ws.time_ms();
-  while (ws.time_ms() - start < ms) {
+  for (;;) {
+    const bool over = ws.time_ms() - start >= ms;
     Message m;
     while (ws.peek_message(m)) {
       if (m.msg == kind) {
@@ -29,9 +32,9 @@ bool wait_for(SdlWindowSystem& ws, Msg kind, uint32_t ms, Message& out) {
         return true;
       }
     }
+    if (over) return false;
     ws.sleep_ms(5);
   }
-  return false;
 }
 
 int fail(const char* what) {
@@ -42,6 +45,8 @@ int fail(const char* what) {
 int run() {
   SdlWindowSystem ws;
   if (!ws.ok()) return fail("no video");
+  // The pointer starts away from where the window will be.
+  SDL_WarpMouseGlobal(700, 600);
   WindowDesc d;
   d.x = 100;
   d.y = 100;
@@ -53,6 +58,12 @@ int run() {
   Message m;
   // The window is mapped once the server asked it to paint.
   if (!wait_for(ws, Msg::paint, kLimitMs, m)) return fail("the window was not shown");
+  // A pointer that never came in rests nowhere in the window.
+  ws.track_hover(w, 150);
+  if (wait_for(ws, Msg::mouse_hover, 600, m)) {
+    std::fprintf(stderr, "hover at %d,%d\n", point_x(m.lparam), point_y(m.lparam));
+    return fail("hover while the pointer was outside the window");
+  }
 
   SDL_WarpMouseGlobal(100 + 50, 100 + 60);
   if (!wait_for(ws, Msg::mouse_move, kLimitMs, m)) return fail("no motion inside the window");
@@ -71,6 +82,9 @@ int run() {
   SDL_WarpMouseGlobal(700, 600);
   if (!wait_for(ws, Msg::mouse_leave, kLimitMs, m)) return fail("no leave after the pointer went out");
   if (wait_for(ws, Msg::mouse_hover, 600, m)) return fail("hover after leaving");
+  // Asked again once the pointer is out (as the program does on a leave).
+  ws.track_hover(w, 150);
+  if (wait_for(ws, Msg::mouse_hover, 600, m)) return fail("hover asked after leaving");
   ws.destroy_window(w);
   std::printf("hover after %u ms, leave seen\n", static_cast<unsigned>(waited));
   return 0;
