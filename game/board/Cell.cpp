@@ -1,6 +1,7 @@
 #include "game/board/Cell.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -66,8 +67,26 @@ void Board::neighbours(const CellIndex& at, std::list<CellIndex>& out) const {
     if (contains(c)) out.push_back(c);
 }
 
+namespace {
+
+const char* const local_bonus_names[] = {"bomb", "sota", "lightning_bolt", "x2"};
+const char* const bonus_piece_names[] = {"cut", "whirl", "heal_all", "heal_all_ill"};
+
+}  // namespace
+
 bool is_local_bonus_name(const std::string& name) {
-  return name == "bomb" || name == "sota" || name == "lightning_bolt" || name == "x2";
+  for (const char* local : local_bonus_names)
+    if (name == local) return true;
+  return false;
+}
+
+const std::vector<std::string>& cell_bonus_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all(std::begin(local_bonus_names), std::end(local_bonus_names));
+    all.insert(all.end(), std::begin(bonus_piece_names), std::end(bonus_piece_names));
+    return all;
+  }();
+  return names;
 }
 
 void Cell::write(io::OStream& stream) const {
@@ -88,7 +107,9 @@ constexpr int32_t type_limit = Board::max_side * Board::max_side;
 
 // A cell may carry a piece of a player bonus instead of a local bonus.
 bool is_bonus_piece_name(const std::string& name) {
-  return name == "cut" || name == "whirl" || name == "heal_all" || name == "heal_all_ill";
+  for (const char* piece : bonus_piece_names)
+    if (name == piece) return true;
+  return false;
 }
 
 void refuse_cell(io::IStream& stream, const std::string& why) {

@@ -58,6 +58,10 @@ inline bool is_flower(int32_t type) { return type >= 0 && type < cell_type_count
 // enough from the int limit that play never reaches it.
 constexpr int32_t max_play_count = 1 << 30;
 
+// n + 1, held at max_play_count: a count loaded at the limit and raised by
+// play is saved as a value its load accepts again.
+inline int32_t raise_play_count(int32_t n) { return n < max_play_count ? n + 1 : n; }
+
 class Cell {
  public:
   Cell();
@@ -74,7 +78,7 @@ class Cell {
   void set_flags(int32_t flags) { flags_ = flags; }
   int32_t moves() const { return moves_; }
   void set_moves(int32_t moves) { moves_ = moves; }
-  void inc_moves() { ++moves_; }
+  void inc_moves() { moves_ = raise_play_count(moves_); }
   int32_t serial() const { return serial_; }
   bool selected() const { return selected_; }
   void set_selected(bool selected) { selected_ = selected; }
@@ -174,6 +178,10 @@ class Board {
 
 // "bomb", "sota", "lightning_bolt" and "x2".
 bool is_local_bonus_name(const std::string& name);
+// Every name a cell's local bonus may hold: the four local bonuses above,
+// then the pieces of the player bonuses "cut", "whirl", "heal_all" and
+// "heal_all_ill". A cell block naming anything else is refused.
+const std::vector<std::string>& cell_bonus_names();
 
 // The error text of a bad grid index.
 extern const char* const invalid_subscript_text;

@@ -12,6 +12,7 @@
 #include "corva/RefPtrIo.h"
 #include "corva/fw/gui/AnimationSpot.h"
 #include "corva/fw/gui/Events.h"
+#include "corva/fw/gui/GuiConstants.h"
 #include "corva/fw/gui/ImageSpot.h"
 #include "corva/fw/gui/RectanglePropertyHolders.h"
 #include "corva/fw/gui/Skin.h"
@@ -75,15 +76,24 @@ Pax::WidgetManager* widget_manager() {
   return app ? app->mWidgetManager : nullptr;
 }
 
+// The colour of the words in a buyer's balloon: the text colour the skin
+// gives the balloon, as for the texts of the other balloons, so that the
+// words read on its picture; white when the skin gives none.
+Pax::Color balloon_text_colour() {
+  fw::Skin& skin = the_skin();
+  const std::string path = "root/tooltips/buyer_baloon/text";
+  return skin.value_exist_at(path, fw::names::color) ? skin.color(path) : Pax::Color(255, 255, 255);
+}
+
 // A new picture as wide as the text and as high as the font, the text drawn
-// in white on its baseline.
+// in the balloon's text colour on its baseline.
 boost::shared_ptr<Pax::MemoryImage> text_picture(const std::wstring& text) {
   const boost::shared_ptr<Pax::Font> font = the_skin().font("root/buyers/font");
   boost::shared_ptr<Pax::MemoryImage> image(new Pax::MemoryImage);
   image->Create(font->StringWidth(text), font->GetHeight());
   image->Clear();
   Pax::Graphics g(image.get());
-  font->DrawString(&g, 0, font->GetAscent(), text, Pax::Color(255, 255, 255), Pax::Rect());
+  font->DrawString(&g, 0, font->GetAscent(), text, balloon_text_colour(), Pax::Rect());
   return image;
 }
 

@@ -149,7 +149,9 @@ void Level::init() {
 
 // The ill and dead rules, once for every cell a rotation moved.
 void Level::on_cell_rotated(BoardManager& manager, const CellIndex& at) {
-  if (dec_turns_ != 0 && ++dec_turns_counter_ == dec_turns_) {
+  // A counter at the highest value a saved level may hold stays there: it is
+  // already past any decrease, and the next save must load again.
+  if (dec_turns_ != 0 && dec_turns_counter_ < max_play_count && ++dec_turns_counter_ == dec_turns_) {
     --turns_to_ill_;
     dec_turns_counter_ = 0;
     if (turns_to_ill_ < 1) turns_to_ill_ = 1;

@@ -12,6 +12,10 @@ void LevelStat::reset() {
   time = 0.0f;
 }
 
+void LevelStat::inc_turns() { turns = raise_play_count(turns); }
+void LevelStat::inc_combs() { combs = raise_play_count(combs); }
+void LevelStat::inc_butterflies() { butterflies = raise_play_count(butterflies); }
+
 void LevelStat::write(io::OStream& stream) const {
   stream.write_4(static_cast<uint32_t>(0));
   for (int32_t v : {points, points_2, turns, max_avalanche, combs, butterflies}) stream.write_4(v);

@@ -27,9 +27,11 @@ class LevelStat {
 
   void add_points(int32_t n) { points = add_points_held(points, n); }
   void add_bonus_points(int32_t n) { points_2 = add_points_held(points_2, n); }
-  void inc_turns() { ++turns; }
-  void inc_combs() { ++combs; }
-  void inc_butterflies() { ++butterflies; }
+  // Each adds one, held at the highest count a saved level may hold, so the
+  // next save loads again.
+  void inc_turns();
+  void inc_combs();
+  void inc_butterflies();
   // Keeps the larger of the stored and the given value.
   void update_max_avalanche(int32_t n) {
     if (n > max_avalanche) max_avalanche = n;

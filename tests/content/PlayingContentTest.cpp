@@ -47,6 +47,7 @@
 #include "game/controls/LocationControl.h"
 #include "game/controls/MapNavigatorControl.h"
 #include "game/effects/ArriveCellForShootController.h"
+#include "game/levels/Bonuses.h"
 #include "game/levels/FindPairsLevel.h"
 #include "game/levels/Level.h"
 #include "game/levels/Levels.h"
@@ -410,13 +411,32 @@ TEST_F(PlayingSkin, BalloonTailTipLiesInTheMiddleOfTheRightBorder) {
 
 // The tutorial steps that go on when their balloon is clicked point their tail
 // at what they explain, not at what takes the click: their texts send the
-// player to the balloon, never "here".
+// player to the balloon, never "here". The gold step names the gold too, but
+// only as the click after the balloon's: while it shows, the gold takes none.
 TEST_F(PlayingSkin, TutorialStepsSayTheBalloonTakesTheClick) {
-  for (const char* path : {"root/tutorial/@show_chain"}) {
+  for (const char* path : {"root/tutorial/@show_chain", "root/tutorial/@bouquets_buers_gold"}) {
     const std::string text = corva::narrow(skin->text(path));
     EXPECT_EQ(text.find("lick here"), std::string::npos) << path << ": " << text;
     EXPECT_NE(text.find("this balloon"), std::string::npos) << path << ": " << text;
   }
+}
+
+// Texts whose path the game builds from a name while it runs: the hint of
+// every bonus a cell can carry (the cell reader's own list), the description
+// of every bonus of the game's set, and the message of every mode a location
+// opens (survival also opens by play time).
+TEST_F(PlayingSkin, EveryTextBuiltFromANameResolves) {
+  std::vector<std::string> paths;
+  const corva::lumbrel::Bonuses bonuses;
+  for (const std::string& name : corva::lumbrel::cell_bonus_names()) {
+    paths.push_back("root/tutorial/@" + name);
+    if (bonuses.has(name)) paths.push_back("root/tooltips/@bonus_desc_" + name);
+  }
+  paths.push_back("root/mode_enabled/@survival");
+  Levels adventure(adventure_root, levels_file);
+  for (const auto& entry : adventure.locations())
+    if (!entry.second.enable_mode.empty()) paths.push_back("root/mode_enabled/@" + entry.second.enable_mode);
+  for (const std::string& path : paths) EXPECT_TRUE(skin->text_exist(path)) << path;
 }
 
 // The message a player gets while survival is locked says when it opens, with

@@ -782,6 +782,46 @@ TEST_F(Buyers, CounterWithAPromptingBuyerDraws) {
   EXPECT_TRUE(level_controls_test::near_argb(half, pixel(bx, by)));  // the buyers are gone
 }
 
+// The words of a balloon, the order prompt and the gold, are written in the
+// text colour the skin gives the buyers' balloon, so that they read on its
+// picture: the balloon's picture is the text as the font draws it in that
+// colour.
+TEST_F(Buyers, BalloonWordsTakeTheBalloonsTextColour) {
+  const Pax::Color ink(40, 30, 90, 255);
+  add(lang(), "root/tooltips/buyer_baloon/text", "color", "40,30,90,255");
+  record.combs = 1;
+  make();
+  show();
+  Buyer& buyer = *counter().buyer(0);
+  struct Case {
+    BouquetsControl::BuyerData record;
+    std::wstring text;
+  };
+  const std::vector<Case> cases = {{waiting("root/buyers/buyer_1", 0.0f), buyer_scene::order_text},
+                                   {paid("root/buyers/buyer_1", 30), L"+30"}};
+  for (const Case& c : cases) {
+    buyer.restore(c.record);
+    ASSERT_TRUE(buyer.balloon_image());
+    Pax::MemoryImage& got = *buyer.balloon_image();
+    const int tw = font->StringWidth(c.text), th = font->GetHeight();
+    ASSERT_EQ(tw, got.GetWidth());
+    ASSERT_EQ(th, got.GetHeight());
+    Pax::MemoryImage want;
+    want.Create(tw, th);
+    want.Clear();
+    {
+      Pax::Graphics g(&want);
+      font->DrawString(&g, 0, font->GetAscent(), c.text, ink, Pax::Rect());
+    }
+    int letters = 0;
+    for (int i = 0; i < tw * th; ++i) {
+      letters += (want.GetBits()[i] >> 24) == 0xFF;
+      ASSERT_EQ(want.GetBits()[i], got.GetBits()[i]) << i % tw << "," << i / tw;
+    }
+    EXPECT_GT(letters, 0);
+  }
+}
+
 }  // namespace
 
 }  // namespace buyers_test_cases

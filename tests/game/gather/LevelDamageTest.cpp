@@ -207,6 +207,48 @@ TEST_F(LevelDamage, CountersPlayCanLeaveLoad) {
   }
 }
 
+// Counts that play raises one at a time, loaded at the highest value a load
+// accepts: the statistics' turns, the turns counted towards lowering the ill
+// threshold and a cell's moves. A turn played on the loaded level and one
+// more move of that cell hold them there, and the next save loads again.
+TEST_F(LevelDamage, CountsAtTheirLimitLoadAgainAfterATurn) {
+  // Away from the born-ice places 8 and 20 of the board.
+  const std::vector<CellIndex> turned = {CellIndex(3, 1), CellIndex(4, 1), CellIndex(3, 2)};
+  const CellIndex aged(0, 0);
+  GatherFlowersLevel& made = make("fairy_wood", 1);  // dec_turns 3
+  made.init();
+  made.level_stat().turns = max_play_count;
+  made.board().cell(aged).set_moves(max_play_count);
+  std::string bytes = block();
+  bytes.replace(counters_at() + 8, 4, Bytes().i32(max_play_count).data);
+  level.reset();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "loaded at the limit" : "saved after a turn");
+    game.reset(new Game);
+    std::stringbuf buffer(bytes, std::ios::in | std::ios::binary);
+    corva::io::IStream stream(&buffer);
+    Level* read = nullptr;
+    EXPECT_NO_THROW(read = read_level(stream, game.get()));
+    level.reset(dynamic_cast<GatherFlowersLevel*>(read));
+    ASSERT_TRUE(level);
+    EXPECT_TRUE(stream.good());
+    EXPECT_EQ(max_play_count, level->level_stat().turns);
+    EXPECT_EQ(max_play_count, level->dec_turns_counter());
+    EXPECT_EQ(max_play_count, level->board().cell(aged).moves());
+    if (round == 1) break;
+    const int32_t threshold = level->turns_to_ill();
+    BoardManager& manager = show();
+    ASSERT_TRUE(manager.rotate(turned));
+    for (int i = 0; i < 40; ++i) level->update(0.125f);
+    // The rules of one more moved cell, as a turn applies them to each.
+    level->on_cell_rotated(manager, aged);
+    EXPECT_EQ(threshold, level->turns_to_ill()) << "the counter is past any lowering";
+    bytes = block();
+    level->release_controls();
+    level.reset();
+  }
+}
+
 }  // namespace
 
 }  // namespace level_damage_test_cases
