@@ -138,7 +138,7 @@ screens::ScreenSystem* App::create_screen_system() {
 }
 
 void App::settings_not_saved(const std::string& file, const std::string& reason) {
-  report_save_failure("The settings were not saved to " + file, reason);
+  report_save_failure(SavedData::settings, "The settings were not saved to " + file, reason);
 }
 
 fw::MusicPlayer& App::music_player() { return *impl_->music; }

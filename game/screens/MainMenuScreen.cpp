@@ -6,6 +6,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cctype>
+#include <cstddef>
 #include <fstream>
 #include <string>
 
@@ -303,9 +304,20 @@ void MainMenuScreen::Impl::on_activate() {
   attach_controls();
   popup.reset();
 
-  if (const boost::shared_ptr<User> user = session->user()) {
-    popup = session->open_high_scores();
-    if (popup) app().screen_system()->push_popup(popup);
+  const boost::shared_ptr<User> user = session->user();
+  // What went wrong before the menu was there (a save of the settings at
+  // start-up) is told over the menu alone: the player list or the scores come
+  // once the notice is closed and the menu is active again, not sliding in
+  // behind it.
+  screens::ScreenSystem* screens = app().screen_system();
+  const std::size_t screens_before = screens->pending_stack().size();
+  tell_untold_save_failure();
+  const bool told = screens->pending_stack().size() > screens_before;
+  if (user) {
+    if (!told) {
+      popup = session->open_high_scores();
+      if (popup) app().screen_system()->push_popup(popup);
+    }
     logoff_button.set_visible(true);
     Substitutions names;
     names.set(L"%name%", widen(user->name));
@@ -315,12 +327,9 @@ void MainMenuScreen::Impl::on_activate() {
     logoff_button.set_position(at);
     overlays[5].set_position(at);
     overlays[5].set_dimensions(logoff_button.dimensions());
-  } else {
+  } else if (!told) {
     open_select_user();
   }
-  // A save that failed before the menu was there (the settings at start-up)
-  // is told over it.
-  tell_untold_save_failure();
 
   if (!first_activation) return;
   first_activation = false;

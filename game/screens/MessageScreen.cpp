@@ -2,6 +2,7 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "corva/Strings.h"
@@ -38,6 +39,8 @@ struct MessageScreen::Impl {
   boost::function<void(ButtonType)> handler;
   int button_set = 0;
   fw::TextSpot text;
+  math::Dimensions2<int> laid_out;
+  std::vector<std::wstring> lines;
   boost::shared_ptr<fw::StringButton> ok, yes, no;
   std::unique_ptr<ArriveOutsidePushScreenEffect> effect;
 };
@@ -61,7 +64,9 @@ MessageScreen::MessageScreen(App& app, int button_set, const std::string& text,
   d.yes->set_pressed_handler(boost::bind(&MessageScreen::on_button, this, yes));
   d.no->set_pressed_handler(boost::bind(&MessageScreen::on_button, this, no));
 
-  // The text is laid out in its box and centred in it both ways.
+  // The text is laid out in its box and centred in it both ways. A text
+  // taller than the box starts at the box's top and is cut at its bottom: it
+  // never runs over the popup's frame or its buttons.
   if (fw::Skin* skin = fw::skin()) {
     const math::Point2<int> box = skin->position(path + "/text");
     const math::Dimensions2<int> size = skin->dimensions(path + "/text");
@@ -71,7 +76,12 @@ MessageScreen::MessageScreen(App& app, int button_set, const std::string& text,
     d.text.set_color(skin->color(path + "/text"));
     d.text.set_text(widen(text));
     d.text.fit_to_text();
-    const math::Dimensions2<int> fitted = d.text.dimensions();
+    d.laid_out = d.text.dimensions();
+    for (unsigned i = 0; i < d.text.line_count(); ++i) d.lines.push_back(d.text.line_text(i));
+    math::Dimensions2<int> fitted = d.laid_out;
+    fitted.width = std::min(fitted.width, size.width);
+    fitted.height = std::min(fitted.height, size.height);
+    d.text.set_dimensions(fitted);
     d.text.set_position(math::Point2<int>(box.x + (size.width - fitted.width) / 2,
                                           box.y + (size.height - fitted.height) / 2));
   }
@@ -110,6 +120,10 @@ fw::ScreenEffect* MessageScreen::create_push_effect() { return impl_->effect.get
 const std::wstring& MessageScreen::text() const { return impl_->text.text(); }
 
 math::Rect2<int> MessageScreen::text_rect() const { return impl_->text.rect(); }
+
+math::Dimensions2<int> MessageScreen::laid_out_size() const { return impl_->laid_out; }
+
+std::vector<std::wstring> MessageScreen::lines() const { return impl_->lines; }
 
 // ---------------------------------------------------------------------------
 // NewOrContinueGameScreen

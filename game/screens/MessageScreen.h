@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "corva/fw/gui/BasicScreen.h"
 #include "corva/fw/properties/GuiTypes.h"
@@ -35,6 +36,10 @@ class MessageScreen : public fw::BasicScreen {
   // The text shown and where it is drawn on the screen's control.
   const std::wstring& text() const;
   math::Rect2<int> text_rect() const;
+  // The size the whole text takes laid out in its box (taller than the box
+  // when the box cuts it), and its lines.
+  math::Dimensions2<int> laid_out_size() const;
+  std::vector<std::wstring> lines() const;
 
  private:
   struct Impl;

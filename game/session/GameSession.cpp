@@ -35,7 +35,9 @@ namespace {
 const char* const first_adventure_location = "prehistory";
 const char* const survival_location = "survival";
 const char* const save_damaged_text = "root/messages/@save_damaged";
-const char* const save_failed_text = "root/messages/@save_failed";
+const char* const save_unreadable_text = "root/messages/@save_unreadable";
+const char* const users_damaged_text = "root/messages/@users_damaged";
+const char* const users_damaged_unkept_text = "root/messages/@users_damaged_unkept";
 
 void push_screen(App* app, const screens::ScreenPtr& screen, bool popup) {
   screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
@@ -47,6 +49,28 @@ void push_screen(App* app, const screens::ScreenPtr& screen, bool popup) {
 }
 
 }  // namespace
+
+std::string save_failure_text(SavedData what, const std::string& reason) {
+  fw::Skin* skin = fw::skin();
+  if (!skin) return std::string();
+  const char* key = "root/messages/@save_failed_progress";
+  switch (what) {
+    case SavedData::progress:
+      break;
+    case SavedData::settings:
+      key = "root/messages/@save_failed_settings";
+      break;
+    case SavedData::scores:
+      key = "root/messages/@save_failed_scores";
+      break;
+    case SavedData::players:
+      key = "root/messages/@save_failed_players";
+      break;
+  }
+  Substitutions reasons;
+  reasons.set(L"%reason%", widen(reason));
+  return narrow(skin->text_replaced(key, reasons));
+}
 
 // ---------------------------------------------------------------------------
 // GameSession::Impl
@@ -85,25 +109,38 @@ void GameSession::Impl::on_new_or_continue(NewOrContinueGameScreen::Result answe
 
 bool GameSession::Impl::load_saved(const std::string& name) {
   if (loader->load(name)) return true;
-  // The loader kept the damaged file aside; the player stays in the menu
-  // and learns why nothing started.
+  // The player stays in the menu and learns why nothing started; that the
+  // file is kept aside is said only when the loader could keep it.
   fw::Skin* skin = fw::skin();
-  const std::string text = skin ? narrow(skin->text(save_damaged_text)) : std::string();
+  const char* key = loader->kept_aside().empty() ? save_unreadable_text : save_damaged_text;
+  const std::string text = skin ? narrow(skin->text(key)) : std::string();
   message_screen.reset(new MessageScreen(*app, 0, text, boost::function<void(MessageScreen::ButtonType)>()));
   push_screen(app, message_screen, true);
   return false;
 }
 
-bool GameSession::Impl::tell_save_failure(const std::string& reason) {
+bool GameSession::Impl::tell_save_failure(SavedData what, const std::string& reason) {
   screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
   fw::Skin* skin = fw::skin();
   // Before the first screen the notice would lie under it: it waits.
   if (!screens || !skin || screens->pending_stack().empty()) return false;
-  Substitutions reasons;
-  reasons.set(L"%reason%", widen(reason));
-  const std::string text = narrow(skin->text_replaced(save_failed_text, reasons));
+  const std::string text = save_failure_text(what, reason);
   save_failure_screen.reset(new MessageScreen(*app, 0, text, boost::function<void(MessageScreen::ButtonType)>()));
   push_screen(app, save_failure_screen, true);
+  return true;
+}
+
+bool GameSession::Impl::tell_users_repaired() {
+  screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
+  fw::Skin* skin = fw::skin();
+  // Before the first screen the notice would lie under it: it waits.
+  if (!screens || !skin || screens->pending_stack().empty()) return false;
+  // "Kept aside" is said only when a copy of the damaged list was kept.
+  const std::string text =
+      narrow(skin->text(repaired_damage_kept_aside() ? users_damaged_text : users_damaged_unkept_text));
+  users_repaired_screen.reset(
+      new MessageScreen(*app, 0, text, boost::function<void(MessageScreen::ButtonType)>()));
+  push_screen(app, users_repaired_screen, true);
   return true;
 }
 
@@ -158,14 +195,19 @@ int32_t GameSession::Impl::score() const {
 // GameSession
 
 GameSession::GameSession(App& app) : impl_(new Impl(&app, this)) {
-  set_save_failure_teller(boost::bind(&Impl::tell_save_failure, impl_, boost::placeholders::_1));
+  set_save_failure_teller(
+      boost::bind(&Impl::tell_save_failure, impl_, boost::placeholders::_1, boost::placeholders::_2));
+  set_repair_teller(boost::bind(&Impl::tell_users_repaired, impl_));
 }
 
 GameSession::GameSession() : impl_(nullptr) {}
 
 GameSession::~GameSession() {
   // The last saves come when no screen is left to tell of a failure.
-  if (impl_) set_save_failure_teller(SaveFailureTeller());
+  if (impl_) {
+    set_save_failure_teller(SaveFailureTeller());
+    set_repair_teller(RepairTeller());
+  }
   // Nothing may leave a destructor; what went wrong is said on the debug
   // output.
   try {

@@ -26,6 +26,7 @@ class User;
 class Users;
 class WarningBalloon;
 class HighScoresScreen;
+enum class SavedData;
 
 class GameSession {
  public:
@@ -90,6 +91,10 @@ class GameSession {
  private:
   Impl* impl_;
 };
+
+// The notice of a failed save: the skin's text for what was not saved, with
+// the reason put in; empty without a skin.
+std::string save_failure_text(SavedData what, const std::string& reason);
 
 }  // namespace lumbrel
 }  // namespace corva

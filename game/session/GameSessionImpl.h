@@ -47,9 +47,13 @@ struct GameSession::Impl {
   // Loads the saved game of the name; when it cannot be read the player is
   // told so and false comes back.
   bool load_saved(const std::string& name);
-  // Tells the player that a save failed, with the reason, in a message
-  // popup; false while no screen is there to show it over.
-  bool tell_save_failure(const std::string& reason);
+  // Tells the player what could not be saved and why, in a message popup;
+  // false while no screen is there to show it over.
+  bool tell_save_failure(SavedData what, const std::string& reason);
+  // Tells the player that the list of players was damaged and has been
+  // repaired, in a message popup; false while no screen is there to show it
+  // over.
+  bool tell_users_repaired();
   // A new map screen, pushed.
   void push_map_screen(const math::Point2<int>* camera);
   // points + 5 x bonus points of the finished levels, held at the int32
@@ -71,6 +75,8 @@ struct GameSession::Impl {
   boost::shared_ptr<MessageScreen> message_screen;
   // The notice that a save failed.
   boost::shared_ptr<MessageScreen> save_failure_screen;
+  // The notice that the list of players was repaired.
+  boost::shared_ptr<MessageScreen> users_repaired_screen;
 };
 
 }  // namespace lumbrel

@@ -164,11 +164,12 @@ bool GameLoader::save() {
   }
   // The player is told; the game in memory stays as it was.
   error_ = why;
-  report_save_failure("Save Game: " + path, why);
+  report_save_failure(SavedData::progress, "Save Game: " + path, why);
   return false;
 }
 
 bool GameLoader::load(const std::string& name) {
+  kept_aside_.clear();
   new_game(name);
   const std::string path = game_file_path(folder_, name);
   if (!platform::path_exists(path.c_str())) {
@@ -190,7 +191,8 @@ bool GameLoader::load(const std::string& name) {
   }
   clear();
   const std::string kept = platform::keep_aside(path);
-  report("Load Game: ", path, kept.empty() ? why : why + " (kept as " + kept + ")");
+  kept_aside_ = kept;
+  report("Load Game: ", path, kept.empty() ? why + " (could not be kept aside)" : why + " (kept as " + kept + ")");
   return false;
 }
 

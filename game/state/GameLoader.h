@@ -50,8 +50,8 @@ class GameLoader {
   bool save();
   // Reads the game of the name. A missing file answers false. A file that
   // cannot be read whole (cut, foreign, of a newer version, of another game)
-  // is kept aside as "<name>.game.bad", a line goes to standard error, and
-  // no game is held.
+  // is kept aside as "<name>.game.bad" when it can be moved (kept_aside), a
+  // line goes to standard error, and no game is held.
   bool load(const std::string& name);
   // Deletes the held game's file and releases the game.
   void remove();
@@ -65,6 +65,10 @@ class GameLoader {
   const std::string& folder() const { return folder_; }
   // Why the last save or load failed; empty after a success.
   const std::string& error() const { return error_; }
+  // The name the last load kept its unreadable file as; empty when it kept
+  // none (the load went well, the file was missing, or it could not be
+  // moved and stays under its name).
+  const std::string& kept_aside() const { return kept_aside_; }
 
  private:
   void report(const char* what, const std::string& path, const std::string& why);
@@ -74,6 +78,7 @@ class GameLoader {
   boost::shared_ptr<Game> game_;
   std::string name_;
   std::string error_;
+  std::string kept_aside_;
 };
 
 }  // namespace lumbrel

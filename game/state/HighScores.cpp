@@ -72,9 +72,9 @@ void HighScoreTable::save() {
     }
     out.close();
   } catch (const std::exception& error) {
-    report_save_failure("The high scores were not saved to " + path_, error.what());
+    report_save_failure(SavedData::scores, "The high scores were not saved to " + path_, error.what());
   } catch (...) {
-    report_save_failure("The high scores were not saved to " + path_, "unknown error");
+    report_save_failure(SavedData::scores, "The high scores were not saved to " + path_, "unknown error");
   }
 }
 

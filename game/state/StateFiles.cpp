@@ -1,5 +1,10 @@
 #include "game/state/StateFiles.h"
 
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "corva/io/FStream.h"
 #include "platform/Debugger.h"
 #include "platform/Files.h"
 
@@ -8,12 +13,40 @@ namespace lumbrel {
 
 namespace {
 
+struct Repairs {
+  RepairTeller teller;
+  bool untold = false;
+  bool kept_aside = false;
+};
+
+Repairs& repairs() {
+  static Repairs state;
+  return state;
+}
+
+// True when the notice was told now.
+bool tell_untold_repair() {
+  Repairs& state = repairs();
+  if (!state.untold || !state.teller) return false;
+  // The teller may read or save again: the notice counts as told first.
+  state.untold = false;
+  const RepairTeller teller = state.teller;
+  if (teller()) return true;
+  state.untold = true;
+  return false;
+}
+
 struct SaveFailures {
   SaveFailureTeller teller;
   bool told = false;
   bool untold = false;
-  std::string reason;  // of the failure not told yet
+  // What the failure not told yet was to keep, and why it failed.
+  SavedData what = SavedData::progress;
+  std::string reason;
 };
+
+// Longer reasons are cut: the notice has room for one line of it.
+const std::size_t reason_length = 48;
 
 SaveFailures& save_failures() {
   static SaveFailures failures;
@@ -27,11 +60,12 @@ void report_state_failure(const std::string& text, const std::string& reason) {
   platform::debug_output(line.data(), line.size());
 }
 
-void report_save_failure(const std::string& text, const std::string& reason) {
+void report_save_failure(SavedData what, const std::string& text, const std::string& reason) {
   report_state_failure(text, reason);
   SaveFailures& failures = save_failures();
   if (failures.told || failures.untold) return;
   failures.untold = true;
+  failures.what = what;
   failures.reason = reason;
   tell_untold_save_failure();
 }
@@ -43,18 +77,133 @@ void set_save_failure_teller(const SaveFailureTeller& teller) {
   tell_untold_save_failure();
 }
 
-void tell_untold_save_failure() {
+bool tell_untold_save_failure() {
+  const bool repair_told = tell_untold_repair();
   SaveFailures& failures = save_failures();
-  if (!failures.untold || failures.told || !failures.teller) return;
+  if (!failures.untold || failures.told || !failures.teller) return repair_told;
   // The teller may save again (and fail): the notice counts as told first.
   failures.told = true;
   const SaveFailureTeller teller = failures.teller;
-  if (teller(failures.reason)) {
+  if (teller(failures.what, reason_for_player(failures.reason))) {
     failures.untold = false;
     failures.reason.clear();
-  } else {
-    failures.told = false;
+    return true;
   }
+  failures.told = false;
+  return repair_told;
+}
+
+bool save_failure_untold() {
+  const SaveFailures& failures = save_failures();
+  return failures.untold && !failures.told;
+}
+
+std::string reason_for_player(const std::string& reason) {
+  // The error texts put each file name after the system's words as " ('name')".
+  std::string words = reason.substr(0, reason.find(" ('"));
+  while (!words.empty() && (words.back() == ' ' || words.back() == '.' || words.back() == '\n')) words.pop_back();
+  if (words.size() > reason_length) {
+    words.resize(reason_length - 3);
+    // Cut at a space when there is one, so that no word is cut in two.
+    const std::size_t space = words.rfind(' ');
+    if (space != std::string::npos && space > reason_length / 2) words.resize(space);
+    words += "...";
+  }
+  return words;
+}
+
+void report_repaired_damage(bool kept_aside) {
+  repairs().untold = true;
+  repairs().kept_aside = kept_aside;
+  tell_untold_repair();
+}
+
+bool repaired_damage_kept_aside() { return repairs().kept_aside; }
+
+void set_repair_teller(const RepairTeller& teller) {
+  repairs().teller = teller;
+  tell_untold_repair();
+}
+
+namespace {
+
+// Reads up to size bytes; the count read, -1 on failure.
+long long read_some(int fd, char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const long long n = platform::read_file(fd, buffer + done, size - done);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long long>(done);
+}
+
+// The two files hold the same bytes.
+bool same_bytes(const std::string& a, const std::string& b) {
+  const int fa = platform::open_file(a.c_str(), platform::Access::read, platform::Creation::open_existing);
+  const int fb = platform::open_file(b.c_str(), platform::Access::read, platform::Creation::open_existing);
+  bool same = fa >= 0 && fb >= 0;
+  std::vector<char> ba(16 * 1024), bb(16 * 1024);
+  while (same) {
+    const long long na = read_some(fa, ba.data(), ba.size());
+    const long long nb = read_some(fb, bb.data(), bb.size());
+    if (na < 0 || na != nb || std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(na)) != 0) same = false;
+    if (na <= 0) break;
+  }
+  if (fa >= 0) platform::close_file(fa);
+  if (fb >= 0) platform::close_file(fb);
+  return same;
+}
+
+// Copies the file to a new file at copy, written whole beside it and only
+// then put in place: a copy stopped half-way leaves no file under that name.
+void copy_file(const std::string& path, const std::string& copy) {
+  const int in = platform::open_file(path.c_str(), platform::Access::read, platform::Creation::open_existing);
+  if (in < 0) throw std::runtime_error(platform::error_text(platform::last_error()));
+  try {
+    io::OFStream out(copy.c_str(), 18, state_file_mask, false);
+    std::vector<char> buffer(16 * 1024);
+    for (;;) {
+      const long long n = read_some(in, buffer.data(), buffer.size());
+      if (n < 0) throw std::runtime_error(platform::error_text(platform::last_error()));
+      if (n == 0) break;
+      out.write(buffer.data(), static_cast<std::size_t>(n));
+    }
+    out.close();
+  } catch (...) {
+    platform::close_file(in);
+    throw;
+  }
+  platform::close_file(in);
+}
+
+}  // namespace
+
+std::string keep_damaged_copy(const std::string& path, const std::string& reason) {
+  std::string failure = "no free name";
+  // An older kept copy is never replaced.
+  const int most_copies = 1000;
+  for (int number = 0; number < most_copies; ++number) {
+    const std::string aside = path + ".bad" + (number == 0 ? std::string() : "." + std::to_string(number));
+    if (platform::path_exists(aside.c_str())) {
+      if (!platform::is_directory(aside.c_str()) && same_bytes(path, aside)) {
+        report_state_failure("'" + path + "' cannot be read; a copy is kept as '" + aside + "'", reason);
+        return aside;
+      }
+      continue;
+    }
+    try {
+      copy_file(path, aside);
+      report_state_failure("'" + path + "' cannot be read; a copy is kept as '" + aside + "'", reason);
+      return aside;
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    break;
+  }
+  report_state_failure("'" + path + "' cannot be read and no copy of it could be kept (" + failure + ")", reason);
+  return std::string();
 }
 
 std::string keep_damaged_file(const std::string& path, const std::string& reason) {

@@ -18,26 +18,59 @@ constexpr int state_file_mask = io::Stream::bad | io::Stream::fail | io::Stream:
 // One line: the text, ": " and the reason.
 void report_state_failure(const std::string& text, const std::string& reason);
 
-// A save of the player's data that failed (a profile, the registry, a saved
-// game, a score table, the settings): reported as report_state_failure does,
-// and told to the player once in the run, with the reason, through the
-// teller. A failure that no teller could show yet waits for the next
-// tell_untold_save_failure; only the first one is told.
-void report_save_failure(const std::string& text, const std::string& reason);
+// What a failed save was to keep, as the player is told it: the progress
+// (a profile, a saved game), the settings, the high scores, or the list of
+// players (the registry and the name of the last player).
+enum class SavedData { progress, settings, scores, players };
 
-// Shows the player that a save failed and why; false when nothing can be
-// shown yet.
-typedef std::function<bool(const std::string& reason)> SaveFailureTeller;
+// A save of the player's data that failed: reported as report_state_failure
+// does, and told to the player once in the run, with what was not saved and
+// why, through the teller. A failure that no teller could show yet waits for
+// the next tell_untold_save_failure; only the first one is told.
+void report_save_failure(SavedData what, const std::string& text, const std::string& reason);
+
+// Shows the player that a save failed, what and why; false when nothing can
+// be shown yet.
+typedef std::function<bool(SavedData what, const std::string& reason)> SaveFailureTeller;
 // Sets the teller (empty: none) and hands it a failure not told yet. A new
 // teller tells the next failure again.
 void set_save_failure_teller(const SaveFailureTeller& teller);
-// Hands a failure not told yet to the teller.
-void tell_untold_save_failure();
+// Hands a failure not told yet to the teller, and a repaired damage not told
+// yet to the repair teller; true when either was told now.
+bool tell_untold_save_failure();
+// Whether a failure waits to be told.
+bool save_failure_untold();
+
+// A file of the player's found damaged and repaired as it was read (the
+// users registry): told to the player once, through the repair teller, as
+// soon as one can show it. kept_aside: whether a copy of the damaged file
+// was kept (when none could be, the file stays in place and is not repaired
+// on disk yet).
+void report_repaired_damage(bool kept_aside);
+// Whether the repair handed to the teller last kept a copy of the damage.
+bool repaired_damage_kept_aside();
+// Shows the player that a damaged file was repaired; false when nothing can
+// be shown yet.
+typedef std::function<bool()> RepairTeller;
+// Sets the repair teller (empty: none) and hands it a repair not told yet.
+void set_repair_teller(const RepairTeller& teller);
+
+// The reason as the player reads it: the system's own words, without the
+// file names that the error texts carry in brackets (" ('path')"; those go to
+// the log only), and cut to a line's length.
+std::string reason_for_player(const std::string& reason);
 
 // Keeps a file that could not be read aside as its name + ".bad" (so that
 // nothing saved later under its name takes the player's data with it) and
 // reports it. Gives the new name, empty when nothing could be kept.
 std::string keep_damaged_file(const std::string& path, const std::string& reason);
+
+// Keeps a copy of a file that could not be read as its name + ".bad" (the
+// first free name of ".bad", ".bad.1" and so on) and reports it. The file
+// itself stays where it is, so that it is there until what repairs it has
+// replaced it whole. A copy kept earlier with the same bytes serves again.
+// Gives the copy's name, empty when no copy could be kept.
+std::string keep_damaged_copy(const std::string& path, const std::string& reason);
 
 }  // namespace lumbrel
 }  // namespace corva

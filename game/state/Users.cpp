@@ -1,7 +1,9 @@
 #include "game/state/Users.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -80,6 +82,35 @@ void place_entry(Users::Entry& entry) {
   entry.user_file = user_file_in(folder);
 }
 
+// The numbers of the user folders in the profiles folder, ascending: real
+// folders (not links) named by a decimal number as user folders are.
+std::vector<std::uint32_t> numbered_folders_on_disk() {
+  std::vector<std::uint32_t> numbers;
+  const std::string profiles = profiles_folder();
+  DIR* dir = ::opendir(profiles.c_str());
+  if (!dir) return numbers;
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string name = item->d_name;
+    const std::string folder = numbered_folder(name);
+    struct stat st {};
+    if (folder.empty() || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    numbers.push_back(static_cast<std::uint32_t>(std::stoul(name)));
+  }
+  ::closedir(dir);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+// The name a user found on disk is listed under: its own, or, when another
+// listed user has it, the first free of "name (2)", "name (3)" and so on.
+std::string free_name(const std::set<std::string>& names, const std::string& name) {
+  if (!names.count(name)) return name;
+  for (std::uint64_t n = 2;; ++n) {
+    const std::string candidate = name + " (" + std::to_string(n) + ")";
+    if (!names.count(candidate)) return candidate;
+  }
+}
+
 }  // namespace
 
 Users::Users() : impl_(new Impl) { load_ids(); }
@@ -109,10 +140,45 @@ void Users::load_ids() {
     }
     in.close();
   } catch (const std::exception& error) {
-    // What was read before the damage stays, and is written again at once as
-    // the registry, so that every later start lists it too. The damaged file
-    // is kept for the player; one that could not be kept is not written over.
-    if (!keep_damaged_file(path, error.what()).empty()) save_ids();
+    // What was read before the damage stays, and every user whose folder
+    // holds a whole "user.dat" joins it; this is written again at once as the
+    // registry, so that every later start lists them too. A copy of the
+    // damaged file is kept for the player first, and the file itself stays
+    // until the repaired registry replaces it whole: a save that fails or is
+    // stopped leaves it for the next start to repair again. One of which no
+    // copy could be kept is not written over.
+    recover_users();
+    const bool kept = !keep_damaged_copy(path, error.what()).empty();
+    if (kept) save_ids();
+    report_repaired_damage(kept);
+  }
+}
+
+void Users::recover_users() {
+  for (const std::uint32_t number : numbered_folders_on_disk()) {
+    // No number on disk is handed out again.
+    if (number >= impl_->next_folder_number) impl_->next_folder_number = number == 0xFFFFFFFFu ? number : number + 1;
+    const std::string folder = folder_of_number(number);
+    bool listed = false;
+    for (const Entry& entry : impl_->entries) listed = listed || entry.folder == folder;
+    if (listed) continue;
+    const std::string file = user_file_in(folder);
+    if (!platform::path_exists(file.c_str())) continue;
+    User user;
+    try {
+      io::IFStream in(file.c_str(), 1, state_file_mask);
+      lumbrel::read_user(in, user);
+      in.close();
+    } catch (const std::exception& error) {
+      report_state_failure("The user of '" + folder + "' cannot be listed again", error.what());
+      continue;
+    }
+    Entry entry;
+    entry.name = free_name(impl_->names, user.name);
+    entry.folder = folder;
+    entry.user_file = file;
+    impl_->entries.push_back(entry);
+    impl_->names.insert(entry.name);
   }
 }
 
@@ -130,7 +196,8 @@ void Users::save_ids() {
     }
     out.close();
   } catch (const std::exception& error) {
-    report_save_failure(std::string("The users registry was not saved to ") + path, error.what());
+    report_save_failure(SavedData::players, std::string("The users registry was not saved to ") + path,
+                        error.what());
   }
 }
 
@@ -174,8 +241,10 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
     boost::shared_ptr<User> user(new User);
     lumbrel::read_user(in, *user);
     in.close();
-    // The saved games stay in the user's own folder, whatever the file says.
+    // The saved games stay in the user's own folder, and the profile is saved
+    // back under the name it is listed by, whatever the file says.
     user->folder = folder;
+    user->name = name;
     return user;
   } catch (const std::exception& error) {
     platform::debug_output(recreate.data(), recreate.size());
@@ -196,7 +265,8 @@ void Users::save_user(const boost::shared_ptr<User>& user) {
   if (!entry) return;
   const std::string file = user_file_in(user_folder(*entry));
   if (file.empty()) {
-    report_save_failure("The profile of " + user->name + " was not saved", "its folder is not a numbered folder");
+    report_save_failure(SavedData::progress, "The profile of " + user->name + " was not saved",
+                        "its folder is not a numbered folder");
     return;
   }
   try {
@@ -205,7 +275,8 @@ void Users::save_user(const boost::shared_ptr<User>& user) {
     write_user(out, *user);
     out.close();
   } catch (const std::exception& error) {
-    report_save_failure("The profile of " + user->name + " was not saved to " + file, error.what());
+    report_save_failure(SavedData::progress, "The profile of " + user->name + " was not saved to " + file,
+                        error.what());
   }
 }
 
@@ -260,7 +331,8 @@ void Users::save_last_logged() {
     io::write_string(out, impl_->last_logged);
     out.close();
   } catch (const std::exception& error) {
-    report_save_failure(std::string("The last user's name was not saved to ") + path, error.what());
+    report_save_failure(SavedData::players, std::string("The last user's name was not saved to ") + path,
+                        error.what());
   }
 }
 

@@ -41,8 +41,11 @@ class Users {
   };
   struct Impl;
 
-  // Reads "users.id". A damaged one is kept aside, and the entries read
-  // before the damage are written again at once as the registry.
+  // Reads "users.id". Of a damaged one a copy is kept aside; the entries
+  // read before the damage, then every user whose numbered folder holds a
+  // whole "user.dat" (under the name in it, or "name (2)" and so on when that
+  // name is taken), are written again at once as the registry, and the player
+  // is told (report_repaired_damage).
   Users();
   ~Users();
   Users(const Users&) = delete;
@@ -51,10 +54,10 @@ class Users {
   // Registers a new user under the next folder number. Its "user.dat" is
   // written by the first save_user.
   boost::shared_ptr<User> create_user(const std::string& name);
-  // The user's profile; null for an unknown name. A user without "user.dat"
-  // is deleted and made anew; one whose "user.dat" cannot be read keeps its
-  // folder and saved games and comes back with the defaults (the damaged
-  // file kept aside as "user.dat.bad").
+  // The user's profile, under the name asked for; null for an unknown name.
+  // A user without "user.dat" is deleted and made anew; one whose "user.dat"
+  // cannot be read keeps its folder and saved games and comes back with the
+  // defaults (the damaged file kept aside as "user.dat.bad").
   boost::shared_ptr<User> read_user(const std::string& name);
   // Writes the user's "user.dat" into the folder of the entry of its name.
   void save_user(const boost::shared_ptr<User>& user);
@@ -70,6 +73,9 @@ class Users {
 
  private:
   void load_ids();
+  // Lists the users of the numbered folders that no entry names, and moves
+  // the next folder number past every numbered folder on disk.
+  void recover_users();
   void save_ids();
   void load_last_logged();
   void save_last_logged();

@@ -42,10 +42,15 @@ struct Glyph {
   std::vector<uint8_t> coverage;  // w x h
 };
 
+// ASCII, Latin-1, Latin Extended-A (the letters of the other European
+// languages written in Latin letters), the Romanian letters with a comma
+// below, and the Russian letters.
 std::vector<uint32_t> character_set() {
   std::vector<uint32_t> codes;
   for (uint32_t c = 32; c <= 126; ++c) codes.push_back(c);
   for (uint32_t c = 0xA0; c <= 0xFF; ++c) codes.push_back(c);
+  for (uint32_t c = 0x100; c <= 0x17F; ++c) codes.push_back(c);
+  for (uint32_t c = 0x218; c <= 0x21B; ++c) codes.push_back(c);
   codes.push_back(0x401);
   for (uint32_t c = 0x410; c <= 0x44F; ++c) codes.push_back(c);
   codes.push_back(0x451);

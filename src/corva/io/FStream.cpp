@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -84,11 +85,19 @@ long temporary_owner(const std::string& name) {
   return static_cast<long>(pid);
 }
 
+// How long a temporary file must have stood unchanged before it counts as
+// left behind. A process id says nothing of a copy of the program in another
+// process namespace or on another machine sharing the folder, which may be
+// writing it now: only a file that nothing has written for this long is
+// surely nobody's save in progress.
+constexpr time_t leftover_age_seconds = 60 * 60;
+
 // Removes the temporary files that saves into the folder of target left
 // behind when they were stopped half-way: plain files of the temporaries'
-// shape whose process is gone, or is this one and is not writing them. A
-// file of another shape, a folder or a link, and the files of a running
-// process (another copy of the program saving now) stay.
+// shape, unchanged for an hour, whose process is gone, or is this one and is
+// not writing them. A file of another shape, a folder or a link, a file
+// written within the hour, and the files of a running process (another copy
+// of the program saving now) stay.
 void remove_leftover_temporaries(const std::string& target) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
@@ -102,6 +111,7 @@ void remove_leftover_temporaries(const std::string& target) {
   }
   const int fd = ::dirfd(dir);
   const long self = static_cast<long>(::getpid());
+  const time_t now = ::time(nullptr);
   std::lock_guard<std::mutex> lock(temporaries_mutex());
   for (const std::string& name : names) {
     const long owner = temporary_owner(name);
@@ -112,6 +122,8 @@ void remove_leftover_temporaries(const std::string& target) {
     }
     struct stat st {};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A file dated in the future (a clock set back) counts as fresh.
+    if (now == static_cast<time_t>(-1) || st.st_mtim.tv_sec > now - leftover_age_seconds) continue;
     ::unlinkat(fd, name.c_str(), 0);
   }
   ::closedir(dir);

@@ -36,6 +36,8 @@ class IFStream : public IStream, public FStreamMixin {
 // a stream that did not fail flushes it to disk and renames it over the named
 // file. A save that fails, or a stream destroyed while an exception is
 // thrown, removes the temporary file and leaves the old file as it was.
+// Opening removes the temporary files that saves stopped half-way left in the
+// folder: those of a process that is gone and unchanged for an hour.
 class OFStream : public OStream, public FStreamMixin {
  public:
   OFStream();

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -294,6 +298,73 @@ TEST(FileStreams, ASaveAbandonedByAnExceptionKeepsTheOldFile) {
   } catch (const corva::io::Failure& failure) {
     EXPECT_NE(std::string(failure.what()).find("('" + missing + "')"), std::string::npos) << failure.what();
   }
+}
+
+namespace {
+
+// The number in base 36 with the digits 0-9 and a-z, as the temporary
+// files' names carry process ids.
+std::string in_base36(unsigned long value) {
+  std::string text;
+  do {
+    text.insert(text.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
+    value /= 36;
+  } while (value);
+  return text;
+}
+
+// The id of a process that has ended.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+}  // namespace
+
+// A save stopped half-way leaves "<name>.tmp-<process>-<serial>" beside the
+// file. The next save into the folder removes it only when no save anywhere
+// can still be writing it: its process is gone here and nothing has written
+// it for an hour (a copy of the program in another process namespace or on
+// another machine sharing the folder has a process id that means nothing
+// here).
+TEST(FileStreams, ASaveRemovesOnlyTemporariesLeftForAnHourByAGoneProcess) {
+  const std::string gone = in_base36(static_cast<unsigned long>(ended_process()));
+  const std::string self = in_base36(static_cast<unsigned long>(::getpid()));
+  const std::string running = in_base36(static_cast<unsigned long>(::getppid()));
+  const long minute = 60;
+  const struct {
+    std::string name;
+    long age;  // seconds since it was last written; negative: in the future
+    bool removed;
+  } cases[] = {
+      {"game.dat.tmp-" + gone + "-1", 0, false},                // being written elsewhere now
+      {"game.dat.tmp-" + gone + "-2", 50 * minute, false},      // within the hour
+      {"game.dat.tmp-" + gone + "-3", 70 * minute, true},
+      {"other.hs.tmp-" + gone + "-4", 3 * 24 * 60 * minute, true},
+      {"game.dat.tmp-" + gone + "-5", -10 * minute, false},     // a clock set back
+      {"game.dat.tmp-" + running + "-6", 70 * minute, false},   // its process runs
+      {"game.dat.tmp-" + self + "-zzzzz", 0, false},            // this process, fresh
+      {"game.dat.tmp-" + self + "-zzzzy", 70 * minute, true},   // this process, no save writes it
+  };
+  const std::string folder = fresh_folder("leftovers");
+  const time_t now = ::time(nullptr);
+  for (const auto& c : cases) {
+    const std::string path = folder + c.name;
+    write_file(path, "left");
+    const struct timespec times[2] = {{now - c.age, 0}, {now - c.age, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0)) << c.name;
+  }
+  {
+    OFStream stream((folder + "game.dat").c_str(), 18, mask13);
+    stream.write_4(std::uint32_t(1));
+    ASSERT_TRUE(stream.close());
+  }
+  for (const auto& c : cases)
+    EXPECT_EQ(std::filesystem::exists(folder + c.name), !c.removed) << c.name << ", " << c.age << " s old";
+  EXPECT_TRUE(std::filesystem::exists(folder + "game.dat"));
 }
 
 }  // namespace file_stream_test_cases

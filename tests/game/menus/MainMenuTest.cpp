@@ -8,11 +8,13 @@
 
 #include <boost/make_shared.hpp>
 
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "corva/File.h"
+#include "corva/fw/app/AppImpl.h"
 #include "corva/fw/gui/StringPushButton.h"
 #include "game/app/ShortcutFile.h"
 #include "game/screens/HighScoresScreen.h"
@@ -86,10 +88,79 @@ TEST_F(MainMenu, ASaveThatFailedBeforeTheMenuIsToldOverIt) {
   frame();
   ASSERT_TRUE(top_is<MessageScreen>());
   const std::wstring text = static_cast<MessageScreen&>(*system().top_screen()).text();
-  EXPECT_EQ(0u, text.find(L"Not saved: ")) << std::string(text.begin(), text.end());
-  EXPECT_NE(std::wstring::npos, text.find(L"Is a directory")) << std::string(text.begin(), text.end());
+  EXPECT_EQ(L"Players not saved: Is a directory", text) << std::string(text.begin(), text.end());
   EXPECT_EQ(menu, system().stack().front());
   platform::remove_tree(last.c_str());
+}
+
+// The settings that could not be saved at start-up, with nobody logged in:
+// the notice comes over the menu alone, and the select-user popup slides in
+// only once the notice is closed, not behind it.
+TEST_F(MainMenu, TheStartUpNoticeComesBeforeThePlayerList) {
+  const std::string settings = app->impl()->config.user_config_path();
+  platform::remove_file(settings.c_str());
+  ASSERT_TRUE(corva::create_directories(settings + "/"));
+  EXPECT_FALSE(app->impl()->config.save_user_config());
+
+  boost::shared_ptr<MainMenuScreen> menu = show();
+  ASSERT_TRUE(menu);
+  for (int i = 0; i < 5; ++i) frame();
+  ASSERT_EQ(system().stack().size(), 2u);
+  EXPECT_EQ(menu, system().stack()[0]);
+  ASSERT_TRUE(top_is<MessageScreen>());
+  const std::wstring text = static_cast<MessageScreen&>(*system().top_screen()).text();
+  EXPECT_EQ(L"Settings not saved: Is a directory", text) << std::string(text.begin(), text.end());
+
+  static_cast<MessageScreen&>(*system().top_screen()).on_enter();
+  settle();
+  // Right above the menu (with nobody registered it may open the new-user
+  // popup over itself).
+  ASSERT_GE(system().stack().size(), 2u);
+  EXPECT_EQ(menu, system().stack()[0]);
+  EXPECT_TRUE(dynamic_cast<SelectUserScreen*>(system().stack()[1].get()));
+  for (const auto& screen : system().stack()) EXPECT_FALSE(dynamic_cast<MessageScreen*>(screen.get()));
+  platform::remove_tree(settings.c_str());
+}
+
+// A returning player whose list of players was damaged inside its first
+// entry (bytes 0x1d to 0x1f flipped): the menu tells of the repair over itself
+// alone; once the notice is closed, the player is logged in to their own
+// profile as at any start. The next start says nothing.
+TEST_F(MainMenu, AReturningPlayerFindsTheirProfileAfterTheListWasRepaired) {
+  session.reset();
+  {
+    Users users;
+    users.save_user(users.create_user("Ann"));
+    boost::shared_ptr<User> bob = users.create_user("Bob");
+    bob->shown_tutorials = {"first_screen"};
+    users.save_user(bob);
+    users.set_last_logged("Bob");
+  }
+  std::string damaged = read_file(users_id_path());
+  for (size_t i = 0x1d; i <= 0x1f; ++i) damaged[i] = char(~damaged[i]);
+  write_file(users_id_path(), damaged);
+  session.reset(new GameSession(*app));
+
+  boost::shared_ptr<MainMenuScreen> menu = show();
+  ASSERT_TRUE(menu);
+  for (int i = 0; i < 5; ++i) frame();
+  ASSERT_EQ(system().stack().size(), 2u);
+  ASSERT_TRUE(top_is<MessageScreen>());
+  EXPECT_EQ(L"The list of players was repaired.", static_cast<MessageScreen&>(*system().top_screen()).text());
+  static_cast<MessageScreen&>(*system().top_screen()).on_enter();
+  finish_fade();
+  ASSERT_TRUE(session->user());
+  EXPECT_EQ(session->user()->name, "Bob");
+  EXPECT_EQ(session->user()->folder, profiles_folder() + "/1");
+  EXPECT_EQ(session->user()->shown_tutorials, (std::set<std::string>{"first_screen"}));
+  EXPECT_EQ(session->users().names(), (std::set<std::string>{"Ann", "Bob"}));
+
+  system().clear();
+  release_main_menu_holder();
+  session.reset(new GameSession(*app));
+  show();
+  for (int i = 0; i < 5; ++i) frame();
+  for (const auto& screen : system().stack()) EXPECT_FALSE(dynamic_cast<MessageScreen*>(screen.get()));
 }
 
 TEST_F(MainMenu, FirstAppearanceWithUsersFadesFromBlack) {

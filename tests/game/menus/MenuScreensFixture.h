@@ -123,7 +123,13 @@ inline std::string texts_xml() {
          "<headers adventure_header=\"Adventure\" survival_header=\"Survival\"/>"
          "<tooltips in_game=\"Game in progress\"/>"
          "<survival_disabled text=\"Not yet\"/>"
-         "<messages save_failed=\"Not saved: %reason%\"/>"
+         "<messages"
+         " save_failed_progress=\"Progress not saved: %reason%\""
+         " save_failed_settings=\"Settings not saved: %reason%\""
+         " save_failed_scores=\"Scores not saved: %reason%\""
+         " save_failed_players=\"Players not saved: %reason%\""
+         " users_damaged=\"The list of players was repaired.\""
+         " users_damaged_unkept=\"The list of players was repaired; no copy kept.\"/>"
          "</root>";
 }
 

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "game/state/GameLoader.h"
 #include "game/state/GamePaths.h"
 #include "game/state/HighScores.h"
+#include "game/state/StateFiles.h"
 #include "game/state/Users.h"
 #include "platform/Files.h"
 #include "tests/game/gather/GatherFixture.h"
@@ -296,10 +300,34 @@ TEST_F(Session, ContinueOfADamagedSaveTellsThePlayer) {
   EXPECT_TRUE(top<GlobalMapScreen>());
 }
 
-// The notice of a save that failed because a folder stands where the file goes.
-void expect_not_saved_notice(const std::wstring& text) {
-  EXPECT_EQ(0u, text.find(L"Not saved: ")) << std::string(text.begin(), text.end());
-  EXPECT_NE(std::wstring::npos, text.find(L"Is a directory")) << std::string(text.begin(), text.end());
+// "Continue" of a file that cannot be read and cannot be kept aside either
+// (every name for a kept copy is taken): the player is told it could not be
+// read, without a word of keeping it, and the file stays where it was.
+TEST_F(Session, AnUnreadableSaveThatCouldNotBeKeptAsideIsNotSaidToBeKept) {
+  log_in();
+  const std::string path = game_path("adventure");
+  write_file(path, "this is not a saved game");
+  write_file(path + ".bad", "kept before");
+  for (int i = 1; i < 1000; ++i) write_file(path + ".bad." + std::to_string(i), "kept before");
+  session->play_adventure();
+  stay_on_the_map();
+  settle();
+  const boost::shared_ptr<NewOrContinueGameScreen> choice = top<NewOrContinueGameScreen>();
+  ASSERT_TRUE(choice);
+  click_part(*choice, continue_at, button_size);
+  settle();
+  const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(L"The saved game cannot be read; none kept.", notice->text());
+  EXPECT_EQ("this is not a saved game", read_file(path));
+  EXPECT_EQ("kept before", read_file(path + ".bad"));
+  EXPECT_FALSE(session->has_game());
+}
+
+// The notice of a save that failed because a folder stands where the file
+// goes: the text for what was not saved, with the system's words and no path.
+void expect_not_saved_notice(const std::wstring& text, const std::wstring& what) {
+  EXPECT_EQ(what + L" not saved: Is a directory", text) << std::string(text.begin(), text.end());
 }
 
 // A save that fails (a folder stands where each file of the store goes) is
@@ -320,7 +348,7 @@ TEST_F(Session, FailedSavesAreToldOnceWithTheReason) {
   settle();
   const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
   ASSERT_TRUE(notice);
-  expect_not_saved_notice(notice->text());
+  expect_not_saved_notice(notice->text(), L"Progress");
   EXPECT_TRUE(session->has_game());
 
   key(key_enter);
@@ -348,11 +376,105 @@ TEST_F(Session, SettingsNotSavedAreToldOnceTheSessionCanShowIt) {
   settle();
   const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
   ASSERT_TRUE(notice);
-  expect_not_saved_notice(notice->text());
+  expect_not_saved_notice(notice->text(), L"Settings");
   key(key_enter);
   settle();
   EXPECT_EQ(menu, screens()->top_screen());
   platform::remove_tree(settings.c_str());
+}
+
+// The notice names what was not saved, by the file that failed: a folder
+// stands where that file goes, the rest of the store is written as usual.
+TEST_F(Session, TheNoticeNamesWhatWasNotSaved) {
+  const boost::shared_ptr<User> user = log_in();
+  session->play_adventure();
+  stay_on_the_map();
+  settle();
+  ASSERT_TRUE(top<GlobalMapScreen>());
+  struct Case {
+    std::string path;
+    std::function<void()> save;
+    std::wstring what;
+  };
+  const std::vector<Case> cases = {
+      {user->folder + "/user.dat", [&] { session->store_progress(); }, L"Progress"},
+      {game_path("adventure"), [&] { session->store_progress(); }, L"Progress"},
+      {profiles_folder() + "/adventure.hs", [&] { session->store_progress(); }, L"Scores"},
+      {users_id_path(), [&] { session->users().create_user("Another"); }, L"Players"},
+      {app->impl()->config.user_config_path(), [&] { app->impl()->config.save_user_config(); }, L"Settings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    // A new session tells the next failure of the run again.
+    inside().save_failure_screen.reset();
+    set_save_failure_teller(boost::bind(&GameSession::Impl::tell_save_failure, &inside(),
+                                        boost::placeholders::_1, boost::placeholders::_2));
+    platform::remove_file(c.path.c_str());
+    ASSERT_TRUE(corva::create_directories(c.path + "/"));
+    c.save();
+    settle();
+    const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
+    ASSERT_TRUE(notice);
+    expect_not_saved_notice(notice->text(), c.what);
+    key(key_enter);
+    settle();
+    EXPECT_TRUE(top<GlobalMapScreen>());
+    platform::remove_tree(c.path.c_str());
+  }
+}
+
+// A list of players damaged inside its first entry: the session starts with
+// every player whose folder holds a profile, tells the player once that the
+// list was repaired, and the next session finds the list whole and says
+// nothing.
+TEST_F(Session, ARepairedListOfPlayersIsToldOnce) {
+  for (const char* name : {"Ann", "Bob"}) session->users().save_user(session->users().create_user(name));
+  session.reset();
+  std::string damaged = read_file(users_id_path());
+  for (size_t i = 0x1d; i <= 0x1f; ++i) damaged[i] = char(~damaged[i]);
+  write_file(users_id_path(), damaged);
+
+  session.reset(new TestSession(*app));
+  settle();
+  const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(L"The list of players was repaired.", notice->text());
+  EXPECT_EQ(session->users().names(), (std::set<std::string>{"Ann", "Bob"}));
+  key(key_enter);
+  settle();
+  EXPECT_EQ(menu, screens()->top_screen());
+  // Told once: later chances to tell what waits show nothing more.
+  tell_untold_save_failure();
+  settle();
+  EXPECT_EQ(menu, screens()->top_screen());
+
+  session.reset(new TestSession(*app));
+  settle();
+  EXPECT_EQ(menu, screens()->top_screen());
+  EXPECT_EQ(session->users().names(), (std::set<std::string>{"Ann", "Bob"}));
+}
+
+// A repaired list of which no copy could be kept (every spare name holds an
+// older copy) is not said to be kept aside: the damaged file stays as it was,
+// and the players are listed from their own files all the same.
+TEST_F(Session, ARepairedListWhoseDamageCouldNotBeKeptIsNotSaidToBeKept) {
+  for (const char* name : {"Ann", "Bob"}) session->users().save_user(session->users().create_user(name));
+  session.reset();
+  const std::string path = users_id_path();
+  std::string damaged = read_file(path);
+  for (size_t i = 0x1d; i <= 0x1f; ++i) damaged[i] = char(~damaged[i]);
+  write_file(path, damaged);
+  write_file(path + ".bad", "kept before");
+  for (int i = 1; i < 1000; ++i) write_file(path + ".bad." + std::to_string(i), "kept before");
+
+  session.reset(new TestSession(*app));
+  settle();
+  const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(L"The list of players was repaired; no copy kept.", notice->text());
+  EXPECT_EQ(session->users().names(), (std::set<std::string>{"Ann", "Bob"}));
+  EXPECT_EQ(damaged, read_file(path));
+  EXPECT_EQ("kept before", read_file(path + ".bad"));
 }
 
 // A new adventure leaves the user's running score of the abandoned one as a

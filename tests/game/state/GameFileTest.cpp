@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/board/Cell.h"
 #include "game/levels/Comb.h"
 #include "game/levels/GatherFlowersLevel.h"
 #include "game/session/Game.h"
@@ -261,6 +262,31 @@ TEST_F(GameFile, FailedSaveKeepsTheOldFileAndTheGame) {
   ASSERT_TRUE(loader->save());
   EXPECT_TRUE(before != read_file(path()));
   EXPECT_TRUE(loader->error().empty());
+}
+
+// A game saved inside a level whose statistics' turns stand at the highest
+// value a load accepts loads; a turn played on it and the next save load
+// again, with the turns held there and nothing kept aside as damaged.
+TEST_F(GameFile, TurnsAtTheirLimitLoadAgainAfterATurn) {
+  mid_level().level()->level_stat().turns = max_play_count;
+  ASSERT_TRUE(loader->save());
+  GameLoader player(user, nullptr);
+  ASSERT_TRUE(player.load("adventure"));
+  Level& level = *player.game()->level();
+  EXPECT_EQ(max_play_count, level.level_stat().turns);
+  level.create_controls(parent);
+  level.start_board_arrival();
+  for (int i = 0; i < 40 && level.board_arriving(); ++i) level.update(0.125f);
+  ASSERT_TRUE(level.board_manager()->rotate({CellIndex(1, 1), CellIndex(2, 1), CellIndex(1, 2)}));
+  for (int i = 0; i < 40; ++i) level.update(0.125f);
+  const bool saved = player.save();
+  level.release_controls();
+  ASSERT_TRUE(saved);
+  GameLoader next_start(user, nullptr);
+  ASSERT_TRUE(next_start.load("adventure"));
+  EXPECT_EQ(max_play_count, next_start.game()->level()->level_stat().turns);
+  EXPECT_FALSE(file_there(path() + ".bad"));
+  EXPECT_FALSE(reported("Load Game: "));
 }
 
 // A missing file only answers false: nothing is kept aside or reported.

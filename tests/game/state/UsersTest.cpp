@@ -1,10 +1,15 @@
 #include "game/state/Users.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -28,6 +33,11 @@ class UsersTest : public ::testing::Test {
     platform::remove_tree(profiles.c_str());
     outside = state_home().path() + "/outside";
     platform::remove_tree(outside.c_str());
+    // Nothing left untold by an earlier test.
+    set_save_failure_teller([](SavedData, const std::string&) { return true; });
+    set_save_failure_teller(SaveFailureTeller());
+    set_repair_teller([] { return true; });
+    set_repair_teller(RepairTeller());
   }
 
   std::string folder(int n) const { return profiles + "/" + std::to_string(n); }
@@ -263,7 +273,7 @@ TEST_F(UsersTest, FoldersOfALostRegistryAreNotHandedOutAgain) {
   put_file(users_id_path(), whole.substr(0, 23));  // cut inside the next folder number
   DebugCapture capture;
   Users users;
-  EXPECT_TRUE(users.names().empty());
+  EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B"}));  // from their profiles
   boost::shared_ptr<User> user = users.create_user("X");
   EXPECT_EQ(user->folder, folder(2));
   users.save_user(user);
@@ -422,38 +432,113 @@ TEST_F(UsersTest, DamagedProfileIsKeptAsideAndNothingDeleted) {
   }
 }
 
-// A damaged registry: the users read before the damage are listed at this
-// start and at every later one, from a registry written again at once; the
-// damaged file is kept aside and no user's folder is touched.
-TEST_F(UsersTest, UsersReadBeforeADamageStayListedAtLaterStarts) {
+namespace {
+
+// A file-size limit for this process while it lives (a write beyond it fails
+// with "File too large" instead of ending the process).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &old_));
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  struct rlimit old_ {};
+  void (*old_handler_)(int) = nullptr;
+};
+
+// The number in base 36 with the digits 0-9 and a-z, without padding.
+std::string in_base36(unsigned long value) {
+  std::string text;
+  do {
+    text.insert(text.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
+    value /= 36;
+  } while (value);
+  return text;
+}
+
+// The id of a process that has ended.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// Sets the last write time of a file to the given number of seconds ago.
+void age_file(const std::string& path, long seconds) {
+  const time_t when = ::time(nullptr) - seconds;
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  EXPECT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0)) << path;
+}
+
+}  // namespace
+
+// A registry damaged anywhere, even inside its first entry: every player
+// whose numbered folder holds a whole "user.dat" is listed at this start and
+// at every later one, the entries read before the damage first, then the
+// others by folder number, from a registry written again at once. A copy of
+// the damaged file is kept, no folder is touched, and no numbered folder on
+// disk is handed out again.
+TEST_F(UsersTest, DamagedRegistryListsEveryPlayerWithAProfileAtEveryLaterStart) {
   const std::vector<std::string> names = {"Ann", "Bob", "Cid", "Dee", "Eve"};
-  // Where each entry starts in the file the registry writes.
-  std::vector<size_t> at = {29};
-  for (size_t i = 0; i + 1 < names.size(); ++i) at.push_back(at.back() + entry_bytes(names[i], int(i)).size());
   const struct {
     const char* label;
-    size_t from, to;  // the bytes overwritten, both included
-    size_t read;      // the entries before the damage
+    const char* deleted;     // before the damage; empty: nobody
+    int entry;               // whose bytes from..to are damaged; -1: from..to of the file
+    size_t from, to;         // both included
+    bool flip;               // the bits flipped; otherwise the bytes set to 0xFF
+    std::vector<int> order;  // the folder numbers of the repaired registry, in its order
   } cases[] = {
-      {"bytes 30 to 60", 30, 60, 0},
-      {"the third entry", at[2] + 1, at[2] + 31, 2},
-      {"the last entry", at[4] + 1, at[4] + 31, 4},
+      {"bytes 30 to 60", "", -1, 30, 60, false, {0, 1, 2, 3, 4}},
+      {"bytes 0x1d to 0x1f flipped", "", -1, 0x1d, 0x1f, true, {0, 1, 2, 3, 4}},
+      {"the third entry", "", 2, 1, 31, false, {0, 1, 2, 3, 4}},
+      {"the last entry", "", 4, 1, 31, false, {0, 1, 2, 3, 4}},
+      // Registry order Eve, Bob, Cid, Dee: Eve and Bob are read, Cid and Dee
+      // come back from their folders.
+      {"the third entry after a delete", "Ann", 2, 1, 31, false, {4, 1, 2, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     SetUp();
+    std::vector<int> before;  // the folders in registry order
     {
       Users users;
       for (const std::string& name : names) users.save_user(users.create_user(name));
+      if (*c.deleted) users.delete_user(c.deleted);
     }
-    for (int n = 0; n < 5; ++n) put_file(folder(n) + "/adventure.game", "saved game");
+    for (int n = 0; n < 5; ++n)
+      if (exists(folder(n))) put_file(folder(n) + "/adventure.game", "saved game");
+    // A numbered folder without a profile, and a folder that is not numbered.
+    put_file(folder(7) + "/adventure.game", "saved game");
+    put_file(profiles + "/07/user.dat", header() + u32(0) + str("Zed") + str(profiles + "/07") +
+                                            std::string(1, '\1') + u32(0) + u32(0));
     std::string damaged = users_id();
-    for (size_t i = c.from; i <= c.to; ++i) damaged[i] = '\xFF';
+    // Where the damaged entry starts: past the three strings of each before it.
+    size_t base = 0;
+    if (c.entry >= 0) {
+      base = 29;
+      for (int i = 0; i < 3 * c.entry; ++i) base += 4 + u32_at(damaged, base);
+    }
+    for (size_t i = base + c.from; i <= base + c.to; ++i) damaged[i] = c.flip ? char(~damaged[i]) : '\xFF';
     put_file(users_id_path(), damaged);
 
-    std::vector<std::string> expected(names.begin(), names.begin() + std::ptrdiff_t(c.read));
-    std::string registry = header() + u32(5) + u32(uint32_t(c.read));
-    for (size_t i = 0; i < c.read; ++i) registry += entry_bytes(names[i], int(i));
+    std::string registry = header() + u32(8) + u32(uint32_t(c.order.size()));
+    std::vector<std::string> expected;
+    for (const int n : c.order) {
+      registry += entry_bytes(names[n], n);
+      expected.push_back(names[n]);
+    }
+    std::sort(expected.begin(), expected.end());
     {
       Users users;
       EXPECT_EQ(listed(users), expected);
@@ -465,17 +550,168 @@ TEST_F(UsersTest, UsersReadBeforeADamageStayListedAtLaterStarts) {
       Users users;
       EXPECT_EQ(listed(users), expected) << "start " << start;
       EXPECT_EQ(capture.text().find("users.id"), std::string::npos) << capture.text();
-      for (size_t i = 0; i < c.read; ++i) {
-        boost::shared_ptr<User> user = users.read_user(names[i]);
+      for (const int n : c.order) {
+        boost::shared_ptr<User> user = users.read_user(names[n]);
         ASSERT_TRUE(user);
-        EXPECT_EQ(user->folder, folder(int(i)));
+        EXPECT_EQ(user->name, names[n]);
+        EXPECT_EQ(user->folder, folder(n));
       }
       // A new player never takes a folder that is on disk.
-      if (start == 1) EXPECT_EQ(users.create_user("New")->folder, folder(5));
+      if (start == 1) {
+        EXPECT_EQ(users.create_user("New")->folder, folder(8));
+      }
     }
     EXPECT_FALSE(exists(std::string(users_id_path()) + ".bad.1"));
-    for (int n = 0; n < 5; ++n) EXPECT_EQ(file_bytes(folder(n) + "/adventure.game"), "saved game") << n;
+    for (int n = 0; n < 8; ++n)
+      if (exists(folder(n))) EXPECT_EQ(file_bytes(folder(n) + "/adventure.game"), "saved game") << n;
+    EXPECT_TRUE(exists(profiles + "/07/user.dat"));
   }
+}
+
+// The damaged registry stays in place until the repaired one has replaced it
+// whole: a repair whose copy or save fails (a file-size limit) or that is
+// stopped half-way leaves it to the next start, which lists the same players
+// and repairs it; the start after that finds it whole.
+TEST_F(UsersTest, RepairThatFailsOrIsStoppedLeavesTheDamagedRegistryToTheNextStart) {
+  const std::string bad = std::string(users_id_path()) + ".bad";
+  const std::string gone = in_base36(static_cast<unsigned long>(ended_process()));
+  const struct {
+    const char* label;
+    rlim_t limit;  // for the first start; 0: none
+    bool cut;      // cut inside the first entry; otherwise C's name length made huge
+    bool copied;   // the copy was made before the stop
+    const char* left_temporary;  // what the stop left half-written; empty: nothing
+  } cases[] = {
+      {"the copy fails", 16, false, false, ""},
+      {"the registry's save fails", 100, true, false, ""},
+      {"stopped while copying", 0, false, false, "users.id.bad.tmp-"},
+      {"stopped after the copy", 0, true, true, ""},
+      {"stopped while writing the registry", 0, false, true, "users.id.tmp-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    {
+      Users users;
+      for (const char* name : {"A", "B", "C"}) users.save_user(users.create_user(name));
+    }
+    const std::string whole = users_id();
+    std::string damaged = whole;
+    if (c.cut) {
+      damaged = whole.substr(0, 40);
+    } else {
+      const size_t c_name = 29 + entry_bytes("A", 0).size() + entry_bytes("B", 1).size();
+      damaged.replace(c_name, 4, u32(0xFFFFFFF0u));
+    }
+    put_file(users_id_path(), damaged);
+    if (c.copied) put_file(bad, damaged);
+    if (*c.left_temporary) put_file(profiles + "/" + c.left_temporary + gone + "-1", damaged.substr(0, 10));
+    const std::vector<std::string> all = {"A", "B", "C"};
+
+    {
+      std::unique_ptr<FileSizeLimit> limit(c.limit ? new FileSizeLimit(c.limit) : nullptr);
+      Users users;
+      limit.reset();
+      EXPECT_EQ(listed(users), all);
+      if (c.limit) {
+        EXPECT_EQ(users_id(), damaged) << "the damaged registry stays in place";
+      }
+    }
+    if (c.limit) {
+      // The start after the failed repair lists the same players and repairs.
+      Users users;
+      EXPECT_EQ(listed(users), all);
+    }
+    EXPECT_EQ(users_id(), whole) << "repaired";
+    EXPECT_EQ(file_bytes(bad), damaged);
+    EXPECT_FALSE(exists(bad + ".1")) << "one copy of one damage";
+    DebugCapture capture;
+    Users users;
+    EXPECT_EQ(listed(users), all);
+    EXPECT_EQ(capture.text().find("users.id"), std::string::npos) << capture.text();
+    EXPECT_EQ(users_id(), whole);
+  }
+}
+
+// Two players of one name (a name typed again after the list was lost) keep
+// both profiles after a repair: the one listed first keeps the name, the
+// other is listed as "name (2)"; each logs in to its own folder, is saved
+// there under the name it is listed by, and can be deleted alone.
+TEST_F(UsersTest, PlayersOfOneNameAreBothListedAfterARepair) {
+  {
+    Users users;
+    boost::shared_ptr<User> a = users.create_user("A");
+    a->shown_tutorials = {"first_screen"};
+    users.save_user(a);
+    users.save_user(users.create_user("B"));
+  }
+  put_file(folder(2) + "/user.dat", header() + u32(0) + str("A") + str(folder(2)) + std::string(1, '\1') + u32(0) +
+                                        u32(1) + str("survival"));
+  for (int n : {0, 2}) put_file(folder(n) + "/adventure.game", "game " + std::to_string(n));
+  std::string damaged = users_id();
+  for (size_t i = 30; i <= 60; ++i) damaged[i] = '\xFF';
+  put_file(users_id_path(), damaged);
+
+  const std::vector<std::string> both = {"A", "A (2)", "B"};
+  {
+    Users users;
+    EXPECT_EQ(listed(users), both);
+    EXPECT_EQ(users_id(), header() + u32(3) + u32(3) + entry_bytes("A", 0) + entry_bytes("B", 1) +
+                              entry_bytes("A (2)", 2));
+    boost::shared_ptr<User> first = users.read_user("A");
+    boost::shared_ptr<User> second = users.read_user("A (2)");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->folder, folder(0));
+    EXPECT_EQ(first->shown_tutorials, (std::set<std::string>{"first_screen"}));
+    EXPECT_EQ(second->name, "A (2)");
+    EXPECT_EQ(second->folder, folder(2));
+    EXPECT_EQ(second->enabled_modes, (std::set<std::string>{"survival"}));
+    users.save_user(second);
+    EXPECT_EQ(file_bytes(folder(2) + "/user.dat"), header() + u32(0) + str("A (2)") + str(folder(2)) +
+                                                       std::string(1, '\1') + u32(0) + u32(1) + str("survival"));
+    EXPECT_EQ(file_bytes(folder(0) + "/user.dat").find("survival"), std::string::npos);
+  }
+  Users users;
+  EXPECT_EQ(listed(users), both);
+  users.delete_user("A (2)");
+  EXPECT_FALSE(exists(folder(2)));
+  EXPECT_EQ(file_bytes(folder(0) + "/adventure.game"), "game 0");
+  EXPECT_EQ(listed(Users()), (std::vector<std::string>{"A", "B"}));
+}
+
+// The player is told of a repaired registry once, as soon as something can
+// show it; a start that finds the registry whole tells nothing.
+TEST_F(UsersTest, RepairedRegistryIsToldOnce) {
+  int told = 0;
+  bool can_show = false;
+  set_repair_teller([&] {
+    if (!can_show) return false;
+    ++told;
+    return true;
+  });
+  {
+    Users users;
+    users.save_user(users.create_user("A"));
+  }
+  EXPECT_EQ(told, 0);
+  put_file(users_id_path(), users_id().substr(0, 31));
+  {
+    Users users;
+    EXPECT_EQ(listed(users), (std::vector<std::string>{"A"}));
+  }
+  EXPECT_EQ(told, 0) << "nothing can show it yet";
+  can_show = true;
+  tell_untold_save_failure();
+  EXPECT_EQ(told, 1);
+  tell_untold_save_failure();
+  { Users users; }
+  EXPECT_EQ(told, 1);
+  // A second damage is told again.
+  put_file(users_id_path(), "damage");
+  { Users users; }
+  EXPECT_EQ(told, 2);
+  set_repair_teller(RepairTeller());
 }
 
 // Every damage keeps its own copy: an older kept copy is never replaced.
@@ -509,32 +745,10 @@ TEST_F(UsersTest, EachDamagedRegistryKeepsItsOwnCopy) {
   EXPECT_EQ(file_bytes(dat + ".bad.2"), damages[2]);
 }
 
-namespace {
-
-// The number in base 36 with the digits 0-9 and a-z, without padding.
-std::string in_base36(unsigned long value) {
-  std::string text;
-  do {
-    text.insert(text.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
-    value /= 36;
-  } while (value);
-  return text;
-}
-
-// The id of a process that has ended.
-pid_t ended_process() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
-}  // namespace
-
 // A save stopped half-way leaves its temporary file "<name>.tmp-<process>-
-// <serial>" beside the file; the next save into that folder removes it, and
-// nothing of another shape, nor the file of a process that still runs.
+// <serial>" beside the file; the next save into that folder removes it once
+// it has stood for an hour, and nothing of another shape, nor the file of a
+// process that still runs, nor one written within the hour.
 TEST_F(UsersTest, ASaveRemovesTheLeftoversOfStoppedSaves) {
   {
     Users users;
@@ -543,6 +757,7 @@ TEST_F(UsersTest, ASaveRemovesTheLeftoversOfStoppedSaves) {
   const std::string gone = in_base36(static_cast<unsigned long>(ended_process()));
   const std::string self = in_base36(static_cast<unsigned long>(::getpid()));
   const std::string running = in_base36(static_cast<unsigned long>(::getppid()));
+  const std::string fresh = "users.id.tmp-" + gone + "-8";
   const std::string removed[] = {
       "users.id.tmp-" + gone + "-1",
       "users.id.tmp-" + gone + "-2s",
@@ -551,6 +766,7 @@ TEST_F(UsersTest, ASaveRemovesTheLeftoversOfStoppedSaves) {
   };
   const std::string kept[] = {
       "users.id.tmp-" + running + "-1",  // a process that runs
+      fresh,                             // written within the hour
       "users.id.tmp-" + gone,
       "users.id.tmp-" + gone + "-",
       "users.id.tmp-" + gone + "-01",
@@ -563,8 +779,15 @@ TEST_F(UsersTest, ASaveRemovesTheLeftoversOfStoppedSaves) {
       "users.id.tmp",
       "notes.txt",
   };
-  for (const std::string& name : removed) put_file(profiles + "/" + name, "left");
-  for (const std::string& name : kept) put_file(profiles + "/" + name, "mine");
+  const long hours = 60 * 60;
+  for (const std::string& name : removed) {
+    put_file(profiles + "/" + name, "left");
+    age_file(profiles + "/" + name, 2 * hours);
+  }
+  for (const std::string& name : kept) {
+    put_file(profiles + "/" + name, "mine");
+    if (name != fresh) age_file(profiles + "/" + name, 2 * hours);
+  }
   // A folder and a link of the same shape are not files the saves left.
   ASSERT_TRUE(corva::create_directories(profiles + "/users.id.tmp-" + gone + "-3/"));
   put_file(outside + "/target", "mine");
@@ -572,6 +795,7 @@ TEST_F(UsersTest, ASaveRemovesTheLeftoversOfStoppedSaves) {
   // Another folder is left alone until something is saved into it.
   const std::string in_user_folder = folder(0) + "/user.dat.tmp-" + gone + "-5";
   put_file(in_user_folder, "left");
+  age_file(in_user_folder, 2 * hours);
 
   Users users;
   users.create_user("B");  // writes "users.id"
@@ -595,10 +819,12 @@ TEST_F(UsersTest, ASaveRemovesTheLeftoversOfStoppedSaves) {
 // while the teller cannot show it, waits until it can.
 TEST_F(UsersTest, FailedSavesAreHandedToTheTellerOnce) {
   std::vector<std::string> told;
+  std::vector<SavedData> what_told;
   bool can_show = true;
-  const auto teller = [&](const std::string& reason) {
+  const auto teller = [&](SavedData what, const std::string& reason) {
     if (!can_show) return false;
     told.push_back(reason);
+    what_told.push_back(what);
     return true;
   };
   set_save_failure_teller(SaveFailureTeller());
@@ -611,7 +837,9 @@ TEST_F(UsersTest, FailedSavesAreHandedToTheTellerOnce) {
   EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B"}));  // kept in memory
   set_save_failure_teller(teller);
   ASSERT_EQ(1u, told.size());
-  EXPECT_NE(told[0].find("Is a directory"), std::string::npos) << told[0];
+  // The list of players, with the system's words only: the path goes to the log.
+  EXPECT_EQ(what_told[0], SavedData::players);
+  EXPECT_EQ(told[0], "Is a directory");
   users.create_user("C");
   users.set_last_logged("C");
   EXPECT_EQ(1u, told.size());

@@ -184,33 +184,38 @@ public:
 
     float or_default(float value, float fallback) const { return value < 0.0f ? fallback : value; }
 
+    // Moves past every phase of the front logo whose time is up; the next
+    // logo moves on from the next drawn frame. The time a step ran past the
+    // end of a phase counts in the next one, so that a logo lasts its times
+    // whatever the length of the steps.
     void advance()
     {
-        if (logos.empty() || time_left > 0.0f)
-            return;
-        switch (phase) {
-        case 1:
-            phase = 2;
-            time_left = or_default(logos.front()->duration(), display_time);
-            break;
-        case 2:
-            phase = 3;
-            time_left = or_default(logos.front()->fade_out_time(), fade_time);
-            break;
-        case 3:
-            logos.pop_front();
-            if (logos.empty())
-                screen->supply_logos();
-            if (logos.empty()) {
-                phase = 0;
-                finish();
-            } else {
+        while (!logos.empty() && time_left <= 0.0f) {
+            const float over = time_left;
+            switch (phase) {
+            case 1:
+                phase = 2;
+                time_left = or_default(logos.front()->duration(), display_time) + over;
+                break;
+            case 2:
+                phase = 3;
+                time_left = or_default(logos.front()->fade_out_time(), fade_time) + over;
+                break;
+            case 3:
+                logos.pop_front();
+                if (logos.empty())
+                    screen->supply_logos();
+                if (logos.empty()) {
+                    phase = 0;
+                    finish();
+                    return;
+                }
                 phase = 1;
-                time_left = or_default(logos.front()->fade_in_time(), display_time);
+                time_left = or_default(logos.front()->fade_in_time(), display_time) + over;
+                return;
+            default:
+                return;
             }
-            break;
-        default:
-            break;
         }
     }
 
@@ -232,6 +237,8 @@ public:
     int phase = 0;
     bool cancellable = true;
     float frame_time = 0.032f;
+    // The time of the steps since the last one that counted (drawn frames only).
+    float pending_time = 0.0f;
     boost::function<void()> finished_callback;
     Control* parent;
     CancelControl cancel_control;
@@ -298,8 +305,13 @@ void LogoFaderScreen::on_start()
 
 void LogoFaderScreen::on_calculate()
 {
-    Pax::PaxAppBase* app = Pax::GetApp();
-    impl_->frame_time = app ? static_cast<float>(app->GetFrameTime() / 1000.0) : impl_->frame_time;
+    // The step's own time: the real time the application's update covers (its
+    // delta), the fixed frame time when it gives none. A count of steps at the
+    // fixed frame time would make the logos last longer the slower the frames.
+    if (Pax::PaxAppBase* app = Pax::GetApp()) {
+        const int step_ms = app->GetUpdateDelta() > 0 ? app->GetUpdateDelta() : app->GetFrameTime();
+        impl_->frame_time = static_cast<float>(step_ms / 1000.0);
+    }
     if (impl_->logos.empty()) {
         supply_logos();
         if (impl_->logos.empty()) {
@@ -307,7 +319,9 @@ void LogoFaderScreen::on_calculate()
             return;
         }
     }
-    // Time runs only over frames that were drawn.
+    // Time runs on in the frames that were drawn; the steps between two
+    // drawings count in the next drawn one.
+    impl_->pending_time += impl_->frame_time;
     if (!impl_->drawn)
         return;
     impl_->drawn = false;
@@ -315,8 +329,10 @@ void LogoFaderScreen::on_calculate()
         impl_->phase = 1;
         impl_->time_left = impl_->or_default(impl_->logos.front()->fade_in_time(), impl_->display_time);
     }
-    impl_->logos.front()->update(impl_->frame_time);
-    impl_->time_left -= impl_->frame_time;
+    const float step = impl_->pending_time;
+    impl_->pending_time = 0.0f;
+    impl_->logos.front()->update(step);
+    impl_->time_left -= step;
 }
 
 void LogoFaderScreen::on_draw(Pax::Graphics* g)

@@ -155,6 +155,50 @@ TEST(LogoScreen, ImageLogoFadesInStaysAndFadesOutAtTheDefaultTimes)
     }
 }
 
+// Each logo lasts its default times (2 s in, 2 s shown, 2 s out) on the clock, whatever the frame
+// rate: the frames' update steps carry the time that passed (the update delta), several steps of
+// the fixed frame time may come between two drawings, and the screen must end at 6 s a logo,
+// within one frame.
+TEST(LogoScreen, EachLogoLastsItsTimesAtAnyFrameRate)
+{
+    struct Rate {
+        const char* name;
+        std::vector<int> frame_ms;  // repeated
+        int steps_per_frame;        // update steps in a frame, sharing its time
+    } rates[] = {
+        {"60 fps", {17, 17, 16}, 1},
+        {"20 fps", {50}, 1},
+        {"5 fps", {200}, 1},
+        {"irregular", {16, 33, 7, 120, 45, 250, 16, 90, 3}, 1},
+        {"fixed 10 ms steps, three to a drawn frame", {30}, 3},
+    };
+    for (const Rate& rate : rates)
+        for (int logos : {1, 2}) {
+            SCOPED_TRACE(std::string(rate.name) + ", " + std::to_string(logos) + " logos");
+            LogoHost host;
+            host.app->mFrameTime = 10;  // the game's fixed frame time
+            int finished = 0;
+            auto screen = counted<LogoFaderScreen>(finished);
+            for (int i = 0; i < logos; ++i)
+                screen->add_image_logo(banded(40, 30, {0xFFFFFFFFu}));
+            host.system->push_screen(screen);
+            int clock_ms = 0, longest = 0;
+            for (size_t frame = 0; finished == 0 && clock_ms < 60000; ++frame) {
+                const int ms = rate.frame_ms[frame % rate.frame_ms.size()];
+                longest = std::max(longest, ms);
+                clock_ms += ms;
+                for (int step = 1; step < rate.steps_per_frame; ++step) {
+                    host.app->mUpdateDelta = ms / rate.steps_per_frame;
+                    host.frame();
+                }
+                host.app->mUpdateDelta = ms / rate.steps_per_frame;
+                host.step();
+            }
+            EXPECT_EQ(finished, 1);
+            EXPECT_NEAR(clock_ms, 6000 * logos, longest) << "ended at " << clock_ms << " ms";
+        }
+}
+
 TEST(LogoScreen, WithoutCallbackTheScreenClosesItself)
 {
     LogoHost host;
@@ -236,14 +280,15 @@ TEST(LogoScreen, DefaultScreenShowsTheSplashesThenTheLogoFolders)
     EXPECT_EQ(keys.count(ResourceDesc("pax::image", "data/logo/studio/intro.a3d", "").key), 0u);
 
     // Then the animation alone: the picture that is not one is dropped. The animation lasts
-    // 1 s without fades: shown from its first frame, gone once its time has passed.
+    // 1 s without fades: shown from its first frame, gone once its time has passed, which is
+    // four frames of 250 ms (its fades of no time take none).
     int frames = 0;
     while (finished == 0 && frames < 40) {
         host.step();
         ++frames;
     }
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(frames, 6);
+    EXPECT_EQ(frames, 4);
     EXPECT_TRUE(fs::is_directory("publisher/logo"));
 }
 
