@@ -18,6 +18,7 @@
 #include "IoTestSupport.h"
 #include "corva/RefPtrIo.h"
 #include "corva/io/FStream.h"
+#include "tests/support/EndedProcess.h"
 
 namespace file_stream_test_cases {
 
@@ -302,25 +303,8 @@ TEST(FileStreams, ASaveAbandonedByAnExceptionKeepsTheOldFile) {
 
 namespace {
 
-// The number in base 36 with the digits 0-9 and a-z, as the temporary
-// files' names carry process ids.
-std::string in_base36(unsigned long value) {
-  std::string text;
-  do {
-    text.insert(text.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
-    value /= 36;
-  } while (value);
-  return text;
-}
-
-// The id of a process that has ended.
-pid_t ended_process() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
+using test_support::ended_process;
+using test_support::in_base36;
 
 }  // namespace
 

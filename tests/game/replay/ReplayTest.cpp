@@ -24,6 +24,7 @@
 
 #include "tests/game/replay/ReplayResults.h"
 #include "tests/game/replay/ReplayRun.h"
+#include "tests/support/DemoStep.h"
 
 namespace replay_test_cases {
 
@@ -304,17 +305,6 @@ TEST(ReplayDeterminism, OneClickMovedFails) {
 }
 
 namespace {
-// The recording with the text of its stored "app/@dt" replaced.
-std::string with_step(const std::string& demo, const std::string& text) {
-  const std::string key = std::string("\x07\0\0\0app/@dt", 11);
-  const size_t at = demo.find(key);
-  if (at == std::string::npos) return std::string();
-  const size_t value_at = at + key.size();
-  const uint32_t length = uint8_t(demo[value_at]) | uint32_t(uint8_t(demo[value_at + 1])) << 8;
-  std::string length_word(4, '\0');
-  length_word[0] = char(text.size());
-  return demo.substr(0, value_at) + length_word + text + demo.substr(value_at + 4 + length);
-}
 
 // The recording with one of the first four longs of its first record, the
 // screen mode, set: 0 and 1 the saved window width and height, 2 and 3 the
@@ -346,7 +336,7 @@ TEST(ReplayDamage, RecordingThatCannotPlayIsRefusedAndTouchesNothing) {
   ASSERT_NE(demo.find("app/@dt_fixed"), std::string::npos);
   const std::string variable = replay::swap_text(demo, "true", "false");
   ASSERT_EQ(variable.size(), demo.size() + 1) << "one stored value says true";
-  ASSERT_FALSE(with_step(demo, "0.01").empty());
+  ASSERT_FALSE(test_support::with_recorded_dt(demo, "0.01").empty());
   // The first record is the screen mode (command 20) of an 800 x 600 screen.
   size_t length = 0;
   const size_t stream_at = replay::demo_stream_at(demo, length);
@@ -359,8 +349,8 @@ TEST(ReplayDamage, RecordingThatCannotPlayIsRefusedAndTouchesNothing) {
   } cases[] = {
       {"cut.dmo", demo.substr(0, demo.size() / 2)},
       {"variable.dmo", variable},
-      {"step-1e16.dmo", with_step(demo, "1e16")},
-      {"step-1e9.dmo", with_step(demo, "1e9")},
+      {"step-1e16.dmo", test_support::with_recorded_dt(demo, "1e16")},
+      {"step-1e9.dmo", test_support::with_recorded_dt(demo, "1e9")},
       {"window-width.dmo", with_screen_field(with_screen_field(demo, 2, 0x7FFFFFFFu), 3, 1)},
       {"saved-window-width.dmo", with_screen_field(demo, 0, 0x7FFFFFFFu)},
       {"screen-16384.dmo", with_screen_field(with_screen_field(demo, 2, 16384), 3, 16384)},

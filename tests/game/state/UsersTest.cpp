@@ -19,6 +19,7 @@
 #include "game/state/StateFiles.h"
 #include "tests/game/state/StateHome.h"
 #include "tests/support/AllocationWatch.h"
+#include "tests/support/EndedProcess.h"
 
 using namespace corva::lumbrel;
 using namespace state_test;
@@ -455,24 +456,8 @@ class FileSizeLimit {
   void (*old_handler_)(int) = nullptr;
 };
 
-// The number in base 36 with the digits 0-9 and a-z, without padding.
-std::string in_base36(unsigned long value) {
-  std::string text;
-  do {
-    text.insert(text.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
-    value /= 36;
-  } while (value);
-  return text;
-}
-
-// The id of a process that has ended.
-pid_t ended_process() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
+using test_support::ended_process;
+using test_support::in_base36;
 
 // Sets the last write time of a file to the given number of seconds ago.
 void age_file(const std::string& path, long seconds) {

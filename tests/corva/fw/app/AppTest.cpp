@@ -15,6 +15,7 @@
 #include "ShellSupport.h"
 #include "corva/fw/app/AppImpl.h"
 #include "platform/window/Headless.h"
+#include "tests/support/DemoStep.h"
 
 namespace fs = std::filesystem;
 using shelltest::fresh_folder;
@@ -168,17 +169,7 @@ TEST(Timing, PlaybackRunsWithTheRecordedStep) {
 }
 
 namespace {
-// The demo with the text of its stored "app/@dt" replaced.
-std::string with_recorded_dt(const std::string& demo, const std::string& text) {
-  const std::string key = std::string("\x07\0\0\0app/@dt", 11);
-  const size_t at = demo.find(key);
-  if (at == std::string::npos) return std::string();
-  const size_t value_at = at + key.size();
-  const uint32_t length = uint8_t(demo[value_at]) | uint32_t(uint8_t(demo[value_at + 1])) << 8;
-  std::string length_word(4, '\0');
-  length_word[0] = char(text.size());
-  return demo.substr(0, value_at) + length_word + text + demo.substr(value_at + 4 + length);
-}
+using test_support::with_recorded_dt;
 
 // Every file below the folder with its bytes.
 std::map<std::string, std::string> files_below(const std::string& folder) {
