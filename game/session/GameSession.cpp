@@ -114,33 +114,32 @@ bool GameSession::Impl::load_saved(const std::string& name) {
   fw::Skin* skin = fw::skin();
   const char* key = loader->kept_aside().empty() ? save_unreadable_text : save_damaged_text;
   const std::string text = skin ? narrow(skin->text(key)) : std::string();
-  message_screen.reset(new MessageScreen(*app, 0, text, boost::function<void(MessageScreen::ButtonType)>()));
-  push_screen(app, message_screen, true);
+  show_notice(message_screen, text);
   return false;
 }
 
-bool GameSession::Impl::tell_save_failure(SavedData what, const std::string& reason) {
+bool GameSession::Impl::can_show_notice() const {
   screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
-  fw::Skin* skin = fw::skin();
-  // Before the first screen the notice would lie under it: it waits.
-  if (!screens || !skin || screens->pending_stack().empty()) return false;
-  const std::string text = save_failure_text(what, reason);
-  save_failure_screen.reset(new MessageScreen(*app, 0, text, boost::function<void(MessageScreen::ButtonType)>()));
-  push_screen(app, save_failure_screen, true);
+  // Before the first screen a notice would lie under it: it waits.
+  return screens && fw::skin() && !screens->pending_stack().empty();
+}
+
+void GameSession::Impl::show_notice(boost::shared_ptr<MessageScreen>& holder, const std::string& text) {
+  holder.reset(new MessageScreen(*app, 0, text, boost::function<void(MessageScreen::ButtonType)>()));
+  push_screen(app, holder, true);
+}
+
+bool GameSession::Impl::tell_save_failure(SavedData what, const std::string& reason) {
+  if (!can_show_notice()) return false;
+  show_notice(save_failure_screen, save_failure_text(what, reason));
   return true;
 }
 
 bool GameSession::Impl::tell_users_repaired() {
-  screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
-  fw::Skin* skin = fw::skin();
-  // Before the first screen the notice would lie under it: it waits.
-  if (!screens || !skin || screens->pending_stack().empty()) return false;
+  if (!can_show_notice()) return false;
   // "Kept aside" is said only when a copy of the damaged list was kept.
-  const std::string text =
-      narrow(skin->text(repaired_damage_kept_aside() ? users_damaged_text : users_damaged_unkept_text));
-  users_repaired_screen.reset(
-      new MessageScreen(*app, 0, text, boost::function<void(MessageScreen::ButtonType)>()));
-  push_screen(app, users_repaired_screen, true);
+  const char* key = repaired_damage_kept_aside() ? users_damaged_text : users_damaged_unkept_text;
+  show_notice(users_repaired_screen, narrow(fw::skin()->text(key)));
   return true;
 }
 

@@ -54,6 +54,10 @@ struct GameSession::Impl {
   // repaired, in a message popup; false while no screen is there to show it
   // over.
   bool tell_users_repaired();
+  // Whether a notice can show now (a screen is up and the skin loaded).
+  bool can_show_notice() const;
+  // Shows the text in a message popup held by holder.
+  void show_notice(boost::shared_ptr<MessageScreen>& holder, const std::string& text);
   // A new map screen, pushed.
   void push_map_screen(const math::Point2<int>* camera);
   // points + 5 x bonus points of the finished levels, held at the int32
