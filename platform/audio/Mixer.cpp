@@ -28,6 +28,10 @@ struct Mixer::Voice {
   bool playing = false;
   bool looping = false;
   bool flushed = false;
+  // Started since the last mix; its copies started with it are not yet counted.
+  bool starting = false;
+  // 1 / sqrt(copies of the sound started in the same mix).
+  double crowd = 1.0;
 
   ~Voice() {
     if (stream) SDL_FreeAudioStream(stream);
@@ -76,6 +80,7 @@ bool Mixer::Play(int voice, bool looping) {
   std::lock_guard<std::recursive_mutex> l(mLock);
   Voice* v = Get(voice);
   if (!v) return false;
+  if (!v->playing) v->starting = true;
   v->playing = true;
   v->looping = looping;
   return true;
@@ -219,9 +224,63 @@ bool Mixer::Feed(Voice& v, size_t want_bytes) {
   return true;
 }
 
+// Voices that start in this mix from the same samples at the same place,
+// frequency and pan play the same wave in step: k of them would add up to k times its
+// level. Each is scaled by 1 / sqrt(k), so together they are as loud as k
+// different sounds of that level.
+void Mixer::ScaleCopiesStarting() {
+  for (size_t i = 0; i < mVoices.size(); ++i) {
+    Voice* first = mVoices[i].get();
+    if (!first || !first->playing || !first->starting) continue;
+    auto same = [first](const Voice* v) {
+      return v && v->playing && v->starting && v->buffer == first->buffer && v->frequency == first->frequency &&
+             v->position == first->position && v->pan == first->pan;
+    };
+    int copies = 0;
+    for (size_t j = i; j < mVoices.size(); ++j) copies += same(mVoices[j].get()) ? 1 : 0;
+    const double crowd = 1.0 / std::sqrt(double(copies));
+    for (size_t j = mVoices.size(); j-- > i;) {
+      Voice* v = mVoices[j].get();
+      if (!same(v)) continue;
+      v->crowd = crowd;
+      v->starting = false;
+    }
+  }
+}
+
+// Writes the accumulated frames at the master gain, turned down where they
+// would pass the ceiling. The gain drops at once to what the loudest side of
+// a frame needs, holds while peaks keep needing it and then rises back
+// smoothly; it goes on from one call to the next.
+void Mixer::Limit(int16_t* out, size_t frames) {
+  const double master = mMasterGain.load();
+  const double release = std::pow(10.0, limiter_release_db_per_second / 20.0 / output_rate);
+  for (size_t f = 0; f < frames; ++f) {
+    const double left = mAccumulator[2 * f] * master;
+    const double right = mAccumulator[2 * f + 1] * master;
+    if (mLimitHold > 0)
+      --mLimitHold;
+    else
+      mLimitGain = std::min(1.0, mLimitGain * release);
+    const double peak = std::max(std::fabs(left), std::fabs(right));
+    if (peak > 0) {
+      const double need = mix_ceiling / peak;
+      if (need <= mLimitGain) {
+        mLimitGain = need;
+        mLimitHold = limiter_hold_frames;
+      }
+    }
+    const long l = std::lround(left * mLimitGain);
+    const long r = std::lround(right * mLimitGain);
+    out[2 * f] = static_cast<int16_t>(std::min<long>(mix_ceiling, std::max<long>(-mix_ceiling, l)));
+    out[2 * f + 1] = static_cast<int16_t>(std::min<long>(mix_ceiling, std::max<long>(-mix_ceiling, r)));
+  }
+}
+
 void Mixer::Mix(int16_t* out, size_t frames) {
   const size_t samples = frames * output_channels;
   std::lock_guard<std::recursive_mutex> l(mLock);
+  ScaleCopiesStarting();
   mAccumulator.assign(samples, 0);
   mScratch.resize(samples);
   for (auto& vp : mVoices) {
@@ -233,7 +292,7 @@ void Mixer::Mix(int16_t* out, size_t frames) {
     if (got < 0) got = 0;
     double left, right;
     PanGains(v.pan, left, right);
-    const double gain = MillibelsToGain(v.volume);
+    const double gain = MillibelsToGain(v.volume) * v.crowd;
     left *= gain;
     right *= gain;
     const size_t n = static_cast<size_t>(got) / sizeof(int16_t);
@@ -255,11 +314,7 @@ void Mixer::Mix(int16_t* out, size_t frames) {
       mAccumulator[i] += static_cast<int32_t>(std::lround(mScratch[i] * s.gain));
     if (got < frames) s.playing = false;
   }
-  const double master = mMasterGain.load();
-  for (size_t i = 0; i < samples; ++i) {
-    long value = master >= 1.0 ? mAccumulator[i] : std::lround(mAccumulator[i] * master);
-    out[i] = static_cast<int16_t>(std::min<long>(32767, std::max<long>(-32768, value)));
-  }
+  Limit(out, frames);
 }
 
 std::shared_ptr<Mixer> SharedMixer() {

@@ -1,9 +1,18 @@
 #pragma once
 // Our sound output: one mixer of 32 voices plus music streams into 44100 Hz
-// stereo 16-bit, with saturation. A voice plays a shared PCM buffer (several
-// voices may play the same samples); each voice converts its format and
-// frequency through its own SDL audio stream. The mixed output goes to a sink:
-// the SDL audio device, or a memory sink that tests pull.
+// stereo 16-bit. A voice plays a shared PCM buffer (several voices may play
+// the same samples); each voice converts its format and frequency through its
+// own SDL audio stream. The mixed output goes to a sink: the SDL audio device,
+// or a memory sink that tests pull.
+//
+// Many sounds at once must not clip. Copies of one sound started in the same
+// mix are the same wave and would add up to that many times its level; they
+// are scaled so that together they are as loud as as many different sounds
+// (their power adds). What is still too loud is turned down by a limiter:
+// the gain drops at once where a frame would pass the ceiling, holds a moment
+// and comes back slowly, so a loud stretch is a smooth change of level with
+// the waves kept whole, not clipped. A sound alone below the ceiling comes
+// out as it is.
 
 #include <SDL.h>
 
@@ -22,6 +31,13 @@ constexpr int output_channels = 2;
 constexpr int max_voices = 32;
 // Volumes and pans in hundredths of a decibel; this level and below is silence.
 constexpr int32_t silence_millibels = -10000;
+
+// The loudest output sample (-1 dBFS); louder mixes are turned down to it.
+constexpr int32_t mix_ceiling = 29204;
+// After the last peak that needed it, the limiter's gain holds this many
+// frames (20 ms), then rises back to 1 at this many decibels a second.
+constexpr int limiter_hold_frames = 882;
+constexpr double limiter_release_db_per_second = 40.0;
 
 // Sample rates above this are refused: no sound file has them, and SDL's
 // resampler overflows its buffers on rates of several megahertz.
@@ -106,7 +122,8 @@ class Mixer {
     fn();
   }
 
-  // Mixes `frames` stereo frames into `out` (interleaved).
+  // Mixes `frames` stereo frames into `out` (interleaved). The output
+  // depends on the frames mixed so far, not on how they were split in calls.
   void Mix(int16_t* out, size_t frames);
 
  private:
@@ -118,6 +135,8 @@ class Mixer {
   };
   Voice* Get(int voice);
   bool Feed(Voice& v, size_t want_bytes);
+  void ScaleCopiesStarting();
+  void Limit(int16_t* out, size_t frames);
 
   std::recursive_mutex mLock;
   std::vector<std::unique_ptr<Voice>> mVoices;
@@ -125,6 +144,9 @@ class Mixer {
   std::vector<int32_t> mAccumulator;
   std::vector<int16_t> mScratch;
   std::atomic<double> mMasterGain{1.0};
+  // The limiter: its gain now and the frames it still holds it.
+  double mLimitGain = 1.0;
+  int mLimitHold = 0;
 };
 
 // The mixer shared by the sound manager and music in this process.

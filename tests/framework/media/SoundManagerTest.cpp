@@ -195,17 +195,19 @@ TEST_F(SoundManagerTest, MemorySinkHearsVolumeAndPan) {
   EXPECT_NEAR(Rms(out, 1), expected, expected * 0.02);
 }
 
-TEST_F(SoundManagerTest, MixSaturatesAndTheMasterVolumeScalesTheOutput) {
+TEST_F(SoundManagerTest, MixStaysBelowFullScaleAndTheMasterVolumeScalesTheOutput) {
   platform::audio::MemorySink sink(mixer);
   int id = manager->LoadSound("full");
   for (int i = 0; i < 2; ++i) manager->GetSoundInstance(id)->Play(true, false);
   std::vector<int16_t> out = sink.Pull(1000);
-  // Two voices of 30000 add up past the 16-bit range.
-  EXPECT_EQ(out[500], 32767);
+  // Two copies of 30000 started together count as two sounds, 30000 * sqrt(2),
+  // past the 16-bit range: the output is held at -1 dBFS.
+  EXPECT_EQ(out[500], 29204);
   manager->SetMasterVolume(0.25);
   EXPECT_NEAR(manager->GetMasterVolume(), 0.25, 1.0 / 65535);
-  out = sink.Pull(1000);
-  EXPECT_NEAR(out[500], 15000, 2);
+  // Once the limiter has let go (0.2 s), a quarter of the sum.
+  out = sink.Pull(8820);
+  EXPECT_NEAR(out[2 * 8000], 30000 * std::sqrt(2.0) * 0.25, 2);
 }
 
 TEST(SilentSoundManagerTest, WithoutOutputEverythingIsSilent) {
