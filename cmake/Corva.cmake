@@ -65,7 +65,12 @@ function(corva_tests name)
   else()
     corva_collect_sources(srcs)
   endif()
-  add_executable(${name} ${srcs})
+  # Every test process takes its single-instance locks in a runtime folder
+  # of its own, never the player's. Compiled on its own, it leaves the
+  # program's groups of files as they were.
+  set(private_runtime ${CMAKE_SOURCE_DIR}/tests/support/PrivateRuntimeFolder.cpp)
+  set_source_files_properties(${private_runtime} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  add_executable(${name} ${srcs} ${private_runtime})
   # A test program compiles its files eight at a time as one unit: most of a
   # test file's compile time is spent on the headers it shares with its
   # neighbours. Files whose helpers share names with a neighbour's keep them

@@ -38,6 +38,7 @@
 #include "framework/widgets/WidgetsFaderEffect.h"
 #include "platform/Debugger.h"
 #include "platform/Files.h"
+#include "platform/window/Sdl.h"
 #include "platform/window/SingleInstance.h"
 #include "resources/ResourceManager.h"
 #include "animation/a3d/ResourceA3d.h"
@@ -261,6 +262,8 @@ void PaxAppBase::Init() {
 void PaxAppBase::HandleAlreadyRunning() {
   if (!mOnlyOneInstance) return;
   if (mSingleInstance) mSingleInstance->notify(0, 0);
+  // No window comes up: the one line says why where the copy was started.
+  std::fprintf(stderr, "%s is already running.\n", platform::utf16_to_utf8(wide_to_u16(mTitle)).c_str());
   sEndProcess(0);
 }
 

@@ -19,7 +19,9 @@ std::string runtime_folder() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg && xdg[0] == '/') {
     struct stat st{};
-    if (stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) return xdg;
+    // A folder others may write into could hold their file under the lock's
+    // name: it is not trusted.
+    if (stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0) return xdg;
   }
   std::string folder = temp_folder() + "corva-" + std::to_string(getuid());
   mkdir(folder.c_str(), 0700);

@@ -2,8 +2,9 @@
 // One running copy per product and user: a lock file "<product>Mutex" held
 // with flock, and a datagram socket "Notify<product>" on which the running
 // copy hears from a second one. Both live in the user's runtime folder
-// ($XDG_RUNTIME_DIR, else a private folder of the user under the temporary
-// folder).
+// ($XDG_RUNTIME_DIR when it is the user's and no one else may write in it,
+// else a private folder of the user under the temporary folder), so a copy
+// started with another runtime folder is a copy of its own.
 
 #include <cstdint>
 #include <string>

@@ -51,10 +51,6 @@ class TestApp : public Pax::PaxAppBase {
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Single-instance locks of the tests live in the build folder.
-    const std::string runtime = std::string(CORVA_TEST_BINARY_DIR) + "/test-home/run";
-    mkdir(runtime.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     platform::set_window_system(&ws);
     ws.set_time(5000);
     // The test program's own arguments are not options of the application.

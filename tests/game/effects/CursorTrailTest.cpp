@@ -236,9 +236,6 @@ class DesignApp : public apptest::TestApp {
 struct AppPointer : decorations_test::Decorations {
   void SetUp() override {
     decorations_test::Decorations::SetUp();
-    const std::string runtime = std::string(CORVA_TEST_BINARY_DIR) + "/test-home/run";
-    mkdir(runtime.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     platform::set_window_system(&ws);
     ws.set_time(5000);
     Pax::PaxAppBase::SetCommandLineText("effects_test");

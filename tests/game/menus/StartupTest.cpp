@@ -21,6 +21,7 @@
 #include "game/app/RunGame.h"
 #include "game/state/GamePaths.h"
 #include "platform/window/Headless.h"
+#include "tests/support/ScratchRuntime.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -75,7 +76,9 @@ TEST(StartUp, WithoutALanguageTheStartStopsAndNamesTheFile) {
     // A language file in the folder it is started from is not the game's.
     folder.write("xml/language_id.xml", "<language lang=\"en\"/>");
     const std::string share = folder.file("share");
-    const std::string command = "cd '" + folder.path() + "' && XDG_DATA_HOME='" + share +
+    const test_support::ScratchRuntime runtime;
+    ASSERT_FALSE(runtime.path().empty());
+    const std::string command = "cd '" + folder.path() + "' && " + runtime.env() + "XDG_DATA_HOME='" + share +
                                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + exe + "' > '" +
                                 folder.file("out") + "' 2>&1";
     const int status = std::system(command.c_str());

@@ -25,6 +25,7 @@
 #include "tests/game/replay/ReplayResults.h"
 #include "tests/game/replay/ReplayRun.h"
 #include "tests/support/DemoStep.h"
+#include "tests/support/ScratchRuntime.h"
 
 namespace replay_test_cases {
 
@@ -223,14 +224,13 @@ TEST(ReplayWindow, GameProgramPlaysARecordingInAWindow) {
   for (const auto& file : replay::files_below(dir + "/tree")) write_file(folder.file("game/" + file.first), file.second);
   const std::string home = folder.file("home");
   replay::lay_home(dir, home);
-  const std::string runtime = folder.file("runtime");
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  const test_support::ScratchRuntime runtime;
+  ASSERT_FALSE(runtime.path().empty());
   const std::string out = folder.file("program.out");
   const std::string command =
-      "HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' XDG_CONFIG_HOME='" + home +
-      "/.config' XDG_RUNTIME_DIR='" + runtime +
-      "' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software "
+      "HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' XDG_CONFIG_HOME='" + home + "/.config' " +
+      runtime.env() +
+      "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software "
       "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" timeout 900 xvfb-run -a -s '-screen 0 1024x768x24' '" +
       exe + "' -play '-demofile=" + dir + "/demo.dmo' > '" + out + "' 2>&1";
   const int status = std::system(command.c_str());

@@ -16,6 +16,7 @@
 #include "corva/fw/app/AppImpl.h"
 #include "platform/window/Headless.h"
 #include "tests/support/DemoStep.h"
+#include "tests/support/ScratchRuntime.h"
 
 namespace fs = std::filesystem;
 using shelltest::fresh_folder;
@@ -42,8 +43,11 @@ std::string make_tree(const std::string& folder) {
 
 HostRun run(const std::string& exe, const std::string& data_home, const std::string& args) {
   const std::string out = exe + ".out";
-  const std::string command =
-      "XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=dummy '" + exe + "' " + args + " > '" + out + "' 2>&1";
+  // The host is the game's product: a runtime folder of its own keeps its
+  // lock apart from the player's game.
+  const test_support::ScratchRuntime runtime;
+  const std::string command = runtime.env() + "XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=dummy '" + exe +
+                              "' " + args + " > '" + out + "' 2>&1";
   const int status = std::system(command.c_str());
   return HostRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out)};
 }

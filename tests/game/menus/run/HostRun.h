@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/PngFiles.h"
+#include "tests/support/ScratchRuntime.h"
 #include "tests/support/TempFolder.h"
 
 namespace host_run {
@@ -53,17 +54,16 @@ inline std::string make_tree(const TempFolder& folder, const std::string& data, 
 inline GameRun run(const TempFolder& folder, const std::string& exe, const std::string& script_name,
                    const std::string& script, const std::string& home_name = "home",
                    const std::string& window_driver = std::string(), const std::string& extra = std::string()) {
-  namespace fs = std::filesystem;
   folder.write(script_name, script);
   const std::string home = folder.file(home_name);
   const std::string out = folder.file(script_name + ".out");
-  // A runtime folder of its own: another copy of the game running on the
-  // machine does not count as this one.
-  const std::string runtime = folder.file(home_name + "-runtime");
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  // A runtime folder of this run's own, gone after it: the player's game,
+  // or another test's, running on the machine does not count as this one,
+  // nor this one as them.
+  const test_support::ScratchRuntime runtime;
+  if (runtime.path().empty()) return GameRun{-1, "cannot make a runtime folder"};
   std::string command = "HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' XDG_CONFIG_HOME='" + home +
-                        "/.config' XDG_RUNTIME_DIR='" + runtime + "' SDL_AUDIODRIVER=dummy ";
+                        "/.config' " + runtime.env() + "SDL_AUDIODRIVER=dummy ";
   // The X libraries the real window loads keep memory of their own to the
   // end; the leak check stays on for the headless runs.
   if (!window_driver.empty())

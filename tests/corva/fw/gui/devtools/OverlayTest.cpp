@@ -99,9 +99,6 @@ struct Overlay : props_test::Scopes {
     void SetUp() override
     {
         props_test::Scopes::SetUp();
-        const std::string runtime = std::string(CORVA_TEST_BINARY_DIR) + "/test-home/run";
-        mkdir(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         platform::set_window_system(&ws);
         Pax::PaxAppBase::SetCommandLineText("overlay_test");
         app.reset(new OverlayApp);

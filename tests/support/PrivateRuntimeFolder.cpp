@@ -1,0 +1,40 @@
+// Each test process has a runtime folder ($XDG_RUNTIME_DIR) of its own from
+// before its first test: the single-instance lock an application of a test
+// takes, and that of every program the test starts without a folder of its
+// own, is then never the player's, nor another test process's. Removed when
+// the process ends (not by a forked child that ends).
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+struct PrivateRuntime {
+  PrivateRuntime() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corva-runtime-XXXXXX").string();
+    // Without a folder of its own the process would take the player's lock:
+    // it does not run at all.
+    if (!mkdtemp(pattern.data()) || setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1) != 0) {
+      std::fprintf(stderr, "cannot make a private runtime folder %s\n", pattern.c_str());
+      std::_Exit(1);
+    }
+    path = pattern;
+    owner = getpid();
+  }
+  ~PrivateRuntime() {
+    if (getpid() != owner) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+  pid_t owner = 0;
+};
+
+PrivateRuntime private_runtime;
+
+}  // namespace
