@@ -297,4 +297,85 @@ TEST(DocumentReader, SetAttributeOnLoadedElementMovesItLast) {
             "<a\r\n  z=\"1\"\r\n  b=\"3\"\r\n  c=\"y\"\r\n  m=\"x\"\r\n/>");
 }
 
+
+// A text holding a control character, read from inside quotes, is held by an
+// element that then gets a child: the text now follows the child, outside any
+// quotes. The saved file loads again, with the character XML cannot hold
+// written as U+FFFD, and saving what was read gives the same bytes.
+TEST(DocumentReader, ControlCharacterInATextLoadsAgainAfterAChildIsAdded) {
+  TempFolder folder;
+  for (const std::string signature : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    SCOPED_TRACE(signature.empty() ? "windows-1251" : "utf-8");
+    const std::string path = folder.file("app.xml");
+    write_file(path, signature + std::string("<root>\"\0\"</root>", 16));
+    Document d;
+    ASSERT_TRUE(d.load(path));
+    ASSERT_TRUE(d.node("root"));
+    EXPECT_EQ(d.node("root")->text(), std::wstring(L"\"\0\"", 3));
+    d.set_attribute("root/app", "language", L"en");
+    ASSERT_TRUE(d.save(path));
+    Document again;
+    ASSERT_TRUE(again.load(path)) << read_file(path);
+    std::wstring value;
+    EXPECT_TRUE(again.attribute("root/app", "language", value));
+    EXPECT_EQ(value, L"en");
+    ASSERT_TRUE(again.node("root"));
+    EXPECT_EQ(again.node("root")->text(), L"\"\xFFFD\"");
+    EXPECT_EQ(again.to_bytes(), read_file(path));
+  }
+}
+
+// One character at the edges of what XML 1.0 holds, between two letters, in
+// an attribute value and in the text of an element that has a child, saved in
+// both encodings and loaded again. Values keep every character XML holds;
+// texts keep it too, except that the reader takes a tab and a carriage return
+// as the white space between words. The others come back as U+FFFD, and the
+// file holds no byte that XML 1.0 refuses.
+TEST(DocumentReader, EveryCharacterTheWriterIsGivenReadsBack) {
+  const wchar_t fffd = 0xFFFD;
+  const struct {
+    wchar_t c;
+    wchar_t in_value;  // the character read back in a value
+    wchar_t in_text;   // and in a text
+  } cases[] = {
+      {0x00, fffd, fffd},     {0x01, fffd, fffd},     {0x08, fffd, fffd},     {0x09, 0x09, L' '},
+      {0x0A, 0x0A, 0x0A},     {0x0B, fffd, fffd},     {0x0C, fffd, fffd},     {0x0D, 0x0D, L' '},
+      {0x1F, fffd, fffd},     {0x20, 0x20, 0x20},     {0x7F, 0x7F, 0x7F},     {0xD800, fffd, fffd},
+      {0xDFFF, fffd, fffd},   {0xE000, 0xE000, 0xE000}, {0xFFFD, fffd, fffd}, {0xFFFE, fffd, fffd},
+      {0xFFFF, fffd, fffd},   {0x110000, fffd, fffd},
+  };
+  TempFolder folder;
+  const std::string path = folder.file("doc.xml");
+  for (const auto& c : cases) {
+    for (int encoding : {0, 1}) {
+      SCOPED_TRACE("U+" + std::to_string(static_cast<uint32_t>(c.c)) + " encoding " + std::to_string(encoding));
+      const std::wstring written = std::wstring(L"a") + c.c + L"b";
+      Document d;
+      d.set_encoding(encoding);
+      Node::Ptr root = d.add_node("root");
+      root->add_child("child")->set_attribute("v", written);
+      root->set_text(written);
+      ASSERT_TRUE(d.save(path));
+
+      const std::string bytes = read_file(path);
+      for (const char b : bytes) {
+        const unsigned char u = static_cast<unsigned char>(b);
+        EXPECT_TRUE(u >= 0x20 || u == 0x09 || u == 0x0A || u == 0x0D) << "byte " << int(u);
+      }
+      EXPECT_EQ(bytes.find("\xEF\xBF\xBE"), std::string::npos);
+      EXPECT_EQ(bytes.find("\xEF\xBF\xBF"), std::string::npos);
+
+      Document back;
+      ASSERT_TRUE(back.load(path)) << bytes;
+      std::wstring value;
+      EXPECT_TRUE(back.attribute("root/child", "v", value));
+      EXPECT_EQ(value, std::wstring(L"a") + c.in_value + L"b");
+      ASSERT_TRUE(back.node("root"));
+      EXPECT_EQ(back.node("root")->text(), std::wstring(L"a") + c.in_text + L"b");
+      // What was read is written the same way again.
+      if (c.in_text != L' ') EXPECT_EQ(back.to_bytes(), bytes);
+    }
+  }
+}
+
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace corva::fw;
 
 namespace {
@@ -67,8 +69,11 @@ TEST(XmlInterop, NodeTreeWrittenFilesReadByPugixml) {
     for (const auto& v : interop_values) {
       std::wstring read;
       ASSERT_TRUE(reader.attribute("root/e" + std::to_string(i++), "v", read));
-      // Accented Latin letters, which windows-1251 lacks, travel as character references.
-      EXPECT_EQ(read, v) << encoding << " #" << i;
+      // Accented Latin letters, which windows-1251 lacks, travel as character references;
+      // a control character XML cannot hold is written as U+FFFD.
+      std::wstring expected = v;
+      std::replace(expected.begin(), expected.end(), L'\x01', L'\xFFFD');
+      EXPECT_EQ(read, expected) << encoding << " #" << i;
     }
     EXPECT_EQ(from_utf8(reader.select("root").text().get()), L"\n  text\nover lines\n");  // line ends as XML reads them
   }

@@ -77,7 +77,8 @@ std::vector<std::string> candidate_files() {
   for (int c = 0; c < 0x80; ++c) add("\xEF\xBB\xBF", std::string(1, static_cast<char>(c)), true);
   for (wchar_t c : {0xA0, 0xE9, 0xFF, 0x401, 0x451, 0x2116, 0x65E5, 0xFEFF, 0x1F600})
     add("\xEF\xBB\xBF", to_utf8(std::wstring(1, c)), false);
-  for (const char* entity : {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;", "&nbsp;", "&cr;", "&zz;", "&#48;"}) {
+  for (const char* entity : {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;", "&nbsp;", "&cr;", "&zz;", "&#48;",
+                             "&#65535;", "&#xFFFE;"}) {
     add("", entity, true);
     add("\xEF\xBB\xBF", entity, true);
   }
@@ -143,6 +144,8 @@ TEST(NameRoundTrip, NamesThatCannotBeWrittenAreRefusedAtSave) {
       {"instruction", "?a", false, false},
       {"comment", "!--", false, false},
       {"not UTF-8", "\xC3", false, false},
+      {"U+FFFE, no character of XML", "a\xEF\xBF\xBE", false, false},
+      {"U+FFFF, no character of XML", "\xEF\xBF\xBF", false, false},
   };
   TempFolder folder;
   const std::string path = folder.file("out.xml");

@@ -93,6 +93,8 @@ void write_element(const Node& element, int element_depth, int encoding, std::st
 
 bool is_writable_name(const std::string& name, int encoding) {
   if (name.empty() || name[0] == '?' || name[0] == '!' || !is_valid_utf8(name)) return false;
+  // U+FFFE and U+FFFF are no characters of XML: the reader refuses them.
+  if (name.find("\xEF\xBF\xBE") != std::string::npos || name.find("\xEF\xBF\xBF") != std::string::npos) return false;
   bool ascii = true;
   for (const char c : name) {
     if (static_cast<unsigned char>(c) < 0x21) return false;
@@ -181,10 +183,69 @@ Node::Ptr Node::add_child(const std::string& name) {
 
 std::string escape_text(const std::wstring& text, int encoding) { return escape_utf8(to_utf8(text), encoding); }
 
+namespace {
+
+const char* const replacement_utf8 = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the UTF-8 sequence at `i` (1 for a malformed byte), and
+// whether it stands for a character XML 1.0 holds: not a control character
+// other than tab, line feed and carriage return, not a surrogate, U+FFFE or
+// U+FFFF, and well-formed.
+size_t xml_char_length(const std::string& text, size_t i, bool& holds) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  holds = false;
+  if (lead < 0x80) {
+    holds = lead >= 0x20 || lead == 0x09 || lead == 0x0A || lead == 0x0D;
+    return 1;
+  }
+  size_t n;
+  uint32_t c;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    c = lead & 0x07;
+  } else {
+    return 1;
+  }
+  if (i + n > text.size()) return 1;
+  for (size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 1;
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) return 1;
+  holds = c != 0xFFFE && c != 0xFFFF;
+  return n;
+}
+
+}  // namespace
+
 std::string escape_utf8(const std::string& text, int encoding) {
+  // A character XML 1.0 cannot hold is written as U+FFFD: the file stays one
+  // that the reader takes back, and the place of the lost character shows.
+  std::string checked;
+  bool replaced = false;
+  for (size_t i = 0; i < text.size();) {
+    bool holds = false;
+    const size_t n = xml_char_length(text, i, holds);
+    if (!holds) {
+      if (!replaced) checked.assign(text, 0, i);
+      replaced = true;
+      checked += replacement_utf8;
+    } else if (replaced) {
+      checked.append(text, i, n);
+    }
+    i += n;
+  }
+  const std::string& chars = replaced ? checked : text;
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
+  out.reserve(chars.size());
+  for (char c : chars) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '"': out += "&quot;"; break;

@@ -25,9 +25,9 @@ constexpr int max_depth = 1024;
 // Whether an element or attribute name can be written in a file of the
 // encoding (0 windows-1251, 1 UTF-8, as Document::encoding) so that the pull
 // parser reads it back the same: not empty, well-formed UTF-8, without
-// blanks, control characters (NUL among them) or the characters < > " / & =,
-// not beginning with ? or ! (an instruction or a comment), and made only of
-// characters the encoding has.
+// blanks, control characters (NUL among them), U+FFFE, U+FFFF or the
+// characters < > " / & =, not beginning with ? or ! (an instruction or a
+// comment), and made only of characters the encoding has.
 bool is_writable_name(const std::string& name, int encoding);
 
 class Attribute {
@@ -142,6 +142,9 @@ class Document {
 // Markup characters and line feeds escaped ("&amp;", "&quot;", "&lt;",
 // "&gt;", "&apos;", "&cr;"), in UTF-8 (encoding 1) or windows-1251 (0), where
 // a character windows-1251 lacks is written as a character reference "&#N;".
+// A character XML 1.0 cannot hold (a control character other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF, a surrogate or a malformed byte)
+// is written as U+FFFD.
 std::string escape_text(const std::wstring& text, int encoding);
 // The same for UTF-8 text.
 std::string escape_utf8(const std::string& text, int encoding);
