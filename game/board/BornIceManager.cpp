@@ -1,8 +1,11 @@
 #include "game/board/BornIceManager.h"
 
+#include <algorithm>
+
 #include "corva/Rand.h"
 #include "corva/fw/properties/FwPropertyHolder.h"
 #include "corva/fw/properties/ValueUpdaters.h"
+#include "corva/io/Channels.h"
 #include "corva/io/Stream.h"
 #include "game/board/BoardManager.h"
 #include "game/board/CellView.h"
@@ -11,6 +14,25 @@
 
 namespace corva {
 namespace lumbrel {
+
+namespace {
+
+// A wait as a saved source may hold it: whatever the settings give, play
+// keeps every countdown within max_play_count either way, so the next save
+// loads again.
+int32_t bounded_countdown(int64_t n) {
+  return static_cast<int32_t>(std::max<int64_t>(-max_play_count, std::min<int64_t>(max_play_count, n)));
+}
+
+// A source as play leaves it: on a place of a board, with a countdown within
+// the bounds above and births counted up from 0.
+bool source_in_range(const BornIceManager::Source& source) {
+  return source.place.x >= 0 && source.place.x < Board::max_side && source.place.y >= 0 &&
+         source.place.y < Board::max_side && source.countdown >= -max_play_count &&
+         source.countdown <= max_play_count && source.births >= 0 && source.births <= max_play_count;
+}
+
+}  // namespace
 
 BornIceManager::BornIceManager(Level* level)
     : level_(level), holder_(new fw::FwPropertyHolder("root/born_ice", false)) {
@@ -30,7 +52,7 @@ void BornIceManager::collect_sources() {
       if (board.cell(x, y).flags() & place_born_ice) {
         Source source;
         source.place = CellIndex(x, y);
-        source.countdown = swaps_to_born_;
+        source.countdown = bounded_countdown(swaps_to_born_);
         sources_.push_back(source);
       }
 }
@@ -40,11 +62,14 @@ void BornIceManager::on_rotation_finished(BoardManager& manager, const std::vect
   CellViewGrid& views = manager.views();
   std::list<Source> born;
   for (Source& source : sources_) {
-    if (--source.countdown > 0) continue;
+    // A source waiting in vain counts on below 0, held at the lowest
+    // countdown a save may hold.
+    if (source.countdown > -max_play_count) --source.countdown;
+    if (source.countdown > 0) continue;
     const CellIndex target = find_birth_place(board, views, source.place);
     if (target.x == -1 || target.y == -1) continue;
-    ++source.births;
-    source.countdown = inc_swaps_per_born_ * source.births + swaps_to_born_;
+    source.births = raise_play_count(source.births);
+    source.countdown = bounded_countdown(int64_t(inc_swaps_per_born_) * source.births + swaps_to_born_);
     const float r = static_cast<float>(corva::rand() / 32767.0);
     Cell& cell = board.cell(target);
     if (born_ice_prc_ > r) {
@@ -52,7 +77,7 @@ void BornIceManager::on_rotation_finished(BoardManager& manager, const std::vect
       cell.set_cover(cover_born_ice);
       Source child;
       child.place = target;
-      child.countdown = swaps_to_born_;
+      child.countdown = bounded_countdown(swaps_to_born_);
       born.push_back(child);
       play_game_sound("/board/born_ice");
     } else {
@@ -117,6 +142,13 @@ void read_born_ice(io::IStream& stream, BornIceManager& manager) {
     stream.read_4(source.place.y);
     stream.read_4(source.countdown);
     if (!stream.read_4(source.births) || !stream.good()) return;
+    if (!source_in_range(source)) {
+      io::io_error_channel().line() << "Saved born ice source refused (place " << source.place.x << ", "
+                                    << source.place.y << ", countdown " << source.countdown << ", births "
+                                    << source.births << ")." << std::endl;
+      stream.setstate(io::Stream::fail);
+      return;
+    }
     manager.sources_.push_back(source);
   }
 }

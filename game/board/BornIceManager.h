@@ -73,7 +73,9 @@ class BornIceManager : public GameEventsListener {
 };
 
 // Version 0, the count, then per source version 0, x, y, countdown, births.
-// The reader keeps the sources read before a failure.
+// The reader keeps the sources read before a failure. A source that play
+// cannot leave (a place off every board, a countdown beyond max_play_count
+// either way, births below 0 or above it) fails the stream as damaged.
 void write_born_ice(io::OStream& stream, const BornIceManager& manager);
 void read_born_ice(io::IStream& stream, BornIceManager& manager);
 

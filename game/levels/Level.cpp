@@ -152,9 +152,10 @@ void Level::on_cell_rotated(BoardManager& manager, const CellIndex& at) {
   // A counter at the highest value a saved level may hold stays there: it is
   // already past any decrease, and the next save must load again.
   if (dec_turns_ != 0 && dec_turns_counter_ < max_play_count && ++dec_turns_counter_ == dec_turns_) {
-    --turns_to_ill_;
+    // Lowered by one, and never below 1: a record's value below 1, the
+    // lowest int included, becomes 1.
+    turns_to_ill_ = turns_to_ill_ > 1 ? turns_to_ill_ - 1 : 1;
     dec_turns_counter_ = 0;
-    if (turns_to_ill_ < 1) turns_to_ill_ = 1;
   }
   CellView& view = *manager.views().view(at);
   Cell& cell = view.cell();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,13 +120,16 @@ struct LevelBase : level_controls_test::ControlsSkin {
 };
 
 // turns_to_ill drops by one every dec_turns moved cells and never below 1;
-// dec_turns 0 leaves it alone. Grass counts without ageing.
+// dec_turns 0 leaves it alone. Grass counts without ageing. A record's value
+// below 1, down to the lowest int, becomes 1 at its first drop.
 TEST_F(LevelBase, TurnsToIllDropsEveryDecTurnsMovedCellsDownToOne) {
   struct Case {
     int dec_turns, turns_to_ill, moved, want;
   } cases[] = {
-      {0, 2, 1, 2}, {0, 2, 30, 2}, {3, 2, 2, 2}, {3, 2, 3, 1}, {3, 2, 4, 1}, {3, 2, 12, 1},
-      {2, 5, 4, 3}, {2, 5, 5, 3},  {1, 3, 2, 1}, {1, 3, 9, 1},
+      {0, 2, 1, 2},  {0, 2, 30, 2},       {3, 2, 2, 2},       {3, 2, 3, 1},       {3, 2, 4, 1},
+      {3, 2, 12, 1}, {2, 5, 4, 3},        {2, 5, 5, 3},       {1, 3, 2, 1},       {1, 3, 9, 1},
+      {1, 1, 1, 1},  {1, 0, 1, 1},        {1, INT_MIN, 1, 1}, {1, INT_MIN, 5, 1}, {2, INT_MIN, 1, INT_MIN},
+      {0, 0, 3, 0},  {0, INT_MIN, 3, INT_MIN},
   };
   for (const Case& c : cases) {
     record.dec_turns = c.dec_turns;

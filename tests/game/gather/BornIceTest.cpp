@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +229,131 @@ TEST_F(BornIce, ShortBlockKeepsWhatWasRead) {
     const int state = read_back(whole.substr(0, cut), [&](corva::io::IStream& s) { read_born_ice(s, other); });
     EXPECT_NE(0, state);
     EXPECT_EQ(cut >= 8 + 20 ? 1u : 0u, other.sources().size());
+  }
+}
+
+// A source's place, countdown and births as play can leave them: a place of
+// a board, a countdown that play keeps within max_play_count either way, and
+// births from 0 up to max_play_count. A value one past fails the stream like
+// a damaged block; the values at the bound load as they were.
+TEST_F(BornIce, SavedCountsBeyondWhatPlayLeavesAreRefused) {
+  start_with_source(2, 1, CellIndex(0, 0));
+  const int32_t most = max_play_count;
+  const struct {
+    const char* what;
+    int32_t x, y, countdown, births;
+    bool loads;
+  } cases[] = {
+      {"ordinary", 1, 0, 6, 1, true},
+      {"countdown at the top", 0, 0, most, 0, true},
+      {"countdown one past the top", 0, 0, most + 1, 0, false},
+      {"countdown at the bottom", 0, 0, -most, 0, true},
+      {"countdown one past the bottom", 0, 0, -most - 1, 0, false},
+      {"countdown INT_MAX", 0, 0, INT_MAX, 0, false},
+      {"countdown INT_MIN", 0, 0, INT_MIN, 0, false},
+      {"births at the top", 0, 0, 3, most, true},
+      {"births one past the top", 0, 0, 3, most + 1, false},
+      {"births INT_MAX", 0, 0, 3, INT_MAX, false},
+      {"births below none", 0, 0, 3, -1, false},
+      {"births INT_MIN", 0, 0, 3, INT_MIN, false},
+      {"place at the largest board's corner", Board::max_side - 1, Board::max_side - 1, 3, 0, true},
+      {"x past the largest board", Board::max_side, 0, 3, 0, false},
+      {"y past the largest board", 0, Board::max_side, 3, 0, false},
+      {"x below 0", -1, 0, 3, 0, false},
+      {"x INT_MAX", INT_MAX, 0, 3, 0, false},
+      {"y INT_MIN", 0, INT_MIN, 3, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = Bytes().u32(0).u32(2).u32(0).i32s({1, 0, 4, 2}).u32(0)
+                                  .i32s({c.x, c.y, c.countdown, c.births}).data;
+    BornIceManager other(&level());
+    const int state = read_back(bytes, [&](corva::io::IStream& s) { read_born_ice(s, other); });
+    EXPECT_EQ(c.loads, state == 0);
+    ASSERT_EQ(c.loads ? 2u : 1u, other.sources().size());
+    if (c.loads) {
+      EXPECT_EQ(c.countdown, other.sources().back().countdown);
+      EXPECT_EQ(c.births, other.sources().back().births);
+      EXPECT_EQ(bytes, written([&](corva::io::OStream& s) { write_born_ice(s, other); }));
+    }
+  }
+}
+
+// Sources loaded at the bounds and played: a source with the most births
+// gives birth again and keeps its births and the longest wait; one that
+// waits at the lowest countdown without a free neighbour stays there. What
+// play then saves loads again, and a second round of play keeps it so.
+TEST_F(BornIce, CountsAtTheirBoundsPlayAndLoadAgain) {
+  set_property("root/born_ice", "born_ice_prc", "0");
+  const int32_t most = max_play_count;
+  const struct {
+    const char* what;
+    int32_t countdown, births;
+    bool neighbour_free;
+    int32_t countdown_after, births_after;
+  } cases[] = {
+      {"the most births", 1, most, true, most, most},
+      {"the longest wait", most, 0, true, most - 1, 0},
+      {"the lowest countdown", -most, 4, false, -most, 4},
+      {"the lowest countdown, then a birth", -most, 4, true, 1 * 5 + 5, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_with_source(2, 1, CellIndex(0, 0), {flower, c.neighbour_free ? flower : cell_grass});
+    const Cell neighbour = level().board().cell(1, 0);
+    std::string bytes = Bytes().u32(0).u32(1).u32(0).i32s({0, 0, c.countdown, c.births}).data;
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "loaded" : "saved after play");
+      ASSERT_EQ(0, read_back(bytes, [&](corva::io::IStream& s) { read_born_ice(s, born()); }));
+      ASSERT_EQ(1u, born().sources().size());
+      rotation();
+      const BornIceManager::Source& source = born().sources().front();
+      if (round == 0) {
+        EXPECT_EQ(c.countdown_after, source.countdown);
+        EXPECT_EQ(c.births_after, source.births);
+      }
+      bytes = written([&](corva::io::OStream& s) { write_born_ice(s, born()); });
+      // Put the neighbour back for the next round.
+      level().board().cell(1, 0) = neighbour;
+    }
+    BornIceManager again(&level());
+    EXPECT_EQ(0, read_back(bytes, [&](corva::io::IStream& s) { read_born_ice(s, again); }));
+  }
+}
+
+// Settings that make a wait beyond the int range, or below it, are held at
+// the bounds a saved source may hold, so the next save loads.
+TEST_F(BornIce, WaitsFromExtremeSettingsStayWithinTheSavedBounds) {
+  set_property("root/born_ice", "born_ice_prc", "0");
+  const int32_t most = max_play_count;
+  const struct {
+    const char* swaps, *inc;
+    int32_t first_countdown, countdown_after_birth;
+  } cases[] = {
+      {"2147483647", "2147483647", most, most},
+      {"-2147483648", "-2147483648", -most, -most},
+      {"5", "2147483647", 5, most},
+      {"-2147483648", "1", -most, -most},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.swaps) + " " + c.inc);
+    lang()->remove_properties("root/born_ice");
+    set_property("root/born_ice", "born_ice_prc", "0");
+    set_property("root/born_ice", "swaps_to_born", c.swaps);
+    set_property("root/born_ice", "inc_swaps_per_born", c.inc);
+    start_with_source(2, 1, CellIndex(0, 0));
+    ASSERT_EQ(1u, born().sources().size());
+    EXPECT_EQ(c.first_countdown, born().sources().front().countdown);
+    // A source one rotation before a birth, which sets the next wait.
+    std::string bytes = Bytes().u32(0).u32(1).u32(0).i32s({0, 0, 1, 0}).data;
+    ASSERT_EQ(0, read_back(bytes, [&](corva::io::IStream& s) { read_born_ice(s, born()); }));
+    rotation();
+    EXPECT_EQ(1, born().sources().front().births);
+    EXPECT_EQ(c.countdown_after_birth, born().sources().front().countdown);
+    rotation();
+    bytes = written([&](corva::io::OStream& s) { write_born_ice(s, born()); });
+    BornIceManager again(&level());
+    EXPECT_EQ(0, read_back(bytes, [&](corva::io::IStream& s) { read_born_ice(s, again); }));
   }
 }
 

@@ -155,6 +155,23 @@ TEST_F(LevelDamage, DamagedBlocksFailClearlyWithoutHugeAllocations) {
     damaged.replace(counters_at + c.offset, 4, Bytes().i32(c.value).data);
     cases.push_back({std::string(c.what) + " " + std::to_string(c.value), damaged});
   }
+  // A born-ice source's place, countdown and births beyond what play leaves:
+  // the place off every board, the counts past max_play_count either way.
+  const std::size_t first_source = at.born_ice_count + 4 + 4;
+  const struct {
+    const char* what;
+    std::size_t offset;
+    int32_t value;
+  } sources[] = {{"x", 0, INT_MAX},          {"x", 0, -1},
+                 {"y", 4, Board::max_side},  {"countdown", 8, INT_MIN},
+                 {"countdown", 8, INT_MAX},  {"countdown", 8, -max_play_count - 1},
+                 {"births", 12, INT_MAX},    {"births", 12, max_play_count + 1},
+                 {"births", 12, -1}};
+  for (const auto& c : sources) {
+    std::string damaged = bytes;
+    damaged.replace(first_source + c.offset, 4, Bytes().i32(c.value).data);
+    cases.push_back({std::string("born ice ") + c.what + " " + std::to_string(c.value), damaged});
+  }
   // The statistics' turns, combs and butterflies, counted up from 0.
   const std::size_t stat_at = counters_at - 16 - 28;
   ASSERT_EQ(77u, word(stat_at + 12));
