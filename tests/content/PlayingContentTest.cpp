@@ -583,6 +583,57 @@ TEST_F(PlayingSkin, LocalBonusWeightsAgreeWithTheLevelsFile) {
   }
 }
 
+// Every piece a new flower may carry in either game is one the game collects:
+// a local bonus, which strikes when its chain is gathered, or a piece of a
+// bonus of the game's set, which flies to that bonus's count. In the
+// adventure every location is completed first, so each level draws from all
+// that the story opens; survival allows every name outside the set. The
+// bonuses a location opens or gives, and a butterfly's prizes, are of the set
+// too, and the local bonuses it opens are local bonuses.
+TEST_F(PlayingSkin, EveryPieceTheLevelsDrawIsOneTheGameCollects) {
+  corva::lumbrel::set_game_sound_player([](const std::string&) {});
+  const auto collected = [](const corva::lumbrel::Game& game, const std::string& name) {
+    return corva::lumbrel::is_local_bonus_name(name) || game.bonuses().get(name) != nullptr;
+  };
+  for (const char* mode : {"adventure", "survival"}) {
+    Levels levels(std::string("root/") + mode, levels_file);
+    corva::lumbrel::Game game(mode);
+    ASSERT_FALSE(game.local_bonus_generator().entries().empty()) << mode;
+    for (const auto& entry : levels.locations()) {
+      const corva::lumbrel::LocationRecord& location = entry.second;
+      for (const std::string& name : location.enable_bonuses)
+        EXPECT_TRUE(game.bonuses().has(name)) << entry.first << " opens the bonus " << name;
+      for (const std::string& name : location.bonus_prize)
+        EXPECT_TRUE(game.bonuses().has(name)) << entry.first << " gives the bonus " << name;
+      for (const std::string& name : location.enable_local_bonus)
+        EXPECT_TRUE(corva::lumbrel::is_local_bonus_name(name)) << entry.first << " opens the local bonus " << name;
+      game.complete_location(entry.first);
+    }
+    for (const auto& entry : levels.locations())
+      for (int index = 0; index < levels.level_count(entry.first); ++index) {
+        SCOPED_TRACE(std::string(mode) + " " + entry.first + " " + std::to_string(index));
+        ASSERT_TRUE(game.start_level(entry.first, index));
+        for (const auto& piece : game.local_bonus_generator().entries())
+          if (!piece->name.empty() && piece->probability > 0.0f && game.is_enabled(piece->name))
+            EXPECT_TRUE(collected(game, piece->name)) << "a flower may carry " << piece->name;
+        game.drop_level();
+      }
+    for (const corva::lumbrel::BouquetPrize& prize : game.bouquet_prizes())
+      EXPECT_TRUE(prize.name == "points" || game.bonuses().has(prize.name)) << "a butterfly brings " << prize.name;
+  }
+  corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
+}
+
+// The balloon that shows a bonus of the game's set says what the bonus does,
+// as its tooltip does: the healing dew heals the ill and the wilted flowers.
+TEST_F(PlayingSkin, BonusBalloonsSayWhatTheBonusDoes) {
+  for (const char* path : {"root/tutorial/@select_bonus_heal_all", "root/tooltips/@bonus_desc_heal_all"}) {
+    const std::string text = corva::narrow(skin->text(path));
+    EXPECT_NE(text.find(" ill "), std::string::npos) << path << ": " << text;
+    EXPECT_NE(text.find("wilted"), std::string::npos) << path << ": " << text;
+  }
+}
+
 // The adventure holds a level of every kind but survival, and the survival
 // game holds survival levels only.
 TEST_F(InGameFolder, EveryLevelKindIsPlayedOnTheWay) {
