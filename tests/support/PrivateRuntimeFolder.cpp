@@ -2,7 +2,8 @@
 // before its first test: the single-instance lock an application of a test
 // takes, and that of every program the test starts without a folder of its
 // own, is then never the player's, nor another test process's. Removed when
-// the process ends (not by a forked child that ends).
+// the process ends (not by a forked child that ends); left behind by a
+// process that was killed, by the next test process.
 
 #include <unistd.h>
 
@@ -12,18 +13,19 @@
 #include <string>
 #include <system_error>
 
+#include "tests/support/ScratchRuntime.h"
+
 namespace {
 
 struct PrivateRuntime {
   PrivateRuntime() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corva-runtime-XXXXXX").string();
+    path = test_support::make_runtime_folder();
     // Without a folder of its own the process would take the player's lock:
     // it does not run at all.
-    if (!mkdtemp(pattern.data()) || setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1) != 0) {
-      std::fprintf(stderr, "cannot make a private runtime folder %s\n", pattern.c_str());
+    if (path.empty() || setenv("XDG_RUNTIME_DIR", path.c_str(), 1) != 0) {
+      std::fprintf(stderr, "cannot make a private runtime folder\n");
       std::_Exit(1);
     }
-    path = pattern;
     owner = getpid();
   }
   ~PrivateRuntime() {

@@ -3,7 +3,7 @@
 # private (mktemp makes it 0700) and removed after: the single-instance locks
 # its programs take are then neither the player's nor another test's, and
 # the copies the command starts share it.
-dir=$(mktemp -d "${TMPDIR:-/tmp}/corva-runtime-XXXXXX") || exit 1
+dir=$(mktemp -d "${TMPDIR:-/tmp}/corva-runtime-$$-XXXXXX") || exit 1
 XDG_RUNTIME_DIR=$dir "$@"
 status=$?
 rm -rf "$dir"
