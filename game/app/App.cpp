@@ -2,6 +2,7 @@
 
 #include "corva/Lookups.h"
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -110,6 +111,18 @@ bool App::UpdateApp() {
   fw::WebStatistics::instance().update();
   impl_->music->update();
   return fw::App::UpdateApp();
+}
+
+void App::UpdateFrames() {
+  fw::App::UpdateFrames();
+  // A save that failed in the frame is told now that the screens' changes of
+  // the frame are in place: shown in the middle of a screen's step, its
+  // notice would be closed or covered by the change that screen makes next.
+  try {
+    tell_untold_save_failure();
+  } catch (const std::exception& error) {
+    report_state_failure("The notice of a failed save could not be shown", error.what());
+  }
 }
 
 void App::OnLostFocus() {

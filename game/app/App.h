@@ -22,6 +22,8 @@ class App : public fw::App {
 
   void Init() override;
   bool UpdateApp() override;
+  // One frame, then what failed to save in it is told.
+  void UpdateFrames() override;
   void OnLostFocus() override;
   void start_web_statistics() override;
   bool quit_requested() override;

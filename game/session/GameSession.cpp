@@ -2,11 +2,15 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "corva/Strings.h"
 #include "corva/Substitutions.h"
+#include "corva/fw/gui/LoadingScreen.h"
+#include "corva/fw/gui/LogoScreen.h"
 #include "corva/fw/gui/ScreenStack.h"
 #include "corva/fw/gui/Skin.h"
 #include "game/app/App.h"
@@ -120,8 +124,21 @@ bool GameSession::Impl::load_saved(const std::string& name) {
 
 bool GameSession::Impl::can_show_notice() const {
   screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
-  // Before the first screen a notice would lie under it: it waits.
-  return screens && fw::skin() && !screens->pending_stack().empty();
+  // Before the first screen a notice would lie under it: it waits. So it
+  // does while changes of screens wait to be applied (a pop queued before
+  // the notice would close it, a screen pushed after it would cover it), and
+  // while the logos and the loading screen run: they give way to the menu by
+  // closing the top screen.
+  if (!screens || !fw::skin() || !screens->no_pending_commands()) return false;
+  const std::vector<screens::ScreenPtr>& stack = screens->stack();
+  if (stack.empty()) return false;
+  for (const screens::ScreenPtr& screen : stack) {
+    const screens::Screen* shown = screen.get();
+    if (dynamic_cast<const fw::LogoFaderScreen*>(shown) || dynamic_cast<const fw::LoadingScreen*>(shown) ||
+        dynamic_cast<const fw::GrmLoadingScreen*>(shown))
+      return false;
+  }
+  return true;
 }
 
 void GameSession::Impl::show_notice(boost::shared_ptr<MessageScreen>& holder, const std::string& text) {
@@ -131,6 +148,12 @@ void GameSession::Impl::show_notice(boost::shared_ptr<MessageScreen>& holder, co
 
 bool GameSession::Impl::tell_save_failure(SavedData what, const std::string& reason) {
   if (!can_show_notice()) return false;
+  // One notice at a time, in the order the saves failed: while the last one
+  // is up, the next waits until the player has closed it.
+  if (save_failure_screen) {
+    const std::vector<screens::ScreenPtr> pending = app->screen_system()->pending_stack();
+    if (std::find(pending.begin(), pending.end(), save_failure_screen) != pending.end()) return false;
+  }
   show_notice(save_failure_screen, save_failure_text(what, reason));
   return true;
 }

@@ -48,7 +48,8 @@ struct GameSession::Impl {
   // told so and false comes back.
   bool load_saved(const std::string& name);
   // Tells the player what could not be saved and why, in a message popup;
-  // false while no screen is there to show it over.
+  // false while no screen is there to show it over, or while the notice of
+  // another failed save is still up.
   bool tell_save_failure(SavedData what, const std::string& reason);
   // Tells the player that the list of players was damaged and has been
   // repaired, in a message popup; false while no screen is there to show it

@@ -36,14 +36,33 @@ bool tell_untold_repair() {
   return false;
 }
 
-struct SaveFailures {
-  SaveFailureTeller teller;
-  bool told = false;
-  bool untold = false;
-  // What the failure not told yet was to keep, and why it failed.
-  SavedData what = SavedData::progress;
+// A kind of data whose save failed and that the player has not been told of
+// yet, with the reason of its first failure.
+struct UntoldFailure {
+  SavedData what;
   std::string reason;
 };
+
+const std::size_t kinds_of_data = 4;
+
+struct SaveFailures {
+  SaveFailureTeller teller;
+  // The kinds told through the teller, by SavedData value.
+  bool told[kinds_of_data] = {};
+  // The kinds that failed and wait to be told, in the order they first failed.
+  std::vector<UntoldFailure> untold;
+  // A teller runs now: what fails meanwhile waits in the list.
+  bool telling = false;
+};
+
+std::size_t kind_index(SavedData what) { return static_cast<std::size_t>(what) % kinds_of_data; }
+
+// A failure the teller could not show waits again, first in the list, for the
+// next chance to be told.
+void wait_again(SaveFailures& failures, const UntoldFailure& failure) {
+  failures.told[kind_index(failure.what)] = false;
+  failures.untold.insert(failures.untold.begin(), failure);
+}
 
 // Longer reasons are cut: the notice has room for one line of it.
 const std::size_t reason_length = 48;
@@ -63,40 +82,57 @@ void report_state_failure(const std::string& text, const std::string& reason) {
 void report_save_failure(SavedData what, const std::string& text, const std::string& reason) {
   report_state_failure(text, reason);
   SaveFailures& failures = save_failures();
-  if (failures.told || failures.untold) return;
-  failures.untold = true;
-  failures.what = what;
-  failures.reason = reason;
-  tell_untold_save_failure();
+  // A kind told already, or waiting to be told, stays quiet.
+  if (failures.told[kind_index(what)]) return;
+  for (const UntoldFailure& failure : failures.untold)
+    if (failure.what == what) return;
+  // Told at the next tell_untold_save_failure, where the game can show it
+  // (not in the middle of a screen's own step, whose next change of screens
+  // would cover or close the notice).
+  failures.untold.push_back(UntoldFailure{what, reason});
 }
 
 void set_save_failure_teller(const SaveFailureTeller& teller) {
   SaveFailures& failures = save_failures();
   failures.teller = teller;
-  failures.told = false;
+  for (bool& told : failures.told) told = false;
   tell_untold_save_failure();
 }
 
 bool tell_untold_save_failure() {
   const bool repair_told = tell_untold_repair();
   SaveFailures& failures = save_failures();
-  if (!failures.untold || failures.told || !failures.teller) return repair_told;
-  // The teller may save again (and fail): the notice counts as told first.
-  failures.told = true;
-  const SaveFailureTeller teller = failures.teller;
-  if (teller(failures.what, reason_for_player(failures.reason))) {
-    failures.untold = false;
-    failures.reason.clear();
-    return true;
+  if (failures.telling) return repair_told;
+  bool told_now = false;
+  // One kind after another, in the order they failed, while the teller can
+  // show them.
+  while (!failures.untold.empty() && failures.teller) {
+    const UntoldFailure failure = failures.untold.front();
+    // The teller may save again (and fail): the kind counts as told first, so
+    // that its repeat stays quiet and another kind waits its turn.
+    failures.untold.erase(failures.untold.begin());
+    failures.told[kind_index(failure.what)] = true;
+    const SaveFailureTeller teller = failures.teller;
+    bool shown = false;
+    failures.telling = true;
+    try {
+      shown = teller(failure.what, reason_for_player(failure.reason));
+    } catch (...) {
+      failures.telling = false;
+      wait_again(failures, failure);
+      throw;
+    }
+    failures.telling = false;
+    if (!shown) {
+      wait_again(failures, failure);
+      break;
+    }
+    told_now = true;
   }
-  failures.told = false;
-  return repair_told;
+  return told_now || repair_told;
 }
 
-bool save_failure_untold() {
-  const SaveFailures& failures = save_failures();
-  return failures.untold && !failures.told;
-}
+bool save_failure_untold() { return !save_failures().untold.empty(); }
 
 std::string reason_for_player(const std::string& reason) {
   // The error texts put each file name after the system's words as " ('name')".

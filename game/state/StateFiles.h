@@ -24,19 +24,24 @@ void report_state_failure(const std::string& text, const std::string& reason);
 enum class SavedData { progress, settings, scores, players };
 
 // A save of the player's data that failed: reported as report_state_failure
-// does, and told to the player once in the run, with what was not saved and
-// why, through the teller. A failure that no teller could show yet waits for
-// the next tell_untold_save_failure; only the first one is told.
+// does, and told to the player through the teller, with what was not saved
+// and the reason of its first failure, at the next tell_untold_save_failure
+// (the game calls it after every frame, once the screens' changes of the
+// frame are in place). Each kind of data is told once in the run: a repeat of
+// a kind told, or waiting to be told, stays quiet. A failure that the teller
+// cannot show yet waits for a later call; several waiting kinds are told one
+// after another, in the order they first failed.
 void report_save_failure(SavedData what, const std::string& text, const std::string& reason);
 
-// Shows the player that a save failed, what and why; false when nothing can
-// be shown yet.
+// Shows the player that a save failed, what and why; false when it cannot be
+// shown yet (no screen, or another notice still open).
 typedef std::function<bool(SavedData what, const std::string& reason)> SaveFailureTeller;
-// Sets the teller (empty: none) and hands it a failure not told yet. A new
-// teller tells the next failure again.
+// Sets the teller (empty: none) and hands it the failures not told yet. A new
+// teller tells each kind again when it fails next.
 void set_save_failure_teller(const SaveFailureTeller& teller);
-// Hands a failure not told yet to the teller, and a repaired damage not told
-// yet to the repair teller; true when either was told now.
+// Hands the failures not told yet to the teller, as long as it can show them,
+// and a repaired damage not told yet to the repair teller; true when any was
+// told now.
 bool tell_untold_save_failure();
 // Whether a failure waits to be told.
 bool save_failure_untold();

@@ -10,7 +10,9 @@
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <set>
@@ -36,6 +38,7 @@
 #include "tests/game/gather/GatherFixture.h"
 #include "tests/game/menus/SessionFixture.h"
 #include "tests/game/playing/MapFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 using namespace corva::lumbrel;
 using namespace session_test;
@@ -331,8 +334,8 @@ void expect_not_saved_notice(const std::wstring& text, const std::wstring& what)
 }
 
 // A save that fails (a folder stands where each file of the store goes) is
-// told to the player: once in the run, with the reason, in the game's
-// message popup; the game goes on as it was.
+// told to the player: each kind once in the run, with the reason, in the
+// game's message popup; the game goes on as it was.
 TEST_F(Session, FailedSavesAreToldOnceWithTheReason) {
   const boost::shared_ptr<User> user = log_in();
   session->play_adventure();
@@ -351,6 +354,12 @@ TEST_F(Session, FailedSavesAreToldOnceWithTheReason) {
   expect_not_saved_notice(notice->text(), L"Progress");
   EXPECT_TRUE(session->has_game());
 
+  key(key_enter);
+  settle();
+  // The high scores failed too: told next, once the first notice is closed.
+  const boost::shared_ptr<MessageScreen> next = top<MessageScreen>();
+  ASSERT_TRUE(next);
+  expect_not_saved_notice(next->text(), L"Scores");
   key(key_enter);
   settle();
   EXPECT_TRUE(top<GlobalMapScreen>());
@@ -381,6 +390,91 @@ TEST_F(Session, SettingsNotSavedAreToldOnceTheSessionCanShowIt) {
   settle();
   EXPECT_EQ(menu, screens()->top_screen());
   platform::remove_tree(settings.c_str());
+}
+
+// A run on a full disk, where no file can be written: the settings fail at
+// start, before the session is there; a new player is made as the new-player
+// popup makes one, inside a screen's step, and the popup closes right after;
+// her first game starts; later everything is saved again. Each kind of data
+// is told once, one notice at a time in the order the kinds first failed,
+// each where the game can show it (not closed by the popup's close, not
+// covered by the map that comes up); repeats stay quiet.
+TEST_F(Session, AFullDiskTellsEachKindOfDataOnce) {
+  session.reset();
+  const std::string too_large = std::strerror(EFBIG);
+  // The notices that come up, each closed by the player in turn: what each
+  // says was not saved, and the settings' one whole.
+  std::wstring settings_notice;
+  const auto read_notices = [&] {
+    std::vector<std::wstring> kinds;
+    settle();
+    while (const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>()) {
+      const std::wstring text = notice->text();
+      const std::size_t end = text.find(L" not saved: ");
+      EXPECT_NE(end, std::wstring::npos) << std::string(text.begin(), text.end());
+      kinds.push_back(text.substr(0, end));
+      // The system's words, without the file's path.
+      if (end != std::wstring::npos) {
+        EXPECT_GT(text.size(), end + 12);
+        EXPECT_EQ(text.find(L"('"), std::wstring::npos) << std::string(text.begin(), text.end());
+        EXPECT_EQ(text.find(std::wstring(folder.begin(), folder.end())), std::wstring::npos)
+            << std::string(text.begin(), text.end());
+      }
+      if (kinds.back() == L"Settings") settings_notice = text;
+      if (kinds.size() > 8) break;
+      key(key_enter);
+      settle();
+    }
+    return kinds;
+  };
+  typedef std::vector<std::wstring> Kinds;
+  {
+    test_support::FileSizeLimit full(8);
+    EXPECT_FALSE(app->impl()->config.save_user_config());
+    settle();
+    EXPECT_EQ(menu, screens()->top_screen());
+    session.reset(new TestSession(*app));
+    EXPECT_EQ(read_notices(), (Kinds{L"Settings"}));
+    EXPECT_EQ(settings_notice, L"Settings not saved: " + std::wstring(too_large.begin(), too_large.end()));
+    EXPECT_EQ(menu, screens()->top_screen());
+
+    const boost::shared_ptr<MessageScreen> new_player =
+        boost::make_shared<MessageScreen>(*app, 0, "New player", boost::function<void(MessageScreen::ButtonType)>());
+    screens()->push_popup(new_player);
+    settle();
+    ASSERT_EQ(new_player, top<MessageScreen>());
+    bool made = false;
+    menu->on_frame = [&] {
+      if (made) return;
+      made = true;
+      const boost::shared_ptr<User> ana = session->users().create_user("Ana");
+      session->set_user(ana);
+      session->users().save_user(ana);
+      session->users().set_last_logged("Ana");
+      screens()->pop_current_screen();
+    };
+    settle();
+    menu->on_frame.clear();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(read_notices(), (Kinds{L"Players", L"Progress"}));
+    EXPECT_EQ(menu, screens()->top_screen()) << "the new-player popup is closed";
+
+    session->play_adventure();
+    stay_on_the_map();
+    EXPECT_EQ(read_notices(), (Kinds{L"Scores"}));
+    EXPECT_TRUE(top<GlobalMapScreen>());
+
+    // Everything fails again: nothing more is told.
+    session->store_progress();
+    session->users().save_user(session->user());
+    session->users().create_user("Bob");
+    session->users().set_last_logged("Bob");
+    EXPECT_FALSE(app->impl()->config.save_user_config());
+    EXPECT_TRUE(read_notices().empty());
+    EXPECT_TRUE(top<GlobalMapScreen>());
+    EXPECT_TRUE(session->has_game());
+  }
+  EXPECT_FALSE(there(users_id_path()));
 }
 
 // The notice names what was not saved, by the file that failed: a folder
