@@ -31,11 +31,13 @@ const char* const kVersion = "1.004";
 uint32_t tick_ms() { return platform::window_system().time_ms(); }
 
 // Whole milliseconds of a stored play time in seconds, rounded; a missing,
-// negative or unreadable value gives 0, a huge one the largest count.
+// negative or unreadable value gives 0, a huge one the largest count, which
+// leaves room for the run's own time to be added without wrapping over.
 uint64_t stored_play_ms(float seconds) {
+  const uint64_t largest = UINT64_MAX / 2;
   if (!(seconds > 0.0f)) return 0;
   const double ms = static_cast<double>(seconds) * 1000.0 + 0.5;
-  if (!(ms < 1.8e19)) return UINT64_MAX;
+  if (!(ms < static_cast<double>(largest))) return largest;
   return static_cast<uint64_t>(ms);
 }
 
@@ -104,7 +106,7 @@ App::~App() {
 void App::Init() {
   fw::App::Init();
   if (mMusicInterface) impl_->music.reset(new fw::MusicPlayer(mMusicInterface));
-  impl_->play_ms = stored_play_ms(fw::ConfigStore::user().get_float(fw::config_elapsed_time().key(), 0.0f));
+  impl_->play_ms = stored_play_ms(fw::config_elapsed_time().read(0.0f));
 }
 
 bool App::UpdateApp() {

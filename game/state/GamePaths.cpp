@@ -43,8 +43,9 @@ const char* default_scores_path() {
 
 const char* music_play_list_path() { return "data/music/play_list.txt"; }
 
-int music_volume_option() { return fw::ConfigStore::user().get_int(fw::config_music_volume().key(), 0); }
-int sound_volume_option() { return fw::ConfigStore::user().get_int(fw::config_sound_volume().key(), 0); }
+// A volume whose text is no number, or beyond 0..100, reads as the default.
+int music_volume_option() { return fw::config_music_volume().read(0); }
+int sound_volume_option() { return fw::config_sound_volume().read(0); }
 bool full_screen_option() { return fw::ConfigStore::user().get_bool(fw::config_full_screen().key(), false); }
 bool acceleration_option() { return fw::ConfigStore::user().get_bool(fw::config_acceleration().key(), false); }
 bool custom_cursor_option() { return fw::ConfigStore::user().get_bool(fw::config_custom_cursor().key(), false); }

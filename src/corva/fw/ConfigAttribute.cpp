@@ -50,13 +50,26 @@ ConfigAttribute& ConfigAttribute::operator=(float value) {
   return *this;
 }
 
-ConfigAttribute::operator int() const {
+bool ConfigAttribute::to_int(int& value) const {
   bool negative = false;
   uint64_t magnitude = 0;
-  if (parse_decimal(text_, negative, magnitude) &&
-      magnitude <= (negative ? uint64_t{2147483648u} : uint64_t{2147483647u})) {
-    return negative ? static_cast<int>(-static_cast<int64_t>(magnitude)) : static_cast<int>(magnitude);
-  }
+  if (!parse_decimal(text_, negative, magnitude) ||
+      magnitude > (negative ? uint64_t{2147483648u} : uint64_t{2147483647u}))
+    return false;
+  value = negative ? static_cast<int>(-static_cast<int64_t>(magnitude)) : static_cast<int>(magnitude);
+  return true;
+}
+
+bool ConfigAttribute::to_float(float& value) const {
+  float read = 0;
+  if (!boost::conversion::try_lexical_convert(text_, read)) return false;
+  value = read;
+  return true;
+}
+
+ConfigAttribute::operator int() const {
+  int value = 0;
+  if (to_int(value)) return value;
   CORVA_FW_RAISE(domain_error, "corva::fw::ConfigAttribute::operator int", "Cannot convert value to Int");
 }
 
@@ -73,7 +86,7 @@ ConfigAttribute::operator unsigned int() const {
 
 ConfigAttribute::operator float() const {
   float value = 0;
-  if (boost::conversion::try_lexical_convert(text_, value)) return value;
+  if (to_float(value)) return value;
   CORVA_FW_RAISE(domain_error, "corva::fw::ConfigAttribute::operator float", "Cannot convert value to float");
 }
 

@@ -30,6 +30,11 @@ class ConfigAttribute {
   explicit operator unsigned int() const;
   explicit operator float() const;
 
+  // The same conversions without a report or a throw: false, with the value
+  // unchanged, when the text does not convert.
+  bool to_int(int& value) const;
+  bool to_float(float& value) const;
+
  private:
   std::string text_;
 };

@@ -53,6 +53,7 @@ void ConfigStore::release_application() { application_store().reset(); }
 void ConfigStore::register_value(BasicConfigValue* value) { values_.push_back(value); }
 
 bool ConfigStore::sync_values() {
+  unusable_.clear();
   bool added = false;
   for (BasicConfigValue* value : values_)
     if (value->sync()) added = true;

@@ -75,6 +75,12 @@ class ConfigStore {
 
   const Sections& sections() const { return sections_; }
 
+  // The keys whose stored text a value could not use at the last sync (text
+  // that does not convert, or a number beyond what the value allows): the
+  // value took its default instead. Each value notes its own key.
+  const std::vector<std::string>& unusable() const { return unusable_; }
+  void note_unusable(const std::string& key) { unusable_.push_back(key); }
+
  private:
   Entry* find_entry(const std::string& key);
   // Overwrites the key's entry with existing_text, or adds it with new_text.
@@ -82,6 +88,7 @@ class ConfigStore {
 
   std::vector<BasicConfigValue*> values_;
   Sections sections_;
+  std::vector<std::string> unusable_;
 };
 
 // Splits a key at its last "@": the name after it, the section before the

@@ -2,6 +2,7 @@
 
 #include "corva/fw/ConfigAttribute.h"
 
+#include <cfloat>
 #include <cstdio>
 
 namespace corva {
@@ -78,9 +79,10 @@ ConfigValueReadOnly<bool> developer_tools("debug/@developer_tools", false);
 ConfigValueReadOnly<std::string> statistics_url("statistics/@url", std::string());
 ConfigValueReadOnly<bool> create_path_in_language_xml("debug/@create_path_in_language_xml", false);
 
-UserConfigValue<float> elapsed_time("app/@elapsed_time", 0.0f);
-UserConfigValue<int> music_volume("options/@music_volume", 50);
-UserConfigValue<int> sound_volume("options/@sound_volume", 100);
+// A play time is never negative; volumes are percentages.
+UserConfigValue<float> elapsed_time("app/@elapsed_time", 0.0f, 0.0f, FLT_MAX);
+UserConfigValue<int> music_volume("options/@music_volume", 50, 0, 100);
+UserConfigValue<int> sound_volume("options/@sound_volume", 100, 0, 100);
 UserConfigValue<bool> full_screen("options/@full_screen", true);
 UserConfigValue<bool> acceleration("options/@acceleration", true);
 UserConfigValue<bool> custom_cursor("options/@custom_cursor", true);

@@ -30,6 +30,32 @@ inline std::string get(const ConfigStore& s, const std::string& k, const std::st
   const ConfigStore::Entry* entry = s.find(k, found);
   return found && entry ? entry->second.text() : d;
 }
+// The stored text as the type, without a report or a throw: false, with the
+// value unchanged, when the key is absent or its text does not convert.
+inline bool read(const ConfigStore& s, const std::string& k, bool& v) {
+  bool found = false;
+  const ConfigStore::Entry* entry = s.find(k, found);
+  if (!found || !entry) return false;
+  v = static_cast<bool>(entry->second);
+  return true;
+}
+inline bool read(const ConfigStore& s, const std::string& k, int& v) {
+  bool found = false;
+  const ConfigStore::Entry* entry = s.find(k, found);
+  return found && entry && entry->second.to_int(v);
+}
+inline bool read(const ConfigStore& s, const std::string& k, float& v) {
+  bool found = false;
+  const ConfigStore::Entry* entry = s.find(k, found);
+  return found && entry && entry->second.to_float(v);
+}
+inline bool read(const ConfigStore& s, const std::string& k, std::string& v) {
+  bool found = false;
+  const ConfigStore::Entry* entry = s.find(k, found);
+  if (!found || !entry) return false;
+  v = entry->second.text();
+  return true;
+}
 inline void set(ConfigStore& s, const std::string& k, const std::string& v) {
   if (!s.has(k)) s.set_text(k, v);
 }
@@ -49,12 +75,14 @@ bool demo_parse(const std::string& text, float& value);
 }  // namespace config_detail
 
 // Adds the key when missing, then caches the stored value. True when the key
-// was added.
+// was added. A stored text that does not convert leaves the default in force
+// and the text as it is; the key is noted as unusable.
 template <class T>
 bool sync_read_only(ConfigStore& store, const std::string& key, const T& default_value, T& current) {
   const bool had = store.has(key);
   if (!had) config_detail::set(store, key, default_value);
-  current = config_detail::get(store, key, T());
+  current = default_value;
+  if (!config_detail::read(store, key, current)) store.note_unusable(key);
   return !had;
 }
 
@@ -86,17 +114,49 @@ class UserConfigValue : public BasicConfigValue {
   UserConfigValue(const char* key, T default_value) : default_(default_value), key_(key) {
     ConfigStore::user().register_value(this);
   }
+  // A value that the game uses only within [lowest, highest].
+  UserConfigValue(const char* key, T default_value, T lowest, T highest) : UserConfigValue(key, default_value) {
+    bounded_ = true;
+    lowest_ = lowest;
+    highest_ = highest;
+  }
+  // A stored text that does not convert, or a value beyond the bounds, is
+  // replaced with the default and the key noted as unusable; the caller
+  // decides what becomes of the file it came from.
   bool sync() override {
     ConfigStore& store = ConfigStore::user();
-    if (!store.has(key_)) config_detail::set(store, key_, default_);
+    if (!store.has(key_)) {
+      config_detail::set(store, key_, default_);
+    } else if (!usable(store)) {
+      store.note_unusable(key_);
+      config_detail::set(store, key_, default_);
+    }
     return true;
+  }
+  // The value in the user store: `absent` when the key is missing, the
+  // default when its text cannot be used.
+  T read(T absent) const {
+    const ConfigStore& store = ConfigStore::user();
+    if (!store.has(key_)) return absent;
+    T value = default_;
+    return config_detail::read(store, key_, value) && in_bounds(value) ? value : default_;
   }
   T default_value() const { return default_; }
   const std::string& key() const { return key_; }
+  // Within the bounds, when the value has them (false for not a number).
+  bool in_bounds(T value) const { return !bounded_ || (value >= lowest_ && value <= highest_); }
 
  private:
+  bool usable(const ConfigStore& store) const {
+    T value = default_;
+    return config_detail::read(store, key_, value) && in_bounds(value);
+  }
+
   T default_;
   std::string key_;
+  bool bounded_ = false;
+  T lowest_{};
+  T highest_{};
 };
 
 // A value of the application store that a demo records and replays.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <stdexcept>
 #include <string>
 
@@ -27,7 +28,8 @@ TEST(ConfigAttribute, IntConversions) {
               {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
   for (const auto& c : good) EXPECT_EQ(static_cast<int>(ConfigAttribute(c.text)), c.value) << c.text;
 
-  for (const char* bad : {" 1", "1 ", "1.5", "", "2147483648", "-2147483649", "+", "abc", "1e3", "--1"})
+  for (const char* bad : {" 1", "1 ", "1.5", "", "2147483648", "-2147483649", "+", "abc", "1e3", "--1",
+                          "21474836470", "99999999999", "x", "soon"})
     EXPECT_EQ(conversion_failure<int>(bad), "Cannot convert value to Int") << '"' << bad << '"';
 }
 
@@ -46,8 +48,48 @@ TEST(ConfigAttribute, FloatConversions) {
   EXPECT_FLOAT_EQ(static_cast<float>(ConfigAttribute("0.0320000015")), 0.032f);
   EXPECT_FLOAT_EQ(static_cast<float>(ConfigAttribute("-1.5e2")), -150.0f);
   EXPECT_FLOAT_EQ(static_cast<float>(ConfigAttribute("50")), 50.0f);
-  for (const char* bad : {"1.0 ", " 1.0", "abc", "", "1,5"})
+  for (const char* bad : {"1.0 ", " 1.0", "abc", "", "1,5", "x"})
     EXPECT_EQ(conversion_failure<float>(bad), "Cannot convert value to float") << '"' << bad << '"';
+}
+
+// The largest float converts; a number one decade past it does not (it is
+// no float), whatever its sign.
+TEST(ConfigAttribute, FloatRangeBounds) {
+  const struct {
+    const char* text;
+    float value;
+  } good[] = {{"3.40282347e+38", FLT_MAX}, {"-3.40282347e+38", -FLT_MAX}, {"1e38", 1e38f}};
+  for (const auto& c : good) EXPECT_EQ(static_cast<float>(ConfigAttribute(c.text)), c.value) << c.text;
+  for (const char* bad : {"1e39", "-1e39", "1e99", "3.5e38"})
+    EXPECT_EQ(conversion_failure<float>(bad), "Cannot convert value to float") << bad;
+}
+
+// The quiet conversions agree with the throwing ones and leave the value
+// alone when the text does not convert.
+TEST(ConfigAttribute, QuietConversions) {
+  const struct {
+    const char* text;
+    bool converts;
+    int value;
+  } ints[] = {{"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1}, {"+5", true, 5},
+              {"2147483648", false, 0},         {"99999999999", false, 0},            {"x", false, 0},
+              {"", false, 0}};
+  for (const auto& c : ints) {
+    int value = 12345;
+    EXPECT_EQ(ConfigAttribute(c.text).to_int(value), c.converts) << c.text;
+    EXPECT_EQ(value, c.converts ? c.value : 12345) << c.text;
+  }
+  const struct {
+    const char* text;
+    bool converts;
+    float value;
+  } floats[] = {{"3.40282347e+38", true, FLT_MAX}, {"0.0320000015", true, 0.032f}, {"1e39", false, 0.0f},
+                {"1e99", false, 0.0f},             {"x", false, 0.0f},            {"1.0 ", false, 0.0f}};
+  for (const auto& c : floats) {
+    float value = 0.5f;
+    EXPECT_EQ(ConfigAttribute(c.text).to_float(value), c.converts) << c.text;
+    EXPECT_EQ(value, c.converts ? c.value : 0.5f) << c.text;
+  }
 }
 
 TEST(ConfigAttribute, BoolIsTrueOnlyForTrueAndOne) {

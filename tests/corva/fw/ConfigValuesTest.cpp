@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <fstream>
+#include <string>
 
 using namespace corva::fw;
 
@@ -14,6 +17,19 @@ DemoConfigValueReadOnly<float> demo_float("test/@dt", 0.032f);
 DemoConfigValueReadOnly<bool> demo_bool("test/@dt_fixed", false);
 DemoConfigValueReadOnly<int> demo_int("test/@hover", -1);
 DemoConfigValueReadOnly<float> demo_bounded("test/@bounded", 0.25f, 0.0f, 1.0f);
+
+// A settings file of the given bytes in the temporary folder.
+std::string settings_file(const std::string& bytes) {
+  const std::string file = ::testing::TempDir() + "config-values-test.cfg.xml";
+  std::ofstream(file, std::ios::binary) << bytes;
+  return file;
+}
+
+bool noted(const ConfigStore& store, const std::string& key) {
+  for (const std::string& k : store.unusable())
+    if (k == key) return true;
+  return false;
+}
 
 void reset_demo(bool recording, bool playing) {
   demo_values() = DemoValues();
@@ -159,6 +175,81 @@ TEST(ConfigValues, BoundedValueIsUsedAndRecordedWithinItsBounds) {
     EXPECT_EQ(recorded_values_in_bounds(), r.in_bounds) << '"' << r.text << '"';
   }
   reset_demo(false, false);
+}
+
+// A stored text that does not convert, or a number beyond what its value can
+// use, does not stop the sync. A value of the program's own store takes its
+// default and leaves the text as it is; a user value's text is replaced with
+// the default's text. Either key is noted; other keys keep their texts.
+TEST(ConfigValues, UnusableStoredTextTakesTheDefault) {
+  ConfigStore& app = ConfigStore::application();
+  const struct {
+    const char* text;
+    float plain, bounded;  // test/@dt (default 0.032), test/@bounded (0.25, within 0..1)
+  } floats[] = {{"1e39", 0.032f, 0.25f},         {"-1e39", 0.032f, 0.25f},   {"1e99", 0.032f, 0.25f},
+                {"x", 0.032f, 0.25f},            {"", 0.032f, 0.25f},        {"0.5 ", 0.032f, 0.25f},
+                {"3.40282347e+38", FLT_MAX, 1.0f}, {"0.5", 0.5f, 0.5f},      {"-3.40282347e+38", -FLT_MAX, 0.0f}};
+  for (const auto& c : floats) {
+    ASSERT_TRUE(app.load(settings_file("<root><test dt=\"" + std::string(c.text) + "\" bounded=\"" + c.text +
+                                       "\" hover=\"7\"/></root>")));
+    EXPECT_NO_THROW(app.sync_values()) << c.text;
+    reset_demo(false, false);
+    EXPECT_EQ(demo_float.get(), c.plain) << c.text;
+    EXPECT_EQ(demo_bounded.get(), c.bounded) << c.text;
+    EXPECT_EQ(demo_int.get(), 7) << c.text;
+    bool found = false;
+    EXPECT_EQ(app.find("test/@dt", found)->second.text(), c.text) << "the program's file is not rewritten";
+    // A text that does not convert is noted, for the log.
+    EXPECT_EQ(noted(app, "test/@dt"), c.plain == 0.032f) << c.text;
+    EXPECT_FALSE(noted(app, "test/@hover")) << c.text;
+  }
+  const struct {
+    const char* text;
+    int used;
+  } ints[] = {{"x", -1},         {"soon", -1},          {"99999999999", -1},          {"2147483648", -1},
+              {"-2147483649", -1}, {"1.5", -1},          {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+              {"250", 250}};
+  for (const auto& c : ints) {
+    ASSERT_TRUE(app.load(settings_file("<root><test hover=\"" + std::string(c.text) + "\" dt=\"0.5\"/></root>")));
+    EXPECT_NO_THROW(app.sync_values()) << c.text;
+    reset_demo(false, false);
+    EXPECT_EQ(demo_int.get(), c.used) << c.text;
+    EXPECT_EQ(demo_float.get(), 0.5f) << c.text;
+    EXPECT_EQ(noted(app, "test/@hover"), c.used == -1) << c.text;
+  }
+
+  ConfigStore& user = ConfigStore::user();
+  const struct {
+    const char* key;
+    const char* text;
+    const char* kept;  // the text after the sync
+  } user_values[] = {
+      {"options/@music_volume", "x", "50"},      {"options/@music_volume", "abc", "50"},
+      {"options/@music_volume", "99999999999", "50"}, {"options/@music_volume", "101", "50"},
+      {"options/@music_volume", "-1", "50"},     {"options/@music_volume", "100", "100"},
+      {"options/@music_volume", "0", "0"},       {"options/@sound_volume", "99999999999", "100"},
+      {"options/@sound_volume", "2147483648", "100"}, {"options/@sound_volume", "soon", "100"},
+      {"options/@sound_volume", "7", "7"},       {"app/@elapsed_time", "x", "0"},
+      {"app/@elapsed_time", "1e99", "0"},        {"app/@elapsed_time", "1e39", "0"},
+      {"app/@elapsed_time", "-1", "0"},          {"app/@elapsed_time", "nan", "0"},
+      {"app/@elapsed_time", "inf", "0"},         {"app/@elapsed_time", "3.40282347e+38", "3.40282347e+38"},
+      {"app/@elapsed_time", "12.5", "12.5"},
+  };
+  for (const auto& c : user_values) {
+    std::string section, name;
+    split_config_key(c.key, section, name);
+    const std::string bytes = "<root><" + section + " " + name + "=\"" + c.text +
+                              "\"/><options full_screen=\"0\" extra=\"kept\"/></root>";
+    ASSERT_TRUE(user.load(settings_file(bytes)));
+    EXPECT_NO_THROW(user.sync_values()) << c.key << " " << c.text;
+    bool found = false;
+    EXPECT_EQ(user.find(c.key, found)->second.text(), c.kept) << c.key << " " << c.text;
+    // Noted, so that the player's file is kept aside and the player told.
+    EXPECT_EQ(noted(user, c.key), std::string(c.kept) != c.text) << c.key << " " << c.text;
+    EXPECT_EQ(user.unusable().size(), std::string(c.kept) != c.text ? 1u : 0u) << c.key << " " << c.text;
+    EXPECT_EQ(user.find("options/@full_screen", found)->second.text(), "0") << c.key << " " << c.text;
+    EXPECT_EQ(user.find("options/@extra", found)->second.text(), "kept") << c.key << " " << c.text;
+  }
 }
 
 TEST(ConfigValues, TextHelpers) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "corva/fw/ConfigStore.h"
 #include "corva/fw/ConfigValues.h"
 #include "tests/game/state/StateHome.h"
@@ -103,6 +106,29 @@ TEST(GamePaths, SettersAddMissingKeys) {
   ConfigStore::user().sync_values();
   EXPECT_EQ(sound_volume_option(), 33);
   EXPECT_EQ(music_volume_option(), 50);
+}
+
+// A volume the store holds as text that is no number, or a number beyond
+// 0..100, reads as the option's default; one at a bound is read as it is.
+TEST(GamePaths, UnusableVolumesReadAsTheirDefaults) {
+  const struct {
+    const char* music;
+    const char* sound;
+    int music_read, sound_read;
+  } cases[] = {{"x", "99999999999", 50, 100},   {"abc", "soon", 50, 100}, {"101", "-1", 50, 100},
+               {"2147483648", "1e3", 50, 100}, {"100", "0", 100, 0},     {"0", "100", 0, 100}};
+  const std::string file = ::testing::TempDir() + "game-paths-options.cfg.xml";
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary) << "<root><options music_volume=\"" << c.music << "\" sound_volume=\""
+                                          << c.sound << "\" full_screen=\"0\"/></root>";
+    ASSERT_TRUE(ConfigStore::user().load(file));
+    int music = -7, sound = -7;
+    EXPECT_NO_THROW(music = music_volume_option()) << c.music;
+    EXPECT_NO_THROW(sound = sound_volume_option()) << c.sound;
+    EXPECT_EQ(music, c.music_read) << c.music;
+    EXPECT_EQ(sound, c.sound_read) << c.sound;
+    EXPECT_FALSE(full_screen_option());
+  }
 }
 
 TEST(GamePaths, CheatsFollowTheApplicationSetting) {

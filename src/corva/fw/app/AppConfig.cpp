@@ -18,6 +18,12 @@ std::string program_folder_of_process() {
   return cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
 }
 
+void log_unusable(const ConfigStore& store, const std::string& file) {
+  for (const std::string& key : store.unusable())
+    log_text(error_channel, ("The setting '" + key + "' in '" + file + "' cannot be used; its default is used.").c_str())
+        << std::endl;
+}
+
 }  // namespace
 
 namespace xml {
@@ -120,15 +126,26 @@ void AppConfig::read_publisher_file() {
   if (loaded) document.save(file);
 }
 
-void AppConfig::keep_damaged_user_file(const std::string& file) {
+void AppConfig::keep_damaged_user_file(const std::string& file, const std::vector<std::string>& unusable) {
   const std::string aside = platform::keep_aside(file);
-  std::string text = "Your settings could not be read from '" + file + "'";
+  std::string text;
+  std::string used = "the default settings are used";
+  if (unusable.empty()) {
+    text = "Your settings could not be read from '" + file + "'";
+  } else {
+    // The names as the file has them, after the "@" of the key.
+    std::string names;
+    for (const std::string& key : unusable)
+      names += (names.empty() ? "" : ", ") + key.substr(key.rfind('@') + 1);
+    text = "Some of your settings in '" + file + "' could not be used (" + names + ")";
+    used = "those settings take their defaults";
+  }
   if (aside.empty()) {
     // What cannot be kept aside is not written over either.
     user_config_savable = false;
-    text += "; the default settings are used for this run and not saved.";
+    text += "; " + used + " for this run and not saved.";
   } else {
-    text += "; the file is kept as '" + aside + "' and the default settings are used.";
+    text += "; the file is kept as '" + aside + "' and " + used + ".";
   }
   log_text(error_channel, text.c_str()) << std::endl;
   if (tell_player) tell_player(text);
@@ -142,20 +159,33 @@ void AppConfig::load_config() {
 
   ConfigStore& app = ConfigStore::application();
   if (!app.load(app_config_path())) log_text(info_channel, "Cannot load application configuration file") << std::endl;
-  if (app.sync_values()) {
+  const bool added = app.sync_values();
+  // The program's own file is not the player's: it stays as it is, and a
+  // value there that cannot be used takes its default for the run.
+  log_unusable(app, app_config_path());
+  if (added) {
     corva::create_directories(app_config_path());
     app.save(app_config_path());
   }
   ConfigStore& user = ConfigStore::user();
   const std::string user_file = user_config_path();
-  if (!user.load(user_file)) {
+  const bool from_user_file = user.load(user_file);
+  if (!from_user_file) {
     // A file that is there but cannot be read holds the player's settings:
     // it is kept aside before the defaults are written under its name.
-    if (platform::path_exists(user_file.c_str())) keep_damaged_user_file(user_file);
+    if (platform::path_exists(user_file.c_str())) keep_damaged_user_file(user_file, {});
     if (!user.load(app_user_config_path()))
       log_text(info_channel, "Cannot load user configuration file") << std::endl;
   }
   user.sync_values();
+  // A value of the player's file that cannot be used took its default in the
+  // store, beside every other value the file holds: the file is kept aside
+  // as a damaged one is, and the store is written under its name. The copy
+  // beside the program only gets a line in the log.
+  if (!user.unusable().empty()) {
+    if (from_user_file) keep_damaged_user_file(user_file, user.unusable());
+    else log_unusable(user, app_user_config_path());
+  }
   save_user_config();
   if (start_web_statistics) start_web_statistics();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "corva/fw/UserPath.h"
 
@@ -78,7 +79,9 @@ class AppConfig {
 
  private:
   std::string beside_program(const std::string& postfix);
-  void keep_damaged_user_file(const std::string& file);
+  // Keeps the player's settings file aside and tells the player: the file
+  // did not read (no keys), or these keys of it could not be used.
+  void keep_damaged_user_file(const std::string& file, const std::vector<std::string>& unusable);
   std::string app_config_, app_user_config_, user_config_;
 };
 
