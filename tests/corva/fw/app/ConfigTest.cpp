@@ -1,6 +1,7 @@
 // The configuration files: the frame step, the publisher file with its
-// damage, the first and second start of a program tree, and a damaged user
-// settings file.
+// damage, the first and second start of a program tree, a damaged user
+// settings file, and settings values that cannot be used, in the player's
+// file and in the program's own.
 
 #include <gtest/gtest.h>
 
