@@ -42,6 +42,9 @@ const char* const save_damaged_text = "root/messages/@save_damaged";
 const char* const save_unreadable_text = "root/messages/@save_unreadable";
 const char* const users_damaged_text = "root/messages/@users_damaged";
 const char* const users_damaged_unkept_text = "root/messages/@users_damaged_unkept";
+const char* const users_missing_text = "root/messages/@users_missing";
+const char* const profile_damaged_text = "root/messages/@profile_damaged";
+const char* const profile_unreadable_text = "root/messages/@profile_unreadable";
 
 void push_screen(App* app, const screens::ScreenPtr& screen, bool popup) {
   screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
@@ -160,8 +163,11 @@ bool GameSession::Impl::tell_save_failure(SavedData what, const std::string& rea
 
 bool GameSession::Impl::tell_users_repaired() {
   if (!can_show_notice()) return false;
-  // "Kept aside" is said only when a copy of the damaged list was kept.
-  const char* key = repaired_damage_kept_aside() ? users_damaged_text : users_damaged_unkept_text;
+  // "Kept aside" is said only when a copy of the damaged file was kept.
+  const bool kept = repaired_damage_kept_aside();
+  const char* key = kept ? users_damaged_text : users_damaged_unkept_text;
+  if (repaired_damage() == RepairedData::players_missing) key = users_missing_text;
+  if (repaired_damage() == RepairedData::profile) key = kept ? profile_damaged_text : profile_unreadable_text;
   show_notice(users_repaired_screen, narrow(fw::skin()->text(key)));
   return true;
 }

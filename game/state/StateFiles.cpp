@@ -13,10 +13,17 @@ namespace lumbrel {
 
 namespace {
 
+struct RepairedDamage {
+  RepairedData what = RepairedData::players;
+  bool kept_aside = false;
+};
+
 struct Repairs {
   RepairTeller teller;
-  bool untold = false;
-  bool kept_aside = false;
+  // Not told yet, in the order found; one damage is there once.
+  std::vector<RepairedDamage> untold;
+  // The one handed to the teller last.
+  RepairedDamage current;
 };
 
 Repairs& repairs() {
@@ -24,16 +31,22 @@ Repairs& repairs() {
   return state;
 }
 
-// True when the notice was told now.
+// True when a notice was told now.
 bool tell_untold_repair() {
   Repairs& state = repairs();
-  if (!state.untold || !state.teller) return false;
-  // The teller may read or save again: the notice counts as told first.
-  state.untold = false;
-  const RepairTeller teller = state.teller;
-  if (teller()) return true;
-  state.untold = true;
-  return false;
+  bool told = false;
+  while (!state.untold.empty() && state.teller) {
+    // The teller may read or save again: the notice counts as told first.
+    state.current = state.untold.front();
+    state.untold.erase(state.untold.begin());
+    const RepairTeller teller = state.teller;
+    if (!teller()) {
+      state.untold.insert(state.untold.begin(), state.current);
+      break;
+    }
+    told = true;
+  }
+  return told;
 }
 
 // A kind of data whose save failed and that the player has not been told of
@@ -148,13 +161,23 @@ std::string reason_for_player(const std::string& reason) {
   return words;
 }
 
-void report_repaired_damage(bool kept_aside) {
-  repairs().untold = true;
-  repairs().kept_aside = kept_aside;
-  tell_untold_repair();
+void report_repaired_damage(RepairedData what, bool kept_aside, bool tell_now) {
+  Repairs& state = repairs();
+  bool waiting = false;
+  for (const RepairedDamage& damage : state.untold)
+    waiting = waiting || (damage.what == what && damage.kept_aside == kept_aside);
+  if (!waiting) {
+    RepairedDamage damage;
+    damage.what = what;
+    damage.kept_aside = kept_aside;
+    state.untold.push_back(damage);
+  }
+  if (tell_now) tell_untold_repair();
 }
 
-bool repaired_damage_kept_aside() { return repairs().kept_aside; }
+RepairedData repaired_damage() { return repairs().current.what; }
+
+bool repaired_damage_kept_aside() { return repairs().current.kept_aside; }
 
 void set_repair_teller(const RepairTeller& teller) {
   repairs().teller = teller;

@@ -46,18 +46,28 @@ bool tell_untold_save_failure();
 // Whether a failure waits to be told.
 bool save_failure_untold();
 
-// A file of the player's found damaged and repaired as it was read (the
-// users registry): told to the player once, through the repair teller, as
-// soon as one can show it. kept_aside: whether a copy of the damaged file
-// was kept (when none could be, the file stays in place and is not repaired
-// on disk yet).
-void report_repaired_damage(bool kept_aside);
-// Whether the repair handed to the teller last kept a copy of the damage.
+// What a damage the player is told of was found in: the list of players
+// (damaged), the list of players missing while numbered folders hold whole
+// profiles (nothing to keep aside then), or a player's own profile.
+enum class RepairedData { players, players_missing, profile };
+
+// A file of the player's found damaged (or missing) and repaired as it was
+// read: told to the player once, through the repair teller, as soon as one
+// can show it; each repair is told in turn, in the order found. kept_aside:
+// whether a copy of the damaged file was kept (a damaged list of which none
+// could be kept stays in place and is not repaired on disk yet). tell_now:
+// hand it to the teller at once; otherwise it waits for the next
+// tell_untold_save_failure (a profile is read while the screen that logs the
+// player in closes, which would take a notice shown now down with it).
+void report_repaired_damage(RepairedData what, bool kept_aside, bool tell_now = true);
+// What the repair handed to the teller last was found in, and whether a copy
+// of the damage was kept.
+RepairedData repaired_damage();
 bool repaired_damage_kept_aside();
 // Shows the player that a damaged file was repaired; false when nothing can
 // be shown yet.
 typedef std::function<bool()> RepairTeller;
-// Sets the repair teller (empty: none) and hands it a repair not told yet.
+// Sets the repair teller (empty: none) and hands it the repairs not told yet.
 void set_repair_teller(const RepairTeller& teller);
 
 // The reason as the player reads it: the system's own words, without the

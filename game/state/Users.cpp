@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "corva/File.h"
@@ -25,6 +26,10 @@ struct Users::Impl {
   std::set<std::string> names;
   std::uint32_t next_folder_number = 0;
   std::string last_logged;
+  // "users.id" is damaged and no copy of it could be kept yet: it is not
+  // written over until one is.
+  bool damage_unkept = false;
+  std::string damage;
 
   Entry* find(const std::string& name) {
     for (Entry& entry : entries)
@@ -70,6 +75,29 @@ std::string user_folder(const Users::Entry& entry) {
 
 std::string folder_of_number(std::uint32_t number) { return profiles_folder() + "/" + std::to_string(number); }
 
+// The last folder number is never handed out: the next number after it
+// could not be stored.
+constexpr std::uint32_t last_number = 0xFFFFFFFFu;
+
+// Anything at the path, a link to nowhere included.
+bool on_disk(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The next folder number goes past the number of a folder in use.
+void pass_number(Users::Impl& impl, std::uint32_t number) {
+  if (number >= impl.next_folder_number) impl.next_folder_number = number == last_number ? number : number + 1;
+}
+
+// The number of a numbered user folder; false for any other folder.
+bool number_of(const std::string& folder, std::uint32_t& number) {
+  const std::string numbered = numbered_folder(folder);
+  if (numbered.empty()) return false;
+  number = static_cast<std::uint32_t>(std::stoul(numbered.substr(numbered.find_last_of('/') + 1)));
+  return true;
+}
+
 std::string user_file_in(const std::string& folder) { return folder.empty() ? folder : folder + "/user.dat"; }
 
 // The entry as it is kept: a numbered folder gets its place in the current
@@ -111,6 +139,26 @@ std::string free_name(const std::set<std::string>& names, const std::string& nam
   }
 }
 
+// The folder number a new user gets: the first from the next folder number
+// on that no listed user holds and that nothing on disk has; false when none
+// is left below the last number.
+bool free_folder_number(const Users::Impl& impl, std::uint32_t& free) {
+  for (std::uint32_t number = impl.next_folder_number; number < last_number; ++number) {
+    const std::string folder = folder_of_number(number);
+    bool used = on_disk(folder);
+    for (const Users::Entry& entry : impl.entries) used = used || numbered_folder(entry.folder) == folder;
+    if (used) continue;
+    free = number;
+    return true;
+  }
+  return false;
+}
+
+void report_no_folder_left(const std::string& name) {
+  report_save_failure(SavedData::players, "No folder is left for the new user " + name,
+                      "every folder number is taken");
+}
+
 }  // namespace
 
 Users::Users() : impl_(new Impl) { load_ids(); }
@@ -119,7 +167,16 @@ Users::~Users() { delete impl_; }
 
 void Users::load_ids() {
   const char* path = users_id_path();
-  if (!platform::path_exists(path)) return;
+  if (!on_disk(path)) {
+    // A first start, or a registry lost while the users' folders still hold
+    // their profiles: those are listed as for a damaged registry, written at
+    // once and told.
+    recover_users();
+    if (impl_->entries.empty()) return;
+    save_ids();
+    report_repaired_damage(RepairedData::players_missing, false);
+    return;
+  }
   try {
     io::IFStream in(path, 1, state_file_mask);
     std::uint32_t count = 0;
@@ -137,7 +194,12 @@ void Users::load_ids() {
       place_entry(entry);
       impl_->entries.push_back(entry);
       impl_->names.insert(entry.name);
+      std::uint32_t number = 0;
+      if (number_of(entry.folder, number)) pass_number(*impl_, number);
     }
+    // Nothing follows the last entry: bytes after it mean the count was
+    // damaged, and entries would be lost with them.
+    if (in.remaining() > 0) throw std::runtime_error("bytes follow the last entry");
     in.close();
   } catch (const std::exception& error) {
     // What was read before the damage stays, and every user whose folder
@@ -147,17 +209,23 @@ void Users::load_ids() {
     // until the repaired registry replaces it whole: a save that fails or is
     // stopped leaves it for the next start to repair again. One of which no
     // copy could be kept is not written over.
+    for (const Entry& entry : impl_->entries) {
+      std::uint32_t number = 0;
+      if (number_of(entry.folder, number)) pass_number(*impl_, number);
+    }
     recover_users();
     const bool kept = !keep_damaged_copy(path, error.what()).empty();
+    impl_->damage_unkept = !kept;
+    impl_->damage = error.what();
     if (kept) save_ids();
-    report_repaired_damage(kept);
+    report_repaired_damage(RepairedData::players, kept);
   }
 }
 
 void Users::recover_users() {
   for (const std::uint32_t number : numbered_folders_on_disk()) {
     // No number on disk is handed out again.
-    if (number >= impl_->next_folder_number) impl_->next_folder_number = number == 0xFFFFFFFFu ? number : number + 1;
+    pass_number(*impl_, number);
     const std::string folder = folder_of_number(number);
     bool listed = false;
     for (const Entry& entry : impl_->entries) listed = listed || entry.folder == folder;
@@ -184,6 +252,17 @@ void Users::recover_users() {
 
 void Users::save_ids() {
   const char* path = users_id_path();
+  if (impl_->damage_unkept && on_disk(path)) {
+    // The damaged registry is written over only once a copy of it is kept.
+    if (keep_damaged_copy(path, impl_->damage).empty()) {
+      report_save_failure(SavedData::players,
+                          std::string("The users registry was not saved to ") + path +
+                              ": the damaged one there could not be kept",
+                          "no copy of the damaged list could be kept");
+      return;
+    }
+  }
+  impl_->damage_unkept = false;
   try {
     corva::create_directories(path);
     io::OFStream out(path, 18, state_file_mask);
@@ -202,14 +281,17 @@ void Users::save_ids() {
 }
 
 boost::shared_ptr<User> Users::create_user(const std::string& name) {
+  // A folder that a listed user holds, or one already on disk (a user of a
+  // registry that was lost or damaged), is passed over, never handed out
+  // again; the numbers never go round.
+  std::uint32_t number = 0;
+  if (!free_folder_number(*impl_, number)) {
+    report_no_folder_left(name);
+    return boost::shared_ptr<User>();
+  }
   boost::shared_ptr<User> user(new User);
   user->name = name;
-  // A folder already on disk belongs to someone (a user of a registry that
-  // was lost or damaged): its number is passed over, never handed out again.
-  while (impl_->next_folder_number < 0xFFFFFFFFu &&
-         platform::path_exists(folder_of_number(impl_->next_folder_number).c_str()))
-    ++impl_->next_folder_number;
-  const std::string folder = folder_of_number(impl_->next_folder_number);
+  const std::string folder = folder_of_number(number);
   // Makes the profiles folder; the user's own folder comes with its first save.
   corva::create_directories(folder);
   user->folder = folder;
@@ -217,7 +299,7 @@ boost::shared_ptr<User> Users::create_user(const std::string& name) {
   entry.name = name;
   entry.folder = folder;
   entry.user_file = user_file_in(folder);
-  ++impl_->next_folder_number;
+  impl_->next_folder_number = number + 1;
   impl_->entries.push_back(entry);
   impl_->names.insert(name);
   save_ids();
@@ -230,11 +312,33 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
   const std::string folder = user_folder(*entry);
   const std::string file = user_file_in(folder);
   const std::string recreate = "\nRecreate User: " + name + "\n\n";
+  bool kept = false;
   if (file.empty() || !platform::path_exists(file.c_str())) {
-    // Never saved: the user is made anew under a new folder number.
+    // Never saved: the user is made anew under a new folder number. One
+    // whose folder was replaced by something else has lost the profile: the
+    // player is told, and the new one is written at once.
+    std::uint32_t number = 0;
+    if (!free_folder_number(*impl_, number)) {
+      // No new number is left: the user starts again in their own folder.
+      if (file.empty()) {
+        report_no_folder_left(name);
+        return boost::shared_ptr<User>();
+      }
+      boost::shared_ptr<User> user(new User);
+      user->name = name;
+      user->folder = folder;
+      return user;
+    }
+    const std::string numbered = numbered_folder(entry->folder);
+    const bool replaced = !numbered.empty() && !usable_folder(numbered);
     platform::debug_output(recreate.data(), recreate.size());
     delete_user(name);
-    return create_user(name);
+    boost::shared_ptr<User> user = create_user(name);
+    if (replaced && user) {
+      save_user(user);
+      report_repaired_damage(RepairedData::profile, false, false);
+    }
+    return user;
   }
   try {
     io::IFStream in(file.c_str(), 1, state_file_mask);
@@ -248,7 +352,7 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
     return user;
   } catch (const std::exception& error) {
     platform::debug_output(recreate.data(), recreate.size());
-    keep_damaged_file(file, error.what());
+    kept = !keep_damaged_file(file, error.what()).empty();
   }
   // The folder and the saved games stay; the profile starts again and is
   // written at once, so that the next read does not find it missing.
@@ -256,6 +360,8 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
   user->name = name;
   user->folder = folder;
   save_user(user);
+  // Told when the log-in that reads it is over.
+  report_repaired_damage(RepairedData::profile, kept, false);
   return user;
 }
 

@@ -41,23 +41,30 @@ class Users {
   };
   struct Impl;
 
-  // Reads "users.id". Of a damaged one a copy is kept aside; the entries
-  // read before the damage, then every user whose numbered folder holds a
-  // whole "user.dat" (under the name in it, or "name (2)" and so on when that
-  // name is taken), are written again at once as the registry, and the player
-  // is told (report_repaired_damage).
+  // Reads "users.id". Of a damaged one (bytes after the counted entries
+  // included) a copy is kept aside; the entries read before the damage, then
+  // every user whose numbered folder holds a whole "user.dat" (under the name
+  // in it, or "name (2)" and so on when that name is taken), are written
+  // again at once as the registry, and the player is told
+  // (report_repaired_damage). A damaged one of which no copy can be kept is
+  // not written over while none can be. A missing one is made again so from
+  // the numbered folders when they hold a whole "user.dat", and told.
   Users();
   ~Users();
   Users(const Users&) = delete;
   Users& operator=(const Users&) = delete;
 
-  // Registers a new user under the next folder number. Its "user.dat" is
-  // written by the first save_user.
+  // Registers a new user under the first folder number from the next one on
+  // that no listed user holds and nothing on disk has. Its "user.dat" is
+  // written by the first save_user. Null, told as a failed save, when no
+  // number is left (the last number, 4294967295, is never handed out).
   boost::shared_ptr<User> create_user(const std::string& name);
   // The user's profile, under the name asked for; null for an unknown name.
   // A user without "user.dat" is deleted and made anew; one whose "user.dat"
   // cannot be read keeps its folder and saved games and comes back with the
-  // defaults (the damaged file kept aside as "user.dat.bad").
+  // defaults (the damaged file kept aside as "user.dat.bad"). A profile lost
+  // so, or with its folder replaced by something else, is told once
+  // (report_repaired_damage) at the next tell_untold_save_failure.
   boost::shared_ptr<User> read_user(const std::string& name);
   // Writes the user's "user.dat" into the folder of the entry of its name.
   void save_user(const boost::shared_ptr<User>& user);

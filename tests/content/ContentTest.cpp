@@ -199,6 +199,7 @@ TEST_F(ShippedSkin, EveryTextTheScreensReadIsThere) {
       "root/messages/@save_unreadable", "root/messages/@save_failed_progress",
       "root/messages/@save_failed_settings", "root/messages/@save_failed_scores",
       "root/messages/@save_failed_players", "root/messages/@users_damaged", "root/messages/@users_damaged_unkept",
+      "root/messages/@users_missing", "root/messages/@profile_damaged", "root/messages/@profile_unreadable",
       "root/menu_exit/text", "root/new_or_continue_game/text", "root/new_or_continue_game/confirmation",
       "root/loading/@text",
       "root/options/@title", "root/options/music_volume/@text", "root/options/sound_volume/@text",

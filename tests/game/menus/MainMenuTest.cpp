@@ -8,6 +8,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -161,6 +162,83 @@ TEST_F(MainMenu, AReturningPlayerFindsTheirProfileAfterTheListWasRepaired) {
   show();
   for (int i = 0; i < 5; ++i) frame();
   for (const auto& screen : system().stack()) EXPECT_FALSE(dynamic_cast<MessageScreen*>(screen.get()));
+}
+
+// A returning player whose profile cannot be read, or whose list of players
+// is missing: logged in at once as at any start, and told once over the menu
+// what was made anew ("kept" only when the damaged file was kept). The next
+// start says nothing.
+TEST_F(MainMenu, AReturningPlayerIsToldWhatWasMadeAnew) {
+  const std::string bob = profiles_folder() + "/1";
+  const struct {
+    const char* label;
+    std::function<void()> damage;
+    const wchar_t* notice;
+    std::string folder;   // Bob's afterwards
+    bool tutorials_kept;  // Bob's shown tutorials read back
+  } cases[] = {
+      {"profile bytes 26 to 28 flipped",
+       [&] {
+         std::string bytes = read_file(bob + "/user.dat");
+         for (size_t i = 26; i <= 28; ++i) bytes[i] = char(~bytes[i]);
+         write_file(bob + "/user.dat", bytes);
+       },
+       L"Your profile was made anew; the old one is kept.", bob, false},
+      {"profile folder replaced by a file",
+       [&] {
+         platform::remove_tree(bob.c_str());
+         write_file(bob, "not a folder");
+       },
+       L"Your profile was made anew; nothing kept.", profiles_folder() + "/2", false},
+      {"list of players missing", [] { platform::remove_file(users_id_path()); },
+       L"The list of players was made again.", bob, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    system().clear();
+    release_main_menu_holder();
+    session.reset();
+    platform::remove_tree(profiles_folder().c_str());
+    {
+      Users users;
+      users.save_user(users.create_user("Ann"));
+      boost::shared_ptr<User> user = users.create_user("Bob");
+      user->shown_tutorials = {"first_screen"};
+      users.save_user(user);
+      users.set_last_logged("Bob");
+    }
+    c.damage();
+    session.reset(new GameSession(*app));
+    boost::shared_ptr<MainMenuScreen> menu = show();
+    ASSERT_TRUE(menu);
+    // The notices that come up, each closed in turn (a missing list is told
+    // before the log-in, a profile made anew after it).
+    std::vector<std::wstring> notices;
+    for (int round = 0; round < 4; ++round) {
+      for (int i = 0; i < 5; ++i) frame();
+      finish_fade();
+      if (!top_is<MessageScreen>()) continue;
+      EXPECT_EQ(menu, system().stack().front());
+      notices.push_back(static_cast<MessageScreen&>(*system().top_screen()).text());
+      static_cast<MessageScreen&>(*system().top_screen()).on_enter();
+    }
+    EXPECT_EQ(notices, std::vector<std::wstring>{c.notice});
+    ASSERT_TRUE(session->user());
+    EXPECT_EQ(session->user()->name, "Bob");
+    EXPECT_EQ(session->user()->folder, c.folder);
+    EXPECT_EQ(session->user()->shown_tutorials.empty(), !c.tutorials_kept);
+    EXPECT_EQ(session->users().names(), (std::set<std::string>{"Ann", "Bob"}));
+
+    system().clear();
+    release_main_menu_holder();
+    session.reset(new GameSession(*app));
+    show();
+    for (int i = 0; i < 5; ++i) frame();
+    finish_fade();
+    for (const auto& screen : system().stack()) EXPECT_FALSE(dynamic_cast<MessageScreen*>(screen.get()));
+    ASSERT_TRUE(session->user());
+    EXPECT_EQ(session->user()->folder, c.folder);
+  }
 }
 
 TEST_F(MainMenu, FirstAppearanceWithUsersFadesFromBlack) {

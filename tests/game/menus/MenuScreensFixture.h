@@ -129,7 +129,10 @@ inline std::string texts_xml() {
          " save_failed_scores=\"Scores not saved: %reason%\""
          " save_failed_players=\"Players not saved: %reason%\""
          " users_damaged=\"The list of players was repaired.\""
-         " users_damaged_unkept=\"The list of players was repaired; no copy kept.\"/>"
+         " users_damaged_unkept=\"The list of players was repaired; no copy kept.\""
+         " users_missing=\"The list of players was made again.\""
+         " profile_damaged=\"Your profile was made anew; the old one is kept.\""
+         " profile_unreadable=\"Your profile was made anew; nothing kept.\"/>"
          "</root>";
 }
 

@@ -171,6 +171,9 @@ TEST_F(UserScreens, NewUserIsLoggedInAndRemembered) {
   for (const bool frame_before_enter : {true, false}) {
     SCOPED_TRACE(frame_before_enter);
     system->clear();
+    // The last session saves its player as it goes: before the folder goes,
+    // or that profile would be found and listed again.
+    session.reset();
     platform::remove_tree(corva::lumbrel::profiles_folder().c_str());
     register_users({}, "");
     open(true);

@@ -844,3 +844,467 @@ TEST_F(UsersTest, FailedSavesAreHandedToTheTellerOnce) {
   set_save_failure_teller(SaveFailureTeller());
   platform::remove_tree(users_id_path());
 }
+
+namespace {
+
+// A whole "user.dat" of the given name in the given folder.
+std::string profile_bytes(const std::string& name, const std::string& folder) {
+  return header() + u32(0) + str(name) + str(folder) + std::string(1, '\1') + u32(0) + u32(0);
+}
+
+// What reached the repair teller: what was repaired, and whether a copy of
+// the damage was kept.
+struct ToldRepair {
+  RepairedData what;
+  bool kept;
+  bool operator==(const ToldRepair& other) const { return what == other.what && kept == other.kept; }
+};
+
+std::ostream& operator<<(std::ostream& out, const ToldRepair& told) {
+  return out << "{" << static_cast<int>(told.what) << ", " << told.kept << "}";
+}
+
+// Collects what the repair and save-failure tellers are handed while it
+// lives.
+class Tellers {
+ public:
+  Tellers() {
+    set_repair_teller([this] {
+      repairs.push_back(ToldRepair{repaired_damage(), repaired_damage_kept_aside()});
+      return true;
+    });
+    set_save_failure_teller([this](SavedData what, const std::string& reason) {
+      failures.push_back(std::make_pair(what, reason));
+      return true;
+    });
+  }
+  ~Tellers() {
+    set_repair_teller(RepairTeller());
+    set_save_failure_teller(SaveFailureTeller());
+  }
+  std::vector<ToldRepair> repairs;
+  std::vector<std::pair<SavedData, std::string>> failures;
+};
+
+}  // namespace
+
+// A new player never gets a folder that a listed player holds or that is on
+// disk, whatever the list's next folder number says, and the numbers never
+// go round to 0: the last number, 4294967295, is never handed out (the next
+// number after it cannot be stored). When no number is left the new player
+// is not made, the player is told, and no folder or file is touched; so too
+// at the next start.
+TEST_F(UsersTest, ANewPlayerNeverTakesAFolderInUse) {
+  const std::uint32_t top = 0xFFFFFFFFu;
+  struct Listed {
+    const char* name;
+    std::uint32_t number;
+    bool on_disk;  // its folder holds its profile and a saved game
+  };
+  const struct {
+    const char* label;
+    bool damaged;                        // the list is damaged: repaired from the folders
+    std::uint32_t next;                  // the list's next folder number
+    std::vector<Listed> players;         // listed (or only on disk when damaged)
+    std::vector<std::uint32_t> others;   // numbered folders holding a saved game only
+    std::vector<std::int64_t> made;      // the folders of two new players; -1: not made
+  } cases[] = {
+      {"repaired, the last folder on disk", true, 0, {{"X", top, true}}, {}, {-1, -1}},
+      {"repaired, the last but one on disk", true, 0, {{"X", top - 1, true}}, {}, {-1, -1}},
+      {"repaired, the last but two on disk", true, 0, {{"X", top - 2, true}}, {}, {top - 1, -1}},
+      {"next names a listed folder not on disk", false, 0, {{"A", 0, false}}, {}, {1, 2}},
+      {"next below a listed folder not on disk", false, 3, {{"A", 5, false}, {"B", 1, true}}, {6}, {7, 8}},
+      {"next names folders on disk", false, 2, {{"A", 0, true}}, {2, 3}, {4, 5}},
+      {"next at the last but one", false, top - 1, {{"A", 0, true}}, {}, {top - 1, -1}},
+      {"next at the last", false, top, {{"A", 0, true}}, {}, {-1, -1}},
+      {"next at the last but one, on disk", false, top - 1, {{"A", 0, true}}, {top - 1}, {-1, -1}},
+      {"next at the last but one, listed", false, top - 1, {{"A", top - 1, false}}, {}, {-1, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    const auto folder_of = [&](std::uint64_t n) { return profiles + "/" + std::to_string(n); };
+    std::string list = header() + u32(c.next) + u32(std::uint32_t(c.players.size()));
+    std::vector<std::string> names;
+    for (const Listed& p : c.players) {
+      list += str(p.name) + str(folder_of(p.number)) + str(folder_of(p.number) + "/user.dat");
+      names.push_back(p.name);
+      if (!p.on_disk) continue;
+      put_file(folder_of(p.number) + "/user.dat", profile_bytes(p.name, folder_of(p.number)));
+      put_file(folder_of(p.number) + "/adventure.game", std::string(p.name) + "'s game");
+    }
+    for (const std::uint32_t n : c.others) put_file(folder_of(n) + "/adventure.game", "saved game");
+    put_file(users_id_path(), c.damaged ? std::string("damage") : list);
+    // Every file on disk now, with its bytes: none may change.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(profiles))
+      if (item.is_regular_file() && item.path().filename() != "users.id")
+        files.push_back(std::make_pair(item.path().string(), file_bytes(item.path().string())));
+
+    std::vector<std::string> made_names;
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "first start" : "second start");
+      Tellers told;
+      Users users;
+      std::vector<std::string> expected = names;
+      expected.insert(expected.end(), made_names.begin(), made_names.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(listed(users), expected);
+      // The first start makes two players in turn; the second tries once more
+      // when no number was left.
+      for (std::size_t i = 0; i < c.made.size(); ++i) {
+        if (start == 1 && c.made[i] != -1) continue;
+        const std::string name = "N" + std::to_string(i);
+        const std::string before = users_id();
+        const boost::shared_ptr<User> user = users.create_user(name);
+        if (c.made[i] == -1) {
+          EXPECT_FALSE(user) << name << " in " << (user ? user->folder : std::string());
+          if (user) users.save_user(user);
+          EXPECT_EQ(users.names().count(name), 0u) << name;
+          EXPECT_EQ(users_id(), before) << "nothing written";
+          tell_untold_save_failure();
+          EXPECT_EQ(told.failures, (std::vector<std::pair<SavedData, std::string>>{
+                                       {SavedData::players, "every folder number is taken"}}));
+          continue;
+        }
+        ASSERT_TRUE(user) << name;
+        EXPECT_EQ(user->folder, folder_of(std::uint64_t(c.made[i]))) << name;
+        users.save_user(user);
+        made_names.push_back(name);
+      }
+      for (const auto& file : files) EXPECT_EQ(file_bytes(file.first), file.second) << file.first;
+      // Each listed player reads their own profile from their own folder.
+      for (const Listed& p : c.players) {
+        const boost::shared_ptr<User> user = users.read_user(p.name);
+        ASSERT_TRUE(user) << p.name;
+        for (std::size_t i = 0; i < c.made.size(); ++i) {
+          if (c.made[i] != -1) {
+            EXPECT_NE(user->folder, folder_of(std::uint64_t(c.made[i]))) << p.name;
+          }
+        }
+      }
+    }
+    // A new player deleted takes only their own folder.
+    Users users;
+    for (const std::string& name : made_names) users.delete_user(name);
+    for (const Listed& p : c.players) {
+      if (p.on_disk) {
+        EXPECT_TRUE(exists(folder_of(p.number) + "/adventure.game")) << p.name;
+      }
+    }
+    for (const std::uint32_t n : c.others) EXPECT_TRUE(exists(folder_of(n) + "/adventure.game")) << n;
+  }
+}
+
+// By the layout of "users.id" nothing follows the last entry: a count made
+// smaller, down to 0, or a byte after the counted entries, is a damage, and
+// is repaired as any other: a copy is kept, every player with a whole profile
+// is listed from a list written again at once, and the player is told once.
+// A count that matches the entries, with nothing after them, is whole.
+TEST_F(UsersTest, BytesAfterTheCountedEntriesAreADamage) {
+  const struct {
+    const char* label;
+    std::uint32_t count;
+    std::string after;  // bytes after the entries
+    bool damaged;
+  } cases[] = {
+      {"the count of the entries", 3, "", false},
+      {"one byte after the entries", 3, "\x01", true},
+      {"the count one short", 2, "", true},
+      {"the count two short", 1, "", true},
+      {"the count 0", 0, "", true},
+  };
+  const std::vector<std::string> all = {"A", "B", "C"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    {
+      Users users;
+      for (const std::string& name : all) users.save_user(users.create_user(name));
+    }
+    const std::string whole = users_id();
+    std::string changed = whole + c.after;
+    changed.replace(25, 4, u32(c.count));
+    put_file(users_id_path(), changed);
+    const std::string bad = std::string(users_id_path()) + ".bad";
+    {
+      Tellers told;
+      Users users;
+      EXPECT_EQ(listed(users), all);
+      const std::vector<ToldRepair> repaired = {{RepairedData::players, true}};
+      EXPECT_EQ(told.repairs, c.damaged ? repaired : std::vector<ToldRepair>());
+      tell_untold_save_failure();
+      EXPECT_EQ(told.repairs.size(), c.damaged ? 1u : 0u) << "told once";
+    }
+    EXPECT_EQ(users_id(), whole) << "written again in registry order: the counted entries, then by folder";
+    if (c.damaged) {
+      EXPECT_EQ(file_bytes(bad), changed);
+    } else {
+      EXPECT_FALSE(exists(bad));
+    }
+    // The next start finds the list whole and says nothing.
+    Tellers told;
+    Users users;
+    EXPECT_EQ(listed(users), all);
+    EXPECT_TRUE(told.repairs.empty());
+    EXPECT_FALSE(exists(bad + ".1"));
+    users.create_user("D");
+    EXPECT_EQ(listed(Users()), (std::vector<std::string>{"A", "B", "C", "D"}));
+  }
+}
+
+// With no "users.id" while numbered folders hold whole profiles, those
+// players are listed as for a damaged list, the list is written at once, and
+// the player is told once that it was missing (nothing kept aside: there was
+// no file). A first start (no numbered folder with a profile) starts with an
+// empty list and says nothing. A save of the list that fails or is stopped
+// leaves it missing, and the next start lists the same players again.
+TEST_F(UsersTest, AMissingListIsMadeAgainFromThePlayersProfiles) {
+  const std::string gone = in_base36(static_cast<unsigned long>(ended_process()));
+  const struct {
+    const char* label;
+    std::vector<std::string> profiles;  // by folder number; empty: no folder; "-": saved game only; "cut": a cut profile
+    rlim_t limit;                       // for the first start; 0: none
+    bool stopped;                       // a save of the list was stopped half-way before the first start
+    std::vector<int> listed;            // folder numbers of the players listed, in registry order
+    int made;                           // the folder of a new player
+  } cases[] = {
+      {"a first start", {}, 0, false, {}, 0},
+      {"a folder with a saved game only", {"-"}, 0, false, {}, 1},
+      {"two players", {"Ann", "Bob"}, 0, false, {0, 1}, 2},
+      {"a gap and a cut profile", {"cut", "", "Bob", "Cid"}, 0, false, {2, 3}, 4},
+      {"the save of the list fails", {"Ann", "Bob"}, 60, false, {0, 1}, 2},
+      {"a save of the list was stopped", {"Ann", "Bob"}, 0, true, {0, 1}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    std::vector<std::string> expected;
+    std::string list = header() + u32(std::uint32_t(c.profiles.size())) + u32(std::uint32_t(c.listed.size()));
+    for (std::size_t n = 0; n < c.profiles.size(); ++n) {
+      const std::string& p = c.profiles[n];
+      if (p.empty()) continue;
+      put_file(folder(int(n)) + "/adventure.game", "game " + std::to_string(n));
+      if (p == "-") continue;
+      const std::string bytes = profile_bytes(p == "cut" ? "Cut" : p, folder(int(n)));
+      put_file(folder(int(n)) + "/user.dat", p == "cut" ? bytes.substr(0, bytes.size() - 1) : bytes);
+    }
+    for (const int n : c.listed) {
+      expected.push_back(c.profiles[std::size_t(n)]);
+      list += entry_bytes(c.profiles[std::size_t(n)], n);
+    }
+    std::sort(expected.begin(), expected.end());
+    const std::string left = profiles + "/users.id.tmp-" + gone + "-1";
+    if (c.stopped) put_file(left, list.substr(0, 30));
+    const std::vector<ToldRepair> missing =
+        c.listed.empty() ? std::vector<ToldRepair>{} : std::vector<ToldRepair>{{RepairedData::players_missing, false}};
+    {
+      Tellers told;
+      std::unique_ptr<FileSizeLimit> limit(c.limit ? new FileSizeLimit(c.limit) : nullptr);
+      Users users;
+      limit.reset();
+      EXPECT_EQ(listed(users), expected);
+      EXPECT_EQ(told.repairs, missing);
+      tell_untold_save_failure();
+      tell_untold_save_failure();
+      EXPECT_EQ(told.repairs, missing) << "told once";
+      EXPECT_EQ(told.failures.size(), c.limit ? 1u : 0u);
+    }
+    EXPECT_FALSE(exists(std::string(users_id_path()) + ".bad"));
+    if (c.limit) {
+      EXPECT_FALSE(exists(users_id_path())) << "a list cut short is never left";
+      Tellers told;
+      Users users;
+      EXPECT_EQ(listed(users), expected);
+      EXPECT_EQ(told.repairs, missing);
+    }
+    if (c.listed.empty()) {
+      EXPECT_FALSE(exists(users_id_path())) << "nothing to list, nothing written";
+    } else {
+      EXPECT_EQ(users_id(), list);
+    }
+    // The next start lists the same players and says nothing; each finds
+    // their own profile, and a new player a folder of their own.
+    Tellers told;
+    Users users;
+    EXPECT_EQ(listed(users), expected);
+    EXPECT_TRUE(told.repairs.empty());
+    for (const int n : c.listed) {
+      const boost::shared_ptr<User> user = users.read_user(c.profiles[std::size_t(n)]);
+      ASSERT_TRUE(user);
+      EXPECT_EQ(user->folder, folder(n));
+      EXPECT_EQ(file_bytes(folder(n) + "/user.dat"), profile_bytes(c.profiles[std::size_t(n)], folder(n)));
+    }
+    const boost::shared_ptr<User> user = users.create_user("New");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->folder, folder(c.made));
+    for (std::size_t n = 0; n < c.profiles.size(); ++n) {
+      if (!c.profiles[n].empty()) {
+        EXPECT_EQ(file_bytes(folder(int(n)) + "/adventure.game"), "game " + std::to_string(n)) << n;
+      }
+    }
+  }
+}
+
+// A damaged list of which no copy can be kept (every spare name holds an
+// older copy) is never written over: a change in that run tries to keep the
+// copy again first and, when it still cannot, leaves the list as it is and
+// tells the player that the list was not saved. A new player made then is
+// listed again at the next start from their own profile; once a copy can be
+// kept, it is kept before the list is written. A copy that fails half-way
+// leaves the list as it was.
+TEST_F(UsersTest, ADamagedListOfWhichNoCopyCanBeKeptIsNeverWrittenOver) {
+  {
+    Users users;
+    for (const char* name : {"A", "B"}) users.save_user(users.create_user(name));
+  }
+  const std::string path = users_id_path();
+  std::string damaged = users_id();
+  for (size_t i = 0x1d; i <= 0x1f; ++i) damaged[i] = char(~damaged[i]);
+  put_file(path, damaged);
+  put_file(path + ".bad", "kept before");
+  for (int i = 1; i < 1000; ++i) put_file(path + ".bad." + std::to_string(i), "kept before");
+  const auto copies_untouched = [&] {
+    EXPECT_EQ(file_bytes(path + ".bad"), "kept before");
+    EXPECT_EQ(file_bytes(path + ".bad.1"), "kept before");
+  };
+  {
+    Tellers told;
+    Users users;
+    EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(told.repairs, (std::vector<ToldRepair>{{RepairedData::players, false}}));
+    boost::shared_ptr<User> n = users.create_user("N");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->folder, folder(2));
+    users.save_user(n);
+    EXPECT_EQ(users_id(), damaged);
+    tell_untold_save_failure();
+    ASSERT_EQ(told.failures.size(), 1u);
+    EXPECT_EQ(told.failures[0].first, SavedData::players);
+    EXPECT_EQ(told.failures[0].second, "no copy of the damaged list could be kept");
+    users.set_last_logged("N");
+    EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B", "N"}));
+  }
+  EXPECT_EQ(users_id(), damaged);
+  copies_untouched();
+  {
+    // Still no copy: the new player comes back from their profile.
+    Tellers told;
+    Users users;
+    EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B", "N"}));
+    EXPECT_EQ(told.repairs, (std::vector<ToldRepair>{{RepairedData::players, false}}));
+    EXPECT_EQ(users_id(), damaged);
+    // A spare name comes free; the copy stops half-way at a size limit.
+    ASSERT_TRUE(platform::remove_file((path + ".bad.999").c_str()));
+    {
+      FileSizeLimit limit(16);
+      users.create_user("M");
+    }
+    EXPECT_EQ(users_id(), damaged);
+    EXPECT_FALSE(exists(path + ".bad.999"));
+    // The next change keeps the copy, then writes the list.
+    users.create_user("P");
+    EXPECT_EQ(file_bytes(path + ".bad.999"), damaged);
+    EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B", "M", "N", "P"}));
+  }
+  EXPECT_EQ(users_id(), header() + u32(5) + u32(5) + entry_bytes("A", 0) + entry_bytes("B", 1) +
+                            entry_bytes("N", 2) + entry_bytes("M", 3) + entry_bytes("P", 4));
+  copies_untouched();
+  Tellers told;
+  Users users;
+  EXPECT_EQ(listed(users), (std::vector<std::string>{"A", "B", "M", "N", "P"}));
+  EXPECT_TRUE(told.repairs.empty());
+}
+
+// A profile that cannot be read is made anew, and the player is told once,
+// when the next notice can be shown (not while the log-in that read it is
+// closing its screen); "kept aside" only when the damaged file was. A profile
+// never saved (no folder yet) lost nothing and is made anew without a word.
+TEST_F(UsersTest, AProfileMadeAnewIsToldOnce) {
+  const struct {
+    const char* label;
+    std::function<void(const std::string& dat, const std::string& folder)> damage;
+    std::vector<ToldRepair> told;
+    int folder;  // the player's folder afterwards
+    int again;   // and at the next start (a profile never saved is made anew again)
+  } cases[] = {
+      {"bytes 26 to 28 flipped",
+       [](const std::string& dat, const std::string&) {
+         std::string bytes = file_bytes(dat);
+         for (size_t i = 26; i <= 28; ++i) bytes[i] = char(~bytes[i]);
+         put_file(dat, bytes);
+       },
+       {{RepairedData::profile, true}},
+       0,
+       0},
+      {"one byte short",
+       [](const std::string& dat, const std::string&) {
+         const std::string bytes = file_bytes(dat);
+         put_file(dat, bytes.substr(0, bytes.size() - 1));
+       },
+       {{RepairedData::profile, true}},
+       0,
+       0},
+      {"the folder replaced by a file",
+       [](const std::string&, const std::string& folder) {
+         platform::remove_tree(folder.c_str());
+         put_file(folder, "not a folder");
+       },
+       {{RepairedData::profile, false}},
+       2,
+       2},
+      {"never saved", [](const std::string&, const std::string& folder) { platform::remove_tree(folder.c_str()); },
+       {},
+       2,
+       3},
+      {"whole", [](const std::string&, const std::string&) {}, {}, 0, 0},
+  };
+  const std::string name = "\xC5\x81ucja";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    {
+      Users users;
+      boost::shared_ptr<User> user = users.create_user(name);
+      user->shown_tutorials = {"first_screen"};
+      user->enabled_modes = {"survival"};
+      users.save_user(user);
+      users.save_user(users.create_user("B"));
+    }
+    const std::string dat = folder(0) + "/user.dat";
+    const std::string whole = file_bytes(dat);
+    c.damage(dat, folder(0));
+    const std::string damaged = file_bytes(dat);
+    {
+      Tellers told;
+      Users users;
+      const boost::shared_ptr<User> user = users.read_user(name);
+      ASSERT_TRUE(user);
+      EXPECT_EQ(user->folder, folder(c.folder));
+      EXPECT_TRUE(told.repairs.empty()) << "not while the log-in reads it";
+      tell_untold_save_failure();
+      EXPECT_EQ(told.repairs, c.told);
+      tell_untold_save_failure();
+      EXPECT_EQ(told.repairs, c.told) << "told once";
+      if (!c.told.empty() && c.told[0].kept) {
+        EXPECT_EQ(file_bytes(dat + ".bad"), damaged);
+      }
+      EXPECT_FALSE(exists(dat + ".bad.1"));
+    }
+    if (c.folder != 0 && !c.told.empty()) {
+      EXPECT_EQ(file_bytes(folder(0)), "not a folder");
+    }
+    // The next start reads the profile made anew and says nothing.
+    Tellers told;
+    Users users;
+    const boost::shared_ptr<User> user = users.read_user(name);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->folder, folder(c.again));
+    EXPECT_EQ(user->shown_tutorials.empty(), !c.told.empty() || c.folder != 0);
+    tell_untold_save_failure();
+    EXPECT_TRUE(told.repairs.empty());
+    if (c.told.empty() && c.folder == 0) {
+      EXPECT_EQ(file_bytes(dat), whole);
+    }
+  }
+}
