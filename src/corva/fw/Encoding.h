@@ -3,6 +3,8 @@
 // file declares on disk. Conversions to and from named character sets go
 // through iconv.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +22,10 @@ std::wstring from_utf8(const std::string& text);
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(const std::string& bytes);
+
+// Decodes the UTF-8 sequence at byte `i` into `c`; returns its length, 0
+// when it is malformed (overlong, a surrogate, beyond U+10FFFF or cut).
+size_t decode_utf8(const std::string& s, size_t i, uint32_t& c);
 
 // True for the names "utf-8"/"UTF8" in any letter case.
 bool is_utf8_charset(const std::string& charset);

@@ -54,6 +54,17 @@ struct MainMenu : MenuScreens {
   bool top_is() {
     return dynamic_cast<T*>(system().top_screen().get()) != nullptr;
   }
+  // The next start, with a session of its own over the same files: no notice
+  // comes up over the menu.
+  void start_again_without_a_notice() {
+    system().clear();
+    release_main_menu_holder();
+    session.reset(new GameSession(*app));
+    show();
+    for (int i = 0; i < 5; ++i) frame();
+    finish_fade();
+    for (const auto& screen : system().stack()) EXPECT_FALSE(dynamic_cast<MessageScreen*>(screen.get()));
+  }
 };
 
 TEST_F(MainMenu, WithoutAUserTheSelectUserPopupOpensAtOnce) {
@@ -156,12 +167,7 @@ TEST_F(MainMenu, AReturningPlayerFindsTheirProfileAfterTheListWasRepaired) {
   EXPECT_EQ(session->user()->shown_tutorials, (std::set<std::string>{"first_screen"}));
   EXPECT_EQ(session->users().names(), (std::set<std::string>{"Ann", "Bob"}));
 
-  system().clear();
-  release_main_menu_holder();
-  session.reset(new GameSession(*app));
-  show();
-  for (int i = 0; i < 5; ++i) frame();
-  for (const auto& screen : system().stack()) EXPECT_FALSE(dynamic_cast<MessageScreen*>(screen.get()));
+  start_again_without_a_notice();
 }
 
 // A returning player whose profile cannot be read, or whose list of players
@@ -229,13 +235,7 @@ TEST_F(MainMenu, AReturningPlayerIsToldWhatWasMadeAnew) {
     EXPECT_EQ(session->user()->shown_tutorials.empty(), !c.tutorials_kept);
     EXPECT_EQ(session->users().names(), (std::set<std::string>{"Ann", "Bob"}));
 
-    system().clear();
-    release_main_menu_holder();
-    session.reset(new GameSession(*app));
-    show();
-    for (int i = 0; i < 5; ++i) frame();
-    finish_fade();
-    for (const auto& screen : system().stack()) EXPECT_FALSE(dynamic_cast<MessageScreen*>(screen.get()));
+    start_again_without_a_notice();
     ASSERT_TRUE(session->user());
     EXPECT_EQ(session->user()->folder, c.folder);
   }

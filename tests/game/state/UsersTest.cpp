@@ -20,6 +20,7 @@
 #include "tests/game/state/StateHome.h"
 #include "tests/support/AllocationWatch.h"
 #include "tests/support/EndedProcess.h"
+#include "tests/support/FileSizeLimit.h"
 
 using namespace corva::lumbrel;
 using namespace state_test;
@@ -435,27 +436,7 @@ TEST_F(UsersTest, DamagedProfileIsKeptAsideAndNothingDeleted) {
 
 namespace {
 
-// A file-size limit for this process while it lives (a write beyond it fails
-// with "File too large" instead of ending the process).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    EXPECT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &old_));
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old_;
-    small.rlim_cur = bytes;
-    EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  struct rlimit old_ {};
-  void (*old_handler_)(int) = nullptr;
-};
-
+using test_support::FileSizeLimit;
 using test_support::ended_process;
 using test_support::in_base36;
 

@@ -192,34 +192,13 @@ const char* const replacement_utf8 = "\xEF\xBF\xBD";  // U+FFFD
 // other than tab, line feed and carriage return, not a surrogate, U+FFFE or
 // U+FFFF, and well-formed.
 size_t xml_char_length(const std::string& text, size_t i, bool& holds) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  holds = false;
-  if (lead < 0x80) {
-    holds = lead >= 0x20 || lead == 0x09 || lead == 0x0A || lead == 0x0D;
+  uint32_t c = 0;
+  const size_t n = decode_utf8(text, i, c);
+  if (n == 0) {
+    holds = false;
     return 1;
   }
-  size_t n;
-  uint32_t c;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    c = lead & 0x07;
-  } else {
-    return 1;
-  }
-  if (i + n > text.size()) return 1;
-  for (size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 1;
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) return 1;
-  holds = c != 0xFFFE && c != 0xFFFF;
+  holds = c < 0x20 ? (c == 0x09 || c == 0x0A || c == 0x0D) : (c != 0xFFFE && c != 0xFFFF);
   return n;
 }
 
