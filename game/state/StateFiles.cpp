@@ -1,10 +1,8 @@
 #include "game/state/StateFiles.h"
 
-#include <cstring>
-#include <stdexcept>
 #include <vector>
 
-#include "corva/io/FStream.h"
+#include "corva/File.h"
 #include "platform/Debugger.h"
 #include "platform/Files.h"
 
@@ -184,85 +182,14 @@ void set_repair_teller(const RepairTeller& teller) {
   tell_untold_repair();
 }
 
-namespace {
-
-// Reads up to size bytes; the count read, -1 on failure.
-long long read_some(int fd, char* buffer, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const long long n = platform::read_file(fd, buffer + done, size - done);
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long long>(done);
-}
-
-// The two files hold the same bytes.
-bool same_bytes(const std::string& a, const std::string& b) {
-  const int fa = platform::open_file(a.c_str(), platform::Access::read, platform::Creation::open_existing);
-  const int fb = platform::open_file(b.c_str(), platform::Access::read, platform::Creation::open_existing);
-  bool same = fa >= 0 && fb >= 0;
-  std::vector<char> ba(16 * 1024), bb(16 * 1024);
-  while (same) {
-    const long long na = read_some(fa, ba.data(), ba.size());
-    const long long nb = read_some(fb, bb.data(), bb.size());
-    if (na < 0 || na != nb || std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(na)) != 0) same = false;
-    if (na <= 0) break;
-  }
-  if (fa >= 0) platform::close_file(fa);
-  if (fb >= 0) platform::close_file(fb);
-  return same;
-}
-
-// Copies the file to a new file at copy, written whole beside it and only
-// then put in place: a copy stopped half-way leaves no file under that name.
-void copy_file(const std::string& path, const std::string& copy) {
-  const int in = platform::open_file(path.c_str(), platform::Access::read, platform::Creation::open_existing);
-  if (in < 0) throw std::runtime_error(platform::error_text(platform::last_error()));
-  try {
-    io::OFStream out(copy.c_str(), 18, state_file_mask, false);
-    std::vector<char> buffer(16 * 1024);
-    for (;;) {
-      const long long n = read_some(in, buffer.data(), buffer.size());
-      if (n < 0) throw std::runtime_error(platform::error_text(platform::last_error()));
-      if (n == 0) break;
-      out.write(buffer.data(), static_cast<std::size_t>(n));
-    }
-    out.close();
-  } catch (...) {
-    platform::close_file(in);
-    throw;
-  }
-  platform::close_file(in);
-}
-
-}  // namespace
-
 std::string keep_damaged_copy(const std::string& path, const std::string& reason) {
-  std::string failure = "no free name";
-  // An older kept copy is never replaced.
-  const int most_copies = 1000;
-  for (int number = 0; number < most_copies; ++number) {
-    const std::string aside = path + ".bad" + (number == 0 ? std::string() : "." + std::to_string(number));
-    if (platform::path_exists(aside.c_str())) {
-      if (!platform::is_directory(aside.c_str()) && same_bytes(path, aside)) {
-        report_state_failure("'" + path + "' cannot be read; a copy is kept as '" + aside + "'", reason);
-        return aside;
-      }
-      continue;
-    }
-    try {
-      copy_file(path, aside);
-      report_state_failure("'" + path + "' cannot be read; a copy is kept as '" + aside + "'", reason);
-      return aside;
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-    break;
-  }
-  report_state_failure("'" + path + "' cannot be read and no copy of it could be kept (" + failure + ")", reason);
-  return std::string();
+  std::string failure;
+  const std::string aside = keep_copy_aside(path, &failure);
+  if (aside.empty())
+    report_state_failure("'" + path + "' cannot be read and no copy of it could be kept (" + failure + ")", reason);
+  else
+    report_state_failure("'" + path + "' cannot be read; a copy is kept as '" + aside + "'", reason);
+  return aside;
 }
 
 std::string keep_damaged_file(const std::string& path, const std::string& reason) {

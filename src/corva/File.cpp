@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <stdexcept>
+#include <vector>
 
 #include "corva/Log.h"
 #include "corva/io/Channels.h"
+#include "corva/io/FStream.h"
 #include "platform/Files.h"
 
 namespace corva {
@@ -466,6 +469,83 @@ bool create_directories(const std::string& path) { return create_directories(pat
 bool save_file_replacing(const std::string& path, const std::string& bytes) {
   if (path.empty()) return false;
   return platform::write_file_replacing(normalized(path.c_str()).c_str(), bytes.data(), bytes.size());
+}
+
+namespace {
+
+// Reads up to size bytes; the count read, -1 on failure.
+long long read_up_to(int fd, char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const long long n = platform::read_file(fd, buffer + done, size - done);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long long>(done);
+}
+
+// The two files hold the same bytes.
+bool files_hold_same_bytes(const std::string& a, const std::string& b) {
+  const int fa = platform::open_file(a.c_str(), platform::Access::read, platform::Creation::open_existing);
+  const int fb = platform::open_file(b.c_str(), platform::Access::read, platform::Creation::open_existing);
+  bool same = fa >= 0 && fb >= 0;
+  std::vector<char> ba(16 * 1024), bb(16 * 1024);
+  while (same) {
+    const long long na = read_up_to(fa, ba.data(), ba.size());
+    const long long nb = read_up_to(fb, bb.data(), bb.size());
+    if (na < 0 || na != nb || std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(na)) != 0) same = false;
+    if (na <= 0) break;
+  }
+  if (fa >= 0) platform::close_file(fa);
+  if (fb >= 0) platform::close_file(fb);
+  return same;
+}
+
+// Copies the file to a new file at copy, written whole beside it and only
+// then put in place: a copy stopped half-way leaves no file under that name.
+void copy_whole_file(const std::string& path, const std::string& copy) {
+  const int in = platform::open_file(path.c_str(), platform::Access::read, platform::Creation::open_existing);
+  if (in < 0) throw std::runtime_error(platform::error_text(platform::last_error()));
+  try {
+    io::OFStream out(copy.c_str(), OpenMode::out | OpenMode::trunc,
+                     io::Stream::bad | io::Stream::fail | io::Stream::skipped, false);
+    std::vector<char> buffer(16 * 1024);
+    for (;;) {
+      const long long n = read_up_to(in, buffer.data(), buffer.size());
+      if (n < 0) throw std::runtime_error(platform::error_text(platform::last_error()));
+      if (n == 0) break;
+      out.write(buffer.data(), static_cast<std::size_t>(n));
+    }
+    out.close();
+  } catch (...) {
+    platform::close_file(in);
+    throw;
+  }
+  platform::close_file(in);
+}
+
+}  // namespace
+
+std::string keep_copy_aside(const std::string& path, std::string* failure) {
+  std::string reason = "no free name";
+  const int most_copies = 1000;
+  for (int number = 0; number < most_copies; ++number) {
+    const std::string aside = path + ".bad" + (number == 0 ? std::string() : "." + std::to_string(number));
+    if (platform::path_exists(aside.c_str())) {
+      if (!platform::is_directory(aside.c_str()) && files_hold_same_bytes(path, aside)) return aside;
+      continue;
+    }
+    try {
+      copy_whole_file(path, aside);
+      return aside;
+    } catch (const std::exception& error) {
+      reason = error.what();
+    }
+    break;
+  }
+  if (failure) *failure = reason;
+  return std::string();
 }
 
 bool remove_tree(const char* path) {

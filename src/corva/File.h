@@ -167,6 +167,13 @@ bool create_directories(const std::string& path);
 // 0644). On failure the temporary file is removed, the old file stays as it
 // was, and the result is false.
 bool save_file_replacing(const std::string& path, const std::string& bytes);
+// Keeps a copy of the file at path beside it, under the first free name of
+// path + ".bad", ".bad.1" and so on (an older copy is never replaced). The
+// copy is written whole under a temporary name and only then put in place;
+// the file itself stays where it is. A copy kept earlier with the same bytes
+// serves again. Gives the copy's name; empty when no copy could be kept, with
+// the reason in failure when it is given.
+std::string keep_copy_aside(const std::string& path, std::string* failure = nullptr);
 // Deletes a folder with everything in it. Symbolic links are removed, never
 // followed; an empty path, the root or a link to a folder is refused.
 bool remove_tree(const char* path);

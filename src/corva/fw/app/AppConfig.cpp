@@ -127,7 +127,11 @@ void AppConfig::read_publisher_file() {
 }
 
 void AppConfig::keep_damaged_user_file(const std::string& file, const std::vector<std::string>& unusable) {
-  const std::string aside = platform::keep_aside(file);
+  // A file that reads holds the player's other values: it stays under its
+  // name, beside a copy, until the safe save of those values replaces it, so
+  // that a save that fails or is stopped leaves it to the next start. A file
+  // that cannot be read is moved aside before the defaults take its name.
+  const std::string aside = unusable.empty() ? platform::keep_aside(file) : keep_copy_aside(file);
   std::string text;
   std::string used = "the default settings are used";
   if (unusable.empty()) {
@@ -145,7 +149,8 @@ void AppConfig::keep_damaged_user_file(const std::string& file, const std::vecto
     user_config_savable = false;
     text += "; " + used + " for this run and not saved.";
   } else {
-    text += "; the file is kept as '" + aside + "' and " + used + ".";
+    text += (unusable.empty() ? "; the file is kept as '" : "; a copy of the file is kept as '") + aside + "' and " +
+            used + ".";
   }
   log_text(error_channel, text.c_str()) << std::endl;
   if (tell_player) tell_player(text);
@@ -179,8 +184,8 @@ void AppConfig::load_config() {
   }
   user.sync_values();
   // A value of the player's file that cannot be used took its default in the
-  // store, beside every other value the file holds: the file is kept aside
-  // as a damaged one is, and the store is written under its name. The copy
+  // store, beside every other value the file holds: a copy of the file is
+  // kept aside, and the store is written under its name. The copy
   // beside the program only gets a line in the log.
   if (!user.unusable().empty()) {
     if (from_user_file) keep_damaged_user_file(user_file, user.unusable());

@@ -80,7 +80,8 @@ class AppConfig {
  private:
   std::string beside_program(const std::string& postfix);
   // Keeps the player's settings file aside and tells the player: the file
-  // did not read (no keys), or these keys of it could not be used.
+  // did not read (no keys) and is moved aside, or these keys of it could not
+  // be used and a copy of it is kept.
   void keep_damaged_user_file(const std::string& file, const std::vector<std::string>& unusable);
   std::string app_config_, app_user_config_, user_config_;
 };

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "corva/fw/ConfigStore.h"
 #include "corva/fw/ConfigValues.h"
 #include "corva/fw/app/AppConfig.h"
+#include "tests/support/FileSizeLimit.h"
 
 using corva::fw::AppConfig;
 using namespace shelltest;
@@ -367,6 +369,91 @@ TEST(ConfigStart, UnusableUserValuesTakeTheirDefaults) {
       }
     }
     EXPECT_NE(read_file(user_file).find("keep=\"yes\""), std::string::npos) << read_file(user_file);
+  }
+}
+
+// The player's file with a value that cannot be used stays under its name
+// until the safe save of its other values has replaced it; only a copy is
+// kept aside. A rewrite that fails (a file-size limit) or is stopped
+// half-way leaves the file to the next start, which takes the defaults again,
+// tells the player again and keeps the copy it has; the start after that is
+// clean. A copy that cannot be written leaves the file as it is too.
+TEST(ConfigStart, UnusableUserValueRewriteThatFailsOrIsStoppedLeavesTheFile) {
+  const std::string bytes =
+      "<root><options music_volume=\"abc\" sound_volume=\"7\" full_screen=\"0\" custom_cursor=\"0\"/>"
+      "<extra keep=\"yes\"/></root>";
+  const struct {
+    const char* name;
+    rlim_t limit;        // file-size limit of the first start; 0: no first start
+    bool copied;         // the first start kept the copy
+    const char* left;    // what a stop left beside the file before the next start; empty: nothing
+    bool left_is_copy;   // the stop left the whole copy as ".bad"
+  } cases[] = {
+      // The copy fits, the rewrite of every value does not.
+      {"the rewrite fails", bytes.size(), true, "", false},
+      {"the copy fails", 16, false, "", false},
+      {"stopped while rewriting", 0, false, ".tmp.Xq3v9a", true},
+      {"stopped while copying", 0, false, ".bad.tmp-zzzzz-1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tree = fresh_folder("unusable-rewrite");
+    ScratchHome home(tree + "share");
+    const std::string user_file = tree + "share/Corvanta71/Lumbrel2/corvanta71/config/config_user.cfg.xml";
+    // A start before makes the program's own files, so that only the
+    // player's is written under the limit.
+    EXPECT_TRUE(start_program(tree).told.empty());
+    write_file(user_file, bytes);
+    const corva::fw::ConfigStore& user = corva::fw::ConfigStore::user();
+
+    if (c.limit) {
+      Start first;
+      {
+        test_support::FileSizeLimit limit(c.limit);
+        first = start_program(tree);
+      }
+      // The log's writes failed under the limit too; its stream goes on.
+      corva::log_stream().clear();
+      EXPECT_EQ(read_file(user_file), bytes) << "the file stays under its name";
+      EXPECT_FALSE(platform::path_exists((user_file + ".bad.1").c_str()));
+      ASSERT_EQ(first.told.size(), 1u);
+      if (c.copied) {
+        EXPECT_EQ(read_file(user_file + ".bad"), bytes);
+        EXPECT_NE(first.told[0].find(user_file + ".bad"), std::string::npos) << first.told[0];
+      } else {
+        EXPECT_FALSE(platform::path_exists((user_file + ".bad").c_str()));
+        EXPECT_NE(first.told[0].find("not saved"), std::string::npos) << first.told[0];
+      }
+      // The run goes on with the default of the bad value and the others.
+      EXPECT_EQ(user.get_int("options/@music_volume", -1), 50);
+      EXPECT_EQ(user.get_int("options/@sound_volume", -1), 7);
+      for (const auto& entry : std::filesystem::directory_iterator(tree + "share/Corvanta71/Lumbrel2/corvanta71/config"))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    if (*c.left) write_file(user_file + c.left, bytes.substr(0, 20));
+    if (c.left_is_copy) write_file(user_file + ".bad", bytes);
+
+    // The next start, where saves work.
+    const Start next = start_program(tree);
+    ASSERT_EQ(next.told.size(), 1u);
+    EXPECT_NE(next.told[0].find(user_file + ".bad"), std::string::npos) << next.told[0];
+    EXPECT_EQ(read_file(user_file + ".bad"), bytes);
+    EXPECT_FALSE(platform::path_exists((user_file + ".bad.1").c_str())) << "one copy of one file";
+    const std::string written = read_file(user_file);
+    EXPECT_NE(written.find("music_volume=\"50\""), std::string::npos) << written;
+    EXPECT_NE(written.find("sound_volume=\"7\""), std::string::npos) << written;
+    EXPECT_NE(written.find("keep=\"yes\""), std::string::npos) << written;
+    EXPECT_GT(written.size(), bytes.size()) << "the rewrite is longer than the copy";
+
+    // The start after that finds the file whole.
+    const Start after = start_program(tree);
+    EXPECT_TRUE(after.told.empty());
+    EXPECT_NE(read_file(user_file).find("music_volume=\"50\""), std::string::npos) << read_file(user_file);
+    EXPECT_FALSE(platform::path_exists((user_file + ".bad.1").c_str()));
+    EXPECT_EQ(user.get_int("options/@music_volume", -1), 50);
+    EXPECT_EQ(user.get_int("options/@sound_volume", -1), 7);
+    EXPECT_EQ(stored_text(user, "options/@full_screen"), "0");
+    EXPECT_EQ(stored_text(user, "extra/@keep"), "yes");
   }
 }
 
