@@ -38,7 +38,9 @@
 //   key NAME        presses and releases a key: enter, escape, space, a
 //                   letter (a-z), f1-f12 or a number; "ctrl+NAME" holds
 //                   Control down around it
-//   click X Y       moves the mouse to (X, Y) and clicks the left button
+//   click X Y       moves the mouse to (X, Y) of the game's area (in full
+//                   screen, where the scaled screen shows it) and clicks
+//                   the left button
 //   press NAME      clicks the middle of the first visible control of the
 //                   top screen whose skin path ends with NAME (such as
 //                   "/exit"), once there is one
@@ -64,7 +66,7 @@
 //                   closes it) and a start-location page (next phrase, then
 //                   OK), a click at most every 30 update steps
 //   quit            ends the run as the window's closing would, wherever the
-//                   game stands
+//                   game stands (so does a SIGINT or SIGTERM to the host)
 //   win             plays the level on top until it shows its press-any-key
 //                   text, as a player would: each time the board rests, the
 //                   first triangle (in the selection's order) whose turn by
@@ -124,6 +126,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include <SDL.h>
 
 #include "corva/Lookups.h"
 #include "corva/fw/app/App.h"
@@ -352,7 +356,13 @@ class Scripted : public Base {
         resolved_ = false;
         if (announce && (is_input(step.command) || step.command == "save")) {
           std::printf("%s %zu %s", is_input(step.command) ? "input" : "save", next + 1, step.command.c_str());
-          for (const std::string& arg : step.args) std::printf(" %s", arg.c_str());
+          if (step.command == "click" && step.args.size() >= 2) {
+            int x = std::atoi(step.args[0].c_str()), y = std::atoi(step.args[1].c_str());
+            to_window(x, y);
+            std::printf(" %d %d", x, y);
+          } else {
+            for (const std::string& arg : step.args) std::printf(" %s", arg.c_str());
+          }
           std::printf("\n");
           std::fflush(stdout);
         }
@@ -372,6 +382,7 @@ class Scripted : public Base {
           resolved_ = true;
           click_ = Step{"click", {std::to_string(x), std::to_string(y)}};
           if (announce) {
+            to_window(x, y);
             std::printf("input %zu click %d %d\n", next + 1, x, y);
             std::fflush(stdout);
           } else {
@@ -979,11 +990,26 @@ class Scripted : public Base {
     std::printf("game over level points %d level bonus points %d\n", stat.level_points(), stat.level_bonus_points());
   }
 
-  // Points at (x, y) in the window and clicks there with the left or the
-  // right button.
+  // The point of the window's client area that the game takes for (x, y)
+  // of its own area: the first one that maps back onto it. Windowed they
+  // are the same; in full screen the game's area is scaled to the screen.
+  void to_window(int& x, int& y) {
+    corva::fw::App* a = app();
+    if (!a || !a->mWidgetManager) return;
+    Pax::MappingRect game, window;
+    a->mWidgetManager->GetScreenMapping(game, window);
+    if (game.width <= 0 || game.height <= 0 || window.width <= 0 || window.height <= 0) return;
+    const auto up = [](int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : n / d; };
+    x = window.x + static_cast<int>(up((int64_t(x) - game.x) * window.width, game.width));
+    y = window.y + static_cast<int>(up((int64_t(y) - game.y) * window.height, game.height));
+  }
+
+  // Points at (x, y) of the game's area and clicks there with the left or
+  // the right button.
   void click_at(int x, int y, bool left) {
     corva::fw::App* a = app();
     const platform::WindowId window = a ? a->mMainWindow.load() : 0;
+    to_window(x, y);
     const platform::Point origin = Base::client_origin(window);
     Base::move_cursor({origin.x + x, origin.y + y});
     Base::post_message({window, platform::Msg::mouse_move, 0, platform::pack_point(x, y)});
@@ -1070,7 +1096,8 @@ class Scripted : public Base {
       Base::post_message({window, platform::Msg::key_up, key, 0});
       if (control) Base::post_message({window, platform::Msg::key_up, platform::key::control, 0});
     } else if (step.command == "click" && step.args.size() >= 2) {
-      const int x = std::atoi(step.args[0].c_str()), y = std::atoi(step.args[1].c_str());
+      int x = std::atoi(step.args[0].c_str()), y = std::atoi(step.args[1].c_str());
+      to_window(x, y);
       // The pointer's place on the screen: the window's origin plus the
       // point in the window, as a real click has it.
       const platform::Point origin = Base::client_origin(window);
@@ -1179,6 +1206,7 @@ class HeadlessBase : public platform::HeadlessWindowSystem {
   // Timers and hovers follow the same clock.
   bool peek_message(platform::Message& out) override {
     follow_real_clock();
+    take_quit_request();
     return HeadlessWindowSystem::peek_message(out);
   }
 
@@ -1193,6 +1221,24 @@ class HeadlessBase : public platform::HeadlessWindowSystem {
   }
 
  private:
+  // SDL, started for the sound, takes SIGINT and SIGTERM and turns them
+  // into its quit event, which only a window system over SDL reads. Here,
+  // as there, the quit closes the main window: the run ends through the
+  // game's own teardown instead of going on for ever.
+  void take_quit_request() {
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e))
+        if (e.type == SDL_QUIT) quit_asked_ = true;
+    }
+    if (!quit_asked_) return;
+    Pax::PaxAppBase* a = Pax::GetApp();
+    const platform::WindowId window = a ? a->mMainWindow.load() : 0;
+    if (!window) return;
+    quit_asked_ = false;
+    post_message({window, platform::Msg::close, 0, 0});
+  }
+
   void follow_real_clock() {
     if (!real_clock) return;
     const auto now = std::chrono::steady_clock::now();
@@ -1204,6 +1250,7 @@ class HeadlessBase : public platform::HeadlessWindowSystem {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
     set_time(start_ms_ + static_cast<uint32_t>(ms));
   }
+  bool quit_asked_ = false;
   bool started_ = false;
   std::chrono::steady_clock::time_point start_;
   uint32_t start_ms_ = 0;
