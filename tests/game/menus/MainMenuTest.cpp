@@ -54,6 +54,16 @@ struct MainMenu : MenuScreens {
   bool top_is() {
     return dynamic_cast<T*>(system().top_screen().get()) != nullptr;
   }
+  // Two saved players, Ann and Bob, Bob with a tutorial shown and the last
+  // to have logged in.
+  void save_ann_and_bob() {
+    Users users;
+    users.save_user(users.create_user("Ann"));
+    boost::shared_ptr<User> bob = users.create_user("Bob");
+    bob->shown_tutorials = {"first_screen"};
+    users.save_user(bob);
+    users.set_last_logged("Bob");
+  }
   // The next start, with a session of its own over the same files: no notice
   // comes up over the menu.
   void start_again_without_a_notice() {
@@ -140,14 +150,7 @@ TEST_F(MainMenu, TheStartUpNoticeComesBeforeThePlayerList) {
 // profile as at any start. The next start says nothing.
 TEST_F(MainMenu, AReturningPlayerFindsTheirProfileAfterTheListWasRepaired) {
   session.reset();
-  {
-    Users users;
-    users.save_user(users.create_user("Ann"));
-    boost::shared_ptr<User> bob = users.create_user("Bob");
-    bob->shown_tutorials = {"first_screen"};
-    users.save_user(bob);
-    users.set_last_logged("Bob");
-  }
+  save_ann_and_bob();
   std::string damaged = read_file(users_id_path());
   for (size_t i = 0x1d; i <= 0x1f; ++i) damaged[i] = char(~damaged[i]);
   write_file(users_id_path(), damaged);
@@ -205,14 +208,7 @@ TEST_F(MainMenu, AReturningPlayerIsToldWhatWasMadeAnew) {
     release_main_menu_holder();
     session.reset();
     platform::remove_tree(profiles_folder().c_str());
-    {
-      Users users;
-      users.save_user(users.create_user("Ann"));
-      boost::shared_ptr<User> user = users.create_user("Bob");
-      user->shown_tutorials = {"first_screen"};
-      users.save_user(user);
-      users.set_last_logged("Bob");
-    }
+    save_ann_and_bob();
     c.damage();
     session.reset(new GameSession(*app));
     boost::shared_ptr<MainMenuScreen> menu = show();
