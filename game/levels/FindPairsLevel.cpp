@@ -10,7 +10,7 @@
 #include "corva/io/Stream.h"
 #include "game/controls/BoardControl.h"
 #include "game/controls/FindPairsControl.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/levels/GameIds.h"
 #include "game/levels/LevelLayout.h"
 #include "game/levels/LevelSession.h"

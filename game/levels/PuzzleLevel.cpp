@@ -15,7 +15,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/controls/BoardControl.h"
 #include "game/controls/PuzzleSampleControl.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/levels/GameIds.h"
 #include "game/levels/LevelLayout.h"
 #include "game/levels/LevelSession.h"

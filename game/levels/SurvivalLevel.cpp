@@ -4,7 +4,7 @@
 
 #include "corva/io/Channels.h"
 #include "corva/io/Stream.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/levels/LevelLayout.h"
 #include "game/levels/Levels.h"
 #include "game/session/Game.h"

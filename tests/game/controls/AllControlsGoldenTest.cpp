@@ -23,7 +23,7 @@
 #include "game/controls/LevelCompleteEffectControl.h"
 #include "game/controls/MapNavigatorControl.h"
 #include "game/controls/MoveCamera.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/controls/SelectBonusControl.h"
 #include "game/controls/TimeControl.h"
 #include "game/levels/Bonus.h"

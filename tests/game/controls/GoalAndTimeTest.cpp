@@ -12,7 +12,7 @@
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/controls/TimeControl.h"
 #include "tests/game/controls/LevelControlsFixture.h"
 

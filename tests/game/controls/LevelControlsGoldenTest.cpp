@@ -24,7 +24,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/BoardManager.h"
 #include "game/controls/BoardControl.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/controls/SelectBonusControl.h"
 #include "game/controls/TimeControl.h"
 #include "game/levels/Bonus.h"

@@ -10,7 +10,7 @@
 #include "framework/graphics/Graphics.h"
 #include "game/board/BoardManager.h"
 #include "game/controls/BoardControl.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/controls/SelectBonusControl.h"
 #include "game/controls/TimeControl.h"
 #include "game/levels/Bonus.h"

@@ -16,7 +16,7 @@
 #include "game/controls/BoardControl.h"
 #include "game/controls/HighlightControls.h"
 #include "game/controls/ImageWithTextControl.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/controls/StarExplosionControl.h"
 #include "game/levels/GameIds.h"
 #include "tests/game/gather/ReadLevelFailures.h"

@@ -15,7 +15,7 @@
 #include "corva/io/Stream.h"
 #include "game/board/GameSound.h"
 #include "game/controls/BoardControl.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/controls/StarExplosionControl.h"
 #include "game/effects/FlyControllers.h"
 #include "tests/game/gather/ReadLevelFailures.h"

@@ -13,7 +13,7 @@
 
 #include "corva/Rand.h"
 #include "corva/io/Stream.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/levels/Levels.h"
 #include "tests/game/gather/ReadLevelFailures.h"
 #include "tests/game/kinds/FindPairsFixture.h"

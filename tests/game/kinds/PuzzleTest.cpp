@@ -21,7 +21,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/controls/BoardControl.h"
 #include "game/controls/PuzzleSampleControl.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/LevelSession.h"
 #include "game/levels/PuzzleLevel.h"

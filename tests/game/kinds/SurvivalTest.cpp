@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "corva/io/Stream.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/levels/LevelFactory.h"
 #include "game/levels/SurvivalLevel.h"
 #include "tests/game/gather/GatherFixture.h"

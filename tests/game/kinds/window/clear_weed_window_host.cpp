@@ -57,7 +57,7 @@
 #include "game/board/GameSound.h"
 #include "game/controls/BoardControl.h"
 #include "game/controls/HighlightControls.h"
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 #include "game/controls/StarExplosionControl.h"
 #include "game/effects/FlyControllers.h"
 #include "game/effects/FlyFlowersEffectLayer.h"

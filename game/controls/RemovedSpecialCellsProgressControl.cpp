@@ -1,4 +1,4 @@
-#include "game/controls/RemoveSpecCellsProgressControl.h"
+#include "game/controls/RemovedSpecialCellsProgressControl.h"
 
 #include <algorithm>
 #include <stdexcept>
