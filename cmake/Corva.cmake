@@ -66,9 +66,10 @@ function(corva_tests name)
     corva_collect_sources(srcs)
   endif()
   # Every test process takes its single-instance locks in a runtime folder
-  # of its own, never the player's. Compiled on its own, it leaves the
-  # program's groups of files as they were.
-  set(private_runtime ${CMAKE_SOURCE_DIR}/tests/support/PrivateRuntimeFolder.cpp)
+  # of its own, never the player's, and works (writes its log) in a folder
+  # of its own. Compiled on its own, it leaves the program's groups of files
+  # as they were.
+  set(private_runtime ${CMAKE_SOURCE_DIR}/tests/support/PrivateFolders.cpp)
   set_source_files_properties(${private_runtime} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   add_executable(${name} ${srcs} ${private_runtime})
   # A test program compiles its files eight at a time as one unit: most of a
@@ -101,7 +102,7 @@ function(corva_tests name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/run-${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${timeout} ENVIRONMENT
-      "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+      "CORVA_TEST_OWN_FOLDER=1;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
   if(ARG_PLAIN_GOLDENS)
     set(plain_dir ${CMAKE_CURRENT_BINARY_DIR}/run-${name}-plain)
     file(MAKE_DIRECTORY ${plain_dir})
