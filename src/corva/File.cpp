@@ -125,6 +125,7 @@ bool File::do_open(const char* name, int mode_) {
   handle = fd;
   owns_handle = true;
   text_end = false;
+  error->code = 0;  // an earlier file's failure is not this one's
   io::io_info_channel().line_at(5) << "'" << (name ? name : "") << "' file opened." << std::endl;
   return true;
 }

@@ -233,8 +233,17 @@ LogStream::LogStream(LogFileBuf* buffer_, const char* file_name, int mode)
 
 LogStream::LogStream(LogFileBuf* buffer_) : std::ostream(buffer_), buffer(buffer_) {}
 
+namespace {
+// A line the file could not take (a full disk) leaves the stream bad; the
+// next line tries the file again instead of being dropped for ever.
+std::ostream& cleared(std::ostream& stream) {
+  stream.clear();
+  return stream;
+}
+}  // namespace
+
 LogStream::Sentry::Sentry(LogStream& stream)
-    : stream_(stream), lock_(stream.buffer->lock), guard_(stream), good_(static_cast<bool>(guard_)) {}
+    : stream_(stream), lock_(stream.buffer->lock), guard_(cleared(stream)), good_(static_cast<bool>(guard_)) {}
 
 LogStream::Sentry::~Sentry() = default;
 

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "corva/Log.h"
 #include "platform/Debugger.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -207,6 +208,25 @@ TEST(Log, AnUnwritableLogFileLosesTextAndReportsOnce) {
   // The helper ends with 10 plus the number of failure reports it saw.
   EXPECT_EQ(corva_test::run_helper(folder, "write-past-size-limit"), 11);
   EXPECT_EQ(corva_test::read_file(folder + "test_core.log"), "[] error: " + std::string(54, 'x'));
+}
+
+// A line the file could not take is lost, not the lines after it: once the
+// disk has room again (here, the file-size limit lifted), the log goes on.
+TEST(Log, TheLogGoesOnOnceTheFileTakesWritesAgain) {
+  OwnLog log;
+  corva::LogChannel channel(*log.stream, "room", 4, 0);
+  channel.line() << "before" << std::endl;
+  {
+    test_support::FileSizeLimit full(64);
+    channel.line() << std::string(200, 'x') << std::endl;
+    channel.line() << "lost" << std::endl;
+  }
+  channel.line() << "after" << std::endl;
+  const std::string text = log.text();
+  EXPECT_EQ(text.rfind("[room] before\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("lost"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 6), "after\n") << text;
+  EXPECT_TRUE(log.stream->good());
 }
 
 TEST(Log, EntriesOfThreadsAreNeverInterleaved) {

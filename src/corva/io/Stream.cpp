@@ -127,7 +127,13 @@ void Stream::exceptions(int mask) {
 
 void Stream::throw_failure_(const ErrorInfo* info) {
   TextualErrorInfo fallback("i/o error");
-  const ErrorInfo* inner = info ? info : &fallback;
+  const ErrorInfo* inner = info;
+  if (!inner && buffer_ex_) {
+    // A read or write the system refused (a full disk ...) gives its words.
+    const auto* system = dynamic_cast<const SystemErrorInfo*>(buffer_ex_->error_info());
+    if (system && system->code != 0) inner = system;
+  }
+  if (!inner) inner = &fallback;
   ErrorInfo wrapper;
   wrapper.inner = inner;
   std::string context;

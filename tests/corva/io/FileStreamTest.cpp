@@ -19,6 +19,7 @@
 #include "corva/RefPtrIo.h"
 #include "corva/io/FStream.h"
 #include "tests/support/EndedProcess.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace file_stream_test_cases {
 
@@ -149,6 +150,50 @@ TEST(FileStreams, LaterFailuresNameTheFile) {
   const std::string path = fresh_folder("short") + "short.dat";
   write_file(path, Bytes().text("corva::io::Stream").u32(2).u8(1));
   IFStream stream(path.c_str(), 1, mask13);
+  std::uint32_t value = 0;
+  try {
+    stream.read_4(value);
+    FAIL() << "no failure raised";
+  } catch (const corva::io::Failure& failure) {
+    EXPECT_EQ(std::string(failure.what()), "i/o error ('" + path + "')");
+  }
+}
+
+// A write the system refuses (a full disk; here a file-size limit) fails
+// with the system's words and the file's name, wherever it happens: inside
+// the stream, when its buffer is full, or at the close. A short read stays
+// an "i/o error" even after an earlier open of the stream failed.
+TEST(FileStreams, RefusedWritesNameTheSystemsReason) {
+  const std::string folder = fresh_folder("refused");
+  const std::string too_large = std::strerror(EFBIG);
+  const struct {
+    const char* name;
+    std::size_t bytes;  // written after the header
+  } cases[] = {{"inside the stream", 3 * 4096}, {"at the close", 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "save.dat";
+    std::string text;
+    {
+      test_support::FileSizeLimit full(64);
+      try {
+        OFStream out(path.c_str(), 18, mask13);
+        for (std::size_t i = 0; i < c.bytes; ++i) out.write_1(static_cast<std::uint8_t>(i));
+        out.close();
+      } catch (const corva::io::Failure& failure) {
+        text = failure.what();
+      }
+    }
+    EXPECT_EQ(text, too_large + " ('" + path + "')");
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+
+  const std::string path = folder + "short.dat";
+  write_file(path, Bytes().text("corva::io::Stream").u32(2).u8(1));
+  IFStream stream;
+  stream.open((folder + "missing.dat").c_str(), 1, 0);
+  ASSERT_TRUE(stream.failed());
+  stream.open(path.c_str(), 1, mask13);
   std::uint32_t value = 0;
   try {
     stream.read_4(value);

@@ -415,7 +415,8 @@ TEST_F(Session, AFullDiskTellsEachKindOfDataOnce) {
       kinds.push_back(text.substr(0, end));
       // The system's words, without the file's path.
       if (end != std::wstring::npos) {
-        EXPECT_GT(text.size(), end + 12);
+        EXPECT_EQ(text.substr(end + 12), std::wstring(too_large.begin(), too_large.end()))
+            << std::string(text.begin(), text.end());
         EXPECT_EQ(text.find(L"('"), std::wstring::npos) << std::string(text.begin(), text.end());
         EXPECT_EQ(text.find(std::wstring(folder.begin(), folder.end())), std::wstring::npos)
             << std::string(text.begin(), text.end());

@@ -412,8 +412,6 @@ TEST(ConfigStart, UnusableUserValueRewriteThatFailsOrIsStoppedLeavesTheFile) {
         test_support::FileSizeLimit limit(c.limit);
         first = start_program(tree);
       }
-      // The log's writes failed under the limit too; its stream goes on.
-      corva::log_stream().clear();
       EXPECT_EQ(read_file(user_file), bytes) << "the file stays under its name";
       EXPECT_FALSE(platform::path_exists((user_file + ".bad.1").c_str()));
       ASSERT_EQ(first.told.size(), 1u);
