@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -243,8 +246,39 @@ int page_size() {
   return size > 0 ? static_cast<int>(size) : 4096;
 }
 
+namespace {
+
+// A save stopped before its rename (the process killed) leaves its
+// temporary "<name>.tmp.XXXXXX" beside the file; the next save of the same
+// file removes those an hour old, when no save can still be writing them.
+void remove_stale_temporaries(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const std::string folder = slash ? std::string(path, slash + 1) : std::string("./");
+  const std::string prefix = std::string(slash ? slash + 1 : path) + ".tmp.";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const time_t now = ::time(nullptr);
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool random = true;  // the six characters mkstemp fills in
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+      random = random && (std::isalnum(static_cast<unsigned char>(name[i])) != 0);
+    struct stat st {};
+    if (!random || ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (now != static_cast<time_t>(-1) && st.st_mtime <= now - 3600) stale.push_back(name);
+  }
+  for (const std::string& name : stale) ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  ::closedir(dir);
+}
+
+}  // namespace
+
 bool write_file_replacing(const char* path, const void* data, size_t size) {
   if (!path || !*path) return false;
+  remove_stale_temporaries(path);
   std::vector<char> name(path, path + std::strlen(path));
   const char suffix[] = ".tmp.XXXXXX";
   name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the terminator

@@ -53,6 +53,7 @@ std::string keep_aside(const std::string& path);
 // Writes the bytes to a temporary file beside path, flushes it to disk and
 // renames it over path, keeping the old file's permissions (new files get
 // 0644). On failure the temporary file is removed and the old file stays.
+// Temporaries of this file left an hour or more ago by a stopped save go.
 bool write_file_replacing(const char* path, const void* data, size_t size);
 // Last write time in 100-nanosecond units since 1601-01-01 (one epoch for
 // every stored time); 0 when it cannot be read.

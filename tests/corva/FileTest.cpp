@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "TestSupport.h"
 #include "corva/File.h"
@@ -209,6 +210,44 @@ TEST(File, SaveReplacingKeepsTheOldFileUntilTheNewOneIsWhole) {
   while (dirent* e = ::readdir(dir)) count += e->d_name[0] != '.';
   ::closedir(dir);
   EXPECT_EQ(count, 2) << "only settings.xml and sub: no temporary file is left behind";
+}
+
+// A save stopped before its rename leaves "<name>.tmp.XXXXXX"; the next save
+// of that file removes such leftovers an hour old and nothing else: not a
+// fresh one (a save that may still be writing), not another file's, not a
+// name of another shape, not a folder.
+TEST(File, ASaveRemovesTemporariesLeftByAStoppedSave) {
+  const std::string folder = fresh_folder("leftovers");
+  const std::string path = folder + "settings.xml";
+  const struct {
+    const char* name;
+    bool folder;
+    long age;  // seconds
+    bool removed;
+  } cases[] = {
+      {"settings.xml.tmp.Xq3v9a", false, 2 * 3600, true},
+      {"settings.xml.tmp.ABCDEF", false, 3600, true},
+      {"settings.xml.tmp.Zz0zz1", false, 3000, false},
+      {"settings.xml.tmp.short", false, 2 * 3600, false},
+      {"settings.xml.tmp.a-b_cd", false, 2 * 3600, false},
+      {"settings.xml.tmp.abcdefg", false, 2 * 3600, false},
+      {"other.xml.tmp.Xq3v9a", false, 2 * 3600, false},
+      {"settings.xml.bad", false, 2 * 3600, false},
+      {"settings.xml.tmp.Folder", true, 2 * 3600, false},
+  };
+  for (const auto& c : cases) {
+    const std::string file = folder + c.name;
+    if (c.folder) ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+    else write_file(file, "<root");
+    const struct timespec times[2] = {{::time(nullptr) - c.age, 0}, {::time(nullptr) - c.age, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+  ASSERT_TRUE(corva::save_file_replacing(path, "<root/>"));
+  EXPECT_EQ(read_file(path), "<root/>");
+  for (const auto& c : cases) {
+    struct stat st {};
+    EXPECT_EQ(::lstat((folder + c.name).c_str(), &st) != 0, c.removed) << c.name;
+  }
 }
 
 TEST(File, AttachedDescriptorIsNotClosed) {
