@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct Users::Impl {
   // written over until one is.
   bool damage_unkept = false;
   std::string damage;
+  // Profiles ("user.dat" paths) that could not be read and of which no copy
+  // could be kept yet, with the reason: each stays as it is, not written
+  // over, until a copy of it is kept.
+  std::map<std::string, std::string> profiles_unkept;
 
   Entry* find(const std::string& name) {
     for (Entry& entry : entries)
@@ -353,13 +358,16 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
   } catch (const std::exception& error) {
     platform::debug_output(recreate.data(), recreate.size());
     kept = !keep_damaged_file(file, error.what()).empty();
+    // Not even renamed aside: the damaged file stays where it is and is
+    // not written over until a copy of it can be kept.
+    if (!kept) impl_->profiles_unkept[file] = error.what();
   }
   // The folder and the saved games stay; the profile starts again and is
   // written at once, so that the next read does not find it missing.
   boost::shared_ptr<User> user(new User);
   user->name = name;
   user->folder = folder;
-  save_user(user);
+  if (kept) save_user(user);
   // Told when the log-in that reads it is over.
   report_repaired_damage(RepairedData::profile, kept, false);
   return user;
@@ -374,6 +382,17 @@ void Users::save_user(const boost::shared_ptr<User>& user) {
     report_save_failure(SavedData::progress, "The profile of " + user->name + " was not saved",
                         "its folder is not a numbered folder");
     return;
+  }
+  const auto unkept = impl_->profiles_unkept.find(file);
+  if (unkept != impl_->profiles_unkept.end()) {
+    if (on_disk(file.c_str()) && keep_damaged_copy(file, unkept->second).empty()) {
+      report_save_failure(SavedData::progress,
+                          "The profile of " + user->name + " was not saved to " + file +
+                              ": the damaged one there could not be kept",
+                          "no copy of the damaged profile could be kept");
+      return;
+    }
+    impl_->profiles_unkept.erase(unkept);
   }
   try {
     corva::create_directories(file);

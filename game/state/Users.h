@@ -62,9 +62,11 @@ class Users {
   // The user's profile, under the name asked for; null for an unknown name.
   // A user without "user.dat" is deleted and made anew; one whose "user.dat"
   // cannot be read keeps its folder and saved games and comes back with the
-  // defaults (the damaged file kept aside as "user.dat.bad"). A profile lost
-  // so, or with its folder replaced by something else, is told once
-  // (report_repaired_damage) at the next tell_untold_save_failure.
+  // defaults (the damaged file kept aside as "user.dat.bad"; one that cannot
+  // be renamed aside stays, and save_user writes over it only once a copy
+  // of it is kept). A profile lost so, or with its folder replaced by
+  // something else, is told once (report_repaired_damage) at the next
+  // tell_untold_save_failure.
   boost::shared_ptr<User> read_user(const std::string& name);
   // Writes the user's "user.dat" into the folder of the entry of its name.
   void save_user(const boost::shared_ptr<User>& user);

@@ -1289,3 +1289,76 @@ TEST_F(UsersTest, AProfileMadeAnewIsToldOnce) {
     }
   }
 }
+
+// A damaged profile that cannot be renamed aside (every spare name taken)
+// stays as it is: the player plays on with a fresh profile and is told, but
+// no save writes over the damaged bytes while no copy of them can be kept.
+// Once a spare name comes free, the next save keeps the copy, then writes.
+TEST_F(UsersTest, ADamagedProfileOfWhichNoCopyCanBeKeptIsNeverWrittenOver) {
+  const std::string name = "\xC5\x81ucja";
+  {
+    Users users;
+    boost::shared_ptr<User> user = users.create_user(name);
+    user->shown_tutorials = {"first_screen"};
+    users.save_user(user);
+  }
+  const std::string dat = folder(0) + "/user.dat";
+  std::string damaged = file_bytes(dat);
+  for (size_t i = 26; i <= 28; ++i) damaged[i] = char(~damaged[i]);
+  put_file(dat, damaged);
+  put_file(dat + ".bad", "kept before");
+  for (int i = 1; i < 1000; ++i) put_file(dat + ".bad." + std::to_string(i), "kept before");
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "first start" : "next start");
+    Tellers told;
+    Users users;
+    const boost::shared_ptr<User> user = users.read_user(name);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->folder, folder(0));
+    EXPECT_TRUE(user->shown_tutorials.empty());
+    tell_untold_save_failure();
+    EXPECT_EQ(told.repairs, (std::vector<ToldRepair>{{RepairedData::profile, false}}));
+    EXPECT_EQ(file_bytes(dat), damaged) << "not written over at the log-in";
+    user->shown_tutorials = {"second_screen"};
+    users.save_user(user);
+    users.save_user(user);
+    EXPECT_EQ(file_bytes(dat), damaged);
+    tell_untold_save_failure();
+    ASSERT_EQ(told.failures.size(), 1u) << "told once";
+    EXPECT_EQ(told.failures[0].first, SavedData::progress);
+    EXPECT_EQ(told.failures[0].second, "no copy of the damaged profile could be kept");
+    EXPECT_EQ(file_bytes(dat + ".bad"), "kept before");
+    EXPECT_EQ(file_bytes(dat + ".bad.999"), "kept before");
+  }
+  {
+    Tellers told;
+    Users users;
+    const boost::shared_ptr<User> user = users.read_user(name);
+    ASSERT_TRUE(user);
+    ASSERT_TRUE(platform::remove_file((dat + ".bad.999").c_str()));
+    user->shown_tutorials = {"third_screen"};
+    // The copy stops half-way at a size limit: still not written over.
+    {
+      FileSizeLimit limit(16);
+      users.save_user(user);
+    }
+    EXPECT_EQ(file_bytes(dat), damaged);
+    EXPECT_FALSE(exists(dat + ".bad.999"));
+    users.save_user(user);
+    EXPECT_EQ(file_bytes(dat + ".bad.999"), damaged);
+    tell_untold_save_failure();
+    EXPECT_EQ(told.repairs, (std::vector<ToldRepair>{{RepairedData::profile, false}}));
+    ASSERT_EQ(told.failures.size(), 1u) << "the copy that stopped half-way";
+    EXPECT_EQ(told.failures[0].first, SavedData::progress);
+  }
+  // The next start reads the profile saved last, and says nothing.
+  Tellers told;
+  Users users;
+  const boost::shared_ptr<User> user = users.read_user(name);
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->shown_tutorials, (std::set<std::string>{"third_screen"}));
+  tell_untold_save_failure();
+  EXPECT_TRUE(told.repairs.empty());
+  EXPECT_TRUE(told.failures.empty());
+  EXPECT_EQ(file_bytes(dat + ".bad"), "kept before");
+}
