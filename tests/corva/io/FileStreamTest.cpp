@@ -146,23 +146,33 @@ TEST(FileStreams, MissingFileWithMaskRaisesWithNameAndSystemText) {
   EXPECT_TRUE(quiet.failed());
 }
 
+// A short read is an "i/o error" naming the file, also for a stream whose
+// earlier open failed with the system's words.
 TEST(FileStreams, LaterFailuresNameTheFile) {
-  const std::string path = fresh_folder("short") + "short.dat";
+  const std::string folder = fresh_folder("short");
+  const std::string path = folder + "short.dat";
   write_file(path, Bytes().text("corva::io::Stream").u32(2).u8(1));
-  IFStream stream(path.c_str(), 1, mask13);
-  std::uint32_t value = 0;
-  try {
-    stream.read_4(value);
-    FAIL() << "no failure raised";
-  } catch (const corva::io::Failure& failure) {
-    EXPECT_EQ(std::string(failure.what()), "i/o error ('" + path + "')");
+  for (bool failed_before : {false, true}) {
+    SCOPED_TRACE(failed_before ? "after a failed open" : "first open");
+    IFStream stream;
+    if (failed_before) {
+      stream.open((folder + "missing.dat").c_str(), 1, 0);
+      ASSERT_TRUE(stream.failed());
+    }
+    stream.open(path.c_str(), 1, mask13);
+    std::uint32_t value = 0;
+    try {
+      stream.read_4(value);
+      FAIL() << "no failure raised";
+    } catch (const corva::io::Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()), "i/o error ('" + path + "')");
+    }
   }
 }
 
 // A write the system refuses (a full disk; here a file-size limit) fails
 // with the system's words and the file's name, wherever it happens: inside
-// the stream, when its buffer is full, or at the close. A short read stays
-// an "i/o error" even after an earlier open of the stream failed.
+// the stream, when its buffer is full, or at the close.
 TEST(FileStreams, RefusedWritesNameTheSystemsReason) {
   const std::string folder = fresh_folder("refused");
   const std::string too_large = std::strerror(EFBIG);
@@ -186,20 +196,6 @@ TEST(FileStreams, RefusedWritesNameTheSystemsReason) {
     }
     EXPECT_EQ(text, too_large + " ('" + path + "')");
     EXPECT_FALSE(std::filesystem::exists(path));
-  }
-
-  const std::string path = folder + "short.dat";
-  write_file(path, Bytes().text("corva::io::Stream").u32(2).u8(1));
-  IFStream stream;
-  stream.open((folder + "missing.dat").c_str(), 1, 0);
-  ASSERT_TRUE(stream.failed());
-  stream.open(path.c_str(), 1, mask13);
-  std::uint32_t value = 0;
-  try {
-    stream.read_4(value);
-    FAIL() << "no failure raised";
-  } catch (const corva::io::Failure& failure) {
-    EXPECT_EQ(std::string(failure.what()), "i/o error ('" + path + "')");
   }
 }
 
