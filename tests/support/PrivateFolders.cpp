@@ -10,7 +10,8 @@
 //   side by side, started in the same folder, and the log file, named after
 //   the program, would otherwise be one file that each process cuts short
 //   and writes over. The variable is taken out at once, so a helper process
-//   started in a chosen folder stays in it.
+//   started in a chosen folder stays in it. The temporary folder ($TMPDIR)
+//   lies inside it.
 
 #include <unistd.h>
 
@@ -39,8 +40,14 @@ struct PrivateFolders {
     owner = getpid();
     if (std::getenv("CORVA_TEST_OWN_FOLDER")) {
       unsetenv("CORVA_TEST_OWN_FOLDER");
-      // The same folder whichever of the two enters it first.
-      test_support::work_folder();
+      // The same folder whichever of the two enters it first. The process's
+      // temporary folders go inside it too: it is removed after every static
+      // object, so what a table saves at exit into a test's folder removed
+      // before is removed with it, not left in the system's folder.
+      if (setenv("TMPDIR", test_support::work_folder().c_str(), 1) != 0) {
+        std::fprintf(stderr, "cannot set the temporary folder\n");
+        std::_Exit(1);
+      }
     }
   }
   ~PrivateFolders() {

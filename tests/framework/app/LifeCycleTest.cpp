@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <sstream>
 
 #include "AppTestSupport.h"
@@ -123,8 +124,11 @@ TEST_F(LifeCycle, RelativeDemoFileGetsTheAppDataFolder) {
 }
 
 TEST_F(LifeCycle, AbsoluteDemoFileIsKept) {
+  // In the temporary folder of the process, which is its own.
+  const std::string file = (std::filesystem::temp_directory_path() / "run.dmo").string();
+  ASSERT_EQ(file[0], '/');
   TestApp app;
-  app.mDemoFileName = "/tmp/run.dmo";
+  app.mDemoFileName = file;
   app.Init();
-  EXPECT_EQ(app.mDemoFileName, "/tmp/run.dmo");
+  EXPECT_EQ(app.mDemoFileName, file);
 }
