@@ -27,14 +27,10 @@ struct Users::Impl {
   std::set<std::string> names;
   std::uint32_t next_folder_number = 0;
   std::string last_logged;
-  // "users.id" is damaged and no copy of it could be kept yet: it is not
-  // written over until one is.
-  bool damage_unkept = false;
-  std::string damage;
-  // Profiles ("user.dat" paths) that could not be read and of which no copy
-  // could be kept yet, with the reason: each stays as it is, not written
-  // over, until a copy of it is kept.
-  std::map<std::string, std::string> profiles_unkept;
+  // Damaged files ("users.id", a "user.dat") of which no copy could be kept
+  // yet, with the reason they could not be read: each stays as it is, not
+  // written over, until a copy of it is kept.
+  std::map<std::string, std::string> damaged_unkept;
 
   Entry* find(const std::string& name) {
     for (Entry& entry : entries)
@@ -159,6 +155,20 @@ bool free_folder_number(const Users::Impl& impl, std::uint32_t& free) {
   return false;
 }
 
+// A damaged file of which no copy could be kept yet is written over only
+// once one is: false, told as a failed save of `what`, while none can be.
+bool copy_kept_before_write(Users::Impl& impl, const std::string& path, SavedData what, const std::string& text,
+                            const char* reason) {
+  const auto unkept = impl.damaged_unkept.find(path);
+  if (unkept == impl.damaged_unkept.end()) return true;
+  if (on_disk(path) && keep_damaged_copy(path, unkept->second).empty()) {
+    report_save_failure(what, text + ": the damaged one there could not be kept", reason);
+    return false;
+  }
+  impl.damaged_unkept.erase(unkept);
+  return true;
+}
+
 void report_no_folder_left(const std::string& name) {
   report_save_failure(SavedData::players, "No folder is left for the new user " + name,
                       "every folder number is taken");
@@ -214,15 +224,10 @@ void Users::load_ids() {
     // until the repaired registry replaces it whole: a save that fails or is
     // stopped leaves it for the next start to repair again. One of which no
     // copy could be kept is not written over.
-    for (const Entry& entry : impl_->entries) {
-      std::uint32_t number = 0;
-      if (number_of(entry.folder, number)) pass_number(*impl_, number);
-    }
     recover_users();
     const bool kept = !keep_damaged_copy(path, error.what()).empty();
-    impl_->damage_unkept = !kept;
-    impl_->damage = error.what();
     if (kept) save_ids();
+    else impl_->damaged_unkept[path] = error.what();
     report_repaired_damage(RepairedData::players, kept);
   }
 }
@@ -257,17 +262,10 @@ void Users::recover_users() {
 
 void Users::save_ids() {
   const char* path = users_id_path();
-  if (impl_->damage_unkept && on_disk(path)) {
-    // The damaged registry is written over only once a copy of it is kept.
-    if (keep_damaged_copy(path, impl_->damage).empty()) {
-      report_save_failure(SavedData::players,
-                          std::string("The users registry was not saved to ") + path +
-                              ": the damaged one there could not be kept",
-                          "no copy of the damaged list could be kept");
-      return;
-    }
-  }
-  impl_->damage_unkept = false;
+  if (!copy_kept_before_write(*impl_, path, SavedData::players,
+                              std::string("The users registry was not saved to ") + path,
+                              "no copy of the damaged list could be kept"))
+    return;
   try {
     corva::create_directories(path);
     io::OFStream out(path, 18, state_file_mask);
@@ -360,7 +358,7 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
     kept = !keep_damaged_file(file, error.what()).empty();
     // Not even renamed aside: the damaged file stays where it is and is
     // not written over until a copy of it can be kept.
-    if (!kept) impl_->profiles_unkept[file] = error.what();
+    if (!kept) impl_->damaged_unkept[file] = error.what();
   }
   // The folder and the saved games stay; the profile starts again and is
   // written at once, so that the next read does not find it missing.
@@ -383,17 +381,10 @@ void Users::save_user(const boost::shared_ptr<User>& user) {
                         "its folder is not a numbered folder");
     return;
   }
-  const auto unkept = impl_->profiles_unkept.find(file);
-  if (unkept != impl_->profiles_unkept.end()) {
-    if (on_disk(file.c_str()) && keep_damaged_copy(file, unkept->second).empty()) {
-      report_save_failure(SavedData::progress,
-                          "The profile of " + user->name + " was not saved to " + file +
-                              ": the damaged one there could not be kept",
-                          "no copy of the damaged profile could be kept");
-      return;
-    }
-    impl_->profiles_unkept.erase(unkept);
-  }
+  if (!copy_kept_before_write(*impl_, file, SavedData::progress,
+                              "The profile of " + user->name + " was not saved to " + file,
+                              "no copy of the damaged profile could be kept"))
+    return;
   try {
     corva::create_directories(file);
     io::OFStream out(file.c_str(), 18, state_file_mask);

@@ -125,9 +125,10 @@ class UserConfigValue : public BasicConfigValue {
   // decides what becomes of the file it came from.
   bool sync() override {
     ConfigStore& store = ConfigStore::user();
+    T value = default_;
     if (!store.has(key_)) {
       config_detail::set(store, key_, default_);
-    } else if (!usable(store)) {
+    } else if (!usable(store, value)) {
       store.note_unusable(key_);
       config_detail::set(store, key_, default_);
     }
@@ -139,16 +140,16 @@ class UserConfigValue : public BasicConfigValue {
     const ConfigStore& store = ConfigStore::user();
     if (!store.has(key_)) return absent;
     T value = default_;
-    return config_detail::read(store, key_, value) && in_bounds(value) ? value : default_;
+    return usable(store, value) ? value : default_;
   }
   T default_value() const { return default_; }
   const std::string& key() const { return key_; }
-  // Within the bounds, when the value has them (false for not a number).
-  bool in_bounds(T value) const { return !bounded_ || (value >= lowest_ && value <= highest_); }
 
  private:
-  bool usable(const ConfigStore& store) const {
-    T value = default_;
+  // Within the bounds, when the value has them (false for not a number).
+  bool in_bounds(T value) const { return !bounded_ || (value >= lowest_ && value <= highest_); }
+  // The stored value, when it converts and lies within the bounds.
+  bool usable(const ConfigStore& store, T& value) const {
     return config_detail::read(store, key_, value) && in_bounds(value);
   }
 
