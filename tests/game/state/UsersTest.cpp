@@ -845,6 +845,13 @@ std::ostream& operator<<(std::ostream& out, const ToldRepair& told) {
   return out << "{" << static_cast<int>(told.what) << ", " << told.kept << "}";
 }
 
+// Every name a copy of the file could be kept under (".bad", ".bad.1" ...
+// ".bad.999") holds an older copy, "kept before".
+void take_every_spare_name(const std::string& file) {
+  put_file(file + ".bad", "kept before");
+  for (int i = 1; i < 1000; ++i) put_file(file + ".bad." + std::to_string(i), "kept before");
+}
+
 // Collects what the repair and save-failure tellers are handed while it
 // lives.
 class Tellers {
@@ -1143,8 +1150,7 @@ TEST_F(UsersTest, ADamagedListOfWhichNoCopyCanBeKeptIsNeverWrittenOver) {
   std::string damaged = users_id();
   for (size_t i = 0x1d; i <= 0x1f; ++i) damaged[i] = char(~damaged[i]);
   put_file(path, damaged);
-  put_file(path + ".bad", "kept before");
-  for (int i = 1; i < 1000; ++i) put_file(path + ".bad." + std::to_string(i), "kept before");
+  take_every_spare_name(path);
   const auto copies_untouched = [&] {
     EXPECT_EQ(file_bytes(path + ".bad"), "kept before");
     EXPECT_EQ(file_bytes(path + ".bad.1"), "kept before");
@@ -1306,8 +1312,7 @@ TEST_F(UsersTest, ADamagedProfileOfWhichNoCopyCanBeKeptIsNeverWrittenOver) {
   std::string damaged = file_bytes(dat);
   for (size_t i = 26; i <= 28; ++i) damaged[i] = char(~damaged[i]);
   put_file(dat, damaged);
-  put_file(dat + ".bad", "kept before");
-  for (int i = 1; i < 1000; ++i) put_file(dat + ".bad." + std::to_string(i), "kept before");
+  take_every_spare_name(dat);
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start == 0 ? "first start" : "next start");
     Tellers told;
