@@ -3,6 +3,30 @@
 # A folder holding a CMakeLists.txt is its own library (or test program); a
 # folder without one belongs to the nearest parent that has one.
 
+# What every test leaves out of the environment it is started from: the
+# display and the session bus of the caller's desktop. SDL asks for the
+# session bus whenever it starts, whatever its video driver; with DISPLAY
+# set and no bus address, the system's D-Bus library tries to start a bus
+# through that X server, and when it cannot, keeps a buffer of the failure
+# to the end of the process, which the leak checker reports against the
+# test. A test that wants a real window makes its own X server
+# (xvfb-run -a), which sets DISPLAY for what it starts.
+set(CORVA_TEST_DETACHED "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;DBUS_SESSION_BUS_ADDRESS=unset:")
+
+# corva_detach_tests(): every test this folder has added with add_test so
+# far runs without the caller's desktop (CORVA_TEST_DETACHED), added to the
+# environment changes it has. A folder that adds tests of its own calls it
+# after the last one.
+function(corva_detach_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test ${tests})
+    get_test_property(${test} ENVIRONMENT_MODIFICATION changes)
+    if(NOT "DISPLAY=unset:" IN_LIST changes)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${CORVA_TEST_DETACHED})
+    endif()
+  endforeach()
+endfunction()
+
 # Sources below the current folder, leaving out folders that build themselves.
 function(corva_collect_sources out)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -101,14 +125,26 @@ function(corva_tests name)
     TEST_PREFIX "${ARG_AREA}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/run-${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ${timeout} ENVIRONMENT
-      "CORVA_TEST_OWN_FOLDER=1;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES ${timeout})
+  # The environment is set on the discovered tests by a file CTest reads
+  # after them: the discovery hands a list-valued property over as separate
+  # words, of which a test would keep only the first setting.
+  set(env "CORVA_TEST_OWN_FOLDER=1;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/environment-${name}.cmake)
+  file(WRITE ${env_file}
+       "if(${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==]\n"
+       "                       ENVIRONMENT_MODIFICATION [==[${CORVA_TEST_DETACHED}]==])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
   if(ARG_PLAIN_GOLDENS)
     set(plain_dir ${CMAKE_CURRENT_BINARY_DIR}/run-${name}-plain)
     file(MAKE_DIRECTORY ${plain_dir})
     add_test(NAME ${ARG_AREA}.PlainLoops.Goldens COMMAND ${name} "--gtest_filter=*Golden*")
     set_tests_properties(${ARG_AREA}.PlainLoops.Goldens PROPERTIES WORKING_DIRECTORY ${plain_dir} ENVIRONMENT
       "CORVA_SIMD=0;HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+    corva_detach_tests()
   endif()
   corva_subdirs()
 endfunction()
@@ -119,7 +155,8 @@ endfunction()
 # tests/lsan.supp that name a frame inside a library built without frame
 # pointers match only stacks taken so; the fast unwinder stops short of that
 # frame. Only the tests that reach such a leak pay for the slower unwinding;
-# the leak checker stays on for every test.
+# the leak checker stays on for every test. CTest adds the change to those
+# the tests have already (CORVA_TEST_DETACHED).
 function(corva_full_unwind_tests)
   if(NOT CORVA_SANITIZE)
     return()

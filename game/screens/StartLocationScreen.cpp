@@ -219,8 +219,18 @@ void StartLocationScreen::close_screen() {
 void StartLocationScreen::on_calculate() {
   fw::BasicScreen::on_calculate();
   frame_time_ = static_cast<float>(session_.app().step_ms()) / 1000.0f;
+  // A hint belongs to the page on top: beneath a popup it waits.
+  if (!is_top()) return;
   if (next_hint_) next_hint_->update(frame_time_);
   if (prev_hint_) prev_hint_->update(frame_time_);
+}
+
+void StartLocationScreen::on_deactivate() {
+  fw::BasicScreen::on_deactivate();
+  // Covered or closed, the page takes its balloons away; they come again
+  // after their wait once it is on top again.
+  if (next_hint_) next_hint_->reset();
+  if (prev_hint_) prev_hint_->reset();
 }
 
 void StartLocationScreen::on_escape() {

@@ -3,7 +3,8 @@
 // row of phrases stepped through with two arrow buttons. Once the last
 // phrase is reached the closing button shows, and the page counts as read
 // in the map's registry, so a later visit shows the closing button at once.
-// Hint balloons point at the arrow buttons while the player waits.
+// Hint balloons point at the arrow buttons while the player waits on the page
+// on top.
 
 #include <boost/shared_ptr.hpp>
 
@@ -66,6 +67,7 @@ class StartLocationScreen : public fw::BasicScreen {
   BaloonTimeDelayShower* prev_hint() const { return prev_hint_.get(); }
 
   void on_calculate() override;
+  void on_deactivate() override;
   void on_escape() override;
   void on_enter() override;
   void on_draw(Pax::Graphics* g) override;

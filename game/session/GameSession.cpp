@@ -158,6 +158,9 @@ bool GameSession::Impl::tell_save_failure(SavedData what, const std::string& rea
     if (std::find(pending.begin(), pending.end(), save_failure_screen) != pending.end()) return false;
   }
   show_notice(save_failure_screen, save_failure_text(what, reason));
+  // It stays readable until the player closes it: a screen pushed meanwhile
+  // (the map's opening talk) waits until then.
+  save_failure_screen->set_stays_on_top(true);
   return true;
 }
 

@@ -10,17 +10,20 @@
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <list>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "corva/File.h"
 #include "corva/fw/app/AppImpl.h"
+#include "framework/widgets/WidgetManager.h"
 #include "game/levels/Level.h"
 #include "game/screens/GlobalMapScreen.h"
 #include "game/screens/HighScoresScreen.h"
@@ -34,6 +37,7 @@
 #include "game/state/HighScores.h"
 #include "game/state/StateFiles.h"
 #include "game/state/Users.h"
+#include "game/tutorials/BaloonTimeDelayShower.h"
 #include "platform/Files.h"
 #include "tests/game/gather/GatherFixture.h"
 #include "tests/game/menus/SessionFixture.h"
@@ -476,6 +480,87 @@ TEST_F(Session, AFullDiskTellsEachKindOfDataOnce) {
     EXPECT_TRUE(session->has_game());
   }
   EXPECT_FALSE(there(users_id_path()));
+}
+
+// What the widget manager draws over the screen: its visible widgets that
+// come after the screen's own (its root control and its effect's control).
+std::vector<Pax::Widget*> drawn_over(const corva::fw::BasicScreen& screen) {
+  const std::list<Pax::Widget*>& widgets = Pax::GetApp()->mWidgetManager->GetChildren();
+  std::list<Pax::Widget*>::const_iterator at = std::find(widgets.begin(), widgets.end(), screen.control()->widget());
+  EXPECT_NE(widgets.end(), at) << "the screen is not drawn";
+  std::vector<Pax::Widget*> over;
+  if (at == widgets.end()) return over;
+  for (++at; at != widgets.end(); ++at)
+    if ((*at)->mVisible && *at != screen.effect_control()->widget()) over.push_back(*at);
+  return over;
+}
+
+// A new player's first Play with the high-score file unwritable: the notice
+// that the scores were not saved stays on top and whole until the player
+// closes it, while the map opens its talk and the talk's hint would come;
+// the talk comes then, and its hint balloon after its 2 s on top. A notice
+// that covers the talk later takes the balloon away until it is closed.
+TEST_F(Session, ANoticeOfAFailedSaveStaysOnTopUntilClosed) {
+  // A page of two phrases: its next-phrase hint comes after 2 s.
+  corva::fw::Skin* skin = corva::fw::skin();
+  skin->remove_text("root/start_location/prehistory/p0/@text");
+  skin->set_text("root/start_location/prehistory/p0/@ph0", L"Long ago");
+  skin->set_text("root/start_location/prehistory/p0/@ph1", L"Then");
+  ASSERT_TRUE(corva::create_directories(profiles_folder() + "/adventure.hs/"));
+  // Frames of a quarter of a second: the effects are soon over.
+  set_step(0.25f);
+  const boost::shared_ptr<User> user = log_in();
+  session->play_adventure();
+  const boost::shared_ptr<GlobalMapScreen> map = session->map_screen();
+  ASSERT_TRUE(map);
+  settle();
+  const boost::shared_ptr<MessageScreen> scores = top<MessageScreen>();
+  ASSERT_TRUE(scores);
+  expect_not_saved_notice(scores->text(), L"Scores");
+
+  // A notice stays on top, with nothing drawn over it, for 5 s of frames:
+  // longer than the map takes to open its talk and the talk's hint to come.
+  const auto expect_on_top_and_whole = [&](const boost::shared_ptr<MessageScreen>& notice) {
+    for (int i = 0; i < 20; ++i) {
+      frame();
+      ASSERT_EQ(notice, top<MessageScreen>()) << "frame " << i;
+      ASSERT_TRUE(drawn_over(*notice).empty()) << "frame " << i;
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(expect_on_top_and_whole(scores));
+  // The map asked for its talk meanwhile.
+  ASSERT_TRUE(map->start_location_screen());
+  key(key_enter);
+  settle();
+  const boost::shared_ptr<StartLocationScreen> talk = top<StartLocationScreen>();
+  ASSERT_TRUE(talk);
+  EXPECT_EQ(map->start_location_screen(), talk);
+  EXPECT_TRUE(talk->control()->is_visible());
+
+  // Its hint comes after 2 s on top, over the talk.
+  const auto wait_for_hint = [&] {
+    for (int i = 0; i < 12 && !talk->next_hint()->shown(); ++i) frame();
+    ASSERT_TRUE(talk->next_hint()->shown());
+    EXPECT_EQ((std::vector<Pax::Widget*>{talk->next_hint()->shown()->widget()}), drawn_over(*talk));
+  };
+  ASSERT_TRUE(talk->next_hint());
+  ASSERT_NO_FATAL_FAILURE(wait_for_hint());
+
+  // A save of the progress fails while the talk shows its hint: the balloon
+  // goes with the notice over the talk, and comes back once it is closed.
+  platform::remove_file((user->folder + "/user.dat").c_str());
+  ASSERT_TRUE(corva::create_directories(user->folder + "/user.dat/"));
+  session->store_progress();
+  settle();
+  const boost::shared_ptr<MessageScreen> progress = top<MessageScreen>();
+  ASSERT_TRUE(progress);
+  expect_not_saved_notice(progress->text(), L"Progress");
+  EXPECT_FALSE(talk->next_hint()->shown());
+  ASSERT_NO_FATAL_FAILURE(expect_on_top_and_whole(progress));
+  key(key_enter);
+  settle();
+  ASSERT_EQ(talk, top<StartLocationScreen>());
+  wait_for_hint();
 }
 
 // The notice names what was not saved, by the file that failed: a folder

@@ -21,6 +21,7 @@ public:
     bool active = false;
     bool popup = false;
     bool started = false;
+    bool stays_on_top = false;
 };
 
 Screen::Screen() : impl_(new Screen_Impl_(this)) {}
@@ -32,6 +33,8 @@ bool Screen::is_visible() const { return impl_->visible; }
 bool Screen::is_active() const { return impl_->active; }
 bool Screen::is_popup() const { return impl_->popup; }
 void Screen::set_popup(bool popup) { impl_->popup = popup; }
+bool Screen::stays_on_top() const { return impl_->stays_on_top; }
+void Screen::set_stays_on_top(bool stays) { impl_->stays_on_top = stays; }
 
 bool Screen::is_top() const
 {
@@ -89,6 +92,8 @@ public:
     ScreenSystem* owner;
     std::vector<ScreenPtr> stack;
     std::vector<ScreenCommand> commands;
+    // Pushes that came while a screen that stays on top was the top, in order.
+    std::vector<ScreenCommand> waiting;
     bool suspended = false;
 
     static void set_system(Screen* s, ScreenSystem* system) { s->impl_->system = system; }
@@ -152,17 +157,32 @@ public:
         stack.pop_back();
     }
 
+    // A push waits while the top stays on top (unless it pushes that screen itself).
+    bool must_wait(const ScreenCommand& c) const
+    {
+        return !stack.empty() && stack.back()->stays_on_top() && stack.back().get() != c.screen;
+    }
+
     void apply_pop(const ScreenCommand& c)
     {
         if (stack.empty())
             return;
         if (c.screen && c.screen != stack.back().get())
             return;
+        const bool release = stack.back()->stays_on_top();
         pop_top();
+        if (!release)
+            return;
+        // In the same batch, so the screen beneath is not activated in between.
+        std::vector<ScreenCommand> released;
+        released.swap(waiting);
+        for (const ScreenCommand& w : released)
+            apply(w);
     }
 
     void apply_pop_all()
     {
+        waiting.clear();
         while (!stack.empty()) {
             owner->on_pop_requested();
             pop_top();
@@ -183,8 +203,15 @@ public:
     void apply(const ScreenCommand& c)
     {
         switch (c.type) {
-        case ScreenCommand::push: apply_push(c); break;
-        case ScreenCommand::push_popup: apply_popup(c); break;
+        case ScreenCommand::push:
+        case ScreenCommand::push_popup:
+            if (must_wait(c))
+                waiting.push_back(c);
+            else if (c.type == ScreenCommand::push)
+                apply_push(c);
+            else
+                apply_popup(c);
+            break;
         case ScreenCommand::pop: apply_pop(c); break;
         case ScreenCommand::pop_to: apply_pop_to(c); break;
         case ScreenCommand::pop_all: apply_pop_all(); break;
@@ -236,6 +263,63 @@ public:
         owner->on_commands_processed();
     }
 
+    struct Projected {
+        ScreenPtr screen;
+        bool popup;
+    };
+
+    // The stack as the queued commands will leave it, with the pushes that will wait; *changes
+    // is set when a screen that is not a popup is pushed or popped on the way.
+    std::vector<Projected> project(bool* changes) const
+    {
+        std::vector<Projected> copy;
+        for (const ScreenPtr& s : stack)
+            copy.push_back(Projected{s, s->is_popup()});
+        std::vector<Projected> held;
+        for (const ScreenCommand& c : waiting)
+            held.push_back(Projected{c.pointer, c.type == ScreenCommand::push_popup});
+        const auto push = [&copy, &held, changes](const Projected& p) {
+            if (!copy.empty() && copy.back().screen->stays_on_top() && copy.back().screen != p.screen) {
+                held.push_back(p);
+                return;
+            }
+            if (!p.popup)
+                *changes = true;
+            copy.push_back(p);
+        };
+        for (const ScreenCommand& c : commands) {
+            switch (c.type) {
+            case ScreenCommand::push:
+            case ScreenCommand::push_popup:
+                push(Projected{c.pointer, c.type == ScreenCommand::push_popup});
+                break;
+            case ScreenCommand::pop:
+                if (!copy.empty()) {
+                    const Projected top = copy.back();
+                    if (!top.popup)
+                        *changes = true;
+                    copy.pop_back();
+                    if (top.screen->stays_on_top()) {
+                        std::vector<Projected> released;
+                        released.swap(held);
+                        for (const Projected& p : released)
+                            push(p);
+                    }
+                }
+                break;
+            case ScreenCommand::pop_all:
+                for (const Projected& p : copy)
+                    if (!p.popup)
+                        *changes = true;
+                copy.clear();
+                held.clear();
+                break;
+            default: break;
+            }
+        }
+        return copy;
+    }
+
     void calculate()
     {
         if (suspended)
@@ -261,6 +345,7 @@ ScreenSystem::ScreenSystem() : impl_(new ScreenSystem_Impl_(this)) {}
 
 ScreenSystem::~ScreenSystem()
 {
+    impl_->waiting.clear();
     impl_->commands.clear();
     impl_->stack.clear();
     delete impl_;
@@ -301,8 +386,11 @@ void ScreenSystem::clear()
     // Swapped out first so screens destroyed here find the system already empty.
     std::vector<ScreenPtr> stack;
     std::vector<ScreenCommand> commands;
+    std::vector<ScreenCommand> waiting;
     stack.swap(impl_->stack);
     commands.swap(impl_->commands);
+    waiting.swap(impl_->waiting);
+    waiting.clear();
     commands.clear();
     stack.clear();
     on_cleared();
@@ -333,48 +421,18 @@ const std::vector<ScreenPtr>& ScreenSystem::stack() const { return impl_->stack;
 
 std::vector<ScreenPtr> ScreenSystem::pending_stack() const
 {
-    std::vector<ScreenPtr> copy = impl_->stack;
-    for (const ScreenCommand& c : impl_->commands) {
-        switch (c.type) {
-        case ScreenCommand::push:
-        case ScreenCommand::push_popup: copy.push_back(c.pointer); break;
-        case ScreenCommand::pop:
-            if (!copy.empty())
-                copy.pop_back();
-            break;
-        case ScreenCommand::pop_all: copy.clear(); break;
-        default: break;
-        }
-    }
+    bool changes = false;
+    std::vector<ScreenPtr> copy;
+    for (const ScreenSystem_Impl_::Projected& p : impl_->project(&changes))
+        copy.push_back(p.screen);
     return copy;
 }
 
 bool ScreenSystem::pending_changes_screen() const
 {
-    // A popup enters the copy as an empty placeholder: popping it changes no full screen.
-    std::vector<ScreenPtr> copy = impl_->stack;
-    for (const ScreenCommand& c : impl_->commands) {
-        switch (c.type) {
-        case ScreenCommand::push: return true;
-        case ScreenCommand::push_popup: copy.push_back(ScreenPtr()); break;
-        case ScreenCommand::pop:
-            if (!copy.empty()) {
-                if (copy.back() && !copy.back()->is_popup())
-                    return true;
-                copy.pop_back();
-            }
-            break;
-        case ScreenCommand::pop_all:
-            while (!copy.empty()) {
-                if (copy.back() && !copy.back()->is_popup())
-                    return true;
-                copy.pop_back();
-            }
-            break;
-        default: break;
-        }
-    }
-    return false;
+    bool changes = false;
+    impl_->project(&changes);
+    return changes;
 }
 
 } // namespace screens

@@ -29,6 +29,10 @@ public:
     bool is_popup() const;
     void set_popup(bool popup);
     bool is_top() const;
+    // A screen that stays on top (a notice the player must read first): while it is the top, a
+    // screen pushed waits, and the waiting ones come in order once it has left the stack.
+    bool stays_on_top() const;
+    void set_stays_on_top(bool stays);
 
     // Queues the pop of this screen on its system.
     void close();
@@ -89,7 +93,10 @@ public:
     bool empty() const;
     bool no_pending_commands() const;
     const std::vector<ScreenPtr>& stack() const;
+    // The stack once the queued commands are applied (a push that would wait is left out until
+    // a queued pop lets it come).
     std::vector<ScreenPtr> pending_stack() const;
+    // Whether applying the queued commands pushes or pops a screen that is not a popup.
     bool pending_changes_screen() const;
 
 protected:

@@ -139,6 +139,52 @@ TEST(ScreenStack, TraceTable)
          },
          {"A.on_activate", "resumed", "A.on_deactivate", "A.on_hide", "B.on_push", "B.on_start",
           "B.on_show", "B.on_activate", "B.on_calculate"}},
+        {"a push while a screen that stays on top is the top waits",
+         [](Stack& s) {
+             s.Q->set_stays_on_top(true);
+             s.system.push_screen(s.A);
+             s.system.push_popup(s.Q);
+         },
+         [](Stack& s) {
+             s.system.push_popup(s.P);
+             s.system.push_screen(s.B);
+         },
+         {"A.on_calculate", "Q.on_calculate"}},
+        {"its pop brings the waiting pushes in order, the screen beneath never activated between",
+         [](Stack& s) {
+             s.Q->set_stays_on_top(true);
+             s.system.push_screen(s.A);
+             s.system.push_popup(s.Q);
+             s.system.calculate();
+             s.system.push_popup(s.P);
+             s.system.push_screen(s.B);
+         },
+         [](Stack& s) { s.system.pop_current_screen(); },
+         {"Q.on_deactivate", "Q.on_hide", "Q.on_pop", "P.on_push", "A.on_hide", "B.on_push",
+          "B.on_start", "B.on_show", "B.on_activate", "B.on_calculate"}},
+        {"a waiting screen that stays on top comes alone and holds back the next",
+         [](Stack& s) {
+             s.Q->set_stays_on_top(true);
+             s.P->set_stays_on_top(true);
+             s.system.push_screen(s.A);
+             s.system.push_popup(s.Q);
+             s.system.calculate();
+             s.system.push_popup(s.P);
+             s.system.push_screen(s.B);
+         },
+         [](Stack& s) { s.system.pop_current_screen(); },
+         {"Q.on_deactivate", "Q.on_hide", "Q.on_pop", "P.on_push", "P.on_start", "P.on_show",
+          "P.on_activate", "A.on_calculate", "P.on_calculate"}},
+        {"pop all drops what waits",
+         [](Stack& s) {
+             s.Q->set_stays_on_top(true);
+             s.system.push_screen(s.A);
+             s.system.push_popup(s.Q);
+             s.system.calculate();
+             s.system.push_popup(s.P);
+         },
+         [](Stack& s) { s.system.pop_all_screens(); },
+         {"Q.on_deactivate", "Q.on_hide", "Q.on_pop", "A.on_hide", "A.on_pop"}},
         {"clear tells no screen", [](Stack& s) {
              s.system.push_screen(s.A);
              s.system.push_popup(s.P);
@@ -208,6 +254,31 @@ TEST(ScreenStack, PendingStackAndScreenChanges)
         {"pop of the full screen", [](Stack& s) { s.system.pop_current_screen(); }, true, {}},
         {"pop all over a screen", [](Stack& s) { s.system.pop_all_screens(); }, true, {}},
         {"nothing queued", [](Stack&) {}, false, {"A"}},
+        {"a push over a screen that stays on top waits",
+         [](Stack& s) {
+             s.Q->set_stays_on_top(true);
+             s.system.push_popup(s.Q);
+             s.system.push_screen(s.B);
+         },
+         false, {"A", "Q"}},
+        {"its pop lets the waiting push come",
+         [](Stack& s) {
+             s.Q->set_stays_on_top(true);
+             s.system.push_popup(s.Q);
+             s.system.push_screen(s.B);
+             s.system.calculate();
+             s.system.pop_current_screen();
+         },
+         true, {"A", "B"}},
+        {"pop all drops what waits",
+         [](Stack& s) {
+             s.Q->set_stays_on_top(true);
+             s.system.push_popup(s.Q);
+             s.system.push_screen(s.B);
+             s.system.calculate();
+             s.system.pop_all_screens();
+         },
+         true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
