@@ -43,8 +43,10 @@ const char* const save_unreadable_text = "root/messages/@save_unreadable";
 const char* const users_damaged_text = "root/messages/@users_damaged";
 const char* const users_damaged_unkept_text = "root/messages/@users_damaged_unkept";
 const char* const users_missing_text = "root/messages/@users_missing";
+const char* const users_unlisted_text = "root/messages/@users_unlisted";
 const char* const profile_damaged_text = "root/messages/@profile_damaged";
 const char* const profile_unreadable_text = "root/messages/@profile_unreadable";
+const char* const profile_missing_text = "root/messages/@profile_missing";
 
 void push_screen(App* app, const screens::ScreenPtr& screen, bool popup) {
   screens::ScreenSystem* screens = app ? app->screen_system() : nullptr;
@@ -170,7 +172,9 @@ bool GameSession::Impl::tell_users_repaired() {
   const bool kept = repaired_damage_kept_aside();
   const char* key = kept ? users_damaged_text : users_damaged_unkept_text;
   if (repaired_damage() == RepairedData::players_missing) key = users_missing_text;
+  if (repaired_damage() == RepairedData::players_unlisted) key = users_unlisted_text;
   if (repaired_damage() == RepairedData::profile) key = kept ? profile_damaged_text : profile_unreadable_text;
+  if (repaired_damage() == RepairedData::profile_missing) key = profile_missing_text;
   show_notice(users_repaired_screen, narrow(fw::skin()->text(key)));
   return true;
 }

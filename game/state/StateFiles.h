@@ -48,8 +48,11 @@ bool save_failure_untold();
 
 // What a damage the player is told of was found in: the list of players
 // (damaged), the list of players missing while numbered folders hold whole
-// profiles (nothing to keep aside then), or a player's own profile.
-enum class RepairedData { players, players_missing, profile };
+// profiles (nothing to keep aside then), a whole list that leaves out players
+// whose folders hold their whole profiles, a player's own profile (damaged,
+// or its folder replaced), or a profile missing from a folder that holds the
+// player's other files.
+enum class RepairedData { players, players_missing, players_unlisted, profile, profile_missing };
 
 // A file of the player's found damaged (or missing) and repaired as it was
 // read: told to the player once, through the repair teller, as soon as one

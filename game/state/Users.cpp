@@ -31,6 +31,12 @@ struct Users::Impl {
   // yet, with the reason they could not be read: each stays as it is, not
   // written over, until a copy of it is kept.
   std::map<std::string, std::string> damaged_unkept;
+  // "users.id" could not be written since its last change: it is written
+  // again at the next chance (a save of a player, the end of the run).
+  bool ids_unsaved = false;
+  // The last player's name that could not be written yet, for the same.
+  bool last_logged_unsaved = false;
+  std::string last_logged_to_save;
 
   Entry* find(const std::string& name) {
     for (Entry& entry : entries)
@@ -76,8 +82,7 @@ std::string user_folder(const Users::Entry& entry) {
 
 std::string folder_of_number(std::uint32_t number) { return profiles_folder() + "/" + std::to_string(number); }
 
-// The last folder number is never handed out: the next number after it
-// could not be stored.
+// The highest folder number.
 constexpr std::uint32_t last_number = 0xFFFFFFFFu;
 
 // Anything at the path, a link to nowhere included.
@@ -86,7 +91,8 @@ bool on_disk(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The next folder number goes past the number of a folder in use.
+// The next folder number goes past the number of a folder in use; past the
+// highest it stays there, and the search for a free number goes round.
 void pass_number(Users::Impl& impl, std::uint32_t number) {
   if (number >= impl.next_folder_number) impl.next_folder_number = number == last_number ? number : number + 1;
 }
@@ -141,18 +147,108 @@ std::string free_name(const std::set<std::string>& names, const std::string& nam
 }
 
 // The folder number a new user gets: the first from the next folder number
-// on that no listed user holds and that nothing on disk has; false when none
-// is left below the last number.
+// up, then on from 0, that no listed user holds and that nothing on disk has;
+// false only when every number is taken.
 bool free_folder_number(const Users::Impl& impl, std::uint32_t& free) {
-  for (std::uint32_t number = impl.next_folder_number; number < last_number; ++number) {
-    const std::string folder = folder_of_number(number);
-    bool used = on_disk(folder);
-    for (const Users::Entry& entry : impl.entries) used = used || numbered_folder(entry.folder) == folder;
-    if (used) continue;
+  std::set<std::uint32_t> listed;
+  for (const Users::Entry& entry : impl.entries) {
+    std::uint32_t number = 0;
+    if (number_of(entry.folder, number)) listed.insert(number);
+  }
+  std::uint32_t number = impl.next_folder_number;
+  for (std::uint64_t tried = 0; tried <= last_number; ++tried, ++number) {
+    if (listed.count(number) || on_disk(folder_of_number(number))) continue;
     free = number;
     return true;
   }
   return false;
+}
+
+// Reads the whole "user.dat" at the path; false, with the reason, when there
+// is none or it cannot be read in full.
+bool read_profile(const std::string& file, User& user, std::string* reason = nullptr) {
+  try {
+    io::IFStream in(file.c_str(), 1, state_file_mask);
+    lumbrel::read_user(in, user);
+    in.close();
+    return true;
+  } catch (const std::exception& error) {
+    if (reason) *reason = error.what();
+    return false;
+  }
+}
+
+bool folder_listed(const Users::Impl& impl, const std::string& folder) {
+  for (const Users::Entry& entry : impl.entries)
+    if (entry.folder == folder) return true;
+  return false;
+}
+
+// Whether a folder holds anything at all.
+bool holds_anything(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string name = item->d_name;
+    if (name != "." && name != "..") {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Two entries never share a folder: the one whose name that folder's
+// profile holds keeps it (the first in registry order when its profile
+// cannot be read); every other goes to the unlisted folder whose whole
+// profile names it, or else to a new folder of its own, whose name is put in
+// `anew`. True when any shared.
+bool separate_shared_folders(Users::Impl& impl, std::vector<std::string>& anew) {
+  std::map<std::string, std::vector<std::size_t>> by_folder;
+  for (std::size_t i = 0; i < impl.entries.size(); ++i) {
+    const std::string folder = numbered_folder(impl.entries[i].folder);
+    if (!folder.empty()) by_folder[folder].push_back(i);
+  }
+  std::vector<std::size_t> moved;
+  for (const auto& shared : by_folder) {
+    if (shared.second.size() < 2) continue;
+    User owner;
+    const bool whole = read_profile(user_file_in(shared.first), owner);
+    std::size_t keeper = shared.second.front();
+    if (whole) {
+      keeper = impl.entries.size();
+      for (const std::size_t i : shared.second)
+        if (impl.entries[i].name == owner.name) {
+          keeper = i;
+          break;
+        }
+    }
+    for (const std::size_t i : shared.second)
+      if (i != keeper) moved.push_back(i);
+  }
+  if (moved.empty()) return false;
+  for (const std::size_t i : moved) impl.entries[i].folder = impl.entries[i].user_file = std::string();
+  for (const std::size_t i : moved) {
+    Users::Entry& entry = impl.entries[i];
+    for (const std::uint32_t number : numbered_folders_on_disk()) {
+      const std::string folder = folder_of_number(number);
+      User user;
+      if (folder_listed(impl, folder) || !read_profile(user_file_in(folder), user) || user.name != entry.name)
+        continue;
+      entry.folder = folder;
+      break;
+    }
+    std::uint32_t number = 0;
+    if (entry.folder.empty() && free_folder_number(impl, number)) {
+      entry.folder = folder_of_number(number);
+      impl.next_folder_number = number + 1;
+      anew.push_back(entry.name);
+    }
+    entry.user_file = user_file_in(entry.folder);
+  }
+  return true;
 }
 
 // A damaged file of which no copy could be kept yet is written over only
@@ -178,7 +274,11 @@ void report_no_folder_left(const std::string& name) {
 
 Users::Users() : impl_(new Impl) { load_ids(); }
 
-Users::~Users() { delete impl_; }
+Users::~Users() {
+  // What could not be written during the run gets its last chance.
+  save_unsaved();
+  delete impl_;
+}
 
 void Users::load_ids() {
   const char* path = users_id_path();
@@ -192,6 +292,8 @@ void Users::load_ids() {
     report_repaired_damage(RepairedData::players_missing, false);
     return;
   }
+  bool damaged = false;
+  std::string damage;
   try {
     io::IFStream in(path, 1, state_file_mask);
     std::uint32_t count = 0;
@@ -217,6 +319,25 @@ void Users::load_ids() {
     if (in.remaining() > 0) throw std::runtime_error("bytes follow the last entry");
     in.close();
   } catch (const std::exception& error) {
+    damage = error.what();
+    damaged = true;
+  }
+  // Two players in one folder would play over each other's files: a list
+  // that says so is damaged too.
+  std::vector<std::string> anew;
+  if (separate_shared_folders(*impl_, anew) && !damaged) {
+    damage = "two players name one folder";
+    damaged = true;
+  }
+  // A player whose profile is in no folder starts again in the new one, which
+  // gets the profile at once (before the list, like every save of a player).
+  for (const std::string& name : anew) {
+    boost::shared_ptr<User> user(new User);
+    user->name = name;
+    user->folder = impl_->find(name)->folder;
+    save_user(user);
+  }
+  if (damaged) {
     // What was read before the damage stays, and every user whose folder
     // holds a whole "user.dat" joins it; this is written again at once as the
     // registry, so that every later start lists them too. A copy of the
@@ -225,11 +346,20 @@ void Users::load_ids() {
     // stopped leaves it for the next start to repair again. One of which no
     // copy could be kept is not written over.
     recover_users();
-    const bool kept = !keep_damaged_copy(path, error.what()).empty();
+    const bool kept = !keep_damaged_copy(path, damage).empty();
     if (kept) save_ids();
-    else impl_->damaged_unkept[path] = error.what();
+    else impl_->damaged_unkept[path] = damage;
     report_repaired_damage(RepairedData::players, kept);
+    return;
   }
+  // A whole list that leaves out a player whose folder holds their whole
+  // profile (its save failed, or was stopped, after the player was made):
+  // the player is listed again, the list written and the player told.
+  const std::size_t listed = impl_->entries.size();
+  recover_users();
+  if (impl_->entries.size() == listed) return;
+  save_ids();
+  report_repaired_damage(RepairedData::players_unlisted, false);
 }
 
 void Users::recover_users() {
@@ -237,18 +367,13 @@ void Users::recover_users() {
     // No number on disk is handed out again.
     pass_number(*impl_, number);
     const std::string folder = folder_of_number(number);
-    bool listed = false;
-    for (const Entry& entry : impl_->entries) listed = listed || entry.folder == folder;
-    if (listed) continue;
+    if (folder_listed(*impl_, folder)) continue;
     const std::string file = user_file_in(folder);
     if (!platform::path_exists(file.c_str())) continue;
     User user;
-    try {
-      io::IFStream in(file.c_str(), 1, state_file_mask);
-      lumbrel::read_user(in, user);
-      in.close();
-    } catch (const std::exception& error) {
-      report_state_failure("The user of '" + folder + "' cannot be listed again", error.what());
+    std::string reason;
+    if (!read_profile(file, user, &reason)) {
+      report_state_failure("The user of '" + folder + "' cannot be listed again", reason);
       continue;
     }
     Entry entry;
@@ -264,8 +389,11 @@ void Users::save_ids() {
   const char* path = users_id_path();
   if (!copy_kept_before_write(*impl_, path, SavedData::players,
                               std::string("The users registry was not saved to ") + path,
-                              "no copy of the damaged list could be kept"))
+                              "no copy of the damaged list could be kept")) {
+    impl_->ids_unsaved = true;
     return;
+  }
+  impl_->ids_unsaved = true;
   try {
     corva::create_directories(path);
     io::OFStream out(path, 18, state_file_mask);
@@ -277,6 +405,7 @@ void Users::save_ids() {
       io::write_string(out, entry.user_file);
     }
     out.close();
+    impl_->ids_unsaved = false;
   } catch (const std::exception& error) {
     report_save_failure(SavedData::players, std::string("The users registry was not saved to ") + path,
                         error.what());
@@ -286,7 +415,7 @@ void Users::save_ids() {
 boost::shared_ptr<User> Users::create_user(const std::string& name) {
   // A folder that a listed user holds, or one already on disk (a user of a
   // registry that was lost or damaged), is passed over, never handed out
-  // again; the numbers never go round.
+  // again.
   std::uint32_t number = 0;
   if (!free_folder_number(*impl_, number)) {
     report_no_folder_left(name);
@@ -315,11 +444,28 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
   const std::string folder = user_folder(*entry);
   const std::string file = user_file_in(folder);
   const std::string recreate = "\nRecreate User: " + name + "\n\n";
-  bool kept = false;
+  const auto fresh = [&] {
+    boost::shared_ptr<User> user(new User);
+    user->name = name;
+    user->folder = folder;
+    return user;
+  };
+  if (!file.empty() && !platform::path_exists(file.c_str()) && holds_anything(folder)) {
+    // The profile alone is lost (deleted, or a repair stopped before the new
+    // one was written): the player starts again in their own folder, whose
+    // saved games and kept copies stay, is told, and the new profile is
+    // written at once.
+    platform::debug_output(recreate.data(), recreate.size());
+    boost::shared_ptr<User> user = fresh();
+    save_user(user);
+    report_repaired_damage(RepairedData::profile_missing, false, false);
+    return user;
+  }
   if (file.empty() || !platform::path_exists(file.c_str())) {
-    // Never saved: the user is made anew under a new folder number. One
-    // whose folder was replaced by something else has lost the profile: the
-    // player is told, and the new one is written at once.
+    // Never saved (the folder empty or not made yet): the user is made anew
+    // under a new folder number. One whose folder was replaced by something
+    // else has lost the profile: the player is told, and the new one is
+    // written at once.
     std::uint32_t number = 0;
     if (!free_folder_number(*impl_, number)) {
       // No new number is left: the user starts again in their own folder.
@@ -327,10 +473,7 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
         report_no_folder_left(name);
         return boost::shared_ptr<User>();
       }
-      boost::shared_ptr<User> user(new User);
-      user->name = name;
-      user->folder = folder;
-      return user;
+      return fresh();
     }
     const std::string numbered = numbered_folder(entry->folder);
     const bool replaced = !numbered.empty() && !usable_folder(numbered);
@@ -343,28 +486,25 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
     }
     return user;
   }
-  try {
-    io::IFStream in(file.c_str(), 1, state_file_mask);
-    boost::shared_ptr<User> user(new User);
-    lumbrel::read_user(in, *user);
-    in.close();
+  User read;
+  std::string reason;
+  if (read_profile(file, read, &reason)) {
+    boost::shared_ptr<User> user(new User(read));
     // The saved games stay in the user's own folder, and the profile is saved
     // back under the name it is listed by, whatever the file says.
     user->folder = folder;
     user->name = name;
     return user;
-  } catch (const std::exception& error) {
-    platform::debug_output(recreate.data(), recreate.size());
-    kept = !keep_damaged_file(file, error.what()).empty();
-    // Not even renamed aside: the damaged file stays where it is and is
-    // not written over until a copy of it can be kept.
-    if (!kept) impl_->damaged_unkept[file] = error.what();
   }
-  // The folder and the saved games stay; the profile starts again and is
-  // written at once, so that the next read does not find it missing.
-  boost::shared_ptr<User> user(new User);
-  user->name = name;
-  user->folder = folder;
+  platform::debug_output(recreate.data(), recreate.size());
+  // A copy of the damaged profile is kept, and the profile itself stays until
+  // the new one replaces it whole: a save that fails or is stopped leaves it
+  // to the next start. One of which no copy can be kept is not written over
+  // until one can.
+  const bool kept = !keep_damaged_copy(file, reason).empty();
+  if (!kept) impl_->damaged_unkept[file] = reason;
+  // The folder and the saved games stay; the profile starts again.
+  boost::shared_ptr<User> user = fresh();
   if (kept) save_user(user);
   // Told when the log-in that reads it is over.
   report_repaired_damage(RepairedData::profile, kept, false);
@@ -373,27 +513,39 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
 
 void Users::save_user(const boost::shared_ptr<User>& user) {
   if (!user) return;
-  const Entry* entry = impl_->find(user->name);
+  write_profile(*user);
+  // After the profile: a stop between the two leaves a whole profile that the
+  // next start lists again.
+  save_unsaved();
+}
+
+void Users::write_profile(const User& user) {
+  const Entry* entry = impl_->find(user.name);
   if (!entry) return;
   const std::string file = user_file_in(user_folder(*entry));
   if (file.empty()) {
-    report_save_failure(SavedData::progress, "The profile of " + user->name + " was not saved",
+    report_save_failure(SavedData::progress, "The profile of " + user.name + " was not saved",
                         "its folder is not a numbered folder");
     return;
   }
   if (!copy_kept_before_write(*impl_, file, SavedData::progress,
-                              "The profile of " + user->name + " was not saved to " + file,
+                              "The profile of " + user.name + " was not saved to " + file,
                               "no copy of the damaged profile could be kept"))
     return;
   try {
     corva::create_directories(file);
     io::OFStream out(file.c_str(), 18, state_file_mask);
-    write_user(out, *user);
+    write_user(out, user);
     out.close();
   } catch (const std::exception& error) {
-    report_save_failure(SavedData::progress, "The profile of " + user->name + " was not saved to " + file,
+    report_save_failure(SavedData::progress, "The profile of " + user.name + " was not saved to " + file,
                         error.what());
   }
+}
+
+void Users::save_unsaved() {
+  if (impl_->ids_unsaved) save_ids();
+  if (impl_->last_logged_unsaved) save_last_logged();
 }
 
 void Users::delete_user(const std::string& name) {
@@ -414,6 +566,7 @@ void Users::delete_user(const std::string& name) {
 
 void Users::set_last_logged(const std::string& name) {
   impl_->last_logged = name;
+  impl_->last_logged_to_save = name;
   save_last_logged();
 }
 
@@ -441,11 +594,13 @@ void Users::load_last_logged() {
 
 void Users::save_last_logged() {
   const char* path = last_logged_user_path();
+  impl_->last_logged_unsaved = true;
   try {
     corva::create_directories(path);
     io::OFStream out(path, 18, state_file_mask);
-    io::write_string(out, impl_->last_logged);
+    io::write_string(out, impl_->last_logged_to_save);
     out.close();
+    impl_->last_logged_unsaved = false;
   } catch (const std::exception& error) {
     report_save_failure(SavedData::players, std::string("The last user's name was not saved to ") + path,
                         error.what());

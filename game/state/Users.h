@@ -41,34 +41,43 @@ class Users {
   };
   struct Impl;
 
-  // Reads "users.id". Of a damaged one (bytes after the counted entries
-  // included) a copy is kept aside; the entries read before the damage, then
-  // every user whose numbered folder holds a whole "user.dat" (under the name
-  // in it, or "name (2)" and so on when that name is taken), are written
-  // again at once as the registry, and the player is told
-  // (report_repaired_damage). A damaged one of which no copy can be kept is
-  // not written over while none can be. A missing one is made again so from
-  // the numbered folders when they hold a whole "user.dat", and told.
+  // Reads "users.id". Of a damaged one (bytes after the counted entries, or
+  // two players naming one folder, included) a copy is kept aside; the
+  // entries read before the damage, then every user whose numbered folder
+  // holds a whole "user.dat" (under the name in it, or "name (2)" and so on
+  // when that name is taken), are written again at once as the registry, and
+  // the player is told (report_repaired_damage). Of two players naming one
+  // folder, the one its profile names keeps it; the other goes to the folder
+  // whose profile names them, or starts again in a new one. A damaged one of
+  // which no copy can be kept is not written over while none can be. A
+  // missing one is made again so from the numbered folders when they hold a
+  // whole "user.dat", and told; so are the players whose whole profile lies
+  // in a folder that a whole registry does not list.
   Users();
+  // Writes what could not be written at its change (the registry, the last
+  // user's name), as every save_user does.
   ~Users();
   Users(const Users&) = delete;
   Users& operator=(const Users&) = delete;
 
-  // Registers a new user under the first folder number from the next one on
-  // that no listed user holds and nothing on disk has. Its "user.dat" is
-  // written by the first save_user. Null, told as a failed save, when no
-  // number is left (the last number, 4294967295, is never handed out).
+  // Registers a new user under the first folder number, from the next one up
+  // and then on from 0, that no listed user holds and nothing on disk has.
+  // Its "user.dat" is written by the first save_user. Null, told as a failed
+  // save, only when every number is taken.
   boost::shared_ptr<User> create_user(const std::string& name);
   // The user's profile, under the name asked for; null for an unknown name.
-  // A user without "user.dat" is deleted and made anew; one whose "user.dat"
-  // cannot be read keeps its folder and saved games and comes back with the
-  // defaults (the damaged file kept aside as "user.dat.bad"; one that cannot
-  // be renamed aside stays, and save_user writes over it only once a copy
-  // of it is kept). A profile lost so, or with its folder replaced by
-  // something else, is told once (report_repaired_damage) at the next
-  // tell_untold_save_failure.
+  // A user without "user.dat" whose folder holds nothing (or is not there) is
+  // deleted and made anew; one whose folder holds other files (saved games,
+  // kept copies) starts again in it. One whose "user.dat" cannot be read
+  // keeps its folder and saved games and comes back with the defaults (a
+  // copy of the damaged file kept as "user.dat.bad", the file itself
+  // replaced by the new profile's safe save; one of which no copy can be kept
+  // stays, and save_user writes over it only once a copy of it is kept). A
+  // profile lost so, or with its folder replaced by something else, is told
+  // once (report_repaired_damage) at the next tell_untold_save_failure.
   boost::shared_ptr<User> read_user(const std::string& name);
-  // Writes the user's "user.dat" into the folder of the entry of its name.
+  // Writes the user's "user.dat" into the folder of the entry of its name,
+  // then the registry and the last user's name when their last save failed.
   void save_user(const boost::shared_ptr<User>& user);
   // Forgets the user and deletes its folder.
   void delete_user(const std::string& name);
@@ -86,6 +95,10 @@ class Users {
   // the next folder number past every numbered folder on disk.
   void recover_users();
   void save_ids();
+  void write_profile(const User& user);
+  // Writes again what could not be written at its change: the registry, the
+  // last user's name.
+  void save_unsaved();
   void load_last_logged();
   void save_last_logged();
 

@@ -128,8 +128,8 @@ TEST_F(Notices, SaveNoticesFitTheirBoxInsideTheFrameAndBreakBetweenWords) {
     for (const std::string& reason : reasons) texts.push_back(corva::lumbrel::save_failure_text(what, reason));
   texts.push_back(corva::narrow(skin->text("root/messages/@save_damaged")));
   texts.push_back(corva::narrow(skin->text("root/messages/@save_unreadable")));
-  for (const char* key : {"users_damaged", "users_damaged_unkept", "users_missing", "profile_damaged",
-                          "profile_unreadable"})
+  for (const char* key : {"users_damaged", "users_damaged_unkept", "users_missing", "users_unlisted",
+                          "profile_damaged", "profile_unreadable", "profile_missing"})
     texts.push_back(corva::narrow(skin->text(std::string("root/messages/@") + key)));
 
   const corva::math::Point2<int> at = skin->position("root/message_screen/text");

@@ -8,6 +8,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -63,6 +64,22 @@ struct MainMenu : MenuScreens {
     bob->shown_tutorials = {"first_screen"};
     users.save_user(bob);
     users.set_last_logged("Bob");
+  }
+  // A "users.id" of the given next folder number and entries (a name and
+  // its folder number each).
+  static std::string players_list(uint32_t next, const std::vector<std::pair<std::string, int>>& entries) {
+    const auto u32 = [](uint32_t v) {
+      std::string bytes(4, '\0');
+      for (int i = 0; i < 4; ++i) bytes[i] = char((v >> (8 * i)) & 0xFF);
+      return bytes;
+    };
+    const auto str = [&](const std::string& text) { return u32(uint32_t(text.size())) + text; };
+    std::string bytes = std::string("corva::io::Stream") + u32(2) + u32(next) + u32(uint32_t(entries.size()));
+    for (const auto& entry : entries) {
+      const std::string folder = profiles_folder() + "/" + std::to_string(entry.second);
+      bytes += str(entry.first) + str(folder) + str(folder + "/user.dat");
+    }
+    return bytes;
   }
   // The next start, with a session of its own over the same files: no notice
   // comes up over the menu.
@@ -201,6 +218,15 @@ TEST_F(MainMenu, AReturningPlayerIsToldWhatWasMadeAnew) {
        L"Your profile was made anew; nothing kept.", profiles_folder() + "/2", false},
       {"list of players missing", [] { platform::remove_file(users_id_path()); },
        L"The list of players was made again.", bob, true},
+      {"profile renamed aside and nothing written after",
+       [&] { ASSERT_EQ(0, std::rename((bob + "/user.dat").c_str(), (bob + "/user.dat.bad").c_str())); },
+       L"Your profile was missing and was made anew.", bob, false},
+      {"Bob left out of a whole list",
+       [&] { write_file(users_id_path(), players_list(2, {{"Ann", 0}})); },
+       L"Players left out of the list were listed again.", bob, true},
+      {"Bob's entry naming Ann's folder",
+       [&] { write_file(users_id_path(), players_list(2, {{"Ann", 0}, {"Bob", 0}})); },
+       L"The list of players was repaired.", bob, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -209,6 +235,7 @@ TEST_F(MainMenu, AReturningPlayerIsToldWhatWasMadeAnew) {
     session.reset();
     platform::remove_tree(profiles_folder().c_str());
     save_ann_and_bob();
+    write_file(bob + "/adventure.game", "saved game");
     c.damage();
     session.reset(new GameSession(*app));
     boost::shared_ptr<MainMenuScreen> menu = show();
@@ -231,9 +258,15 @@ TEST_F(MainMenu, AReturningPlayerIsToldWhatWasMadeAnew) {
     EXPECT_EQ(session->user()->shown_tutorials.empty(), !c.tutorials_kept);
     EXPECT_EQ(session->users().names(), (std::set<std::string>{"Ann", "Bob"}));
 
+    // Whatever was made anew in the player's folder, their saved game stays.
+    if (c.folder == bob) {
+      EXPECT_EQ(read_file(bob + "/adventure.game"), "saved game");
+    }
+
     start_again_without_a_notice();
     ASSERT_TRUE(session->user());
     EXPECT_EQ(session->user()->folder, c.folder);
+    EXPECT_EQ(session->users().names(), (std::set<std::string>{"Ann", "Bob"}));
   }
 }
 

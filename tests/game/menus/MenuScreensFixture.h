@@ -131,8 +131,10 @@ inline std::string texts_xml() {
          " users_damaged=\"The list of players was repaired.\""
          " users_damaged_unkept=\"The list of players was repaired; no copy kept.\""
          " users_missing=\"The list of players was made again.\""
+         " users_unlisted=\"Players left out of the list were listed again.\""
          " profile_damaged=\"Your profile was made anew; the old one is kept.\""
-         " profile_unreadable=\"Your profile was made anew; nothing kept.\"/>"
+         " profile_unreadable=\"Your profile was made anew; nothing kept.\""
+         " profile_missing=\"Your profile was missing and was made anew.\"/>"
          "</root>";
 }
 

@@ -877,11 +877,9 @@ class Tellers {
 }  // namespace
 
 // A new player never gets a folder that a listed player holds or that is on
-// disk, whatever the list's next folder number says, and the numbers never
-// go round to 0: the last number, 4294967295, is never handed out (the next
-// number after it cannot be stored). When no number is left the new player
-// is not made, the player is told, and no folder or file is touched; so too
-// at the next start.
+// disk, whatever the list's next folder number says, and is made whenever a
+// number is free: past the highest number, 4294967295, the search goes on
+// from 0. Every file on disk stays as it was.
 TEST_F(UsersTest, ANewPlayerNeverTakesAFolderInUse) {
   const std::uint32_t top = 0xFFFFFFFFu;
   struct Listed {
@@ -895,18 +893,24 @@ TEST_F(UsersTest, ANewPlayerNeverTakesAFolderInUse) {
     std::uint32_t next;                  // the list's next folder number
     std::vector<Listed> players;         // listed (or only on disk when damaged)
     std::vector<std::uint32_t> others;   // numbered folders holding a saved game only
-    std::vector<std::int64_t> made;      // the folders of two new players; -1: not made
+    // The folders of two new players at the first start, two at the next (a
+    // listed player never saved, read after the first two, is made anew in
+    // the number after them).
+    std::vector<std::uint32_t> made;
   } cases[] = {
-      {"repaired, the last folder on disk", true, 0, {{"X", top, true}}, {}, {-1, -1}},
-      {"repaired, the last but one on disk", true, 0, {{"X", top - 1, true}}, {}, {-1, -1}},
-      {"repaired, the last but two on disk", true, 0, {{"X", top - 2, true}}, {}, {top - 1, -1}},
-      {"next names a listed folder not on disk", false, 0, {{"A", 0, false}}, {}, {1, 2}},
-      {"next below a listed folder not on disk", false, 3, {{"A", 5, false}, {"B", 1, true}}, {6}, {7, 8}},
-      {"next names folders on disk", false, 2, {{"A", 0, true}}, {2, 3}, {4, 5}},
-      {"next at the last but one", false, top - 1, {{"A", 0, true}}, {}, {top - 1, -1}},
-      {"next at the last", false, top, {{"A", 0, true}}, {}, {-1, -1}},
-      {"next at the last but one, on disk", false, top - 1, {{"A", 0, true}}, {top - 1}, {-1, -1}},
-      {"next at the last but one, listed", false, top - 1, {{"A", top - 1, false}}, {}, {-1, -1}},
+      {"repaired, the last folder on disk", true, 0, {{"X", top, true}}, {}, {0, 1, 2, 3}},
+      {"repaired, the last but one on disk", true, 0, {{"X", top - 1, true}}, {}, {top, 0, 1, 2}},
+      {"repaired, the last but two on disk", true, 0, {{"X", top - 2, true}}, {}, {top - 1, top, 0, 1}},
+      {"repaired, the last two on disk", true, 0, {{"X", top - 1, true}, {"Y", top, true}}, {}, {0, 1, 2, 3}},
+      {"next names a listed folder not on disk", false, 0, {{"A", 0, false}}, {}, {1, 2, 4, 5}},
+      {"next below a listed folder not on disk", false, 3, {{"A", 5, false}, {"B", 1, true}}, {6}, {7, 8, 10, 11}},
+      {"next names folders on disk", false, 2, {{"A", 0, true}}, {2, 3}, {4, 5, 6, 7}},
+      {"next at the last but one", false, top - 1, {{"A", 0, true}}, {}, {top - 1, top, 1, 2}},
+      {"next at the last", false, top, {{"A", 0, true}}, {}, {top, 1, 2, 3}},
+      {"next at the last but one, on disk", false, top - 1, {{"A", 0, true}}, {top - 1}, {top, 1, 2, 3}},
+      {"next at the last, on disk", false, top, {{"A", 0, true}}, {top}, {1, 2, 3, 4}},
+      {"next at the last but one, listed", false, top - 1, {{"A", top - 1, false}}, {}, {top, 0, 2, 3}},
+      {"a player listed in the last folder", false, top, {{"A", top, true}}, {}, {0, 1, 2, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -938,38 +942,22 @@ TEST_F(UsersTest, ANewPlayerNeverTakesAFolderInUse) {
       expected.insert(expected.end(), made_names.begin(), made_names.end());
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(listed(users), expected);
-      // The first start makes two players in turn; the second tries once more
-      // when no number was left.
-      for (std::size_t i = 0; i < c.made.size(); ++i) {
-        if (start == 1 && c.made[i] != -1) continue;
+      for (std::size_t i = 2 * std::size_t(start); i < 2 * std::size_t(start) + 2; ++i) {
         const std::string name = "N" + std::to_string(i);
-        const std::string before = users_id();
         const boost::shared_ptr<User> user = users.create_user(name);
-        if (c.made[i] == -1) {
-          EXPECT_FALSE(user) << name << " in " << (user ? user->folder : std::string());
-          if (user) users.save_user(user);
-          EXPECT_EQ(users.names().count(name), 0u) << name;
-          EXPECT_EQ(users_id(), before) << "nothing written";
-          tell_untold_save_failure();
-          EXPECT_EQ(told.failures, (std::vector<std::pair<SavedData, std::string>>{
-                                       {SavedData::players, "every folder number is taken"}}));
-          continue;
-        }
         ASSERT_TRUE(user) << name;
-        EXPECT_EQ(user->folder, folder_of(std::uint64_t(c.made[i]))) << name;
+        EXPECT_EQ(user->folder, folder_of(c.made[i])) << name;
         users.save_user(user);
         made_names.push_back(name);
       }
+      tell_untold_save_failure();
+      EXPECT_TRUE(told.failures.empty());
       for (const auto& file : files) EXPECT_EQ(file_bytes(file.first), file.second) << file.first;
       // Each listed player reads their own profile from their own folder.
       for (const Listed& p : c.players) {
         const boost::shared_ptr<User> user = users.read_user(p.name);
         ASSERT_TRUE(user) << p.name;
-        for (std::size_t i = 0; i < c.made.size(); ++i) {
-          if (c.made[i] != -1) {
-            EXPECT_NE(user->folder, folder_of(std::uint64_t(c.made[i]))) << p.name;
-          }
-        }
+        for (std::size_t i = 0; i < made_names.size(); ++i) EXPECT_NE(user->folder, folder_of(c.made[i])) << p.name;
       }
     }
     // A new player deleted takes only their own folder.
@@ -1088,9 +1076,10 @@ TEST_F(UsersTest, AMissingListIsMadeAgainFromThePlayersProfiles) {
         c.listed.empty() ? std::vector<ToldRepair>{} : std::vector<ToldRepair>{{RepairedData::players_missing, false}};
     {
       Tellers told;
+      // The limit stays to the end of the run, past the list's last chance
+      // to be written.
       std::unique_ptr<FileSizeLimit> limit(c.limit ? new FileSizeLimit(c.limit) : nullptr);
       Users users;
-      limit.reset();
       EXPECT_EQ(listed(users), expected);
       EXPECT_EQ(told.repairs, missing);
       tell_untold_save_failure();
@@ -1366,4 +1355,323 @@ TEST_F(UsersTest, ADamagedProfileOfWhichNoCopyCanBeKeptIsNeverWrittenOver) {
   EXPECT_TRUE(told.repairs.empty());
   EXPECT_TRUE(told.failures.empty());
   EXPECT_EQ(file_bytes(dat + ".bad"), "kept before");
+}
+
+// Every step of a damaged profile's repair that fails or is stopped leaves
+// the player's folder whole: the saved game and the kept copy stay, and the
+// next start goes on in that folder with a profile made anew, tells the
+// player once, and writes it; the start after that is quiet. A profile
+// missing from a folder that holds the player's other files (renamed aside
+// by an earlier version of the game with nothing written after, or lost)
+// starts again in that folder too, told once.
+TEST_F(UsersTest, EveryStepOfAProfilesRepairLeavesThePlayersFolderWhole) {
+  const std::string gone = in_base36(static_cast<unsigned long>(ended_process()));
+  const struct {
+    const char* label;
+    rlim_t limit;             // a run under this file-size limit before the two starts; 0: none
+    std::vector<ToldRepair> failing_run;  // what that run tells
+    bool failing_run_saves;   // that run tells the profile was not saved
+    std::function<void(const std::string& dat, const std::string& damaged)> left;  // what a stop left
+    RepairedData told;        // at the next start
+    bool copy;                // a kept copy of the damage is there
+  } cases[] = {
+      {"the copy fails", 16, {{RepairedData::profile, false}}, false, nullptr, RepairedData::profile, true},
+      {"the new profile's write fails", 40, {{RepairedData::profile, true}}, true, nullptr, RepairedData::profile,
+       true},
+      {"stopped while copying", 0, {}, false,
+       [&](const std::string& dat, const std::string& damaged) {
+         put_file(dat + ".bad.tmp-" + gone + "-1", damaged.substr(0, 10));
+       },
+       RepairedData::profile, true},
+      {"stopped after the copy", 0, {}, false,
+       [](const std::string& dat, const std::string& damaged) { put_file(dat + ".bad", damaged); },
+       RepairedData::profile, true},
+      {"stopped while writing the new profile", 0, {}, false,
+       [&](const std::string& dat, const std::string& damaged) {
+         put_file(dat + ".bad", damaged);
+         put_file(dat + ".tmp-" + gone + "-2", "corva::io");
+       },
+       RepairedData::profile, true},
+      {"renamed aside, nothing written after", 0, {}, false,
+       [](const std::string& dat, const std::string& damaged) {
+         put_file(dat + ".bad", damaged);
+         platform::remove_file(dat.c_str());
+       },
+       RepairedData::profile_missing, true},
+      {"the profile alone lost", 0, {}, false,
+       [](const std::string& dat, const std::string&) { platform::remove_file(dat.c_str()); },
+       RepairedData::profile_missing, false},
+  };
+  const std::string name = "\xC5\x81ucja";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    {
+      Users users;
+      boost::shared_ptr<User> user = users.create_user(name);
+      user->shown_tutorials = {"first_screen"};
+      users.save_user(user);
+      users.save_user(users.create_user("Bob"));
+    }
+    const std::string dat = folder(0) + "/user.dat";
+    put_file(folder(0) + "/adventure.game", "saved game");
+    // Cut short: 30 bytes, so that a copy fits under a limit that the new
+    // profile does not.
+    const std::string damaged = file_bytes(dat).substr(0, 30);
+    put_file(dat, damaged);
+    const std::string registry = users_id();
+    const std::string bob = file_bytes(folder(1) + "/user.dat");
+    if (c.left) c.left(dat, damaged);
+    if (c.limit) {
+      Tellers told;
+      FileSizeLimit limit(c.limit);
+      Users users;
+      const boost::shared_ptr<User> user = users.read_user(name);
+      ASSERT_TRUE(user);
+      EXPECT_EQ(user->folder, folder(0));
+      tell_untold_save_failure();
+      EXPECT_EQ(told.repairs, c.failing_run);
+      EXPECT_EQ(told.failures.size(), c.failing_run_saves ? 1u : 0u);
+      EXPECT_EQ(file_bytes(dat), damaged) << "the damaged profile stays until it is replaced whole";
+    }
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "the next start" : "the start after it");
+      Tellers told;
+      Users users;
+      const boost::shared_ptr<User> user = users.read_user(name);
+      ASSERT_TRUE(user);
+      EXPECT_EQ(user->folder, folder(0));
+      EXPECT_TRUE(user->shown_tutorials.empty());
+      tell_untold_save_failure();
+      tell_untold_save_failure();
+      const std::vector<ToldRepair> expected = {{c.told, c.told == RepairedData::profile}};
+      EXPECT_EQ(told.repairs, start == 0 ? expected : std::vector<ToldRepair>());
+      EXPECT_TRUE(told.failures.empty());
+      EXPECT_EQ(file_bytes(dat), profile_bytes(name, folder(0))) << "written at once";
+      EXPECT_EQ(file_bytes(folder(0) + "/adventure.game"), "saved game");
+      if (c.copy) {
+        EXPECT_EQ(file_bytes(dat + ".bad"), damaged);
+      } else {
+        EXPECT_FALSE(exists(dat + ".bad"));
+      }
+      EXPECT_FALSE(exists(dat + ".bad.1")) << "one copy of one damage";
+      EXPECT_EQ(users_id(), registry);
+      EXPECT_EQ(file_bytes(folder(1) + "/user.dat"), bob);
+      EXPECT_FALSE(exists(folder(2)));
+    }
+  }
+}
+
+// A new player whose place in the list could not be saved (a full disk) is
+// listed at the next start: the list, and the last player's name, are
+// written again at the next save of a player or at the end of the run. A
+// whole list that leaves out a player whose folder holds their whole profile
+// (a stop between the two saves, or what an earlier version left) lists them
+// again, under their own name or "name (2)" when it is taken, and tells the
+// player once. A folder without a whole profile is no player. Nothing of any
+// other player changes.
+TEST_F(UsersTest, APlayerWhoseListCouldNotBeSavedIsListedAtTheNextStart) {
+  const struct {
+    const char* label;
+    std::function<void()> run;  // what happens to the new player
+    std::vector<std::string> listed;
+    const char* last;  // the last player's name afterwards
+    std::vector<ToldRepair> told;
+    bool saved;        // the new player's profile was saved in the run
+    bool full;         // the run, in this process, told that the list was not saved
+  } cases[] = {
+      {"room made, then the game left",
+       [] {
+         Users users;
+         boost::shared_ptr<User> ivo;
+         {
+           FileSizeLimit full(8);
+           ivo = users.create_user("Ivo");
+           users.set_last_logged("Ivo");
+           ivo->enabled_modes = {"survival"};
+           users.save_user(ivo);
+         }
+         // The exit stores the player's progress, and ends the run.
+         users.save_user(ivo);
+       },
+       {"Ann", "Bob", "Ivo"}, "Ivo", {}, true, true},
+      {"room made, then the game left with nobody logged in",
+       [] {
+         Users users;
+         std::unique_ptr<FileSizeLimit> full(new FileSizeLimit(8));
+         users.create_user("Ivo");
+         users.set_last_logged("Ivo");
+         full.reset();
+       },
+       {"Ann", "Bob", "Ivo"}, "Ivo", {}, false, true},
+      {"room made, a save in play, then the game stopped",
+       [] {
+         const pid_t child = ::fork();
+         if (child == 0) {
+           Users* users = new Users;
+           boost::shared_ptr<User> ivo;
+           {
+             FileSizeLimit full(8);
+             ivo = users->create_user("Ivo");
+             users->set_last_logged("Ivo");
+           }
+           ivo->enabled_modes = {"survival"};
+           users->save_user(ivo);
+           ::_exit(0);  // no end of the run
+         }
+         int status = 0;
+         ::waitpid(child, &status, 0);
+       },
+       {"Ann", "Bob", "Ivo"}, "Ivo", {}, true, false},
+      {"a whole list without a saved player",
+       [&] { put_file(folder(2) + "/user.dat", profile_bytes("Ivo", folder(2))); },
+       {"Ann", "Bob", "Ivo"}, "Ann", {{RepairedData::players_unlisted, false}}, true, false},
+      {"a whole list without a saved player of a listed name",
+       [&] { put_file(folder(2) + "/user.dat", profile_bytes("Ann", folder(2))); },
+       {"Ann", "Ann (2)", "Bob"}, "Ann", {{RepairedData::players_unlisted, false}}, true, false},
+      {"a folder deleted half-way",
+       [&] {
+         put_file(folder(2) + "/adventure.game", "saved game");
+         put_file(folder(3) + "/user.dat", profile_bytes("Cid", folder(3)).substr(0, 30));
+       },
+       {"Ann", "Bob"}, "Ann", {}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    {
+      Users users;
+      for (const char* name : {"Ann", "Bob"}) users.save_user(users.create_user(name));
+      users.set_last_logged("Ann");
+    }
+    for (int n = 0; n < 2; ++n) put_file(folder(n) + "/adventure.game", "game " + std::to_string(n));
+    std::map<std::string, std::string> before;
+    for (const char* file : {"/0/user.dat", "/0/adventure.game", "/1/user.dat", "/1/adventure.game"})
+      before[profiles + file] = file_bytes(profiles + file);
+    {
+      Tellers told;
+      c.run();
+      tell_untold_save_failure();
+      if (c.full) {
+        ASSERT_FALSE(told.failures.empty());
+        EXPECT_EQ(told.failures[0].first, SavedData::players);
+      } else {
+        EXPECT_TRUE(told.failures.empty());
+      }
+    }
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "the next start" : "the start after it");
+      Tellers told;
+      Users users;
+      EXPECT_EQ(listed(users), c.listed);
+      EXPECT_EQ(users.last_logged(), c.last);
+      tell_untold_save_failure();
+      tell_untold_save_failure();
+      EXPECT_EQ(told.repairs, start == 0 ? c.told : std::vector<ToldRepair>{});
+      EXPECT_TRUE(told.failures.empty());
+      for (const std::string& name : c.listed) {
+        const boost::shared_ptr<User> user = users.read_user(name);
+        ASSERT_TRUE(user) << name;
+        if (c.saved && (name == "Ivo" || name == "Ann (2)")) {
+          EXPECT_EQ(user->folder, folder(2)) << name;
+        }
+        if (c.saved && name == "Ivo" && c.told.empty()) {
+          EXPECT_EQ(user->enabled_modes, (std::set<std::string>{"survival"})) << "the profile saved in the run";
+        }
+      }
+      for (const auto& file : before) {
+        if (exists(file.first)) {
+          EXPECT_EQ(file_bytes(file.first), file.second) << file.first;
+        }
+      }
+    }
+  }
+}
+
+// A list that reads whole but names one folder for two players is damaged:
+// a copy is kept, each player is listed with the folder whose profile names
+// them (or a new folder of their own when none does; the first in the list
+// keeps a folder whose profile cannot be read), the player is told once, and
+// no player's play writes another's files.
+TEST_F(UsersTest, TwoPlayersNamingOneFolderAreEachGivenTheirOwn) {
+  const struct {
+    const char* label;
+    int entry;      // whose folder is damaged in the list
+    int named;      // the folder it names then
+    std::function<void(const std::string& profiles)> also;
+    std::vector<int> folders;  // of A, B and C after the repair
+  } cases[] = {
+      {"B's folder read as A's", 1, 0, nullptr, {0, 1, 2}},
+      {"A's folder read as B's", 0, 1, nullptr, {0, 1, 2}},
+      {"C's folder read as A's", 2, 0, nullptr, {0, 1, 2}},
+      {"B's folder read as A's, B's own folder gone", 1, 0,
+       [](const std::string& profiles) { platform::remove_tree((profiles + "/1").c_str()); }, {0, 3, 2}},
+      {"B's folder read as A's, A's profile cut", 1, 0,
+       [](const std::string& profiles) {
+         put_file(profiles + "/0/user.dat", file_bytes(profiles + "/0/user.dat").substr(0, 30));
+       },
+       {0, 1, 2}},
+  };
+  const std::vector<std::string> names = {"A", "B", "C"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    {
+      Users users;
+      for (const std::string& name : names) {
+        boost::shared_ptr<User> user = users.create_user(name);
+        user->shown_tutorials = {name + "'s tutorial"};
+        users.save_user(user);
+      }
+    }
+    for (int n = 0; n < 3; ++n) put_file(folder(n) + "/adventure.game", names[n] + "'s game");
+    if (c.also) c.also(profiles);
+    // One digit of a folder's name changed, in both of its paths.
+    std::string damaged = header() + u32(3) + u32(3);
+    for (int i = 0; i < 3; ++i) {
+      const int n = i == c.entry ? c.named : i;
+      damaged += entry_bytes(names[i], n);
+    }
+    put_file(users_id_path(), damaged);
+    const auto files_of = [&](int n) {
+      std::map<std::string, std::string> files;
+      for (const char* file : {"/user.dat", "/adventure.game"})
+        if (exists(folder(n) + file)) files[folder(n) + file] = file_bytes(folder(n) + file);
+      return files;
+    };
+    std::string repaired = header() + u32(std::uint32_t(*std::max_element(c.folders.begin(), c.folders.end()) + 1)) +
+                           u32(3);
+    for (int i = 0; i < 3; ++i) repaired += entry_bytes(names[i], c.folders[i]);
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "the start that repairs" : "the next start");
+      Tellers told;
+      Users users;
+      EXPECT_EQ(listed(users), names);
+      tell_untold_save_failure();
+      const std::vector<ToldRepair> damage = {{RepairedData::players, true}};
+      EXPECT_EQ(told.repairs, start == 0 ? damage : std::vector<ToldRepair>());
+      EXPECT_EQ(users_id(), repaired);
+      EXPECT_EQ(file_bytes(std::string(users_id_path()) + ".bad"), damaged);
+      EXPECT_FALSE(exists(std::string(users_id_path()) + ".bad.1"));
+      // Each plays in turn: the others' files stay as they were.
+      for (int i = 0; i < 3; ++i) {
+        std::map<std::string, std::string> others;
+        for (int j = 0; j < 3; ++j)
+          if (j != i) {
+            const auto files = files_of(c.folders[j]);
+            others.insert(files.begin(), files.end());
+          }
+        const boost::shared_ptr<User> user = users.read_user(names[i]);
+        ASSERT_TRUE(user) << names[i];
+        EXPECT_EQ(user->folder, folder(c.folders[i])) << names[i];
+        user->enabled_modes.insert("survival");
+        users.save_user(user);
+        put_file(user->folder + "/adventure.game", names[i] + "'s game");
+        for (const auto& file : others) EXPECT_EQ(file_bytes(file.first), file.second) << file.first;
+      }
+      EXPECT_EQ(users_id(), repaired);
+      // A profile made anew in play is told in its run.
+      tell_untold_save_failure();
+    }
+  }
 }
