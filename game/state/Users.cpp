@@ -230,9 +230,10 @@ bool separate_shared_folders(Users::Impl& impl, std::vector<std::string>& anew) 
   }
   if (moved.empty()) return false;
   for (const std::size_t i : moved) impl.entries[i].folder = impl.entries[i].user_file = std::string();
+  const std::vector<std::uint32_t> on_disk_numbers = numbered_folders_on_disk();
   for (const std::size_t i : moved) {
     Users::Entry& entry = impl.entries[i];
-    for (const std::uint32_t number : numbered_folders_on_disk()) {
+    for (const std::uint32_t number : on_disk_numbers) {
       const std::string folder = folder_of_number(number);
       User user;
       if (folder_listed(impl, folder) || !read_profile(user_file_in(folder), user) || user.name != entry.name)
@@ -387,13 +388,12 @@ void Users::recover_users() {
 
 void Users::save_ids() {
   const char* path = users_id_path();
+  // Cleared once the whole list is written.
+  impl_->ids_unsaved = true;
   if (!copy_kept_before_write(*impl_, path, SavedData::players,
                               std::string("The users registry was not saved to ") + path,
-                              "no copy of the damaged list could be kept")) {
-    impl_->ids_unsaved = true;
+                              "no copy of the damaged list could be kept"))
     return;
-  }
-  impl_->ids_unsaved = true;
   try {
     corva::create_directories(path);
     io::OFStream out(path, 18, state_file_mask);
@@ -450,7 +450,8 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
     user->folder = folder;
     return user;
   };
-  if (!file.empty() && !platform::path_exists(file.c_str()) && holds_anything(folder)) {
+  const bool missing = file.empty() || !platform::path_exists(file.c_str());
+  if (missing && !file.empty() && holds_anything(folder)) {
     // The profile alone is lost (deleted, or a repair stopped before the new
     // one was written): the player starts again in their own folder, whose
     // saved games and kept copies stay, is told, and the new profile is
@@ -461,7 +462,7 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
     report_repaired_damage(RepairedData::profile_missing, false, false);
     return user;
   }
-  if (file.empty() || !platform::path_exists(file.c_str())) {
+  if (missing) {
     // Never saved (the folder empty or not made yet): the user is made anew
     // under a new folder number. One whose folder was replaced by something
     // else has lost the profile: the player is told, and the new one is
