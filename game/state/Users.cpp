@@ -200,12 +200,38 @@ bool holds_anything(const std::string& folder) {
   return found;
 }
 
-// Two entries never share a folder: the one whose name that folder's
-// profile holds keeps it (the first in registry order when its profile
-// cannot be read); every other goes to the unlisted folder whose whole
-// profile names it, or else to a new folder of its own, whose name is put in
-// `anew`. True when any shared.
-bool separate_shared_folders(Users::Impl& impl, std::vector<std::string>& anew) {
+// The unlisted numbered folder on disk whose whole profile names the player,
+// the first by number; empty when there is none.
+std::string unlisted_folder_naming(const Users::Impl& impl, const std::string& name) {
+  for (const std::uint32_t number : numbered_folders_on_disk()) {
+    const std::string folder = folder_of_number(number);
+    User user;
+    if (!folder_listed(impl, folder) && read_profile(user_file_in(folder), user) && user.name == name) return folder;
+  }
+  return std::string();
+}
+
+// An entry that repeats an earlier one, name and folder alike, stands for the
+// same player: it is dropped. True when any was.
+bool drop_repeated_entries(Users::Impl& impl) {
+  const std::size_t before = impl.entries.size();
+  std::vector<Users::Entry> kept;
+  for (const Users::Entry& entry : impl.entries) {
+    const bool repeated = std::any_of(kept.begin(), kept.end(), [&](const Users::Entry& earlier) {
+      return earlier.name == entry.name && earlier.folder == entry.folder;
+    });
+    if (!repeated) kept.push_back(entry);
+  }
+  impl.entries.swap(kept);
+  return impl.entries.size() != before;
+}
+
+// Two entries never share a folder. The one whose name that folder's profile
+// holds keeps it; when that profile cannot be read, the first in registry
+// order whose whole profile lies nowhere else does. Every other goes to the
+// unlisted folder whose whole profile names it, or else to a new folder of
+// its own, whose entry's index is put in `anew`. True when any shared.
+bool separate_shared_folders(Users::Impl& impl, std::vector<std::size_t>& anew) {
   std::map<std::string, std::vector<std::size_t>> by_folder;
   for (std::size_t i = 0; i < impl.entries.size(); ++i) {
     const std::string folder = numbered_folder(impl.entries[i].folder);
@@ -215,12 +241,16 @@ bool separate_shared_folders(Users::Impl& impl, std::vector<std::string>& anew) 
   for (const auto& shared : by_folder) {
     if (shared.second.size() < 2) continue;
     User owner;
-    const bool whole = read_profile(user_file_in(shared.first), owner);
-    std::size_t keeper = shared.second.front();
-    if (whole) {
-      keeper = impl.entries.size();
+    std::size_t keeper = impl.entries.size();
+    if (read_profile(user_file_in(shared.first), owner)) {
       for (const std::size_t i : shared.second)
         if (impl.entries[i].name == owner.name) {
+          keeper = i;
+          break;
+        }
+    } else {
+      for (const std::size_t i : shared.second)
+        if (unlisted_folder_naming(impl, impl.entries[i].name).empty()) {
           keeper = i;
           break;
         }
@@ -230,26 +260,78 @@ bool separate_shared_folders(Users::Impl& impl, std::vector<std::string>& anew) 
   }
   if (moved.empty()) return false;
   for (const std::size_t i : moved) impl.entries[i].folder = impl.entries[i].user_file = std::string();
-  const std::vector<std::uint32_t> on_disk_numbers = numbered_folders_on_disk();
   for (const std::size_t i : moved) {
     Users::Entry& entry = impl.entries[i];
-    for (const std::uint32_t number : on_disk_numbers) {
-      const std::string folder = folder_of_number(number);
-      User user;
-      if (folder_listed(impl, folder) || !read_profile(user_file_in(folder), user) || user.name != entry.name)
-        continue;
-      entry.folder = folder;
-      break;
-    }
+    entry.folder = unlisted_folder_naming(impl, entry.name);
     std::uint32_t number = 0;
     if (entry.folder.empty() && free_folder_number(impl, number)) {
       entry.folder = folder_of_number(number);
       impl.next_folder_number = number + 1;
-      anew.push_back(entry.name);
+      anew.push_back(i);
     }
     entry.user_file = user_file_in(entry.folder);
   }
   return true;
+}
+
+// Two entries never share a name, which alone finds a player: of entries of
+// one name, the first whose folder's whole profile holds that name keeps it
+// (the first of them when none does); every other is named as its folder's
+// whole profile names it, or else as it was, made free with " (2)" and so on.
+// Entries in `anew` start in a new folder and have no profile yet. True when
+// any shared.
+bool give_each_a_name_of_its_own(Users::Impl& impl, const std::vector<std::size_t>& anew) {
+  const auto profile_name = [&](std::size_t i, std::string& name) {
+    if (std::find(anew.begin(), anew.end(), i) != anew.end()) return false;
+    User user;
+    if (!read_profile(user_file_in(user_folder(impl.entries[i])), user)) return false;
+    name = user.name;
+    return true;
+  };
+  std::map<std::string, std::vector<std::size_t>> by_name;
+  for (std::size_t i = 0; i < impl.entries.size(); ++i) by_name[impl.entries[i].name].push_back(i);
+  std::vector<std::size_t> renamed;
+  std::set<std::string> names;
+  for (const auto& one : by_name) {
+    std::size_t keeper = one.second.front();
+    for (const std::size_t i : one.second) {
+      std::string name;
+      if (profile_name(i, name) && name == one.first) {
+        keeper = i;
+        break;
+      }
+    }
+    names.insert(one.first);
+    for (const std::size_t i : one.second)
+      if (i != keeper) renamed.push_back(i);
+  }
+  if (renamed.empty()) return false;
+  std::sort(renamed.begin(), renamed.end());
+  for (const std::size_t i : renamed) {
+    std::string name = impl.entries[i].name;
+    profile_name(i, name);
+    impl.entries[i].name = free_name(names, name);
+    names.insert(impl.entries[i].name);
+  }
+  impl.names = names;
+  return true;
+}
+
+// An entry whose numbered folder is not on disk, while a folder the list does
+// not name holds a whole profile naming it, is listed with that folder. True
+// when any was.
+bool find_gone_folders(Users::Impl& impl) {
+  bool found = false;
+  for (Users::Entry& entry : impl.entries) {
+    const std::string folder = numbered_folder(entry.folder);
+    if (folder.empty() || on_disk(folder)) continue;
+    const std::string own = unlisted_folder_naming(impl, entry.name);
+    if (own.empty()) continue;
+    entry.folder = own;
+    entry.user_file = user_file_in(own);
+    found = true;
+  }
+  return found;
 }
 
 // A damaged file of which no copy could be kept yet is written over only
@@ -323,20 +405,28 @@ void Users::load_ids() {
     damage = error.what();
     damaged = true;
   }
-  // Two players in one folder would play over each other's files: a list
-  // that says so is damaged too.
-  std::vector<std::string> anew;
-  if (separate_shared_folders(*impl_, anew) && !damaged) {
-    damage = "two players name one folder";
-    damaged = true;
-  }
+  // A list that repeats a player, gives two players one folder or one name,
+  // or sends a player to a folder that is gone while their profile lies in
+  // another, would hide a player or play over another's files: it is damaged
+  // too, and mended so before anything is written.
+  const auto damage_found = [&](bool found, const char* what) {
+    if (found && !damaged) {
+      damage = what;
+      damaged = true;
+    }
+  };
+  damage_found(drop_repeated_entries(*impl_), "a player is listed twice");
+  std::vector<std::size_t> anew;
+  damage_found(separate_shared_folders(*impl_, anew), "two players name one folder");
+  damage_found(give_each_a_name_of_its_own(*impl_, anew), "two players have one name");
+  damage_found(find_gone_folders(*impl_), "a player's folder is gone while another holds their profile");
   // A player whose profile is in no folder starts again in the new one, which
   // gets the profile at once (before the list, like every save of a player).
-  for (const std::string& name : anew) {
-    boost::shared_ptr<User> user(new User);
-    user->name = name;
-    user->folder = impl_->find(name)->folder;
-    save_user(user);
+  for (const std::size_t i : anew) {
+    User user;
+    user.name = impl_->entries[i].name;
+    user.folder = impl_->entries[i].folder;
+    write_profile(user, impl_->entries[i]);
   }
   if (damaged) {
     // What was read before the damage stays, and every user whose folder
@@ -438,7 +528,10 @@ boost::shared_ptr<User> Users::create_user(const std::string& name) {
   return user;
 }
 
-boost::shared_ptr<User> Users::read_user(const std::string& name) {
+boost::shared_ptr<User> Users::read_user(const std::string& asked) {
+  // A copy: the name asked for may be the listed one, which remaking the user
+  // frees.
+  const std::string name = asked;
   const Entry* entry = impl_->find(name);
   if (!entry) return boost::shared_ptr<User>();
   const std::string folder = user_folder(*entry);
@@ -514,16 +607,14 @@ boost::shared_ptr<User> Users::read_user(const std::string& name) {
 
 void Users::save_user(const boost::shared_ptr<User>& user) {
   if (!user) return;
-  write_profile(*user);
+  if (const Entry* entry = impl_->find(user->name)) write_profile(*user, *entry);
   // After the profile: a stop between the two leaves a whole profile that the
   // next start lists again.
   save_unsaved();
 }
 
-void Users::write_profile(const User& user) {
-  const Entry* entry = impl_->find(user.name);
-  if (!entry) return;
-  const std::string file = user_file_in(user_folder(*entry));
+void Users::write_profile(const User& user, const Entry& entry) {
+  const std::string file = user_file_in(user_folder(entry));
   if (file.empty()) {
     report_save_failure(SavedData::progress, "The profile of " + user.name + " was not saved",
                         "its folder is not a numbered folder");

@@ -88,6 +88,9 @@ TEST_F(UserScreens, FirstActivationWithSeveralUsers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     system->clear();
+    // The last session saves its player as it goes: before the folder goes,
+    // or that profile would be found and listed beside the new one.
+    session.reset();
     platform::remove_tree(corva::lumbrel::profiles_folder().c_str());
     register_users({"Bob", "Alice", "Carol"}, c.last);
     open(c.auto_login);

@@ -183,7 +183,9 @@ TEST_F(UsersTest, CutProfileComesBackWithDefaultsInItsOwnFolder) {
 
   DebugCapture capture;
   Users users;
-  boost::shared_ptr<User> user = users.read_user("A");
+  // The name as the list holds it: remaking the player must not read it after
+  // its entry is gone.
+  boost::shared_ptr<User> user = users.read_user(*users.names().begin());
   ASSERT_TRUE(user);
   EXPECT_EQ(user->name, "A");
   EXPECT_EQ(user->folder, folder(0));
@@ -210,7 +212,9 @@ TEST_F(UsersTest, NeverSavedUserIsMadeAnew) {
   }
   DebugCapture capture;
   Users users;
-  boost::shared_ptr<User> user = users.read_user("A");
+  // The name as the list holds it: remaking the player must not read it after
+  // its entry is gone.
+  boost::shared_ptr<User> user = users.read_user(*users.names().begin());
   ASSERT_TRUE(user);
   EXPECT_EQ(user->folder, folder(2));
   EXPECT_TRUE(user->flag);
@@ -1673,5 +1677,135 @@ TEST_F(UsersTest, TwoPlayersNamingOneFolderAreEachGivenTheirOwn) {
       // A profile made anew in play is told in its run.
       tell_untold_save_failure();
     }
+  }
+}
+
+// A list that repeats a player, names two players alike, gives two one folder
+// whose profile cannot be read, or sends a player to a folder that is gone
+// while their profile lies in a folder it does not name, is damaged: a copy is
+// kept, every player with a profile on disk is listed under a name of their
+// own with their own folder, the player is told once, and each one's play,
+// and a player deleted and made again, leave every other's files alone.
+TEST_F(UsersTest, EveryPlayerOfAListThatConfusesThemKeepsTheirOwnFolder) {
+  struct Listed {
+    std::string name;
+    int folder;
+  };
+  const struct {
+    const char* label;
+    std::uint32_t next;                  // the damaged list's next folder number
+    std::vector<Listed> damaged;         // the list's entries
+    std::map<int, const char*> folders;  // on disk: the profile's name, or null for a cut one
+    std::vector<Listed> repaired;        // the list written at the repair
+    std::uint32_t repaired_next;
+  } cases[] = {
+      {"C's name read as A", 2, {{"A", 0}, {"A", 1}}, {{0, "A"}, {1, "C"}}, {{"A", 0}, {"C", 1}}, 2},
+      {"A's name read as C", 2, {{"C", 0}, {"C", 1}}, {{0, "A"}, {1, "C"}}, {{"A", 0}, {"C", 1}}, 2},
+      {"the second A's profile cut", 2, {{"A", 0}, {"A", 1}}, {{0, "A"}, {1, nullptr}}, {{"A", 0}, {"A (2)", 1}}, 2},
+      {"the second A's profile names a listed player", 3, {{"A", 0}, {"A", 1}, {"C", 2}},
+       {{0, "A"}, {1, "C"}, {2, "C"}}, {{"A", 0}, {"C (2)", 1}, {"C", 2}}, 3},
+      {"A listed twice", 2, {{"A", 0}, {"A", 0}, {"B", 1}}, {{0, "A"}, {1, "B"}}, {{"A", 0}, {"B", 1}}, 2},
+      {"A listed again after B", 2, {{"A", 0}, {"B", 1}, {"A", 0}}, {{0, "A"}, {1, "B"}}, {{"A", 0}, {"B", 1}}, 2},
+      {"Bob's folder 1 read as 3, not on disk", 2, {{"Ann", 0}, {"Bob", 3}}, {{0, "Ann"}, {1, "Bob"}},
+       {{"Ann", 0}, {"Bob", 1}}, 4},
+      {"Bob (2)'s folder 20 read as 21", 21, {{"Bob", 0}, {"Bob (2)", 21}}, {{0, "Bob"}, {20, "Bob (2)"}},
+       {{"Bob", 0}, {"Bob (2)", 20}}, 22},
+      {"B's folder 3 read as A's 1, A's profile cut", 4, {{"B", 1}, {"A", 1}}, {{1, nullptr}, {3, "B"}},
+       {{"B", 3}, {"A", 1}}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    // Each folder's profile and saved game, marked with the folder's number.
+    const auto tutorial_of = [](int n) { return "tutorial of " + std::to_string(n); };
+    for (const auto& f : c.folders) {
+      std::string profile;
+      if (f.second) {
+        profile = header() + u32(0) + str(f.second) + str(folder(f.first)) + std::string(1, '\1') + u32(1) +
+                  str(tutorial_of(f.first)) + u32(0);
+      } else {
+        profile = profile_bytes("cut", folder(f.first)).substr(0, 30);
+      }
+      put_file(folder(f.first) + "/user.dat", profile);
+      put_file(folder(f.first) + "/adventure.game", "game " + std::to_string(f.first));
+    }
+    const auto list_bytes = [&](std::uint32_t next, const std::vector<Listed>& entries) {
+      std::string bytes = header() + u32(next) + u32(std::uint32_t(entries.size()));
+      for (const Listed& entry : entries) bytes += entry_bytes(entry.name, entry.folder);
+      return bytes;
+    };
+    const std::string damaged = list_bytes(c.next, c.damaged);
+    put_file(users_id_path(), damaged);
+    std::vector<std::string> names;
+    for (const Listed& entry : c.repaired) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    // The files of every folder but the one given.
+    const auto others = [&](int own) {
+      std::map<std::string, std::string> files;
+      for (const auto& item : std::filesystem::recursive_directory_iterator(profiles)) {
+        const std::string path = item.path().string();
+        if (item.is_regular_file() && path.rfind(folder(own) + "/", 0) != 0 &&
+            item.path().parent_path() != std::filesystem::path(profiles))
+          files[path] = file_bytes(path);
+      }
+      return files;
+    };
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "the start that repairs" : "the next start");
+      Tellers told;
+      Users users;
+      EXPECT_EQ(listed(users), names);
+      tell_untold_save_failure();
+      const std::vector<ToldRepair> damage = {{RepairedData::players, true}};
+      EXPECT_EQ(told.repairs, start == 0 ? damage : std::vector<ToldRepair>());
+      EXPECT_EQ(users_id(), list_bytes(c.repaired_next, c.repaired));
+      EXPECT_EQ(file_bytes(std::string(users_id_path()) + ".bad"), damaged);
+      EXPECT_FALSE(exists(std::string(users_id_path()) + ".bad.1"));
+      // Each plays in turn, from their own profile and saved game.
+      for (const Listed& entry : c.repaired) {
+        SCOPED_TRACE(entry.name);
+        const std::string game = folder(entry.folder) + "/adventure.game";
+        EXPECT_EQ(file_bytes(game), start == 0 ? "game " + std::to_string(entry.folder) : entry.name + "'s game");
+        const std::map<std::string, std::string> before = others(entry.folder);
+        const boost::shared_ptr<User> user = users.read_user(entry.name);
+        EXPECT_TRUE(user);
+        if (!user) continue;
+        EXPECT_EQ(user->folder, folder(entry.folder));
+        const auto own = c.folders.find(entry.folder);
+        if (own != c.folders.end() && own->second) {
+          EXPECT_EQ(user->shown_tutorials, std::set<std::string>{tutorial_of(entry.folder)});
+        }
+        user->enabled_modes.insert("survival");
+        users.save_user(user);
+        put_file(game, entry.name + "'s game");
+        EXPECT_EQ(others(entry.folder), before);
+      }
+      // A cut profile started again is told in its run, and kept aside in its
+      // own folder.
+      tell_untold_save_failure();
+      EXPECT_EQ(users_id(), list_bytes(c.repaired_next, c.repaired));
+    }
+    for (const auto& f : c.folders) {
+      if (!f.second) {
+        EXPECT_TRUE(exists(folder(f.first) + "/user.dat.bad")) << f.first;
+      }
+    }
+    // The first player deleted and made again under the same name takes no
+    // other's folder.
+    Users users;
+    const Listed& first = c.repaired.front();
+    std::map<std::string, std::string> before = others(first.folder);
+    users.delete_user(first.name);
+    const boost::shared_ptr<User> again = users.create_user(first.name);
+    EXPECT_TRUE(again);
+    if (!again) continue;
+    users.save_user(again);
+    put_file(again->folder + "/adventure.game", "new game");
+    for (const Listed& entry : c.repaired) EXPECT_NE(again->folder, folder(entry.folder)) << entry.name;
+    std::map<std::string, std::string> after = others(first.folder);
+    for (const auto& file : before) {
+      EXPECT_EQ(after[file.first], file.second) << file.first;
+    }
+    EXPECT_EQ(listed(users), names);
   }
 }
