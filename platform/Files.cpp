@@ -108,6 +108,11 @@ bool is_directory(const char* path) {
   return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_regular_file(const char* path) {
+  struct stat st{};
+  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool make_directory(const char* path) { return ::mkdir(path, 0700) == 0; }
 
 bool remove_file(const char* path) {

@@ -37,6 +37,8 @@ std::string error_text(int code);
 
 bool path_exists(const char* path);  // anything at the path, links not followed
 bool is_directory(const char* path);
+// A regular file at the path (a link is followed to what it names).
+bool is_regular_file(const char* path);
 // Creates one folder, private to the user (0700).
 bool make_directory(const char* path);
 bool remove_file(const char* path);

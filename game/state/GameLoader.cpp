@@ -140,7 +140,9 @@ GameLoader::GameLoader(const std::string& folder, GameSession* session)
 GameLoader::~GameLoader() = default;
 
 bool GameLoader::exists(const std::string& name) const {
-  return file_exists(game_file_path(folder_, name));
+  // Only a file is a saved game: a folder left in its place by a failed
+  // save is not offered to be continued.
+  return platform::is_regular_file(game_file_path(folder_, name).c_str());
 }
 
 void GameLoader::new_game(const std::string& name) {

@@ -39,7 +39,7 @@ class GameLoader {
   GameLoader(const GameLoader&) = delete;
   GameLoader& operator=(const GameLoader&) = delete;
 
-  // The game's file can be found.
+  // The game's file is there as a regular file.
   bool exists(const std::string& name) const;
   // A new game of the name, replacing any held one.
   void new_game(const std::string& name);

@@ -215,6 +215,64 @@ TEST_F(Session, SavedAdventureAsksNewOrContinue) {
   EXPECT_TRUE(map->control()->is_visible());
 }
 
+// The notice of a save that failed because a folder stands where the file
+// goes: the text for what was not saved, with the system's words and no path.
+void expect_not_saved_notice(const std::wstring& text, const std::wstring& what) {
+  EXPECT_EQ(what + L" not saved: Is a directory", text) << std::string(text.begin(), text.end());
+}
+
+// Only a regular file in the player's folder is offered as a saved game: a
+// folder named "adventure.game" (left by a save that failed) is not, a new
+// game starts at once, and its save failing there is told as any failed save.
+TEST_F(Session, OnlyARegularFileIsOfferedAsASavedGame) {
+  struct Case {
+    const char* label;
+    std::function<void()> prepare;
+    bool offered;
+    bool save_fails;
+  } cases[] = {
+      {"nothing saved", [] {}, false, false},
+      {"a saved game", [this] { save_game("adventure"); }, true, false},
+      {"a folder named adventure.game",
+       [this] { ASSERT_TRUE(corva::create_directories(game_path("adventure") + "/")); }, false, true},
+  };
+  int player = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_in("Player " + std::to_string(++player));
+    c.prepare();
+    if (HasFatalFailure()) return;
+    session->play_adventure();
+    stay_on_the_map();
+    settle();
+    const boost::shared_ptr<NewOrContinueGameScreen> choice = top<NewOrContinueGameScreen>();
+    EXPECT_EQ(c.offered, bool(choice));
+    if (choice) {
+      EXPECT_FALSE(session->has_game());
+      click_part(*choice, return_at, button_size);
+      settle();
+      EXPECT_EQ(menu, screens()->top_screen());
+      continue;
+    }
+    ASSERT_TRUE(session->has_game());
+    EXPECT_TRUE(top<GlobalMapScreen>());
+    if (c.save_fails) {
+      session->store_progress();
+      settle();
+      const boost::shared_ptr<MessageScreen> notice = top<MessageScreen>();
+      ASSERT_TRUE(notice);
+      expect_not_saved_notice(notice->text(), L"Progress");
+      key(key_enter);
+      settle();
+    }
+    // Back to the menu, which lets the game go.
+    screens()->pop_current_screen();
+    settle();
+    session->close_game();
+    EXPECT_EQ(menu, screens()->top_screen());
+  }
+}
+
 // A continued survival game hides its map (it only carries the game
 // screens) and puts its camera where a new map puts it.
 TEST_F(Session, ContinuedSurvivalHidesTheMap) {
@@ -329,12 +387,6 @@ TEST_F(Session, AnUnreadableSaveThatCouldNotBeKeptAsideIsNotSaidToBeKept) {
   EXPECT_EQ("this is not a saved game", read_file(path));
   EXPECT_EQ("kept before", read_file(path + ".bad"));
   EXPECT_FALSE(session->has_game());
-}
-
-// The notice of a save that failed because a folder stands where the file
-// goes: the text for what was not saved, with the system's words and no path.
-void expect_not_saved_notice(const std::wstring& text, const std::wstring& what) {
-  EXPECT_EQ(what + L" not saved: Is a directory", text) << std::string(text.begin(), text.end());
 }
 
 // A save that fails (a folder stands where each file of the store goes) is
