@@ -1,9 +1,10 @@
 // The buyers' speech balloons of the shipped game: on every level that has
 // buyers, each of the three places shows each balloon a buyer can show (the
 // order prompt, a bouquet of every kind the level can ask for, the gold it
-// pays) inside the window and clear of the other places' balloons, and the
-// balloon's words stand out from the balloon they are written on. The
-// balloons as a player meets them are written as content-buyer-balloons.png.
+// pays) inside the window, clear of the other places' balloons and of every
+// place of the level's board, and the balloon's words stand out from the
+// balloon they are written on. The balloons as a player meets them are
+// written as content-buyer-balloons.png.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,11 @@
 #include "framework/d3d/D3dImages.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "game/board/BoardManager.h"
+#include "game/board/Cell.h"
 #include "game/board/CellGenerator.h"
+#include "game/board/CellSkin.h"
+#include "game/board/CellView.h"
 #include "game/board/GameSound.h"
 #include "game/controls/BouquetsControl.h"
 #include "game/levels/Comb.h"
@@ -182,6 +187,61 @@ TEST_F(ShippedBuyers, EveryBalloonLiesInsideTheWindowApartFromTheOthers) {
             EXPECT_FALSE(first.second.overlaps(second.second))
                 << "place " << a + 1 << " " << first.first << " " << first.second << " and place " << b + 1 << " "
                 << second.first << " " << second.second;
+  });
+}
+
+// The board's places as the board control lays them out once the board has
+// come to rest at its position: cells of the cell skin's size, rows spaced by
+// its spacing, odd rows shifted right by half a cell. Holes are no places.
+std::vector<std::pair<std::string, Rect>> board_cells(corva::lumbrel::Level& level) {
+  std::vector<std::pair<std::string, Rect>> cells;
+  const corva::lumbrel::CellSkin* skin = level.cell_skin();
+  EXPECT_TRUE(skin);
+  if (!skin) return cells;
+  const corva::math::Vector2<int> origin = skin->origin();
+  const corva::math::Dimensions2<int> size = skin->cell_size();
+  const corva::math::Vector2<int> spacing = skin->cell_spacing();
+  const corva::lumbrel::Board& board = level.board();
+  for (int y = 0; y < board.height(); ++y)
+    for (int x = 0; x < board.width(); ++x) {
+      if (board.cell(x, y).flags() == corva::lumbrel::place_none) continue;
+      const int left = x * (size.width + spacing.x) + (y % 2 ? size.width / 2 : 0);
+      const int top = y * (size.height + spacing.y);
+      // The board's own views stand where this model puts them.
+      if (level.board_manager())
+        if (const auto& view = level.board_manager()->views().view(x, y)) {
+          EXPECT_EQ(left, view->position_x()) << "cell " << x << ", " << y;
+          EXPECT_EQ(top, view->position_y()) << "cell " << x << ", " << y;
+        }
+      cells.push_back({"cell " + std::to_string(x) + ", " + std::to_string(y),
+                       Rect{origin.x + left, origin.y + top, origin.x + left + size.width,
+                            origin.y + top + size.height}});
+    }
+  return cells;
+}
+
+// No balloon of any place, whatever it shows, lies over a place of the
+// level's board, nor does the counter with its buyers: the player sees and
+// clicks every flower while buyers wait.
+TEST_F(ShippedBuyers, NoBalloonLiesOverTheBoard) {
+  for_every_level_with_buyers([&](corva::lumbrel::Game& game, corva::lumbrel::Level& level, BouquetsControl& buyers) {
+    const std::vector<std::pair<std::string, Rect>> cells = board_cells(level);
+    ASSERT_FALSE(cells.empty());
+    for (const auto& cell : cells) EXPECT_FALSE(rect_of(buyers).overlaps(cell.second)) << "counter over " << cell.first;
+    const std::vector<Showing> shown = showings(game, level);
+    for (int place = 0; place < BouquetsControl::buyer_count; ++place) {
+      BouquetsControl::Buyer* buyer = buyers.buyer(place);
+      ASSERT_TRUE(buyer);
+      for (const Showing& s : shown) {
+        buyer->restore(s.record);
+        ASSERT_TRUE(buyer->balloon()) << s.what;
+        const Rect r = rect_of(*buyer->balloon());
+        for (const auto& cell : cells)
+          EXPECT_FALSE(r.overlaps(cell.second))
+              << "place " << place + 1 << ", " << s.what << " " << r << " over " << cell.first << " " << cell.second;
+      }
+      buyer->restore(BouquetsControl::BuyerData());
+    }
   });
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -383,6 +384,64 @@ TEST_F(PlayingSkin, EveryLocationIsDrawnOnTheMapAndTalkLocationsHaveTheirPages) 
     EXPECT_TRUE(skin->text_exist(page_root + "/p1/@text")) << name;
   }
   EXPECT_GE(talk_locations, 1);
+}
+
+// A location control is invisible until it is lit, so the map picture itself
+// shows every place: under the solid part of the place's own picture (the
+// glow around it is fainter), at the control's shipped position, at least two
+// pixels in five differ clearly from the ground around the control, the
+// median colour of a band just outside it. A path or a river crossing a
+// bare place stays well below that share (a third at most); a drawn landmark
+// covers more than half.
+TEST_F(PlayingSkin, EveryLocationIsDrawnOnTheMapPictureUnderItsControl) {
+  const int band = 24;              // width of the ground band around the control
+  const unsigned solid = 230;       // alpha of the place's picture itself, above its glow
+  const int clear_difference = 32;  // in at least one colour channel, of 255
+  Levels adventure(adventure_root, levels_file);
+  ASSERT_FALSE(adventure.locations().empty());
+  int map_width = 0, map_height = 0;
+  const std::vector<uint32_t> map = pixels("root/global_map/bkg", map_width, map_height);
+  ASSERT_FALSE(map.empty());
+  auto channel = [](uint32_t pixel, int c) { return static_cast<int>((pixel >> (8 * c)) & 0xff); };
+  for (const auto& entry : adventure.locations()) {
+    const std::string path = "root/global_map/locations/" + entry.second.map;
+    ASSERT_TRUE(has_property(lang_property_manager_id, path, "position")) << path;
+    ASSERT_TRUE(has_property(lang_property_manager_id, path, "dimensions")) << path;
+    const corva::math::Point2<int> at = skin->position(path);
+    const corva::math::Dimensions2<int> size = skin->dimensions(path);
+    ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x + size.width <= map_width && at.y + size.height <= map_height)
+        << path;
+    int width = 0, height = 0;
+    const std::vector<uint32_t> place = pixels(path, width, height);
+    // The control takes its picture's size.
+    ASSERT_EQ(size.width, width) << path;
+    ASSERT_EQ(size.height, height) << path;
+
+    std::vector<int> around[3];
+    for (int y = std::max(0, at.y - band); y < std::min(map_height, at.y + height + band); ++y)
+      for (int x = std::max(0, at.x - band); x < std::min(map_width, at.x + width + band); ++x) {
+        if (x >= at.x && x < at.x + width && y >= at.y && y < at.y + height) continue;
+        for (int c = 0; c < 3; ++c) around[c].push_back(channel(map[y * map_width + x], c));
+      }
+    int ground[3];
+    for (int c = 0; c < 3; ++c) {
+      std::nth_element(around[c].begin(), around[c].begin() + around[c].size() / 2, around[c].end());
+      ground[c] = around[c][around[c].size() / 2];
+    }
+    int covered = 0, marked = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if ((place[y * width + x] >> 24) < solid) continue;
+        ++covered;
+        const uint32_t pixel = map[(at.y + y) * map_width + at.x + x];
+        int difference = 0;
+        for (int c = 0; c < 3; ++c) difference = std::max(difference, std::abs(channel(pixel, c) - ground[c]));
+        marked += difference > clear_difference;
+      }
+    ASSERT_GT(covered, 0) << path;
+    EXPECT_GE(marked * 5, covered * 2) << entry.first << ": " << marked << " of " << covered
+                                       << " pixels under the place's picture differ from the ground";
+  }
 }
 
 // The speech balloon's tail: its tip, the lowest opaque point of the picture,

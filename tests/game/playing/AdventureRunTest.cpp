@@ -56,20 +56,15 @@ std::string make_adventure_tree(const TempFolder& folder, int levels) {
   const std::string exe = make_tree(folder, MENUS_GAME_DATA, MENUS_GAME_HOST);
   const std::string tree = folder.file("game");
 
-  const std::string levels_path = tree + "/xml/levels.xml";
-  std::string xml = read_file(levels_path);
-  const size_t open = xml.find("<adventure ");
-  const size_t open_end = open == std::string::npos ? open : xml.find('>', open);
-  const size_t close = xml.find("</adventure>");
-  EXPECT_TRUE(open_end != std::string::npos && close != std::string::npos && open_end < close) << "levels file";
-  if (open_end == std::string::npos || close == std::string::npos || close < open_end) return exe;
   std::string location = "\n    <prehistory map=\"prehistory\" money_prize=\"100\">\n";
   // A level without a dead limit is lost at once (no dead cell allowed).
   for (int i = 0; i < levels; ++i)
     location += "      <level mode=\"gather_flowers\" count=\"30\" dead_limit=\"10\"/>\n";
   location += "    </prehistory>\n  ";
-  xml.replace(open_end + 1, close - open_end - 1, location);
-  write_file(levels_path, xml);
+  if (!set_adventure(tree + "/xml/levels.xml", location)) {
+    ADD_FAILURE() << "levels file";
+    return exe;
+  }
 
   const std::string config_path = tree + "/config/config.cfg.xml";
   std::string config = read_file(config_path);

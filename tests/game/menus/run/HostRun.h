@@ -48,6 +48,20 @@ inline std::string make_tree(const TempFolder& folder, const std::string& data, 
   return host.string();
 }
 
+// Puts the locations in place of everything inside the levels file's
+// adventure element, the rest of the file as it was; false when the file
+// has no adventure element.
+inline bool set_adventure(const std::string& levels_path, const std::string& locations) {
+  std::string xml = read_file(levels_path);
+  const size_t open = xml.find("<adventure ");
+  const size_t open_end = open == std::string::npos ? open : xml.find('>', open);
+  const size_t close = xml.find("</adventure>");
+  if (open_end == std::string::npos || close == std::string::npos || close < open_end) return false;
+  xml.replace(open_end + 1, close - open_end - 1, locations);
+  write_file(levels_path, xml);
+  return true;
+}
+
 // Runs the host with the script in a home folder of its own name; with a
 // window driver, in a real window under a virtual X server. The extra
 // options go to the host as they are.

@@ -54,6 +54,9 @@
 //                   every location)
 //   highlight       prints the high-score popup's highlighted table and
 //                   place: "highlight MODE PLACE"
+//   bonuses         prints the bonuses of the level on top: "bonus NAME
+//                   count C" for each the player has, then "armed NAME" (or
+//                   "armed none") for the bonus armed on the board
 //   luma            prints the mean brightness of the last presented frame
 //   save FILE       writes the last presented frame as a PNG file
 //   shot NAME       prints "picture U NAME", U the update steps so far, and
@@ -162,6 +165,8 @@
 #include "game/screens/GameScreenImpl.h"
 #include "game/levels/FindPairsLevel.h"
 #include "game/levels/PuzzleLevel.h"
+#include "game/levels/Bonus.h"
+#include "game/levels/BonusCounts.h"
 #include "game/controls/FindPairsControl.h"
 #include "game/session/Game.h"
 #include "game/screens/GlobalMapScreen.h"
@@ -1019,6 +1024,25 @@ class Scripted : public Base {
                         platform::pack_point(x, y)});
   }
 
+  // The bonuses of the level on top: "bonus NAME count C" for each the
+  // player has, in name order, then "armed NAME" for the bonus armed on the
+  // board ("armed none" when none is).
+  void print_bonuses() {
+    corva::fw::App* a = app();
+    corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
+    auto* screen = system ? dynamic_cast<GameScreen*>(system->top_screen().get()) : nullptr;
+    Level* level = screen && screen->impl() ? screen->impl()->session.level() : nullptr;
+    if (!level || !level->game()) {
+      std::printf("bonuses none\n");
+      return;
+    }
+    for (const auto& entry : level->game()->bonus_counts().counts())
+      if (entry.second.prototype) std::printf("bonus %s count %d\n", entry.first.c_str(), entry.second.count);
+    const boost::shared_ptr<BoardControl>& board = level->board_control();
+    const bool armed = board && board->bonus();
+    std::printf("armed %s\n", armed ? board->bonus()->name().c_str() : "none");
+  }
+
   // What the map on top shows, or what the high-score popup on top
   // highlights.
   void print_map() {
@@ -1109,6 +1133,8 @@ class Scripted : public Base {
       print_map();
     } else if (step.command == "highlight") {
       print_highlight();
+    } else if (step.command == "bonuses") {
+      print_bonuses();
     } else if (step.command == "skip") {
       skip_ = !step.args.empty() && step.args[0] == "on";
     } else if (step.command == "luma") {
