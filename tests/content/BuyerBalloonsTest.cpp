@@ -72,6 +72,14 @@ struct Showing {
   bool text = false;
 };
 
+Rect rect_of(const corva::fw::Control& c) {
+  const corva::math::Point2<int> at = c.absolute_position();
+  return Rect{at.x, at.y, at.x + c.dimensions().width, at.y + c.dimensions().height};
+}
+
+// Every balloon of one place, with what it shows.
+typedef std::vector<std::pair<std::string, Rect>> Balloons;
+
 struct ShippedBuyers : ShippedSkin {
   void SetUp() override {
     ShippedSkin::SetUp();
@@ -154,32 +162,37 @@ struct ShippedBuyers : ShippedSkin {
     }
     EXPECT_GE(levels_with_buyers, 1);
   }
-};
 
-Rect rect_of(const corva::fw::Control& c) {
-  const corva::math::Point2<int> at = c.absolute_position();
-  return Rect{at.x, at.y, at.x + c.dimensions().width, at.y + c.dimensions().height};
-}
+  // Every balloon of each place, as the game places it beside its buyer, with
+  // what it shows: one for each showing of the level.
+  std::vector<Balloons> balloons_of(corva::lumbrel::Game& game, corva::lumbrel::Level& level, BouquetsControl& buyers) {
+    const std::vector<Showing> shown = showings(game, level);
+    std::vector<Balloons> places(BouquetsControl::buyer_count);
+    for (int place = 0; place < BouquetsControl::buyer_count; ++place) {
+      BouquetsControl::Buyer* buyer = buyers.buyer(place);
+      EXPECT_TRUE(buyer);
+      if (!buyer) continue;
+      for (const Showing& s : shown) {
+        buyer->restore(s.record);
+        EXPECT_TRUE(buyer->balloon()) << s.what;
+        if (buyer->balloon()) places[place].push_back({s.what, rect_of(*buyer->balloon())});
+      }
+      buyer->restore(BouquetsControl::BuyerData());
+    }
+    return places;
+  }
+};
 
 // Each place shows each balloon where the game places it beside its buyer:
 // inside the 800 by 600 window, and never over a balloon of another place.
 TEST_F(ShippedBuyers, EveryBalloonLiesInsideTheWindowApartFromTheOthers) {
   const Rect window{0, 0, 800, 600};
   for_every_level_with_buyers([&](corva::lumbrel::Game& game, corva::lumbrel::Level& level, BouquetsControl& buyers) {
-    const std::vector<Showing> shown = showings(game, level);
-    std::vector<std::vector<std::pair<std::string, Rect>>> places(BouquetsControl::buyer_count);
-    for (int place = 0; place < BouquetsControl::buyer_count; ++place) {
-      BouquetsControl::Buyer* buyer = buyers.buyer(place);
-      ASSERT_TRUE(buyer);
-      for (const Showing& s : shown) {
-        buyer->restore(s.record);
-        ASSERT_TRUE(buyer->balloon()) << s.what;
-        const Rect r = rect_of(*buyer->balloon());
-        EXPECT_TRUE(r.inside(window)) << "place " << place + 1 << ", " << s.what << ": " << r;
-        places[place].push_back({s.what, r});
-      }
-      buyer->restore(BouquetsControl::BuyerData());
-    }
+    const std::vector<Balloons> places = balloons_of(game, level, buyers);
+    for (int place = 0; place < BouquetsControl::buyer_count; ++place)
+      for (const auto& balloon : places[place])
+        EXPECT_TRUE(balloon.second.inside(window)) << "place " << place + 1 << ", " << balloon.first << ": "
+                                                   << balloon.second;
     for (int a = 0; a < BouquetsControl::buyer_count; ++a)
       for (int b = a + 1; b < BouquetsControl::buyer_count; ++b)
         for (const auto& first : places[a])
@@ -228,20 +241,13 @@ TEST_F(ShippedBuyers, NoBalloonLiesOverTheBoard) {
     const std::vector<std::pair<std::string, Rect>> cells = board_cells(level);
     ASSERT_FALSE(cells.empty());
     for (const auto& cell : cells) EXPECT_FALSE(rect_of(buyers).overlaps(cell.second)) << "counter over " << cell.first;
-    const std::vector<Showing> shown = showings(game, level);
-    for (int place = 0; place < BouquetsControl::buyer_count; ++place) {
-      BouquetsControl::Buyer* buyer = buyers.buyer(place);
-      ASSERT_TRUE(buyer);
-      for (const Showing& s : shown) {
-        buyer->restore(s.record);
-        ASSERT_TRUE(buyer->balloon()) << s.what;
-        const Rect r = rect_of(*buyer->balloon());
+    const std::vector<Balloons> places = balloons_of(game, level, buyers);
+    for (int place = 0; place < BouquetsControl::buyer_count; ++place)
+      for (const auto& balloon : places[place])
         for (const auto& cell : cells)
-          EXPECT_FALSE(r.overlaps(cell.second))
-              << "place " << place + 1 << ", " << s.what << " " << r << " over " << cell.first << " " << cell.second;
-      }
-      buyer->restore(BouquetsControl::BuyerData());
-    }
+          EXPECT_FALSE(balloon.second.overlaps(cell.second)) << "place " << place + 1 << ", " << balloon.first << " "
+                                                             << balloon.second << " over " << cell.first << " "
+                                                             << cell.second;
   });
 }
 

@@ -878,6 +878,17 @@ class Tellers {
   std::vector<std::pair<SavedData, std::string>> failures;
 };
 
+// At each of the two starts after a damaged list: the repaired list is what
+// was written, the player is told at the first start only, and one copy of
+// the damaged list is kept.
+void expect_list_repaired(int start, const Tellers& told, const std::string& repaired, const std::string& damaged) {
+  const std::vector<ToldRepair> damage = {{RepairedData::players, true}};
+  EXPECT_EQ(told.repairs, start == 0 ? damage : std::vector<ToldRepair>());
+  EXPECT_EQ(file_bytes(users_id_path()), repaired);
+  EXPECT_EQ(file_bytes(std::string(users_id_path()) + ".bad"), damaged);
+  EXPECT_FALSE(exists(std::string(users_id_path()) + ".bad.1"));
+}
+
 }  // namespace
 
 // A new player never gets a folder that a listed player holds or that is on
@@ -1652,11 +1663,7 @@ TEST_F(UsersTest, TwoPlayersNamingOneFolderAreEachGivenTheirOwn) {
       Users users;
       EXPECT_EQ(listed(users), names);
       tell_untold_save_failure();
-      const std::vector<ToldRepair> damage = {{RepairedData::players, true}};
-      EXPECT_EQ(told.repairs, start == 0 ? damage : std::vector<ToldRepair>());
-      EXPECT_EQ(users_id(), repaired);
-      EXPECT_EQ(file_bytes(std::string(users_id_path()) + ".bad"), damaged);
-      EXPECT_FALSE(exists(std::string(users_id_path()) + ".bad.1"));
+      expect_list_repaired(start, told, repaired, damaged);
       // Each plays in turn: the others' files stay as they were.
       for (int i = 0; i < 3; ++i) {
         std::map<std::string, std::string> others;
@@ -1756,11 +1763,7 @@ TEST_F(UsersTest, EveryPlayerOfAListThatConfusesThemKeepsTheirOwnFolder) {
       Users users;
       EXPECT_EQ(listed(users), names);
       tell_untold_save_failure();
-      const std::vector<ToldRepair> damage = {{RepairedData::players, true}};
-      EXPECT_EQ(told.repairs, start == 0 ? damage : std::vector<ToldRepair>());
-      EXPECT_EQ(users_id(), list_bytes(c.repaired_next, c.repaired));
-      EXPECT_EQ(file_bytes(std::string(users_id_path()) + ".bad"), damaged);
-      EXPECT_FALSE(exists(std::string(users_id_path()) + ".bad.1"));
+      expect_list_repaired(start, told, list_bytes(c.repaired_next, c.repaired), damaged);
       // Each plays in turn, from their own profile and saved game.
       for (const Listed& entry : c.repaired) {
         SCOPED_TRACE(entry.name);
