@@ -8,6 +8,7 @@
 #include <exception>
 #include <map>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "corva/File.h"
@@ -200,16 +201,30 @@ bool holds_anything(const std::string& folder) {
   return found;
 }
 
-// The unlisted numbered folder on disk whose whole profile names the player,
-// the first by number; empty when there is none.
-std::string unlisted_folder_naming(const Users::Impl& impl, const std::string& name) {
-  for (const std::uint32_t number : numbered_folders_on_disk()) {
-    const std::string folder = folder_of_number(number);
-    User user;
-    if (!folder_listed(impl, folder) && read_profile(user_file_in(folder), user) && user.name == name) return folder;
+// The whole profiles of the numbered folders on disk, each with its folder,
+// read once, when first asked for: a repair asks for them entry by entry.
+class ProfilesOnDisk {
+ public:
+  // The first folder by number that no entry names whose whole profile names
+  // the player; empty when there is none.
+  std::string unlisted_naming(const Users::Impl& impl, const std::string& name) {
+    if (!read_) {
+      for (const std::uint32_t number : numbered_folders_on_disk()) {
+        const std::string folder = folder_of_number(number);
+        User user;
+        if (read_profile(user_file_in(folder), user)) profiles_.push_back(std::make_pair(folder, user.name));
+      }
+      read_ = true;
+    }
+    for (const auto& profile : profiles_)
+      if (profile.second == name && !folder_listed(impl, profile.first)) return profile.first;
+    return std::string();
   }
-  return std::string();
-}
+
+ private:
+  bool read_ = false;
+  std::vector<std::pair<std::string, std::string>> profiles_;
+};
 
 // An entry that repeats an earlier one, name and folder alike, stands for the
 // same player: it is dropped. True when any was.
@@ -231,7 +246,7 @@ bool drop_repeated_entries(Users::Impl& impl) {
 // order whose whole profile lies nowhere else does. Every other goes to the
 // unlisted folder whose whole profile names it, or else to a new folder of
 // its own, whose entry's index is put in `anew`. True when any shared.
-bool separate_shared_folders(Users::Impl& impl, std::vector<std::size_t>& anew) {
+bool separate_shared_folders(Users::Impl& impl, ProfilesOnDisk& profiles, std::vector<std::size_t>& anew) {
   std::map<std::string, std::vector<std::size_t>> by_folder;
   for (std::size_t i = 0; i < impl.entries.size(); ++i) {
     const std::string folder = numbered_folder(impl.entries[i].folder);
@@ -250,7 +265,7 @@ bool separate_shared_folders(Users::Impl& impl, std::vector<std::size_t>& anew) 
         }
     } else {
       for (const std::size_t i : shared.second)
-        if (unlisted_folder_naming(impl, impl.entries[i].name).empty()) {
+        if (profiles.unlisted_naming(impl, impl.entries[i].name).empty()) {
           keeper = i;
           break;
         }
@@ -262,7 +277,7 @@ bool separate_shared_folders(Users::Impl& impl, std::vector<std::size_t>& anew) 
   for (const std::size_t i : moved) impl.entries[i].folder = impl.entries[i].user_file = std::string();
   for (const std::size_t i : moved) {
     Users::Entry& entry = impl.entries[i];
-    entry.folder = unlisted_folder_naming(impl, entry.name);
+    entry.folder = profiles.unlisted_naming(impl, entry.name);
     std::uint32_t number = 0;
     if (entry.folder.empty() && free_folder_number(impl, number)) {
       entry.folder = folder_of_number(number);
@@ -320,12 +335,12 @@ bool give_each_a_name_of_its_own(Users::Impl& impl, const std::vector<std::size_
 // An entry whose numbered folder is not on disk, while a folder the list does
 // not name holds a whole profile naming it, is listed with that folder. True
 // when any was.
-bool find_gone_folders(Users::Impl& impl) {
+bool find_gone_folders(Users::Impl& impl, ProfilesOnDisk& profiles) {
   bool found = false;
   for (Users::Entry& entry : impl.entries) {
     const std::string folder = numbered_folder(entry.folder);
     if (folder.empty() || on_disk(folder)) continue;
-    const std::string own = unlisted_folder_naming(impl, entry.name);
+    const std::string own = profiles.unlisted_naming(impl, entry.name);
     if (own.empty()) continue;
     entry.folder = own;
     entry.user_file = user_file_in(own);
@@ -416,10 +431,11 @@ void Users::load_ids() {
     }
   };
   damage_found(drop_repeated_entries(*impl_), "a player is listed twice");
+  ProfilesOnDisk profiles;
   std::vector<std::size_t> anew;
-  damage_found(separate_shared_folders(*impl_, anew), "two players name one folder");
+  damage_found(separate_shared_folders(*impl_, profiles, anew), "two players name one folder");
   damage_found(give_each_a_name_of_its_own(*impl_, anew), "two players have one name");
-  damage_found(find_gone_folders(*impl_), "a player's folder is gone while another holds their profile");
+  damage_found(find_gone_folders(*impl_, profiles), "a player's folder is gone while another holds their profile");
   // A player whose profile is in no folder starts again in the new one, which
   // gets the profile at once (before the list, like every save of a player).
   for (const std::size_t i : anew) {
