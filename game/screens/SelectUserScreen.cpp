@@ -92,17 +92,6 @@ void register_side(fw::FwPropertyHolder& holder, const char* name, Pax::Widget* 
                  }));
 }
 
-// True when the text holds nothing but spaces (or nothing at all): such a
-// name would show as a blank line in the list and the welcome text.
-bool is_blank(const std::wstring& text) {
-  for (const wchar_t c : text) {
-    const bool space = c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0xA0 || c == 0x1680 ||
-                       (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x3000;
-    if (!space) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -331,7 +320,8 @@ void NewUserScreen::on_calculate() {
 void NewUserScreen::update_ok() {
   const std::string name = impl_->name();
   const std::set<std::string>& names = impl_->session->users().names();
-  impl_->ok->set_enabled(!is_blank(impl_->edit->text()) && names.find(name) == names.end());
+  // A blank name would show as a blank line in the list and the welcome text.
+  impl_->ok->set_enabled(!is_blank_text(impl_->edit->text()) && names.find(name) == names.end());
 }
 
 void NewUserScreen::on_ok() {

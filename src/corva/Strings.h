@@ -9,5 +9,7 @@ std::string narrow(const std::wstring& text);
 std::string narrow(const wchar_t* text);
 std::wstring widen(const std::string& text);
 std::wstring widen(const char* text);
+// True when the text holds nothing but white space (or nothing at all).
+bool is_blank_text(const std::wstring& text);
 
 }  // namespace corva
