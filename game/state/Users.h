@@ -45,21 +45,16 @@ class Users {
   // player listed twice, two players naming one folder or one name, or a
   // player whose folder is gone while a folder the list does not name holds
   // their whole profile, included) a copy is kept aside; the entries read
-  // before the damage, then every user whose numbered folder holds a whole
-  // "user.dat" (under the name in it, or "name (2)" and so on when that name
-  // is taken), are written again at once as the registry, and the player is
-  // told (report_repaired_damage). A repeated entry is dropped. Of two
-  // players naming one folder, the one its profile names keeps it (when it
-  // cannot be read, the first whose whole profile lies nowhere else); the
-  // other goes to the folder whose profile names them, or starts again in a
-  // new one. Of two players of one name, the one whose profile holds it keeps
-  // it; the other is named as its own profile names it, or "name (2)". A
-  // player whose folder is gone goes to the unlisted folder whose whole
-  // profile names them. A damaged one of which no copy can be kept is not
-  // written over while none can be. A missing one is made again so from the
-  // numbered folders when they hold a whole "user.dat", and told; so are the
-  // players whose whole profile lies in a folder that a whole registry does
-  // not list.
+  // before the damage, mended (UserListRepair.h), then every user whose
+  // numbered folder holds a whole "user.dat" (under the name in it, or
+  // "name (2)" and so on when that name is taken), are written again at once
+  // as the registry, and the player is told (report_repaired_damage). A
+  // player whose profile lies in no folder starts again with a fresh profile
+  // in a new folder, which holds nothing. A damaged one of which no copy can
+  // be kept is not written over while none can be. A missing one is made
+  // again so from the numbered folders when they hold a whole "user.dat", and
+  // told; so are the players whose whole profile lies in a folder that a
+  // whole registry does not list.
   Users();
   // Writes what could not be written at its change (the registry, the last
   // user's name), as every save_user does.
@@ -98,9 +93,6 @@ class Users {
 
  private:
   void load_ids();
-  // Lists the users of the numbered folders that no entry names, and moves
-  // the next folder number past every numbered folder on disk.
-  void recover_users();
   void save_ids();
   // Writes the profile into the entry's folder.
   void write_profile(const User& user, const Entry& entry);

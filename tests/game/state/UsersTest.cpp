@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <set>
 #include <vector>
 
 #include "corva/File.h"
@@ -1687,28 +1691,242 @@ TEST_F(UsersTest, TwoPlayersNamingOneFolderAreEachGivenTheirOwn) {
   }
 }
 
+namespace {
+
+// One entry of a players' list: the name and the folder number.
+struct Listed {
+  std::string name;
+  int folder;
+};
+
+std::ostream& operator<<(std::ostream& out, const Listed& entry) {
+  return out << "\"" << entry.name << "\" -> " << entry.folder;
+}
+
+bool operator==(const Listed& a, const Listed& b) { return a.name == b.name && a.folder == b.folder; }
+
+// What a numbered folder holds in the tables below, besides its saved game
+// "game N": a whole profile of the name given, or one of these.
+const std::string cut_profile = "<cut profile>";
+const std::string no_profile = "<no profile>";
+
+bool whole(const std::string& content) { return content != cut_profile && content != no_profile; }
+
+// The one tutorial in the whole profile of folder n.
+std::string tutorial_of(int n) { return "tutorial of " + std::to_string(n); }
+
+// Damaged lists written by the test, the players' folders under them, and
+// the two starts after the damage, each player playing in turn.
+class DamagedListTest : public UsersTest {
+ protected:
+  void put_folders(const std::map<int, std::string>& contents) {
+    folders = contents;
+    for (const auto& f : folders) {
+      if (f.second == cut_profile) {
+        put_file(folder(f.first) + "/user.dat", profile_bytes("cut", folder(f.first)).substr(0, 30));
+      } else if (f.second != no_profile) {
+        put_file(folder(f.first) + "/user.dat", header() + u32(0) + str(f.second) + str(folder(f.first)) +
+                                                    std::string(1, '\1') + u32(1) + str(tutorial_of(f.first)) +
+                                                    u32(0));
+      }
+      put_file(folder(f.first) + "/adventure.game", "game " + std::to_string(f.first));
+    }
+  }
+
+  std::string list_bytes(std::uint32_t next, const std::vector<Listed>& entries) const {
+    std::string bytes = header() + u32(next) + u32(std::uint32_t(entries.size()));
+    for (const Listed& entry : entries) bytes += entry_bytes(entry.name, entry.folder);
+    return bytes;
+  }
+
+  // The entries of "users.id" as it is now, each with its folder's number.
+  std::vector<Listed> list_on_disk() const {
+    const std::string bytes = users_id();
+    std::vector<Listed> entries;
+    std::size_t at = 29;
+    const auto string_at = [&] {
+      const std::uint32_t size = u32_at(bytes, at);
+      const std::string text = bytes.substr(at + 4, size);
+      at += 4 + size;
+      return text;
+    };
+    for (std::uint32_t i = 0; i < u32_at(bytes, 25); ++i) {
+      Listed entry;
+      entry.name = string_at();
+      const std::string stored = string_at();
+      string_at();
+      entry.folder = std::stoi(stored.substr(stored.find_last_of('/') + 1));
+      entries.push_back(entry);
+    }
+    return entries;
+  }
+
+  // The files of every numbered folder but folder `own` (none with -1).
+  std::map<std::string, std::string> files_but(int own) const {
+    std::map<std::string, std::string> files;
+    if (!exists(profiles)) return files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(profiles)) {
+      const std::string path = item.path().string();
+      if (item.is_regular_file() && path.rfind(folder(own) + "/", 0) != 0 &&
+          item.path().parent_path() != std::filesystem::path(profiles))
+        files[path] = file_bytes(path);
+    }
+    return files;
+  }
+
+  // Two starts after the damaged list. At each, nothing in a folder on disk
+  // changes: no whole profile, cut profile or saved game is written over, and
+  // no file is added to a folder that held one; a fresh profile goes only to
+  // a new folder. Every folder holding a whole profile, and every folder the
+  // damaged list named that holds anything, is listed once, no two players
+  // share a folder or a name, and each player is read in turn, from their own
+  // whole profile where their folder holds one, without touching another's
+  // files. With `play`, each then plays too, at both starts, and the files
+  // are looked at after each; otherwise each is read at the first start
+  // only, and the files are looked at once after all. The second start is
+  // quiet and lists the same. Then the first player is deleted and made again
+  // under the same name, taking no other's folder and touching no other's
+  // files. `check` looks at the list each start finds, with what was told.
+  void two_starts(const std::vector<Listed>& damaged, bool play,
+                  const std::function<void(int start, const Tellers&, const std::vector<Listed>&)>& check) {
+    std::vector<Listed> first;
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "the start that repairs" : "the next start");
+      const std::map<std::string, std::string> before = files_but(-1);
+      const auto parent_of = [](const std::string& file) {
+        return std::filesystem::path(file).parent_path().string();
+      };
+      std::set<std::string> held;
+      for (const auto& file : before) held.insert(parent_of(file.first));
+      Tellers told;
+      Users users;
+      tell_untold_save_failure();
+      const std::map<std::string, std::string> started = files_but(-1);
+      std::map<std::string, std::string> now = started;
+      for (auto file = now.begin(); file != now.end();)
+        file = held.count(parent_of(file->first)) ? std::next(file) : now.erase(file);
+      EXPECT_EQ(now, before);
+      const std::vector<Listed> list = list_on_disk();
+      if (start == 1) {
+        EXPECT_EQ(told.repairs, std::vector<ToldRepair>());
+        EXPECT_EQ(list, first);
+      }
+      check(start, told, list);
+      std::set<int> numbers;
+      std::vector<std::string> names;
+      for (const Listed& entry : list) {
+        EXPECT_TRUE(numbers.insert(entry.folder).second) << "folder " << entry.folder << " listed twice";
+        names.push_back(entry.name);
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(listed(users), names);
+      for (const auto& f : folders)
+        EXPECT_TRUE(!whole(f.second) || numbers.count(f.first)) << "folder " << f.first << " unlisted";
+      for (const Listed& entry : damaged)
+        EXPECT_TRUE(!folders.count(entry.folder) || numbers.count(entry.folder)) << "folder " << entry.folder;
+      for (const Listed& entry : list) {
+        if (start == 1 && !play) break;
+        SCOPED_TRACE(entry.name);
+        std::map<std::string, std::string> others;
+        if (play) others = files_but(entry.folder);
+        const boost::shared_ptr<User> user = users.read_user(entry.name);
+        EXPECT_TRUE(user);
+        if (!user) continue;
+        const auto own = folders.find(entry.folder);
+        if (own != folders.end()) {
+          EXPECT_EQ(user->folder, folder(entry.folder));
+          if (whole(own->second)) {
+            EXPECT_EQ(user->shown_tutorials, std::set<std::string>{tutorial_of(entry.folder)});
+          }
+        }
+        if (!play) continue;
+        user->enabled_modes.insert("survival");
+        users.save_user(user);
+        put_file(user->folder + "/adventure.game", entry.name + "'s game");
+        // A player whose folder is gone starts again in a new one, which held
+        // nothing.
+        for (const auto& file : others) EXPECT_NE(parent_of(file.first), user->folder);
+        std::map<std::string, std::string> after = files_but(entry.folder);
+        after.erase(user->folder + "/user.dat");
+        after.erase(user->folder + "/adventure.game");
+        EXPECT_EQ(after, others);
+      }
+      if (!play && start == 0) {
+        // The files of the folders on disk that no player is listed with.
+        std::set<std::string> own;
+        for (const Listed& entry : list) own.insert(folder(entry.folder));
+        std::set<std::string> on_disk;
+        for (const auto& file : started) on_disk.insert(parent_of(file.first));
+        const auto unlisted = [&](std::map<std::string, std::string> files) {
+          for (auto file = files.begin(); file != files.end();) {
+            const std::string parent = parent_of(file->first);
+            file = own.count(parent) || !on_disk.count(parent) ? files.erase(file) : std::next(file);
+          }
+          return files;
+        };
+        EXPECT_EQ(unlisted(files_but(-1)), unlisted(started));
+      }
+      // A cut profile started again is told in its run.
+      tell_untold_save_failure();
+      if (start == 0) first = list_on_disk();
+    }
+    for (const auto& f : folders)
+      if (f.second == cut_profile && numbers_listed().count(f.first)) {
+        EXPECT_TRUE(exists(folder(f.first) + "/user.dat.bad")) << f.first;
+      }
+    const std::vector<Listed> list = list_on_disk();
+    if (list.empty()) return;
+    Users users;
+    const Listed& remade = list.front();
+    const std::map<std::string, std::string> others = files_but(remade.folder);
+    const std::set<std::string> names = users.names();
+    users.delete_user(remade.name);
+    const boost::shared_ptr<User> again = users.create_user(remade.name);
+    EXPECT_TRUE(again);
+    if (!again) return;
+    users.save_user(again);
+    put_file(again->folder + "/adventure.game", "new game");
+    for (const Listed& entry : list) EXPECT_NE(again->folder, folder(entry.folder)) << entry.name;
+    std::map<std::string, std::string> after = files_but(remade.folder);
+    after.erase(again->folder + "/user.dat");
+    after.erase(again->folder + "/adventure.game");
+    EXPECT_EQ(after, others);
+    EXPECT_EQ(users.names(), names);
+  }
+
+  std::set<int> numbers_listed() const {
+    std::set<int> numbers;
+    for (const Listed& entry : list_on_disk()) numbers.insert(entry.folder);
+    return numbers;
+  }
+
+  std::map<int, std::string> folders;
+};
+
+}  // namespace
+
 // A list that repeats a player, names two players alike, gives two one folder
 // whose profile cannot be read, or sends a player to a folder that is gone
 // while their profile lies in a folder it does not name, is damaged: a copy is
 // kept, every player with a profile on disk is listed under a name of their
 // own with their own folder, the player is told once, and each one's play,
-// and a player deleted and made again, leave every other's files alone.
-TEST_F(UsersTest, EveryPlayerOfAListThatConfusesThemKeepsTheirOwnFolder) {
-  struct Listed {
-    std::string name;
-    int folder;
-  };
+// and a player deleted and made again, leave every other's files alone. Of
+// entries sharing a name, one whose folder holds another player's whole
+// profile is listed under that player's name when it is free; a fresh
+// profile is never written into a folder that holds one.
+TEST_F(DamagedListTest, EveryPlayerOfAListThatConfusesThemKeepsTheirOwnFolder) {
   const struct {
     const char* label;
     std::uint32_t next;                  // the damaged list's next folder number
     std::vector<Listed> damaged;         // the list's entries
-    std::map<int, const char*> folders;  // on disk: the profile's name, or null for a cut one
+    std::map<int, std::string> folders;  // on disk
     std::vector<Listed> repaired;        // the list written at the repair
     std::uint32_t repaired_next;
   } cases[] = {
       {"C's name read as A", 2, {{"A", 0}, {"A", 1}}, {{0, "A"}, {1, "C"}}, {{"A", 0}, {"C", 1}}, 2},
       {"A's name read as C", 2, {{"C", 0}, {"C", 1}}, {{0, "A"}, {1, "C"}}, {{"A", 0}, {"C", 1}}, 2},
-      {"the second A's profile cut", 2, {{"A", 0}, {"A", 1}}, {{0, "A"}, {1, nullptr}}, {{"A", 0}, {"A (2)", 1}}, 2},
+      {"the second A's profile cut", 2, {{"A", 0}, {"A", 1}}, {{0, "A"}, {1, cut_profile}},
+       {{"A", 0}, {"A (2)", 1}}, 2},
       {"the second A's profile names a listed player", 3, {{"A", 0}, {"A", 1}, {"C", 2}},
        {{0, "A"}, {1, "C"}, {2, "C"}}, {{"A", 0}, {"C (2)", 1}, {"C", 2}}, 3},
       {"A listed twice", 2, {{"A", 0}, {"A", 0}, {"B", 1}}, {{0, "A"}, {1, "B"}}, {{"A", 0}, {"B", 1}}, 2},
@@ -1717,98 +1935,102 @@ TEST_F(UsersTest, EveryPlayerOfAListThatConfusesThemKeepsTheirOwnFolder) {
        {{"Ann", 0}, {"Bob", 1}}, 4},
       {"Bob (2)'s folder 20 read as 21", 21, {{"Bob", 0}, {"Bob (2)", 21}}, {{0, "Bob"}, {20, "Bob (2)"}},
        {{"Bob", 0}, {"Bob (2)", 20}}, 22},
-      {"B's folder 3 read as A's 1, A's profile cut", 4, {{"B", 1}, {"A", 1}}, {{1, nullptr}, {3, "B"}},
+      {"B's folder 3 read as A's 1, A's profile cut", 4, {{"B", 1}, {"A", 1}}, {{1, cut_profile}, {3, "B"}},
        {{"B", 3}, {"A", 1}}, 4},
+      // B (2)'s entry read as B in A's folder: the second B is B listed
+      // again, and B (2) keeps their own profile in folder 7.
+      {"three damages: B (2) read as B in A's folder 1", 3, {{"A", 1}, {"B", 1}, {"B", 2}},
+       {{1, "A"}, {2, "B"}, {7, "B (2)"}}, {{"A", 1}, {"B", 2}, {"B (2)", 7}}, 8},
+      // C's name damaged into A: C keeps their name, A their own folder.
+      {"C's name read as A, A's profile cut", 2, {{"A", 0}, {"A", 1}}, {{0, "C"}, {1, cut_profile}},
+       {{"C", 0}, {"A", 1}}, 2},
+      {"C's name read as A, A with a saved game only", 2, {{"A", 0}, {"A", 1}}, {{0, "C"}, {1, no_profile}},
+       {{"C", 0}, {"A", 1}}, 2},
+      {"C's name read as A, A's folder 0 read as 5", 2, {{"A", 1}, {"A", 5}}, {{0, "A"}, {1, "C"}},
+       {{"C", 1}, {"A", 0}}, 6},
+      // A name no new player could take is not given.
+      {"the second A's profile names a blank", 2, {{"A", 0}, {"A", 1}}, {{0, "A"}, {1, " \t"}},
+       {{"A", 0}, {"A (2)", 1}}, 2},
+      {"the first A's profile names a cut text", 2, {{"A", 0}, {"A", 1}}, {{0, "C\xD0"}, {1, "A"}},
+       {{"A (2)", 0}, {"A", 1}}, 2},
+      {"the first A's profile names text with a zero byte", 2, {{"A", 0}, {"A", 1}},
+       {{0, std::string("C\0D", 3)}, {1, cut_profile}}, {{"A", 0}, {"A (2)", 1}}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     SetUp();
-    // Each folder's profile and saved game, marked with the folder's number.
-    const auto tutorial_of = [](int n) { return "tutorial of " + std::to_string(n); };
-    for (const auto& f : c.folders) {
-      std::string profile;
-      if (f.second) {
-        profile = header() + u32(0) + str(f.second) + str(folder(f.first)) + std::string(1, '\1') + u32(1) +
-                  str(tutorial_of(f.first)) + u32(0);
-      } else {
-        profile = profile_bytes("cut", folder(f.first)).substr(0, 30);
-      }
-      put_file(folder(f.first) + "/user.dat", profile);
-      put_file(folder(f.first) + "/adventure.game", "game " + std::to_string(f.first));
-    }
-    const auto list_bytes = [&](std::uint32_t next, const std::vector<Listed>& entries) {
-      std::string bytes = header() + u32(next) + u32(std::uint32_t(entries.size()));
-      for (const Listed& entry : entries) bytes += entry_bytes(entry.name, entry.folder);
-      return bytes;
-    };
+    put_folders(c.folders);
     const std::string damaged = list_bytes(c.next, c.damaged);
     put_file(users_id_path(), damaged);
-    std::vector<std::string> names;
-    for (const Listed& entry : c.repaired) names.push_back(entry.name);
-    std::sort(names.begin(), names.end());
-    // The files of every folder but the one given.
-    const auto others = [&](int own) {
-      std::map<std::string, std::string> files;
-      for (const auto& item : std::filesystem::recursive_directory_iterator(profiles)) {
-        const std::string path = item.path().string();
-        if (item.is_regular_file() && path.rfind(folder(own) + "/", 0) != 0 &&
-            item.path().parent_path() != std::filesystem::path(profiles))
-          files[path] = file_bytes(path);
-      }
-      return files;
-    };
-    for (int start = 0; start < 2; ++start) {
-      SCOPED_TRACE(start == 0 ? "the start that repairs" : "the next start");
-      Tellers told;
-      Users users;
-      EXPECT_EQ(listed(users), names);
-      tell_untold_save_failure();
+    two_starts(c.damaged, true, [&](int start, const Tellers& told, const std::vector<Listed>&) {
       expect_list_repaired(start, told, list_bytes(c.repaired_next, c.repaired), damaged);
-      // Each plays in turn, from their own profile and saved game.
-      for (const Listed& entry : c.repaired) {
-        SCOPED_TRACE(entry.name);
-        const std::string game = folder(entry.folder) + "/adventure.game";
-        EXPECT_EQ(file_bytes(game), start == 0 ? "game " + std::to_string(entry.folder) : entry.name + "'s game");
-        const std::map<std::string, std::string> before = others(entry.folder);
-        const boost::shared_ptr<User> user = users.read_user(entry.name);
-        EXPECT_TRUE(user);
-        if (!user) continue;
-        EXPECT_EQ(user->folder, folder(entry.folder));
-        const auto own = c.folders.find(entry.folder);
-        if (own != c.folders.end() && own->second) {
-          EXPECT_EQ(user->shown_tutorials, std::set<std::string>{tutorial_of(entry.folder)});
-        }
-        user->enabled_modes.insert("survival");
-        users.save_user(user);
-        put_file(game, entry.name + "'s game");
-        EXPECT_EQ(others(entry.folder), before);
-      }
-      // A cut profile started again is told in its run, and kept aside in its
-      // own folder.
-      tell_untold_save_failure();
-      EXPECT_EQ(users_id(), list_bytes(c.repaired_next, c.repaired));
+    });
+  }
+}
+
+// Lists of three players, the third "B (2)", with every choice of up to
+// three damages: a name read as another player's, a folder number read as
+// another player's or as one not on disk, an entry listed again, a profile
+// cut. No whole profile, cut profile or saved game on disk changes at either
+// start, no player is hidden, and each plays alone (see two_starts).
+TEST_F(DamagedListTest, NoDamageOfUpToThreeChangesAnyPlayersFilesAtTheStart) {
+  const std::vector<Listed> players = {{"A", 0}, {"B", 1}, {"B (2)", 2}};
+  enum Kind { name, number, repeat, cut };
+  struct Damage {
+    Kind kind;
+    int entry;
+    int to;  // the player whose name or folder number it takes; 3: folder 9, not on disk
+  };
+  std::vector<Damage> damages;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      if (j == i) continue;
+      if (j < 3) damages.push_back({name, i, j});
+      damages.push_back({number, i, j});
     }
-    for (const auto& f : c.folders) {
-      if (!f.second) {
-        EXPECT_TRUE(exists(folder(f.first) + "/user.dat.bad")) << f.first;
-      }
+    damages.push_back({repeat, i, 0});
+    damages.push_back({cut, i, 0});
+  }
+  const auto label_of = [&](const std::vector<Damage>& chosen) {
+    std::string label;
+    for (const Damage& d : chosen) {
+      const std::string who = players[d.entry].name;
+      if (d.kind == name) label += who + "'s name read as " + players[d.to].name + "; ";
+      if (d.kind == number)
+        label += who + "'s folder read as " + (d.to < 3 ? std::to_string(players[d.to].folder) : "9") + "; ";
+      if (d.kind == repeat) label += who + " listed again; ";
+      if (d.kind == cut) label += who + "'s profile cut; ";
     }
-    // The first player deleted and made again under the same name takes no
-    // other's folder.
-    Users users;
-    const Listed& first = c.repaired.front();
-    std::map<std::string, std::string> before = others(first.folder);
-    users.delete_user(first.name);
-    const boost::shared_ptr<User> again = users.create_user(first.name);
-    EXPECT_TRUE(again);
-    if (!again) continue;
-    users.save_user(again);
-    put_file(again->folder + "/adventure.game", "new game");
-    for (const Listed& entry : c.repaired) EXPECT_NE(again->folder, folder(entry.folder)) << entry.name;
-    std::map<std::string, std::string> after = others(first.folder);
-    for (const auto& file : before) {
-      EXPECT_EQ(after[file.first], file.second) << file.first;
+    return label;
+  };
+  const auto run = [&](const std::vector<Damage>& chosen) {
+    SCOPED_TRACE(label_of(chosen));
+    SetUp();
+    std::map<int, std::string> contents;
+    for (const Listed& player : players) contents[player.folder] = player.name;
+    std::vector<Listed> list = players;
+    for (const Damage& d : chosen) {
+      if (d.kind == name) list[d.entry].name = players[d.to].name;
+      if (d.kind == number) list[d.entry].folder = d.to < 3 ? players[d.to].folder : 9;
+      if (d.kind == repeat) list.push_back(players[d.entry]);
+      if (d.kind == cut) contents[players[d.entry].folder] = cut_profile;
     }
-    EXPECT_EQ(listed(users), names);
+    put_folders(contents);
+    put_file(users_id_path(), list_bytes(3, list));
+    two_starts(list, false, [](int, const Tellers&, const std::vector<Listed>&) {});
+  };
+  // Two damages of one entry's name or folder number would be one.
+  const auto apart = [&](const Damage& a, const Damage& b) {
+    return !((a.kind == name || a.kind == number) && a.kind == b.kind && a.entry == b.entry);
+  };
+  for (std::size_t a = 0; a < damages.size(); ++a) {
+    run({damages[a]});
+    for (std::size_t b = a + 1; b < damages.size(); ++b) {
+      if (!apart(damages[a], damages[b])) continue;
+      run({damages[a], damages[b]});
+      for (std::size_t c = b + 1; c < damages.size(); ++c)
+        if (apart(damages[a], damages[c]) && apart(damages[b], damages[c]))
+          run({damages[a], damages[b], damages[c]});
+    }
   }
 }
