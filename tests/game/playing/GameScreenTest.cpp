@@ -605,8 +605,9 @@ TEST_F(GameScreenTest, NoPauseWhileATimedLevelCompletesOrFails) {
 // go on or leave the screen as it is, the window losing focus leaves it, and
 // none of them opens the pause. Won: any key or click goes on to the map.
 // Lost in an adventure: the failed-level message takes Return as yes, which
-// plays the level again; Space and a click beside its buttons leave it. Lost in survival: the game-over screen closes
-// on Return and finishes the game.
+// plays the level again; Space and a click beside its buttons leave it.
+// Lost in survival: the game-over screen closes on Return and finishes the
+// game.
 TEST_F(GameScreenTest, EndScreensOfATimedLevelGoOnOrStayAndNeverPause) {
   const int key_enter = 13;
   write_levels(levels_with_survival());
@@ -619,9 +620,9 @@ TEST_F(GameScreenTest, EndScreensOfATimedLevelGoOnOrStayAndNeverPause) {
     Act act;
     bool goes_on;
   } cases[] = {
-      {won, space, true},           {won, enter, true},           {won, a_click, true},
-      {won, focus, false},          {lost, space, false},         {lost, enter, true},
-      {lost, a_click, false},         {lost, focus, false},         {survival_lost, space, false},
+      {won, space, true},           {won, enter, true},             {won, a_click, true},
+      {won, focus, false},          {lost, space, false},           {lost, enter, true},
+      {lost, a_click, false},       {lost, focus, false},           {survival_lost, space, false},
       {survival_lost, enter, true}, {survival_lost, a_click, false}, {survival_lost, focus, false},
   };
   for (const auto& c : cases) {
