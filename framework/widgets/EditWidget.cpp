@@ -124,7 +124,7 @@ void EditWidget::ScrollToCursor(bool big_jump) {
   }
   if (mFont && mWidth >= 9) {
     const int last = std::max(0, static_cast<int>(mString.size()) - 1);
-    while (mLeftPos < last && TextWidth(0, mCursorPos) - TextWidth(0, mLeftPos) >= mWidth - 8) {
+    while (mLeftPos < last && TextWidth(0, mCursorPos) - TextWidth(0, mLeftPos) >= mWidth - 2 * mTextInset) {
       mLeftPos = std::min(last, mLeftPos + step);
       MarkDirty();
     }
@@ -136,7 +136,7 @@ int EditWidget::GetCharAt(int x, int) {
   const int length = static_cast<int>(DisplayText().size());
   for (int i = mLeftPos; i < length; ++i) {
     const int lo = TextWidth(mLeftPos, i), hi = TextWidth(mLeftPos, i + 1);
-    if (x >= (lo + hi) / 2 + 5) result = i + 1;
+    if (x >= (lo + hi) / 2 + mTextInset + 1) result = i + 1;
   }
   return result;
 }
@@ -384,9 +384,9 @@ void EditWidget::Draw(Graphics* g) {
     {
       Graphics copy(*g);
       copy.SetFont(mFont);
-      copy.ClipRect(4, 0, mWidth - 8, mHeight);
+      copy.ClipRect(mTextInset, 0, mWidth - 2 * mTextInset, mHeight);
       copy.SetColor(GetColor(2));
-      copy.DrawString(shown, 4, text_y);
+      copy.DrawString(shown, mTextInset, text_y);
     }
     {
       Graphics copy(*g);
@@ -394,9 +394,9 @@ void EditWidget::Draw(Graphics* g) {
       int caret_x = TextWidth(0, mCursorPos) - TextWidth(0, mLeftPos);
       int sel_x = HasSelection() ? TextWidth(0, mHilitePos) - TextWidth(0, mLeftPos) : caret_x + 2;
       if (!mShowingCursor) caret_x += 2;
-      caret_x = std::clamp(caret_x, 0, std::max(0, mWidth - 8));
-      sel_x = std::clamp(sel_x, 0, std::max(0, mWidth - 8));
-      copy.ClipRect(std::min(caret_x, sel_x) + 4, (mHeight - font_height) / 2, std::abs(sel_x - caret_x),
+      caret_x = std::clamp(caret_x, 0, std::max(0, mWidth - 2 * mTextInset));
+      sel_x = std::clamp(sel_x, 0, std::max(0, mWidth - 2 * mTextInset));
+      copy.ClipRect(std::min(caret_x, sel_x) + mTextInset, (mHeight - font_height) / 2, std::abs(sel_x - caret_x),
                     font_height);
       if (mHasFocus || mDrawSelOverride) {
         copy.SetColor(GetColor(3));
@@ -405,7 +405,7 @@ void EditWidget::Draw(Graphics* g) {
       } else {
         copy.SetColor(GetColor(2));
       }
-      copy.DrawString(shown, 4, text_y);
+      copy.DrawString(shown, mTextInset, text_y);
     }
   }
   g->SetColor(GetColor(1));

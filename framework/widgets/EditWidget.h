@@ -85,6 +85,8 @@ class EditWidget : public Widget {
   int32_t mUndoCursor = 0;
   int32_t mUndoHilitePos = 0;
   int32_t mLastModifyIdx = 0;
+  // Room between the text and the left and right edges.
+  int32_t mTextInset = 4;
 
  private:
   bool HasSelection() const { return mHilitePos != -1 && mHilitePos != mCursorPos; }

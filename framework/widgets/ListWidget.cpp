@@ -51,7 +51,7 @@ int ListWidget::GetOptimalWidth() {
   int widest = 0;
   if (mFont)
     for (const std::wstring& line : mLines) widest = std::max(widest, mFont->StringWidth(line));
-  return widest + 16;
+  return widest + 2 * mTextInset + 8;
 }
 
 int ListWidget::GetOptimalHeight() { return GetItemHeight() * static_cast<int>(mLines.size()) + 8; }
@@ -60,7 +60,7 @@ void ListWidget::Draw(Graphics* g) {
   g->SetColor(GetColor(0));
   g->FillRect(0, 0, mWidth, mHeight);
   Graphics text(*g);
-  text.ClipRect(4, 4, mWidth - 8, mHeight - 8);
+  text.ClipRect(mTextInset, 4, mWidth - 2 * mTextInset, mHeight - 8);
   text.SetFont(mFont);
   Graphics back(*g);
   back.ClipRect(0, 4, mWidth, mHeight - 8);
@@ -82,7 +82,7 @@ void ListWidget::Draw(Graphics* g) {
     else
       text.SetColor(static_cast<size_t>(i) < mLineColors.size() ? mLineColors[i] : GetColor(2));
     const int w = mFont ? mFont->StringWidth(mLines[i]) : 0;
-    const int x = mJustify == 0 ? 4 : mJustify == 1 ? (mWidth - w) / 2 : mWidth - w - 4;
+    const int x = mJustify == 0 ? mTextInset : mJustify == 1 ? (mWidth - w) / 2 : mWidth - w - mTextInset;
     text.DrawString(mLines[i], x, (mFont ? mFont->GetAscent() : 0) + y + 4 + text_offset);
   }
   if (mDrawOutline) {

@@ -97,6 +97,8 @@ class ListWidget : public Widget, public ScrollListener {
   int32_t mItemHeight;
   bool mDrawSelectWhenHilited = false;
   bool mDoFingerWhenHilited = true;
+  // Room between the lines and the left and right edges.
+  int32_t mTextInset = 4;
 
  private:
   bool SetHilite(int index);

@@ -372,10 +372,16 @@ void GameScreen::Impl::open_game_menu() {
   running = false;
 }
 
+bool GameScreen::Impl::playing() const {
+  return running && !completing && !failing && !level_finished && level() != nullptr;
+}
+
 void GameScreen::Impl::open_pause() {
-  if (!owner->is_top() || paused) return;
+  // A level that is won or lost, or held under a popup, has nothing to pause:
+  // on its end screen Space goes on like any other key.
+  if (!owner->is_top() || paused || !playing()) return;
   Level* lvl = level();
-  if (!lvl || !lvl->has_time_limit()) return;
+  if (!lvl->has_time_limit()) return;
   screens::ScreenSystem* system = screens();
   if (!system) return;
   pause.reset(new PauseScreen(*system));

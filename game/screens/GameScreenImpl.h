@@ -82,6 +82,9 @@ struct GameScreen::Impl {
   void on_rotate_ill_answer(BoardManager* manager, const std::vector<CellIndex>& cells,
                             MessageScreen::ButtonType answer);
   void open_game_menu();
+  // The level is being played: running, neither completing nor failing, and
+  // not over.
+  bool playing() const;
   void open_pause();
   void activate();
   void on_key(const fw::KeyPressEvent& key, bool taken);

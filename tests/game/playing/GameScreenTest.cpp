@@ -576,6 +576,106 @@ TEST_F(GameScreenTest, LostFocusPausesATimedLevel) {
   EXPECT_EQ(state().pause, system().top_screen());
 }
 
+// A timed level that is won or lost has nothing to pause: neither Space nor
+// the window losing focus opens the pause while the level's finish plays,
+// and the end screen comes up as it would without them.
+TEST_F(GameScreenTest, NoPauseWhileATimedLevelCompletesOrFails) {
+  for (bool won : {true, false}) {
+    SCOPED_TRACE(won ? "won" : "lost");
+    FlagLevel& level = put_flag_level();
+    level.timed = true;
+    push_screen();
+    GameScreen::Impl& d = state();
+    (won ? level.complete : level.failed) = true;
+    frame();
+    ASSERT_TRUE(won ? d.completing : d.failing);
+    ASSERT_FALSE(d.press_any_key || d.failed_message) << "the finish has only begun";
+    press(key_space);
+    game_app->OnLostFocus();
+    EXPECT_FALSE(d.paused);
+    EXPECT_FALSE(d.pause);
+    for (int i = 0; i < 100 && !d.press_any_key && !d.failed_message; ++i) frame();
+    EXPECT_TRUE(won ? bool(d.press_any_key) : bool(d.failed_message)) << "the end screen comes up";
+    EXPECT_FALSE(d.pause);
+    fresh();
+  }
+}
+
+// The end screens of a won and a lost timed level: Space, Return and a click
+// go on or leave the screen as it is, the window losing focus leaves it, and
+// none of them opens the pause. Won: any key or click goes on to the map.
+// Lost in an adventure: the failed-level message takes Return as yes, which
+// plays the level again; Space and a click beside its buttons leave it.
+// Lost in survival: the game-over screen closes on Return and finishes the
+// game.
+TEST_F(GameScreenTest, EndScreensOfATimedLevelGoOnOrStayAndNeverPause) {
+  const int key_enter = 13;
+  write_levels(levels_with_survival());
+  enum End { won, lost, survival_lost };
+  enum Act { space, enter, a_click, focus };
+  const char* const end_names[] = {"won", "lost", "survival lost"};
+  const char* const act_names[] = {"space", "return", "click", "lost focus"};
+  const struct {
+    End end;
+    Act act;
+    bool goes_on;
+  } cases[] = {
+      {won, space, true},           {won, enter, true},             {won, a_click, true},
+      {won, focus, false},          {lost, space, false},           {lost, enter, true},
+      {lost, a_click, false},       {lost, focus, false},           {survival_lost, space, false},
+      {survival_lost, enter, true}, {survival_lost, a_click, false}, {survival_lost, focus, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(end_names[c.end]) + ", " + act_names[c.act]);
+    if (c.end == survival_lost) session->impl()->loader->new_game("survival");
+    FlagLevel& level = put_flag_level(5, c.end == survival_lost ? "survival" : "fairy_wood");
+    level.timed = true;
+    push_screen();
+    GameScreen::Impl& d = state();
+    (c.end == won ? level.complete : level.failed) = true;
+    for (int i = 0; i < 200 && !d.press_any_key && !d.failed_message && !d.game_over; ++i) frame();
+    boost::shared_ptr<corva::screens::Screen> end_screen = screen;
+    if (c.end == won) {
+      ASSERT_TRUE(d.press_any_key) << "the board never left";
+    } else {
+      ASSERT_TRUE(c.end == lost ? bool(d.failed_message) : bool(d.game_over));
+      settle_popup();
+      end_screen = system().top_screen();
+      ASSERT_NE(screen, end_screen);
+    }
+    switch (c.act) {
+      case space: press(key_space); break;
+      case enter: press(key_enter); break;
+      // The window's bottom-right corner: beside every button.
+      case a_click: click(W - 2, H - 2); break;
+      case focus: game_app->OnLostFocus(); break;
+    }
+    EXPECT_FALSE(d.paused);
+    EXPECT_FALSE(d.pause);
+    frames(3);
+    EXPECT_FALSE(dynamic_cast<PauseScreen*>(system().top_screen().get())) << "no pause opens";
+    if (!c.goes_on) {
+      EXPECT_EQ(end_screen, system().top_screen()) << "the end screen stays";
+      if (c.end == won) {
+        EXPECT_TRUE(game().level()) << "the level is not completed yet";
+      }
+    } else if (c.end == won) {
+      EXPECT_FALSE(game().level()) << "the level is completed";
+      EXPECT_EQ(map, system().top_screen());
+    } else if (c.end == lost) {
+      EXPECT_EQ(screen, system().top_screen()) << "the level is played again";
+      EXPECT_TRUE(game().level());
+      EXPECT_FALSE(d.failed_message);
+    } else {
+      EXPECT_FALSE(session->has_game()) << "the game is finished";
+      EXPECT_FALSE(system().top_screen()) << "the level screen and the map are gone";
+      session->impl()->loader->new_game("adventure");
+    }
+    end_screen.reset();
+    fresh();
+  }
+}
+
 }  // namespace
 
 namespace {

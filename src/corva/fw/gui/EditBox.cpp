@@ -60,6 +60,9 @@ void EditBox::Impl::load_skin()
     for (int i = 0; i < 3; ++i)
         if (s->value_exist_at(p + names[i], names::color))
             owner->SetColor(2 + i, s->color(p + names[i]));
+    // The room between the text and the box's sides, when the skin gives it.
+    if (s->value_exist_at(p + "/text", names::margin))
+        owner->mTextInset = std::max(0, s->get_int(p + "/text", names::margin));
     if (parent)
         parent->AddWidget(owner);
 }

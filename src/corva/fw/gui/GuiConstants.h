@@ -14,6 +14,8 @@ inline const std::string lang_property_manager_id = "lang_property_manager_id";
 inline const std::string color = "color";
 inline const std::string position = "position";
 inline const std::string dimensions = "dimensions";
+// The room between a box's text and its sides, under the box's "text" holder.
+inline const std::string margin = "margin";
 
 } // namespace names
 } // namespace fw

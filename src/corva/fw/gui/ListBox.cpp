@@ -18,8 +18,8 @@ namespace corva {
 namespace fw {
 
 namespace {
-// Room kept free at the right of a line for the scroll bar and margins.
-const int line_room = 30;
+// Room kept free at the right of a line for the scroll bar, besides the text's margins.
+const int scroll_bar_room = 22;
 } // namespace
 
 class ListBox::Impl {
@@ -76,6 +76,9 @@ void ListBox::Impl::load_skin()
     for (int i = 0; i < 4; ++i)
         if (s->value_exist_at(p + names[i], names::color))
             owner->SetColor(2 + i, s->color(p + names[i]));
+    // The room between the lines and the box's sides, when the skin gives it.
+    if (s->value_exist_at(p + "/text", names::margin))
+        owner->mTextInset = std::max(0, s->get_int(p + "/text", names::margin));
     if (parent)
         parent->AddWidget(owner);
 }
@@ -120,7 +123,7 @@ int ListBox::add_line(const std::wstring& text)
 {
     impl_->full_lines.push_back(text);
     std::wstring shown = text;
-    const int room = mWidth - line_room;
+    const int room = mWidth - scroll_bar_room - 2 * mTextInset;
     if (mFont && mFont->StringWidth(shown) > room) {
         shown = L"...";
         for (int k = static_cast<int>(text.size()) - 1; k >= 0; --k) {

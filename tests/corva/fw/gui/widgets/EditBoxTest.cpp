@@ -242,3 +242,36 @@ TEST_F(EditBoxSkin, TheBackgroundImageIsDrawnUnderTheText)
     EXPECT_TRUE(widgets_test::near(Pax::Color(255, 0, 0), target.GetPixel(1, 1)));
     EXPECT_TRUE(widgets_test::near(Pax::Color(0, 0, 255), target.GetPixel(5, 8)));
 }
+
+// A "margin" under the skin's text holder keeps the text that far from the box's left side, and
+// a click finds the character drawn under it; without one the framework's 4 pixels stay.
+TEST_F(EditBoxSkin, TheTextStandsAtTheSkinsMargin)
+{
+    const Pax::Color blue(0, 0, 255);
+    for (int margin : {-1, 12}) {
+        SCOPED_TRACE(margin);
+        const int inset = margin == -1 ? 4 : margin;
+        make_skin("<root><name position=\"0,0\" dimensions=\"100,20\"><text color=\"0,0,255\"" +
+                  (margin == -1 ? std::string() : " margin=\"" + std::to_string(margin) + "\"") +
+                  "/></name></root>");
+        loaders->fonts = {"root/name/font"};
+        EditBox box(&screen.wm, "root/name");
+        box.set_text(L"abc");
+        Pax::MemoryImage target;
+        target.Create(100, 20);
+        target.Clear();
+        {
+            Pax::Graphics g(&target);
+            box.Draw(&g);
+        }
+        EXPECT_EQ(inset, widgets_test::first_column_of(target, blue));
+        // Characters 8 wide from the margin: a click past the middle of one (and a pixel more)
+        // puts the cursor after it.
+        const struct {
+            int x, index;
+        } clicks[] = {{inset + 2, 0}, {inset + 6, 1}, {inset + 11, 1}, {inset + 14, 2}, {inset + 22, 3}};
+        for (const auto& c : clicks)
+            EXPECT_EQ(c.index, box.GetCharAt(c.x, 10)) << c.x;
+        corva::fw::Skin::destroy();
+    }
+}

@@ -236,3 +236,33 @@ TEST_F(ListBoxSkin, AHiliteReportMayDestroyTheBox)
     EXPECT_EQ(1, closed);
     EXPECT_TRUE(screen.wm.GetChildren().empty());
 }
+
+// A "margin" under the skin's text holder keeps the lines that far from the box's left side, and
+// a long line is cut to fit between that margin, the scroll bar's room and the margin on the
+// right; without one the framework's 4 pixels stay.
+TEST_F(ListBoxSkin, TheLinesStandAtTheSkinsMargin)
+{
+    const Pax::Color blue(0, 0, 255);
+    for (int margin : {-1, 12}) {
+        SCOPED_TRACE(margin);
+        const int inset = margin == -1 ? 4 : margin;
+        std::unique_ptr<ListBox> box =
+            make("<text color=\"0,0,255\"" +
+                 (margin == -1 ? std::string() : " margin=\"" + std::to_string(margin) + "\"") + "/>");
+        box->add_line(L"ab");
+        const std::wstring longest(22, L'b');
+        box->add_line(longest);
+        // Room for the text: 200 less 22 for the scroll bar and the margins on both sides.
+        EXPECT_EQ(shortened(longest, 200 - 2 * (inset - 4), 8), box->GetStringAt(1));
+        Pax::MemoryImage target;
+        target.Create(200, 100);
+        target.Clear();
+        {
+            Pax::Graphics g(&target);
+            box->Draw(&g);
+        }
+        EXPECT_EQ(inset, widgets_test::first_column_of(target, blue));
+        box.reset();
+        corva::fw::Skin::destroy();
+    }
+}

@@ -60,6 +60,16 @@ inline ::testing::AssertionResult near(const Pax::Color& expected, const Pax::Co
     return ::testing::AssertionSuccess();
 }
 
+// The first column of the target holding a pixel of the colour, or -1.
+inline int first_column_of(Pax::MemoryImage& target, const Pax::Color& colour)
+{
+    for (int x = 0; x < target.GetWidth(); ++x)
+        for (int y = 0; y < target.GetHeight(); ++y)
+            if (near(colour, target.GetPixel(x, y)))
+                return x;
+    return -1;
+}
+
 struct SkinnedWidgets : skin_test::SkinScopes {
     void SetUp() override
     {
