@@ -10,6 +10,7 @@
 #include "game/levels/GameIds.h"
 #include "game/levels/Level.h"
 #include "game/levels/LevelSession.h"
+#include "game/levels/TutorialPlaces.h"
 #include "game/session/Game.h"
 
 namespace corva {
@@ -59,7 +60,7 @@ void LocalBonusTutorial::check() {
       return;
     }
     session.insert_tutorial_shown(*hint.key);
-    show(at.x, at.y, text_of(hint.text_path));
+    show(*hint.key, at.x, at.y, text_of(hint.text_path));
     return;
   }
 
@@ -87,7 +88,7 @@ void LocalBonusTutorial::check() {
       const math::Vector2<int> origin = skin->origin();
       const math::Dimensions2<int> size = skin->cell_size();
       session.insert_tutorial_shown(key);
-      show(place.x + origin.x + size.width / 2, place.y + origin.y + size.height / 2, text_of(path));
+      show(key, place.x + origin.x + size.width / 2, place.y + origin.y + size.height / 2, text_of(path));
       return;
     }
 }
@@ -103,10 +104,17 @@ void LocalBonusTutorial::update(float) {
   check();
 }
 
-void LocalBonusTutorial::show(int x, int y, const std::string& text) {
+void LocalBonusTutorial::show(const std::string& key, int x, int y, const std::string& text) {
   balloon_ = make_dagger_tooltip(text, [this] { closed_ = true; });
   fw::Tooltip& tooltip = *balloon_->tooltip();
-  place_tooltip_at(tooltip, x, y, 15);
+  const TutorialBalloonPlace place = tutorial_balloon_place(key, math::Point2<int>(x, y), false, false);
+  place_tooltip_at(tooltip, place.point.x, place.point.y, 15);
+  // A balloon turned by the window's edge takes the content's offset turned
+  // with it: a tail aimed at the top of a cell reaches its bottom once the
+  // balloon hangs below.
+  if (tooltip.is_flipped_horizontal() || tooltip.is_flipped_vertical())
+    place_tooltip_at(tooltip, x + (tooltip.is_flipped_horizontal() ? -place.offset.x : place.offset.x),
+                     y + (tooltip.is_flipped_vertical() ? -place.offset.y : place.offset.y), 15);
   if (parent_) parent_->add_control(&tooltip);
   Level* level = game_session_ ? game_session_->level() : nullptr;
   if (level && level->board_control()) level->board_control()->disable_selection();

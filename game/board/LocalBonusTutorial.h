@@ -38,8 +38,9 @@ class LocalBonusTutorial : public GameEventsListener {
   // At the start of every frame: once the player closed the balloon, play
   // goes on and the next due explanation follows at once.
   void update(float dt);
-  // Opens the balloon with the text at the point (screen coordinates).
-  void show(int x, int y, const std::string& text);
+  // Opens the balloon of the explanation with the key, with the text, at the
+  // point (screen coordinates) moved as the content places that key's balloon.
+  void show(const std::string& key, int x, int y, const std::string& text);
 
   const boost::shared_ptr<TooltipWithDagger>& balloon() const { return balloon_; }
 

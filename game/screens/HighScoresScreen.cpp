@@ -183,6 +183,8 @@ void HighScoresScreen::Impl::make_badges(int dx, const std::string& table_mode) 
 const std::string& HighScoresScreen::highlighted_mode() const { return impl_->mode; }
 
 int HighScoresScreen::highlighted_place() const { return impl_->place; }
+const fw::StringSpot& HighScoresScreen::adventure_header() const { return impl_->adventure_header; }
+const fw::StringSpot& HighScoresScreen::survival_header() const { return impl_->survival_header; }
 
 HighScoresScreen::HighScoresScreen(App& app, const std::string& mode, int place, int points)
     : fw::BasicScreen(dynamic_cast<fw::ScreenSystem*>(app.screen_system()), scores_path),

@@ -8,6 +8,9 @@
 #include "corva/fw/gui/BasicScreen.h"
 
 namespace corva {
+namespace fw {
+class StringSpot;
+}  // namespace fw
 namespace lumbrel {
 
 class App;
@@ -22,6 +25,9 @@ class HighScoresScreen : public fw::BasicScreen {
   // (-1: none).
   const std::string& highlighted_mode() const;
   int highlighted_place() const;
+  // The headers over the two tables, as laid out.
+  const fw::StringSpot& adventure_header() const;
+  const fw::StringSpot& survival_header() const;
 
   // Escape and Enter close the popup, as its ok button does.
   void on_escape() override;

@@ -276,6 +276,7 @@ fw::ImageCheckButton& OptionsScreen::acceleration_button() const { return *impl_
 fw::ImageCheckButton& OptionsScreen::custom_cursor_button() const { return *impl_->custom_cursor; }
 fw::StringButton& OptionsScreen::ok_button() const { return *impl_->ok; }
 fw::StringButton& OptionsScreen::cancel_button() const { return *impl_->cancel; }
+const fw::StringSpot& OptionsScreen::title() const { return impl_->title; }
 int OptionsScreen::slider_music_id() const { return impl_->slider_music_id; }
 int OptionsScreen::slider_sound_handle() const { return impl_->slider_sound_handle; }
 

@@ -9,6 +9,7 @@ namespace fw {
 class ImageCheckButton;
 class Slidebar;
 class StringButton;
+class StringSpot;
 }  // namespace fw
 namespace lumbrel {
 
@@ -39,6 +40,8 @@ class OptionsScreen : public fw::BasicScreen {
   fw::ImageCheckButton& custom_cursor_button() const;
   fw::StringButton& ok_button() const;
   fw::StringButton& cancel_button() const;
+  // The title over the popup, as laid out.
+  const fw::StringSpot& title() const;
   // The song id of the music slider's sample (-1 before it loaded) and the
   // play handle of the sound slider's last sample (-1 before the first).
   int slider_music_id() const;

@@ -257,6 +257,7 @@ ListBoxControl& SelectUserScreen::list() const { return *impl_->list; }
 fw::StringButton& SelectUserScreen::ok_button() const { return *impl_->ok; }
 fw::StringButton& SelectUserScreen::new_button() const { return *impl_->add; }
 fw::StringButton& SelectUserScreen::delete_button() const { return *impl_->remove; }
+const fw::StringSpot& SelectUserScreen::header() const { return impl_->header; }
 const boost::shared_ptr<fw::BasicScreen>& SelectUserScreen::popup() const { return impl_->popup; }
 
 // ---------------------------------------------------------------------------
@@ -347,6 +348,7 @@ fw::ScreenEffect* NewUserScreen::create_push_effect() {
 fw::EditBox& NewUserScreen::edit() const { return *impl_->edit; }
 fw::StringButton& NewUserScreen::ok_button() const { return *impl_->ok; }
 fw::StringButton& NewUserScreen::cancel_button() const { return *impl_->cancel; }
+const fw::StringSpot& NewUserScreen::header() const { return impl_->header; }
 
 }  // namespace lumbrel
 }  // namespace corva

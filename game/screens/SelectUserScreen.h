@@ -10,6 +10,7 @@ namespace fw {
 class EditBox;
 class ScreenSystem;
 class StringButton;
+class StringSpot;
 }  // namespace fw
 namespace lumbrel {
 
@@ -36,6 +37,8 @@ class SelectUserScreen : public fw::BasicScreen {
   fw::StringButton& ok_button() const;
   fw::StringButton& new_button() const;
   fw::StringButton& delete_button() const;
+  // The header over the list, as laid out.
+  const fw::StringSpot& header() const;
   // The popup pushed last (new-user screen or delete confirmation), or null.
   const boost::shared_ptr<fw::BasicScreen>& popup() const;
 
@@ -71,6 +74,8 @@ class NewUserScreen : public fw::BasicScreen {
   fw::EditBox& edit() const;
   fw::StringButton& ok_button() const;
   fw::StringButton& cancel_button() const;
+  // The header over the name field, as laid out.
+  const fw::StringSpot& header() const;
 
  protected:
   void on_activate() override;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "corva/fw/properties/GuiTypes.h"
+#include "game/levels/TutorialPlaces.h"
 
 namespace Pax {
 class Graphics;

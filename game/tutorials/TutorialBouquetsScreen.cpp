@@ -74,8 +74,11 @@ struct TutorialBouquetsScreen::Impl {
     boost::shared_ptr<fw::Control> content = make_tutorial_content(exclamation, tutorial_bouquets_screen_cpp::the_skin().text(text));
     const math::Dimensions2<int> d = content->dimensions();
     content->set_dimensions(math::Dimensions2<int>(d.width + 23, d.height));
-    balloon = make_tutorial_balloon(content, flip_horizontal, flip_vertical);
-    place_tutorial_baloon_free(*balloon, point);
+    // The content places each step's balloon; the step is named as its text.
+    const TutorialBalloonPlace place =
+        tutorial_balloon_place(text.substr(text.rfind('@') + 1), point, flip_horizontal, flip_vertical);
+    balloon = make_tutorial_balloon(content, place.flip_horizontal, place.flip_vertical);
+    place_tutorial_baloon_free(*balloon, place.point);
     add_to_widget_manager(*balloon);
     click_handler.reset(new TutorialClickHandler(
         balloon->content(), [this](const math::Point2<int>& p) { on_click(p); }, false));

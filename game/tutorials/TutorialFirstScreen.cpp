@@ -196,8 +196,11 @@ struct TutorialFirstScreen::Impl : GameEventsListener {
     hide_baloon();
     boost::shared_ptr<fw::Control> content = make_tutorial_content(exclamation, step_text(text_path));
     add_dagger(*content, handler);
-    balloon = make_tutorial_balloon(content, flip_horizontal, flip_vertical);
-    place_tutorial_baloon(*balloon, point);
+    // The content places each step's balloon; the step is named as its text.
+    const TutorialBalloonPlace place =
+        tutorial_balloon_place(text_path.substr(text_path.rfind('@') + 1), point, flip_horizontal, flip_vertical);
+    balloon = make_tutorial_balloon(content, place.flip_horizontal, place.flip_vertical);
+    place_tutorial_baloon(*balloon, place.point);
     add_to_widget_manager(*balloon);
   }
 

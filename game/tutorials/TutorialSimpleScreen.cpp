@@ -57,23 +57,29 @@ struct TutorialSimpleScreen::Impl {
     boost::shared_ptr<fw::Control> content = make_tutorial_content(exclamation, corva::widen(text));
     const math::Dimensions2<int> d = content->dimensions();
     content->set_dimensions(math::Dimensions2<int>(d.width + 23, d.height));
-    balloon = make_tutorial_balloon(content, flip_horizontal, flip_vertical);
+    // The content places the balloon of each tutorial, named by its id.
+    TutorialBalloonPlace place = tutorial_balloon_place(id, point, flip_horizontal, flip_vertical);
+    balloon = make_tutorial_balloon(content, place.flip_horizontal, place.flip_vertical);
     // Near the left or top edge the balloon turns by itself, unless its
-    // maker chose the sides.
-    if (!flip_horizontal && !flip_vertical) {
+    // maker or the content chose the sides; the content's offset turns with
+    // it, so a tail aimed at the top of a cell reaches its bottom once the
+    // balloon hangs below.
+    if (!place.flip_horizontal && !place.flip_vertical) {
       const math::Dimensions2<int> size = balloon->dimensions();
       bool turned = false;
-      if (point.x - size.width <= 0) {
+      if (place.point.x - size.width <= 0) {
         balloon->flip_horizontal();
+        place.point.x -= 2 * place.offset.x;
         turned = true;
       }
-      if (point.y - size.height <= 0) {
+      if (place.point.y - size.height <= 0) {
         balloon->flip_vertical();
+        place.point.y -= 2 * place.offset.y;
         turned = true;
       }
       if (turned) balloon->set_content(content);
     }
-    place_tutorial_baloon_free(*balloon, point);
+    place_tutorial_baloon_free(*balloon, place.point);
     add_to_widget_manager(*balloon);
     click_handler.reset(
         new TutorialClickHandler(balloon->content(), [this](const math::Point2<int>&) { clicked = true; }, true));

@@ -27,6 +27,7 @@
 #include "game/session/GameSession.h"
 #include "game/state/StateFiles.h"
 #include "platform/window/Headless.h"
+#include "tests/content/ShippedApp.h"
 #include "tests/content/ShippedContent.h"
 
 using namespace content_test;
@@ -52,19 +53,10 @@ struct Notices : ShippedSkin {
   void SetUp() override {
     ShippedSkin::SetUp();
     if (HasFatalFailure()) return;
-    corva::fw::skin()->load_resources("Common");
-    platform::set_window_system(&windows);
-    static const char* args[] = {"test_content"};
-    Pax::PaxAppBase::SetCommandLineArgs(1, args);
-    // The application makes its program's folder current: the test stays in
-    // the data folder.
-    app.reset(new corva::lumbrel::App);
-    ASSERT_EQ(chdir(game_dir), 0);
+    start_app(windows, app);
   }
   void TearDown() override {
-    app.reset();
-    Pax::SetAppHost(&host);
-    platform::set_window_system(nullptr);
+    stop_app(app, host);
     ShippedSkin::TearDown();
   }
   // The box of the picture's opaque part.

@@ -54,6 +54,7 @@
 #include "game/levels/Levels.h"
 #include "game/session/Game.h"
 #include "game/stat/GameStat.h"
+#include "tests/content/EveryLevel.h"
 #include "tests/content/ShippedContent.h"
 #include "tests/game/boardplay/FakePlay.h"
 #include "tests/support/TempFolder.h"
@@ -588,42 +589,38 @@ std::string first_move(corva::lumbrel::Level& level) {
 // its controls look up is missing.
 TEST_F(PlayingSkin, EveryShippedLevelBuildsAndRuns) {
   corva::lumbrel::set_game_sound_player([](const std::string&) {});
-  for (const char* mode : {"adventure", "survival"}) {
-    Levels levels(std::string("root/") + mode, levels_file);
-    for (const auto& entry : levels.locations())
-      for (int index = 0; index < levels.level_count(entry.first); ++index) {
-        SCOPED_TRACE(std::string(mode) + " " + entry.first + " " + std::to_string(index));
-        corva::lumbrel::Game game(mode);
-        corva::fw::Control screen;
-        screen.set_dimensions(corva::math::Dimensions2<int>(800, 600));
-        try {
-          ASSERT_TRUE(game.start_level(entry.first, index));
-          corva::lumbrel::Level* level = game.level();
-          level->create_controls(screen);
-          level->start_board_arrival();
-          for (int frame = 0; frame < 100; ++frame) game.update(0.05f);
-          ASSERT_TRUE(level->board_manager());
-          // Cards and falling flowers are not played on the board.
-          const std::string& kind = level->record().mode;
-          if (kind != "find_pairs" && kind != "shoot_flowers") {
-            const corva::lumbrel::BoardRecord& record = level->record().board;
-            EXPECT_EQ(record.width, level->board().width());
-            EXPECT_EQ(record.height, level->board().height());
-          }
-          EXPECT_FALSE(level->board_arriving());
-          // Nothing was played yet: no level may be lost or won by itself.
-          EXPECT_FALSE(level->is_level_failed());
-          EXPECT_FALSE(level->is_level_complete());
-          EXPECT_EQ("", first_move(*level));
-          level->release_controls();
-        } catch (const std::exception& e) {
-          ADD_FAILURE() << e.what();
-        } catch (const char* text) {
-          ADD_FAILURE() << text;
-        }
-        game.drop_level();
+  for_every_level(levels_file, [&](const std::string& mode, const std::string& location, int index,
+                                   const corva::lumbrel::LevelRecord&) {
+    corva::lumbrel::Game game(mode);
+    corva::fw::Control screen;
+    screen.set_dimensions(corva::math::Dimensions2<int>(800, 600));
+    try {
+      ASSERT_TRUE(game.start_level(location, index));
+      corva::lumbrel::Level* level = game.level();
+      level->create_controls(screen);
+      level->start_board_arrival();
+      for (int frame = 0; frame < 100; ++frame) game.update(0.05f);
+      ASSERT_TRUE(level->board_manager());
+      // Cards and falling flowers are not played on the board.
+      const std::string& kind = level->record().mode;
+      if (kind != "find_pairs" && kind != "shoot_flowers") {
+        const corva::lumbrel::BoardRecord& record = level->record().board;
+        EXPECT_EQ(record.width, level->board().width());
+        EXPECT_EQ(record.height, level->board().height());
       }
-  }
+      EXPECT_FALSE(level->board_arriving());
+      // Nothing was played yet: no level may be lost or won by itself.
+      EXPECT_FALSE(level->is_level_failed());
+      EXPECT_FALSE(level->is_level_complete());
+      EXPECT_EQ("", first_move(*level));
+      level->release_controls();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const char* text) {
+      ADD_FAILURE() << text;
+    }
+    game.drop_level();
+  });
   corva::lumbrel::set_game_sound_player(corva::lumbrel::GameSoundPlayer());
 }
 
@@ -1236,16 +1233,18 @@ TEST_F(LevelLayout, PopupPartsFitTheirPopups) {
   // The end screens' headers, centred on their points, fit across the popup.
   const boost::shared_ptr<Pax::Font> headers = skin->find_font("root/fonts/headers");
   ASSERT_TRUE(headers);
-  const std::vector<std::pair<std::string, std::string>> titles = {
-      {o + "/header", "root/headers/@game_over"},
-      {a + "/header_1", "root/headers/@adventure_complete_1"},
-      {a + "/header_2", "root/headers/@adventure_complete_2"}};
-  for (const auto& t : titles) {
+  struct Title {
+    std::string popup, spot, text;
+  };
+  const std::vector<Title> titles = {{o, o + "/header", "root/headers/@game_over"},
+                                     {a, a + "/header_1", "root/headers/@adventure_complete_1"},
+                                     {a, a + "/header_2", "root/headers/@adventure_complete_2"}};
+  for (const Title& t : titles) {
     int x = 0, y = 0;
-    ASSERT_TRUE(pair(t.first, "position", x, y)) << t.first;
-    const int width = headers->StringWidth(skin->text(t.second));
-    EXPECT_GE(x - width / 2, 12) << t.first;
-    EXPECT_LE(x + width / 2, 480 - 12) << t.first;
+    ASSERT_TRUE(pair(t.spot, "position", x, y)) << t.spot;
+    const int width = headers->StringWidth(skin->text(t.text));
+    EXPECT_GE(x - width / 2, 12) << t.spot;
+    EXPECT_LE(x + width / 2, inside_popup(t.popup).right - 12) << t.spot;
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The shipped data folder as the program reads it: the tests run in the
-// folder, and the skin, texts and property files of language "en" are loaded
+// folder, and the skin, texts and property files of a language are loaded
 // over a resource manager that reads the real files. Nothing is written back.
 
 #include <gtest/gtest.h>
@@ -8,10 +8,13 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "corva/fw/LanguageText.h"
 #include "corva/fw/gui/GuiConstants.h"
@@ -48,21 +51,42 @@ struct InGameFolder : ::testing::Test {
   std::string previous;
 };
 
-// The skins, property files and manifest of language "en" as start-up makes
-// them, over a resource manager that loads the real files. Nothing is written
-// back: the property managers are read-only.
+// The languages of the data folder: each folder under xml/ that holds its
+// skin (xml/LANG/skin_LANG.xml), sorted.
+inline std::vector<std::string> shipped_languages() {
+  std::vector<std::string> languages;
+  for (const auto& entry : std::filesystem::directory_iterator("xml")) {
+    const std::string lang = entry.path().filename().string();
+    if (entry.is_directory() && std::filesystem::is_regular_file(entry.path() / ("skin_" + lang + ".xml")))
+      languages.push_back(lang);
+  }
+  std::sort(languages.begin(), languages.end());
+  return languages;
+}
+
+// The skins, property files and manifest of a language (at first "en") as
+// start-up makes them, over a resource manager that loads the real files.
+// Nothing is written back: the property managers are read-only.
 struct ShippedSkin : InGameFolder {
   void SetUp() override {
     InGameFolder::SetUp();
+    open_language("en");
+  }
+  void TearDown() override {
+    close_language();
+    InGameFolder::TearDown();
+  }
+  void open_language(const std::string& lang) {
     using namespace corva::fw;
+    const std::string folder = "xml/" + lang + "/";
     selecter.reset(new PropertyManagerSelecter);
     selecter->set_read_only();
-    selecter->register_property_manager(names::lang_property_manager_id, "xml/en/properties_en.xml");
+    selecter->register_property_manager(names::lang_property_manager_id, folder + "properties_" + lang + ".xml");
     selecter->register_property_manager(names::common_property_manager_id, "xml/properties.xml");
     PropertyManagerSelecter::set_instance(selecter);
-    Skin::set_language("en");
-    Skin::set_skin_file("xml/en/skin_en.xml");
-    Skin::set_language_text_file("xml/en/en.xml");
+    Skin::set_language(lang.c_str());
+    Skin::set_skin_file((folder + "skin_" + lang + ".xml").c_str());
+    Skin::set_language_text_file((folder + lang + ".xml").c_str());
     Skin::set_resources_file("xml/resource.xml");
     Skin::set_local_resources_file("");
     Skin::set_data_root("data/");
@@ -74,14 +98,13 @@ struct ShippedSkin : InGameFolder {
     Skin::create_common(manager.get());
     corva::fw::LanguageText::set_save_enabled_all(false);
   }
-  void TearDown() override {
+  void close_language() {
     Skin::destroy();
     Skin::destroy_common();
     corva::fw::LanguageText::close_all();
     manager.reset();
     corva::fw::PropertyManagerSelecter::set_instance(boost::shared_ptr<corva::fw::PropertyManagerSelecter>());
     selecter.reset();
-    InGameFolder::TearDown();
   }
   corva::properties::PropertyManager* scope(const std::string& id) { return selecter->manager(id); }
   bool has_property(const std::string& id, const std::string& set, const std::string& name) {

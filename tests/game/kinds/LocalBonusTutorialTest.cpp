@@ -275,6 +275,28 @@ TEST_F(Tutorial, ClosingABalloonBringsTheNextCellAtOnce) {
 }
 
 // Without a running level nothing is checked.
+// The content moves a balloon's tip by the explanation's key; a balloon the
+// window's top edge turns below its point takes the offset turned with it,
+// so a tail aimed above a cell reaches as far below it.
+TEST_F(Tutorial, TheContentsOffsetMovesTheTipAndTurnsWithTheBalloon) {
+  add(lang(), "root/tutorial_baloons/bonus_hint_bomb", "offset", "0; -10");
+  add(lang(), "root/tutorial_baloons/bonus_hint_sota", "offset", "0; -150");
+  make({{3, 1, "bomb", 0}});
+  ASSERT_TRUE(tutorial->is_showing());
+  const Point2<int> bomb = centre(3, 1);
+  EXPECT_EQ(placed("Bomb", Point2<int>(bomb.x, bomb.y - 10)), tutorial->balloon()->tooltip()->position());
+
+  make({{1, 0, "sota", 0}});
+  ASSERT_TRUE(tutorial->is_showing());
+  const corva::fw::Tooltip& shown = *tutorial->balloon()->tooltip();
+  EXPECT_TRUE(shown.is_flipped_vertical());
+  boost::shared_ptr<TooltipWithDagger> below = make_dagger_tooltip("Sota", [] {});
+  below->tooltip()->flip_vertical();
+  const Point2<int> sota = centre(1, 0);
+  place_tooltip_at(*below->tooltip(), sota.x, sota.y + 150, 15);
+  EXPECT_EQ(below->tooltip()->position(), shown.position());
+}
+
 TEST_F(Tutorial, NoLevelNoBalloon) {
   make({{4, 2, "bomb", 0}}, {}, {}, false);
   session.current = nullptr;

@@ -34,13 +34,13 @@ struct SimpleTutorial : TutorialScene {
     screen.reset();
     TutorialScene::TearDown();
   }
-  TutorialSimpleScreen& open(const Point2<int>& point, bool flip_h, bool flip_v) {
+  TutorialSimpleScreen& open(const Point2<int>& point, bool flip_h, bool flip_v,
+                             const std::string& id = "ill_flower") {
     if (!level) make_level();
     picture.reset(new Pax::MemoryImage);
     picture->Create(800, 600);
     shade_image(*picture);
-    screen = boost::make_shared<TutorialSimpleScreen>(session, picture, "An ill flower", point, "ill_flower",
-                                                      flip_h, flip_v);
+    screen = boost::make_shared<TutorialSimpleScreen>(session, picture, "An ill flower", point, id, flip_h, flip_v);
     system->push_popup(screen);
     return *screen;
   }
@@ -108,6 +108,45 @@ TEST_F(SimpleTutorial, TurnsByItselfOnlyWhenNoFlipWasAsked) {
     ASSERT_TRUE(s.balloon());
     EXPECT_EQ(c.want_h, s.balloon()->is_flipped_horizontal()) << c.point.x << "," << c.point.y;
     EXPECT_EQ(c.want_v, s.balloon()->is_flipped_vertical()) << c.point.x << "," << c.point.y;
+  }
+}
+
+// The content places the balloon of each tutorial id: a tip of its own, an
+// offset from the maker's point that turns with the balloon when the top
+// edge turns it below the point (so a tail aimed at a cell's top reaches the
+// cell's bottom), or the side it hangs on. Without a place the maker's point
+// stands.
+TEST_F(SimpleTutorial, TheContentPlacesTheBalloonByItsId) {
+  make_level();
+  add(lang(), "root/tutorial_baloons/moved", "position", "500; 400");
+  add(lang(), "root/tutorial_baloons/raised", "offset", "0; -25");
+  add(lang(), "root/tutorial_baloons/below", "flip_vertical", "true");
+  struct Case {
+    const char* id;
+    Point2<int> point;
+    Point2<int> tip;  // where the tail ends
+    bool below;       // the balloon hangs below the tip
+  } cases[] = {
+      {"plain", {400, 300}, {400, 300}, false},
+      {"moved", {100, 100}, {500, 400}, false},
+      {"raised", {400, 300}, {400, 275}, false},
+      {"raised", {400, 10}, {400, 35}, true},
+      {"below", {400, 300}, {400, 300}, true},
+  };
+  for (const Case& c : cases) {
+    screen.reset();
+    system->clear();
+    TutorialSimpleScreen& s = open(c.point, false, false, c.id);
+    frame(dt);
+    frame(dt);
+    ASSERT_TRUE(s.balloon()) << c.id;
+    const corva::fw::Tooltip& b = *s.balloon();
+    const Dimensions2<int> size = b.dimensions();
+    EXPECT_FALSE(b.is_flipped_horizontal()) << c.id;
+    EXPECT_EQ(c.below, b.is_flipped_vertical()) << c.id;
+    const Point2<int> want(c.tip.x - size.width + static_cast<int>(b.border_right()) / 2,
+                           c.below ? c.tip.y : c.tip.y - size.height);
+    EXPECT_EQ(want, b.position()) << c.id << " from " << c.point.x << "," << c.point.y;
   }
 }
 
