@@ -276,13 +276,17 @@ struct DrawSetup {
   uint32_t src = 2, dst = 1, blend_op = 1, src_a = 2, dst_a = 1, blend_op_a = 1;
   int64_t pixels = 0;
   // The span path: 32-bit target, stage 0 texture times diffuse (or either
-  // alone), no second stage, no fog. No blend and a source-alpha blend onto
-  // inverse source alpha or onto one are written out; any other blend is
-  // put() pixel by pixel. Filtered textures sample each pixel as the general
-  // stages do.
+  // alone), no second stage, no fog. No blend, a source-alpha blend onto
+  // inverse source alpha or onto one, the same over blend keeping the larger
+  // alpha (what a render-target layer is drawn with) and a whole source onto
+  // inverse source alpha (a premultiplied layer put on screen) are written
+  // out; any other blend is put() pixel by pixel. Filtered textures sample
+  // each pixel as the general stages do.
   bool fast = false;
   int fast_source = 0;  // 0 diffuse only, 1 texture times diffuse, 2 texture only
-  int fast_blend = 0;   // 0 none, 1 over, 2 additive, 3 any other blend, pixel by pixel as put() blends
+  // 0 none, 1 over, 2 additive, 3 any other blend, pixel by pixel as put()
+  // blends, 4 over keeping the larger alpha, 5 premultiplied over
+  int fast_blend = 0;
 
   Argb arg(uint32_t sel, const Argb& diffuse, const Argb& current, const Argb& texture) const {
     Argb v;
@@ -405,6 +409,7 @@ struct DrawSetup {
       o.b = channel(s.b, d.b, src, dst, blend_op);
       o.a = separate ? channel(s.a, d.a, src_a, dst_a, blend_op_a) : channel(s.a, d.a, src, dst, blend_op);
       colour = pack(o);
+      ++counters().pixels_blended_singly;
     }
     write_pixel(p, format, colour);
     ++pixels;
@@ -456,26 +461,40 @@ inline uint32_t weighted(uint32_t c, int a) {
          uint32_t(mul255(int(c >> 8 & 0xFF), a)) << 8 | uint32_t(mul255(int(c & 0xFF), a));
 }
 
-// One pixel of the span path: c written at p as it is (blend 0, or over
-// with a whole alpha), over the target (blend 1) or added to it (blend 2);
-// each channel mul255(c, a) + mul255(d, weight of d), at most 255. An
-// X8R8G8B8 target reads as opaque, as the general blend reads it.
+// One pixel of the span path: c written at p as it is (blend 0, or a blend
+// over with a whole alpha), or blended with the target: each channel
+// mul255(c, a) + mul255(d, weight of d), at most 255, the weight 255 - a
+// (over, blends 1 and 4) or 255 (additive, blend 2); a premultiplied source
+// (blend 5) enters whole, c + mul255(d, 255 - a). Blend 4 keeps the larger
+// of the two alphas. An X8R8G8B8 target reads as opaque, as the general
+// blend reads it.
 inline void blend_pixel(uint8_t* p, uint32_t c, int blend, uint32_t force) {
   const int a = int(c >> 24);
-  if (blend != 0 && !(blend == 1 && a == 255)) {
+  if (blend != 0 && !(blend != 2 && a == 255)) {
     uint32_t d;
     std::memcpy(&d, p, 4);
     d |= force;
-    const int ia = blend == 1 ? 255 - a : 255;
+    const int ia = blend == 2 ? 255 : 255 - a;
     uint32_t o = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-      const int v = mul255(int(c >> shift & 0xFF), a) + mul255(int(d >> shift & 0xFF), ia);
+      const int sc = int(c >> shift & 0xFF);
+      const int v = (blend == 5 ? sc : mul255(sc, a)) + mul255(int(d >> shift & 0xFF), ia);
       o |= uint32_t(v > 255 ? 255 : v) << shift;
     }
+    if (blend == 4) o = (o & 0x00FFFFFFu) | std::max(c & 0xFF000000u, d & 0xFF000000u);
     c = o;
   }
   std::memcpy(p, &c, 4);
 }
+
+#if defined(__x86_64__)
+// The alpha bytes of four blended pixels replaced by the larger of the
+// source's and the target's (blend 4).
+inline __m128i larger_alpha(__m128i out, __m128i src, __m128i d) {
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  return _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, _mm_max_epu8(src, d)));
+}
+#endif
 
 // n pixels of one colour c written into a 32-bit row with blend_pixel.
 void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target) {
@@ -484,19 +503,24 @@ void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target)
   int i = 0;
 #if defined(__x86_64__)
   if (vector_spans()) {
-    if (blend == 0 || (blend == 1 && a == 255)) {
+    if (blend == 0 || (blend != 2 && a == 255)) {
       const __m128i v = _mm_set1_epi32(int32_t(c));
       for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + size_t(i) * 4), v);
     } else {
-      // mul255(c, a) is the same for every pixel; mul255(d, 255) is d itself.
-      const __m128i s = _mm_set1_epi32(int32_t(weighted(c, a))), f = _mm_set1_epi32(int32_t(force));
-      const __m128i zero = _mm_setzero_si128(), w = _mm_set1_epi16(int16_t(blend == 1 ? 255 - a : 255));
+      // mul255(c, a) is the same for every pixel (c itself when
+      // premultiplied); mul255(d, 255) is d itself.
+      const __m128i s = _mm_set1_epi32(int32_t(blend == 5 ? c : weighted(c, a))), f = _mm_set1_epi32(int32_t(force));
+      const __m128i src = _mm_set1_epi32(int32_t(c));
+      const __m128i zero = _mm_setzero_si128(), w = _mm_set1_epi16(int16_t(blend == 2 ? 255 : 255 - a));
       for (; i + 4 <= n; i += 4) {
         uint8_t* q = p + size_t(i) * 4;
-        __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), f);
-        if (blend == 1)
+        const __m128i old = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), f);
+        __m128i d = old;
+        if (blend != 2)
           d = _mm_packus_epi16(mul255_16(_mm_unpacklo_epi8(d, zero), w), mul255_16(_mm_unpackhi_epi8(d, zero), w));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_adds_epu8(d, s));
+        __m128i out = _mm_adds_epu8(d, s);
+        if (blend == 4) out = larger_alpha(out, src, old);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
       }
     }
   }
@@ -527,11 +551,13 @@ int texel_span(uint8_t* p, const uint32_t* c, int n, int blend, bool opaque_targ
         const __m128i slo = _mm_unpacklo_epi8(src, zero), shi = _mm_unpackhi_epi8(src, zero);
         const __m128i alo = alpha_16(slo), ahi = alpha_16(shi);
         __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-        if (blend == 1) {
+        if (blend != 2) {
           dlo = mul255_16(dlo, _mm_sub_epi16(full, alo));
           dhi = mul255_16(dhi, _mm_sub_epi16(full, ahi));
         }
-        out = _mm_packus_epi16(_mm_add_epi16(mul255_16(slo, alo), dlo), _mm_add_epi16(mul255_16(shi, ahi), dhi));
+        const __m128i wlo = blend == 5 ? slo : mul255_16(slo, alo), whi = blend == 5 ? shi : mul255_16(shi, ahi);
+        out = _mm_packus_epi16(_mm_add_epi16(wlo, dlo), _mm_add_epi16(whi, dhi));
+        if (blend == 4) out = larger_alpha(out, src, d);
       }
       out = _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
@@ -1028,6 +1054,8 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
     if (!s.blend) blend_kind = 0;
     else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 6) blend_kind = 1;
     else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 2) blend_kind = 2;
+    else if (s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 6 && s.blend_op_a == 5) blend_kind = 4;
+    else if (!s.separate && s.blend_op == 1 && s.src == 2 && s.dst == 6) blend_kind = 5;
     const bool test_ok = !s.alpha_test || s.alpha_func == 5 || s.alpha_func == 8;
     s.fast = source >= 0 && test_ok && s.op[1] == 1 && !s.fog && s.bpp == 4 &&
              (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8) && !test_config().general_path_only;
