@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -544,9 +546,17 @@ int texel_span(uint8_t* p, const uint32_t* c, int n, int blend, bool opaque_targ
       uint8_t* q = p + size_t(i) * 4;
       const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
       const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-      const __m128i pass = _mm_cmpgt_epi32(_mm_srli_epi32(src, 24), limit);
+      const __m128i alphas = _mm_srli_epi32(src, 24);
+      const __m128i pass = _mm_cmpgt_epi32(alphas, limit);
       __m128i out = src;
-      if (blend != 0) {
+      // Four whole alphas over: the texels themselves; four alphas 0 over or
+      // added: the target as it reads.
+      auto all = [](__m128i m) { return _mm_movemask_ps(_mm_castsi128_ps(m)) == 0xF; };
+      const bool whole = blend != 2 && all(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(255)));
+      const bool none = blend != 0 && blend != 5 && all(_mm_cmpeq_epi32(alphas, zero));
+      if (none) {
+        out = _mm_or_si128(old, f);
+      } else if (blend != 0 && !whole) {
         const __m128i d = _mm_or_si128(old, f);
         const __m128i slo = _mm_unpacklo_epi8(src, zero), shi = _mm_unpackhi_epi8(src, zero);
         const __m128i alo = alpha_16(slo), ahi = alpha_16(shi);
@@ -622,6 +632,70 @@ inline uint32_t point_texel(const Sampler& t, float u, float v) {
 }
 
 #if defined(__x86_64__)
+__attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint32_t format, uint32_t* out);
+#endif
+
+// A texel coordinate of the span path at pixel px, in texels, as the general
+// stages take it: the planes' value over the plane of 1/w rounded to float,
+// times the texture's size (exact in double).
+inline double texel_coordinate(const double* plane, double at_y, double inv, int px, int size) {
+  const float c = float((plane[0] + plane[1] * px + at_y) * inv);
+  return double(c) * size;
+}
+
+// n point-sampled texels of a level span from pixel x on, when their indices
+// step by whole texels: both coordinates are affine in the pixel, so when
+// the coordinates at the two ends lie well inside a texel (a sixteenth from
+// its edges, far more than the rounding of the planes and of the float can
+// move them) and the ends' indices differ by a whole step a pixel, every
+// pixel between lies as well inside the texel of that step, and reads the
+// texel point_texel reads. Both ends inside the texture keep every index
+// inside. False, with nothing read, when the span is not such a run.
+bool texels_in_steps(const Sampler& t, const double* pu, const double* pv, double uy, double vy, double inv, int x,
+                     int n, uint32_t* out) {
+  if (n < 2) return false;
+  const int last = x + n - 1;
+  const double* planes[2] = {pu, pv};
+  const double at_y[2] = {uy, vy};
+  const int sizes[2] = {t.width, t.height};
+  int start[2], step[2];
+  for (int k = 0; k < 2; ++k) {
+    const double* p = planes[k];
+    const double reach =
+        (std::fabs(p[0]) + std::fabs(p[1]) * double(std::max(std::abs(x), std::abs(last))) + std::fabs(at_y[k])) *
+        std::fabs(inv) * sizes[k];
+    if (!(reach < 0x1p30)) return false;
+    const double a = texel_coordinate(p, at_y[k], inv, x, sizes[k]);
+    const double b = texel_coordinate(p, at_y[k], inv, last, sizes[k]);
+    if (!(std::fabs(a) < 0x1p15 && std::fabs(b) < 0x1p15)) return false;
+    const double fa = std::floor(a), fb = std::floor(b), margin = 1.0 / 16;
+    if (a - fa < margin || a - fa > 1 - margin || b - fb < margin || b - fb > 1 - margin) return false;
+    const int ia = int(fa), ib = int(fb);
+    if (unsigned(ia) >= unsigned(sizes[k]) || unsigned(ib) >= unsigned(sizes[k]) || (ib - ia) % (n - 1) != 0)
+      return false;
+    start[k] = ia;
+    step[k] = (ib - ia) / (n - 1);
+  }
+  const uint8_t* q = t.bits + size_t(start[1]) * t.pitch + size_t(start[0]) * t.bpp;
+  int i = 0;
+  if (step[0] == 1 && step[1] == 0) {
+    if (t.format == fmt::a8r8g8b8) {
+      std::memcpy(out, q, size_t(n) * 4);
+      i = n;
+    }
+#if defined(__x86_64__)
+    else if ((t.format == fmt::r5g6b5 || t.format == fmt::a4r4g4b4) && vector_spans() &&
+             corva::g::vector_level() >= corva::g::VectorLevel::avx2)
+      i = widen_row_avx2(q, n, t.format, out);
+#endif
+  }
+  const ptrdiff_t next = ptrdiff_t(step[1]) * t.pitch + ptrdiff_t(step[0]) * t.bpp;
+  for (q += next * i; i < n; ++i, q += next) out[i] = read_pixel(q, t.format, t.palette);
+  counters().texels_read_in_steps += n;
+  return true;
+}
+
+#if defined(__x86_64__)
 // Four R5G6B5 texels (one in the low half of each lane) widened as
 // read_pixel widens one.
 __attribute__((target("avx2"))) inline __m128i widen_565(__m128i v) {
@@ -642,6 +716,18 @@ __attribute__((target("avx2"))) inline __m128i widen_4444(__m128i v) {
       _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF00)), 8),
                    _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF000)), 12)));
   return _mm_or_si128(t, _mm_slli_epi32(t, 4));
+}
+
+// A row of n R5G6B5 or A4R4G4B4 texels widened four at a time as read_pixel
+// widens each; returns the texels done (a whole number of fours).
+__attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint32_t format, uint32_t* out) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v =
+        _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + size_t(i) * 2)), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), format == fmt::r5g6b5 ? widen_565(v) : widen_4444(v));
+  }
+  return i;
 }
 
 // n texels of a level span from pixel x on, four a step: each lane computes
@@ -753,9 +839,9 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
   uint32_t texels[chunk];
   for (int x = lo; x <= hi;) {
     const int n = std::min(chunk, hi - x + 1);
-    int i = 0;
+    int i = !t.linear && level_w && texels_in_steps(t, pu, pv, uy, vy, inv, x, n, texels) ? n : 0;
 #if defined(__x86_64__)
-    if (wide) i = point_texels_avx2(t, pu, pv, uy, vy, inv, x, n, texels);
+    if (wide && i == 0) i = point_texels_avx2(t, pu, pv, uy, vy, inv, x, n, texels);
 #endif
     for (; i < n; ++i) {
       const int px = x + i;

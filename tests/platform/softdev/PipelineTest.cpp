@@ -872,4 +872,51 @@ TEST_F(SpanPath, LayerBlendsAreWrittenOutAsTheGeneralBlendWrites) {
       }
 }
 
+// Point-sampled spans whose texels step by whole texels (one a pixel, a
+// mirrored one, two, or none along a row) are read as runs, and read what
+// the general stages read, byte for byte, in textures of every widened
+// format; so are quads placed so that pixel centres fall on texel edges or
+// a hair beside them, where the run is not taken.
+TEST_F(SpanPath, WholeTexelStepsAreReadAsTheGeneralStagesRead) {
+  for (uint32_t format : {sd::fmt::a8r8g8b8, sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::a4r4g4b4}) {
+    SCOPED_TRACE("texture format " + std::to_string(format));
+    const Setup c{sd::fmt::x8r8g8b8, 1, 2, 2, false, true, false, 0xFFFFFFFFu};
+    sd::Surface* level = Apply(c);
+    sd::Texture* t = nullptr;
+    ASSERT_EQ(device->create_texture(37, 23, 1, 0, format, sd::pool_managed, &t), sd::ok);
+    textures.push_back(t);
+    sd::LockedRect r;
+    ASSERT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
+    const int bytes = sd::bytes_per_pixel(format);
+    for (int y = 0; y < 23; ++y)
+      for (int i = 0; i < 37 * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
+    t->unlock_rect(0);
+    device->set_texture(0, t);
+    std::vector<V> scene;
+    auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+      scene.insert(scene.end(), {TL(x0, y0, c.colour, u0, v0), TL(x1, y0, c.colour, u1, v0), TL(x0, y1, c.colour, u0, v1),
+                                 TL(x1, y0, c.colour, u1, v0), TL(x1, y1, c.colour, u1, v1), TL(x0, y1, c.colour, u0, v1)});
+    };
+    const float nudges[] = {0.0f, 0.5f / 37, 1e-7f, -1e-7f, 0.49f / 37, 0.51f / 37};
+    for (int k = 0; k < 6; ++k) {
+      const float du = nudges[k], left = float(k * 3 + k % 4), top = float(k * 2);
+      // One texel a pixel, mirrored, two a pixel, and one column along rows.
+      quad(left - 0.5f, top - 0.5f, left + 36.5f, top + 22.5f, du, 0, 1 + du, 1);
+      quad(left + 40.5f, top - 0.5f, left + 77.5f, top + 22.5f, 1 + du, 0, du, 1);
+      quad(left - 0.5f, top + 29.5f, left + 17.5f, top + 40.5f, du, 0, 36.0f / 37 + du, 1);
+      quad(left + 40.5f, top + 29.5f, left + 90.5f, top + 40.5f, 0.3f + du, 0.1f, 0.3f + du, 0.9f);
+    }
+    const auto drawn = DrawGeneralThenSpan(level, scene, 77);
+    ASSERT_EQ(drawn.second.first, drawn.first.first);
+    EXPECT_EQ(drawn.second.second, drawn.first.second);
+    const int64_t before = sd::counters().texels_read_in_steps;
+    sd::test_config().plain_spans = true;
+    const auto plain = Draw(level, scene, 77);
+    sd::test_config().plain_spans = false;
+    EXPECT_EQ(plain.first, drawn.first.first);
+    EXPECT_GT(sd::counters().texels_read_in_steps, before);
+    device->set_render_target(0, target);
+  }
+}
+
 }  // namespace
