@@ -25,8 +25,6 @@
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +60,7 @@
 #include "game/tutorials/TutorialFirstScreen.h"
 #include "game/tutorials/TutorialSimpleScreen.h"
 #include "platform/window/Headless.h"
+#include "tests/support/FindControl.h"
 
 namespace {
 
@@ -99,35 +98,16 @@ bool settled() {
   return system && system->no_pending_commands();
 }
 
-// The middle of the first visible control under `widget` whose skin path
-// ends with `name`.
-bool find_in(Pax::Widget* widget, const std::string& name, int& x, int& y) {
-  if (!widget) return false;
-  corva::fw::Control* control = corva::fw::Control::from_widget(widget);
-  if (control && !control->is_visible()) return false;
-  const std::string path = control ? control->name() : std::string();
-  if (control && path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) {
-    const corva::math::Point2<int> at = control->absolute_position();
-    const corva::math::Dimensions2<int> size = control->dimensions();
-    x = at.x + size.width / 2;
-    y = at.y + size.height / 2;
-    return true;
-  }
-  for (Pax::Widget* child : widget->GetChildren())
-    if (find_in(child, name, x, y)) return true;
-  return false;
-}
-
 // The control on the top screen, or (the tutorials' balloons) among the
 // widgets laid over every screen, topmost first.
 bool find_control(const std::string& name, int& x, int& y) {
   auto* screen = dynamic_cast<corva::fw::BasicScreen*>(top_screen());
-  if (screen && screen->control() && find_in(screen->control()->widget(), name, x, y)) return true;
+  if (screen && screen->control() && corva_test::find_control_in(screen->control()->widget(), name, x, y)) return true;
   corva::fw::App* app = the_app();
   if (!app || !app->mWidgetManager) return false;
   const std::list<Pax::Widget*>& over = app->mWidgetManager->GetChildren();
   for (auto it = over.rbegin(); it != over.rend(); ++it)
-    if (corva::fw::Control::from_widget(*it) && find_in(*it, name, x, y)) return true;
+    if (corva::fw::Control::from_widget(*it) && corva_test::find_control_in(*it, name, x, y)) return true;
   return false;
 }
 
@@ -140,6 +120,7 @@ class ScreenTour : public platform::HeadlessWindowSystem {
   std::string failure;
 
   ScreenTour() {
+    bench_support::keep_one_core();
     steps_ = {
         settle<NewUserScreen>(150), measure("new_user_over_list"), [this] {
           auto* popup = dynamic_cast<NewUserScreen*>(top_screen());
@@ -321,40 +302,18 @@ double median(std::vector<double> v) {
 
 // The tour in a child process; its times by case, empty when it failed.
 std::map<std::string, std::vector<double>> tour() {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {};
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    bench_support::keep_one_core();
-    ScreenTour windows;
-    platform::set_window_system(&windows);
-    corva::lumbrel::run_game();
-    platform::set_window_system(nullptr);
+  const size_t count = sizeof cases / sizeof cases[0];
+  const std::vector<double> all = bench_support::game_in_child<ScreenTour>([](ScreenTour& windows) {
+    std::vector<double> values;
     if (!windows.done()) {
       std::fprintf(stderr, "screen_frames_bench: %s\n",
                    windows.failure.empty() ? "the game ended before the tour" : windows.failure.c_str());
-      _exit(1);
+      return values;
     }
-    bool written = true;
-    for (const Case& c : cases) {
-      const std::vector<double>& v = windows.times[c.name];
-      written = written && v.size() == size_t(samples) &&
-                write(pipe_ends[1], v.data(), v.size() * sizeof(double)) == ssize_t(v.size() * sizeof(double));
-    }
-    close(pipe_ends[1]);
-    _exit(written ? 0 : 1);
-  }
-  close(pipe_ends[1]);
-  std::vector<double> all;
-  double value;
-  while (read(pipe_ends[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) all.push_back(value);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  const size_t count = sizeof cases / sizeof cases[0];
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || all.size() != count * samples) return {};
+    for (const Case& c : cases) values.insert(values.end(), windows.times[c.name].begin(), windows.times[c.name].end());
+    return values;
+  });
+  if (all.size() != count * samples) return {};
   std::map<std::string, std::vector<double>> times;
   for (size_t i = 0; i < count; ++i)
     times[cases[i].name].assign(all.begin() + long(i * samples), all.begin() + long((i + 1) * samples));

@@ -167,37 +167,6 @@ class MenuFrames : public platform::HeadlessWindowSystem {
   int menu_frames_ = 0;
 };
 
-// Runs the game in a child process with the window system made by `make`;
-// the child writes the doubles `report` gives into the pipe.
-template <class Windows>
-std::vector<double> in_child(std::vector<double> (*report)(Windows&)) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {};
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    Windows windows;
-    platform::set_window_system(&windows);
-    corva::lumbrel::run_game();
-    const std::vector<double> values = report(windows);
-    platform::set_window_system(nullptr);
-    const ssize_t bytes = static_cast<ssize_t>(values.size() * sizeof(double));
-    const bool written = write(pipe_ends[1], values.data(), values.size() * sizeof(double)) == bytes;
-    close(pipe_ends[1]);
-    _exit(written ? 0 : 1);
-  }
-  close(pipe_ends[1]);
-  std::vector<double> values;
-  double value;
-  while (read(pipe_ends[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) values.push_back(value);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return values;
-}
-
 std::vector<double> first_menu_time(FirstMenuFrame& windows) {
   if (windows.seconds < 0) return {};
   return {windows.seconds, windows.first_frame, windows.first_loading_frame};
@@ -235,7 +204,7 @@ void startup_bench(benchmark::State& state, bool load_progress) {
   }
   double first_frame = 0, first_loading_frame = 0;
   for (auto _ : state) {
-    const std::vector<double> seconds = in_child(first_menu_time);
+    const std::vector<double> seconds = bench_support::game_in_child(first_menu_time);
     if (seconds.size() != 3) {
       state.SkipWithError("the run did not reach the main menu");
       return;
@@ -262,7 +231,7 @@ BENCHMARK(BM_StartupToFirstMenuFrameWithLoadProgress)->UseManualTime()->Iteratio
 
 // The menu's samples, taken once in one run.
 const std::vector<double>& menu_samples() {
-  static const std::vector<double> samples = set_load_progress(false) ? in_child(menu_times) : std::vector<double>();
+  static const std::vector<double> samples = set_load_progress(false) ? bench_support::game_in_child(menu_times) : std::vector<double>();
   return samples;
 }
 

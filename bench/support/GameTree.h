@@ -13,6 +13,10 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include "game/app/RunGame.h"
+#include "platform/window/Window.h"
 
 namespace bench_support {
 
@@ -67,6 +71,43 @@ inline int run_in_game_tree(const char* variable, const std::string& data, const
   std::error_code ignored;
   std::filesystem::remove_all(made, ignored);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// Runs the whole game in a child process on a window system of type Windows
+// (which drives and measures it); the child hands back the doubles `report`
+// gives of it once the game has ended, through a pipe. Empty when the child
+// failed or reported nothing.
+template <class Windows, class Report>
+std::vector<double> game_in_child(Report report) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    Windows windows;
+    platform::set_window_system(&windows);
+    corva::lumbrel::run_game();
+    const std::vector<double> values = report(windows);
+    platform::set_window_system(nullptr);
+    const ssize_t bytes = static_cast<ssize_t>(values.size() * sizeof(double));
+    const bool written = !values.empty() && write(pipe_ends[1], values.data(), size_t(bytes)) == bytes;
+    close(pipe_ends[1]);
+    _exit(written ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  std::vector<double> values;
+  double value;
+  while (read(pipe_ends[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) values.push_back(value);
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return values;
+}
+template <class Windows>
+std::vector<double> game_in_child(std::vector<double> (*report)(Windows&)) {
+  return game_in_child<Windows, std::vector<double> (*)(Windows&)>(report);
 }
 
 }  // namespace bench_support

@@ -630,6 +630,19 @@ class SpanPath : public Pipeline {
             }
     return all;
   }
+  // A 37 x 23 texture of the format, random bytes.
+  sd::Texture* RandomTexture(uint32_t format) {
+    sd::Texture* t = nullptr;
+    EXPECT_EQ(device->create_texture(37, 23, 1, 0, format, sd::pool_managed, &t), sd::ok);
+    textures.push_back(t);
+    sd::LockedRect r;
+    EXPECT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
+    const int bytes = sd::bytes_per_pixel(format);
+    for (int y = 0; y < 23; ++y)
+      for (int i = 0; i < 37 * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
+    t->unlock_rect(0);
+    return t;
+  }
   static std::string Name(const Setup& c) {
     char text[160];
     std::snprintf(text, sizeof text, "format %u blend %d source %d texture %d linear %d clamp %d test %d colour %08X",
@@ -690,16 +703,7 @@ TEST_F(SpanPath, ManyTexelSpansOfOtherFormatsMatchTheGeneralPath) {
       SCOPED_TRACE(Name(c) + " texture format " + std::to_string(format));
       sd::Surface* level = Apply(c);
       // The same texture size in the format under test, random bytes.
-      sd::Texture* t = nullptr;
-      ASSERT_EQ(device->create_texture(37, 23, 1, 0, format, sd::pool_managed, &t), sd::ok);
-      textures.push_back(t);
-      sd::LockedRect r;
-      ASSERT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
-      const int bytes = sd::bytes_per_pixel(format);
-      for (int y = 0; y < 23; ++y)
-        for (int i = 0; i < 37 * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
-      t->unlock_rect(0);
-      device->set_texture(0, t);
+      device->set_texture(0, RandomTexture(format));
       std::vector<V> scene = Scene(c.colour, false);
       // The whole texture at one texel per pixel, as a blit draws it, from
       // columns of every remainder by four: its rows are read four
@@ -882,16 +886,7 @@ TEST_F(SpanPath, WholeTexelStepsAreReadAsTheGeneralStagesRead) {
     SCOPED_TRACE("texture format " + std::to_string(format));
     const Setup c{sd::fmt::x8r8g8b8, 1, 2, 2, false, true, false, 0xFFFFFFFFu};
     sd::Surface* level = Apply(c);
-    sd::Texture* t = nullptr;
-    ASSERT_EQ(device->create_texture(37, 23, 1, 0, format, sd::pool_managed, &t), sd::ok);
-    textures.push_back(t);
-    sd::LockedRect r;
-    ASSERT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
-    const int bytes = sd::bytes_per_pixel(format);
-    for (int y = 0; y < 23; ++y)
-      for (int i = 0; i < 37 * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
-    t->unlock_rect(0);
-    device->set_texture(0, t);
+    device->set_texture(0, RandomTexture(format));
     std::vector<V> scene;
     auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
       scene.insert(scene.end(), {TL(x0, y0, c.colour, u0, v0), TL(x1, y0, c.colour, u1, v0), TL(x0, y1, c.colour, u0, v1),
