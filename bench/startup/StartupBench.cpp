@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -39,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/GameTree.h"
 #include "bench/support/RatioSummary.h"
 #include "corva/fw/app/App.h"
 #include "corva/fw/gui/BasicScreen.h"
@@ -55,7 +55,6 @@
 #include "game/screens/SelectUserScreen.h"
 #include "platform/window/Headless.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -168,37 +167,6 @@ class MenuFrames : public platform::HeadlessWindowSystem {
   int menu_frames_ = 0;
 };
 
-// Runs the game in a child process with the window system made by `make`;
-// the child writes the doubles `report` gives into the pipe.
-template <class Windows>
-std::vector<double> in_child(std::vector<double> (*report)(Windows&)) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {};
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    Windows windows;
-    platform::set_window_system(&windows);
-    corva::lumbrel::run_game();
-    const std::vector<double> values = report(windows);
-    platform::set_window_system(nullptr);
-    const ssize_t bytes = static_cast<ssize_t>(values.size() * sizeof(double));
-    const bool written = write(pipe_ends[1], values.data(), values.size() * sizeof(double)) == bytes;
-    close(pipe_ends[1]);
-    _exit(written ? 0 : 1);
-  }
-  close(pipe_ends[1]);
-  std::vector<double> values;
-  double value;
-  while (read(pipe_ends[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) values.push_back(value);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return values;
-}
-
 std::vector<double> first_menu_time(FirstMenuFrame& windows) {
   if (windows.seconds < 0) return {};
   return {windows.seconds, windows.first_frame, windows.first_loading_frame};
@@ -236,7 +204,7 @@ void startup_bench(benchmark::State& state, bool load_progress) {
   }
   double first_frame = 0, first_loading_frame = 0;
   for (auto _ : state) {
-    const std::vector<double> seconds = in_child(first_menu_time);
+    const std::vector<double> seconds = bench_support::game_in_child(first_menu_time);
     if (seconds.size() != 3) {
       state.SkipWithError("the run did not reach the main menu");
       return;
@@ -263,7 +231,7 @@ BENCHMARK(BM_StartupToFirstMenuFrameWithLoadProgress)->UseManualTime()->Iteratio
 
 // The menu's samples, taken once in one run.
 const std::vector<double>& menu_samples() {
-  static const std::vector<double> samples = set_load_progress(false) ? in_child(menu_times) : std::vector<double>();
+  static const std::vector<double> samples = set_load_progress(false) ? bench_support::game_in_child(menu_times) : std::vector<double>();
   return samples;
 }
 
@@ -368,28 +336,6 @@ void BM_LibpngDecodeCommon(benchmark::State& state) {
 }
 BENCHMARK(BM_LibpngDecodeCommon)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------------------
-// The temporary copy of the data folder
-
-// Copies the data folder's folders into a new temporary folder with this
-// program beside them; empty when that fails.
-std::string make_tree(const std::string& data) {
-  std::string pattern = (fs::temp_directory_path() / "startup-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return std::string();
-  const fs::path tree = pattern;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(data, error)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_directory() || name == "CMakeFiles" || name == "program") continue;
-    fs::copy(entry.path(), tree / name, fs::copy_options::recursive, error);
-    if (error) return std::string();
-  }
-  fs::copy_file("/proc/self/exe", tree / "startup_bench", error);
-  for (const char* folder : {"home", "runtime"}) fs::create_directories(tree / folder, error);
-  fs::permissions(tree / "runtime", fs::perms::owner_all, fs::perm_options::replace, error);
-  return error ? std::string() : tree.string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -397,34 +343,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "The content target is not part of this build: there is no data folder to start on.\n");
   return 0;
 #else
-  const char* tree = std::getenv(tree_variable);
-  if (!tree) {
-    const std::string made = make_tree(STARTUP_GAME_DATA);
-    if (made.empty()) {
-      std::fprintf(stderr, "cannot copy the data folder %s\n", STARTUP_GAME_DATA);
-      return 1;
-    }
-    setenv(tree_variable, made.c_str(), 1);
-    setenv("HOME", (made + "/home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (made + "/home/.local/share").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (made + "/home/.config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (made + "/runtime").c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::string program = made + "/startup_bench";
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      execv(program.c_str(), argv);
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::error_code ignored;
-    fs::remove_all(made, ignored);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-  }
-  if (chdir(tree) != 0) return 1;
+  const int outside = bench_support::run_in_game_tree(tree_variable, STARTUP_GAME_DATA, "startup_bench", argv);
+  if (outside >= 0) return outside;
   const char* app_args[] = {argv[0]};
   Pax::PaxAppBase::SetCommandLineArgs(1, app_args);
   benchmark::Initialize(&argc, argv);

@@ -32,8 +32,16 @@ void BlackWidgetsFaderEffect::DrawWidget(Widget* widget) {
     // Over the device's screen the layer is the device's render target; over
     // a memory image it is a memory image of the application's size.
     Image* dest = wm && wm->mCurG ? wm->mCurG->GetDestImage() : nullptr;
-    mLayer.reset();
-    if (dest && dest->IsD3dScreenImage() && DeviceLayerMaker()) mLayer = DeviceLayerMaker()(width, height);
+    const bool over_device = dest && dest->IsD3dScreenImage() && DeviceLayerMaker();
+    // A device layer clears itself as its drawing begins: the last frame's
+    // serves again while the size holds, so no frame of a standing veil pays
+    // for making and filling a new render target. A memory layer is made new.
+    if (!(mLayer && mLayerOnDevice && over_device && mLayer->mWidth == width && mLayer->mHeight == height)) {
+      mLayer.reset();
+      mLayerOnDevice = false;
+      if (over_device) mLayer = DeviceLayerMaker()(width, height);
+      mLayerOnDevice = mLayer != nullptr;
+    }
     if (!mLayer) {
       auto image = std::make_shared<MemoryImage>();
       image->Create(width, height);
@@ -58,7 +66,8 @@ void BlackWidgetsFaderEffect::DrawLayer(Graphics* g) {
   mLayerReady = 1;
   g->TranslateFloat(-g->mTransX, -g->mTransY);
   g->ResetClipRect();
-  if (mLayer) g->DrawImage(mLayer.get(), 0, 0);
+  // Only a layer drawn into in this frame: a kept one holds the last frame's.
+  if (mLayer && mLayerGraphics) g->DrawImage(mLayer.get(), 0, 0);
   // The application's area; without a host, the whole destination.
   Image* dest = g->GetDestImage();
   const int width = mHost ? mHost->GetAppWidth() : dest->mWidth;
@@ -66,7 +75,7 @@ void BlackWidgetsFaderEffect::DrawLayer(Graphics* g) {
   g->SetColor(Color(0, 0, 0, mAlpha));
   g->FillRect(0, 0, width, height);
   mLayerGraphics.reset();
-  mLayer.reset();
+  if (!mLayerOnDevice) mLayer.reset();
 }
 
 }  // namespace Pax

@@ -44,7 +44,10 @@ class BlackWidgetsFaderEffect : public WidgetsFaderEffect {
   uint8_t mCollecting = 0;
   uint8_t mLayerReady = 0;
   int32_t mAlpha = 128;
+  // The layer image: a memory layer is dropped at the end of each draw, a
+  // device layer (mLayerOnDevice) is kept for the next frame's veil.
   std::shared_ptr<Image> mLayer;
+  bool mLayerOnDevice = false;
   std::shared_ptr<Graphics> mLayerGraphics;
   WidgetHost* mHost;
 };

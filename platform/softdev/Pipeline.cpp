@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -276,13 +278,17 @@ struct DrawSetup {
   uint32_t src = 2, dst = 1, blend_op = 1, src_a = 2, dst_a = 1, blend_op_a = 1;
   int64_t pixels = 0;
   // The span path: 32-bit target, stage 0 texture times diffuse (or either
-  // alone), no second stage, no fog. No blend and a source-alpha blend onto
-  // inverse source alpha or onto one are written out; any other blend is
-  // put() pixel by pixel. Filtered textures sample each pixel as the general
-  // stages do.
+  // alone), no second stage, no fog. No blend, a source-alpha blend onto
+  // inverse source alpha or onto one, the same over blend keeping the larger
+  // alpha (what a render-target layer is drawn with) and a whole source onto
+  // inverse source alpha (a premultiplied layer put on screen) are written
+  // out; any other blend is put() pixel by pixel. Filtered textures sample
+  // each pixel as the general stages do.
   bool fast = false;
   int fast_source = 0;  // 0 diffuse only, 1 texture times diffuse, 2 texture only
-  int fast_blend = 0;   // 0 none, 1 over, 2 additive, 3 any other blend, pixel by pixel as put() blends
+  // 0 none, 1 over, 2 additive, 3 any other blend, pixel by pixel as put()
+  // blends, 4 over keeping the larger alpha, 5 premultiplied over
+  int fast_blend = 0;
 
   Argb arg(uint32_t sel, const Argb& diffuse, const Argb& current, const Argb& texture) const {
     Argb v;
@@ -405,6 +411,7 @@ struct DrawSetup {
       o.b = channel(s.b, d.b, src, dst, blend_op);
       o.a = separate ? channel(s.a, d.a, src_a, dst_a, blend_op_a) : channel(s.a, d.a, src, dst, blend_op);
       colour = pack(o);
+      ++counters().pixels_blended_singly;
     }
     write_pixel(p, format, colour);
     ++pixels;
@@ -456,26 +463,40 @@ inline uint32_t weighted(uint32_t c, int a) {
          uint32_t(mul255(int(c >> 8 & 0xFF), a)) << 8 | uint32_t(mul255(int(c & 0xFF), a));
 }
 
-// One pixel of the span path: c written at p as it is (blend 0, or over
-// with a whole alpha), over the target (blend 1) or added to it (blend 2);
-// each channel mul255(c, a) + mul255(d, weight of d), at most 255. An
-// X8R8G8B8 target reads as opaque, as the general blend reads it.
+// One pixel of the span path: c written at p as it is (blend 0, or a blend
+// over with a whole alpha), or blended with the target: each channel
+// mul255(c, a) + mul255(d, weight of d), at most 255, the weight 255 - a
+// (over, blends 1 and 4) or 255 (additive, blend 2); a premultiplied source
+// (blend 5) enters whole, c + mul255(d, 255 - a). Blend 4 keeps the larger
+// of the two alphas. An X8R8G8B8 target reads as opaque, as the general
+// blend reads it.
 inline void blend_pixel(uint8_t* p, uint32_t c, int blend, uint32_t force) {
   const int a = int(c >> 24);
-  if (blend != 0 && !(blend == 1 && a == 255)) {
+  if (blend != 0 && !(blend != 2 && a == 255)) {
     uint32_t d;
     std::memcpy(&d, p, 4);
     d |= force;
-    const int ia = blend == 1 ? 255 - a : 255;
+    const int ia = blend == 2 ? 255 : 255 - a;
     uint32_t o = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-      const int v = mul255(int(c >> shift & 0xFF), a) + mul255(int(d >> shift & 0xFF), ia);
+      const int sc = int(c >> shift & 0xFF);
+      const int v = (blend == 5 ? sc : mul255(sc, a)) + mul255(int(d >> shift & 0xFF), ia);
       o |= uint32_t(v > 255 ? 255 : v) << shift;
     }
+    if (blend == 4) o = (o & 0x00FFFFFFu) | std::max(c & 0xFF000000u, d & 0xFF000000u);
     c = o;
   }
   std::memcpy(p, &c, 4);
 }
+
+#if defined(__x86_64__)
+// The alpha bytes of four blended pixels replaced by the larger of the
+// source's and the target's (blend 4).
+inline __m128i larger_alpha(__m128i out, __m128i src, __m128i d) {
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  return _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, _mm_max_epu8(src, d)));
+}
+#endif
 
 // n pixels of one colour c written into a 32-bit row with blend_pixel.
 void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target) {
@@ -484,19 +505,24 @@ void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target)
   int i = 0;
 #if defined(__x86_64__)
   if (vector_spans()) {
-    if (blend == 0 || (blend == 1 && a == 255)) {
+    if (blend == 0 || (blend != 2 && a == 255)) {
       const __m128i v = _mm_set1_epi32(int32_t(c));
       for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + size_t(i) * 4), v);
     } else {
-      // mul255(c, a) is the same for every pixel; mul255(d, 255) is d itself.
-      const __m128i s = _mm_set1_epi32(int32_t(weighted(c, a))), f = _mm_set1_epi32(int32_t(force));
-      const __m128i zero = _mm_setzero_si128(), w = _mm_set1_epi16(int16_t(blend == 1 ? 255 - a : 255));
+      // mul255(c, a) is the same for every pixel (c itself when
+      // premultiplied); mul255(d, 255) is d itself.
+      const __m128i s = _mm_set1_epi32(int32_t(blend == 5 ? c : weighted(c, a))), f = _mm_set1_epi32(int32_t(force));
+      const __m128i src = _mm_set1_epi32(int32_t(c));
+      const __m128i zero = _mm_setzero_si128(), w = _mm_set1_epi16(int16_t(blend == 2 ? 255 : 255 - a));
       for (; i + 4 <= n; i += 4) {
         uint8_t* q = p + size_t(i) * 4;
-        __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), f);
-        if (blend == 1)
+        const __m128i old = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), f);
+        __m128i d = old;
+        if (blend != 2)
           d = _mm_packus_epi16(mul255_16(_mm_unpacklo_epi8(d, zero), w), mul255_16(_mm_unpackhi_epi8(d, zero), w));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_adds_epu8(d, s));
+        __m128i out = _mm_adds_epu8(d, s);
+        if (blend == 4) out = larger_alpha(out, src, old);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
       }
     }
   }
@@ -520,18 +546,28 @@ int texel_span(uint8_t* p, const uint32_t* c, int n, int blend, bool opaque_targ
       uint8_t* q = p + size_t(i) * 4;
       const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
       const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-      const __m128i pass = _mm_cmpgt_epi32(_mm_srli_epi32(src, 24), limit);
+      const __m128i alphas = _mm_srli_epi32(src, 24);
+      const __m128i pass = _mm_cmpgt_epi32(alphas, limit);
       __m128i out = src;
-      if (blend != 0) {
+      // Four whole alphas over: the texels themselves; four alphas 0 over or
+      // added: the target as it reads.
+      auto all = [](__m128i m) { return _mm_movemask_ps(_mm_castsi128_ps(m)) == 0xF; };
+      const bool whole = blend != 2 && all(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(255)));
+      const bool none = blend != 0 && blend != 5 && all(_mm_cmpeq_epi32(alphas, zero));
+      if (none) {
+        out = _mm_or_si128(old, f);
+      } else if (blend != 0 && !whole) {
         const __m128i d = _mm_or_si128(old, f);
         const __m128i slo = _mm_unpacklo_epi8(src, zero), shi = _mm_unpackhi_epi8(src, zero);
         const __m128i alo = alpha_16(slo), ahi = alpha_16(shi);
         __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-        if (blend == 1) {
+        if (blend != 2) {
           dlo = mul255_16(dlo, _mm_sub_epi16(full, alo));
           dhi = mul255_16(dhi, _mm_sub_epi16(full, ahi));
         }
-        out = _mm_packus_epi16(_mm_add_epi16(mul255_16(slo, alo), dlo), _mm_add_epi16(mul255_16(shi, ahi), dhi));
+        const __m128i wlo = blend == 5 ? slo : mul255_16(slo, alo), whi = blend == 5 ? shi : mul255_16(shi, ahi);
+        out = _mm_packus_epi16(_mm_add_epi16(wlo, dlo), _mm_add_epi16(whi, dhi));
+        if (blend == 4) out = larger_alpha(out, src, d);
       }
       out = _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
@@ -596,6 +632,70 @@ inline uint32_t point_texel(const Sampler& t, float u, float v) {
 }
 
 #if defined(__x86_64__)
+__attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint32_t format, uint32_t* out);
+#endif
+
+// A texel coordinate of the span path at pixel px, in texels, as the general
+// stages take it: the planes' value over the plane of 1/w rounded to float,
+// times the texture's size (exact in double).
+inline double texel_coordinate(const double* plane, double at_y, double inv, int px, int size) {
+  const float c = float((plane[0] + plane[1] * px + at_y) * inv);
+  return double(c) * size;
+}
+
+// n point-sampled texels of a level span from pixel x on, when their indices
+// step by whole texels: both coordinates are affine in the pixel, so when
+// the coordinates at the two ends lie well inside a texel (a sixteenth from
+// its edges, far more than the rounding of the planes and of the float can
+// move them) and the ends' indices differ by a whole step a pixel, every
+// pixel between lies as well inside the texel of that step, and reads the
+// texel point_texel reads. Both ends inside the texture keep every index
+// inside. False, with nothing read, when the span is not such a run.
+bool texels_in_steps(const Sampler& t, const double* pu, const double* pv, double uy, double vy, double inv, int x,
+                     int n, uint32_t* out) {
+  if (n < 2) return false;
+  const int last = x + n - 1;
+  const double* planes[2] = {pu, pv};
+  const double at_y[2] = {uy, vy};
+  const int sizes[2] = {t.width, t.height};
+  int start[2], step[2];
+  for (int k = 0; k < 2; ++k) {
+    const double* p = planes[k];
+    const double reach =
+        (std::fabs(p[0]) + std::fabs(p[1]) * double(std::max(std::abs(x), std::abs(last))) + std::fabs(at_y[k])) *
+        std::fabs(inv) * sizes[k];
+    if (!(reach < 0x1p30)) return false;
+    const double a = texel_coordinate(p, at_y[k], inv, x, sizes[k]);
+    const double b = texel_coordinate(p, at_y[k], inv, last, sizes[k]);
+    if (!(std::fabs(a) < 0x1p15 && std::fabs(b) < 0x1p15)) return false;
+    const double fa = std::floor(a), fb = std::floor(b), margin = 1.0 / 16;
+    if (a - fa < margin || a - fa > 1 - margin || b - fb < margin || b - fb > 1 - margin) return false;
+    const int ia = int(fa), ib = int(fb);
+    if (unsigned(ia) >= unsigned(sizes[k]) || unsigned(ib) >= unsigned(sizes[k]) || (ib - ia) % (n - 1) != 0)
+      return false;
+    start[k] = ia;
+    step[k] = (ib - ia) / (n - 1);
+  }
+  const uint8_t* q = t.bits + size_t(start[1]) * t.pitch + size_t(start[0]) * t.bpp;
+  int i = 0;
+  if (step[0] == 1 && step[1] == 0) {
+    if (t.format == fmt::a8r8g8b8) {
+      std::memcpy(out, q, size_t(n) * 4);
+      i = n;
+    }
+#if defined(__x86_64__)
+    else if ((t.format == fmt::r5g6b5 || t.format == fmt::a4r4g4b4) && vector_spans() &&
+             corva::g::vector_level() >= corva::g::VectorLevel::avx2)
+      i = widen_row_avx2(q, n, t.format, out);
+#endif
+  }
+  const ptrdiff_t next = ptrdiff_t(step[1]) * t.pitch + ptrdiff_t(step[0]) * t.bpp;
+  for (q += next * i; i < n; ++i, q += next) out[i] = read_pixel(q, t.format, t.palette);
+  counters().texels_read_in_steps += n;
+  return true;
+}
+
+#if defined(__x86_64__)
 // Four R5G6B5 texels (one in the low half of each lane) widened as
 // read_pixel widens one.
 __attribute__((target("avx2"))) inline __m128i widen_565(__m128i v) {
@@ -616,6 +716,18 @@ __attribute__((target("avx2"))) inline __m128i widen_4444(__m128i v) {
       _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF00)), 8),
                    _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF000)), 12)));
   return _mm_or_si128(t, _mm_slli_epi32(t, 4));
+}
+
+// A row of n R5G6B5 or A4R4G4B4 texels widened four at a time as read_pixel
+// widens each; returns the texels done (a whole number of fours).
+__attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint32_t format, uint32_t* out) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v =
+        _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + size_t(i) * 2)), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), format == fmt::r5g6b5 ? widen_565(v) : widen_4444(v));
+  }
+  return i;
 }
 
 // n texels of a level span from pixel x on, four a step: each lane computes
@@ -727,9 +839,9 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
   uint32_t texels[chunk];
   for (int x = lo; x <= hi;) {
     const int n = std::min(chunk, hi - x + 1);
-    int i = 0;
+    int i = !t.linear && level_w && texels_in_steps(t, pu, pv, uy, vy, inv, x, n, texels) ? n : 0;
 #if defined(__x86_64__)
-    if (wide) i = point_texels_avx2(t, pu, pv, uy, vy, inv, x, n, texels);
+    if (wide && i == 0) i = point_texels_avx2(t, pu, pv, uy, vy, inv, x, n, texels);
 #endif
     for (; i < n; ++i) {
       const int px = x + i;
@@ -1028,6 +1140,8 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
     if (!s.blend) blend_kind = 0;
     else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 6) blend_kind = 1;
     else if (!s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 2) blend_kind = 2;
+    else if (s.separate && s.blend_op == 1 && s.src == 5 && s.dst == 6 && s.blend_op_a == 5) blend_kind = 4;
+    else if (!s.separate && s.blend_op == 1 && s.src == 2 && s.dst == 6) blend_kind = 5;
     const bool test_ok = !s.alpha_test || s.alpha_func == 5 || s.alpha_func == 8;
     s.fast = source >= 0 && test_ok && s.op[1] == 1 && !s.fog && s.bpp == 4 &&
              (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8) && !test_config().general_path_only;

@@ -196,6 +196,8 @@ struct Counters {
   int begin_scene = 0, end_scene = 0, draw_primitive = 0, draw_primitive_up = 0;
   int stretch_rect = 0;
   int64_t pixels_drawn = 0;  // pixels written by triangles and lines
+  int64_t pixels_blended_singly = 0;  // of those, blended one by one by the general blend
+  int64_t texels_read_in_steps = 0;   // point-sampled texels read as runs of whole steps
 };
 Counters& counters();
 void reset_counters();

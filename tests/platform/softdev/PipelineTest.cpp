@@ -4,6 +4,7 @@
 // wireframe, stretch copies, and vertices that must not write anywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -629,6 +630,19 @@ class SpanPath : public Pipeline {
             }
     return all;
   }
+  // A 37 x 23 texture of the format, random bytes.
+  sd::Texture* RandomTexture(uint32_t format) {
+    sd::Texture* t = nullptr;
+    EXPECT_EQ(device->create_texture(37, 23, 1, 0, format, sd::pool_managed, &t), sd::ok);
+    textures.push_back(t);
+    sd::LockedRect r;
+    EXPECT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
+    const int bytes = sd::bytes_per_pixel(format);
+    for (int y = 0; y < 23; ++y)
+      for (int i = 0; i < 37 * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
+    t->unlock_rect(0);
+    return t;
+  }
   static std::string Name(const Setup& c) {
     char text[160];
     std::snprintf(text, sizeof text, "format %u blend %d source %d texture %d linear %d clamp %d test %d colour %08X",
@@ -689,16 +703,7 @@ TEST_F(SpanPath, ManyTexelSpansOfOtherFormatsMatchTheGeneralPath) {
       SCOPED_TRACE(Name(c) + " texture format " + std::to_string(format));
       sd::Surface* level = Apply(c);
       // The same texture size in the format under test, random bytes.
-      sd::Texture* t = nullptr;
-      ASSERT_EQ(device->create_texture(37, 23, 1, 0, format, sd::pool_managed, &t), sd::ok);
-      textures.push_back(t);
-      sd::LockedRect r;
-      ASSERT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
-      const int bytes = sd::bytes_per_pixel(format);
-      for (int y = 0; y < 23; ++y)
-        for (int i = 0; i < 37 * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
-      t->unlock_rect(0);
-      device->set_texture(0, t);
+      device->set_texture(0, RandomTexture(format));
       std::vector<V> scene = Scene(c.colour, false);
       // The whole texture at one texel per pixel, as a blit draws it, from
       // columns of every remainder by four: its rows are read four
@@ -754,6 +759,157 @@ TEST_F(SpanPath, ManyTexelSpansMatchTheGeneralPath) {
     const auto& span = drawn.second;
     EXPECT_EQ(span.first, general.first);
     device->set_texture_stage_state(0, 11, 0);
+    device->set_render_target(0, target);
+  }
+}
+
+// The blends of a render-target layer, written out in the span path: a layer
+// is drawn into with the over blend keeping the larger alpha, and put on
+// screen premultiplied (the whole source onto inverse source alpha). Over a
+// table of source alphas and colours with their edge values (alpha 0, 1,
+// 127, 128, 254, 255; channels 0, 1, 127, 128, 254, 255) and targets with
+// theirs, one colour a quad and one texel a pixel, in both 32-bit targets:
+// the span path writes what an independent model of the blend gives, byte
+// for byte, and what the general blend writes, in its vector loops and its
+// plain ones, and blends no pixel one by one.
+TEST_F(SpanPath, LayerBlendsAreWrittenOutAsTheGeneralBlendWrites) {
+  const int alphas[] = {0, 1, 2, 127, 128, 129, 254, 255};
+  const uint32_t colours[] = {0x000000u, 0xFFFFFFu, 0x807F80u, 0x01FE7Fu, 0xC83214u};
+  std::vector<uint32_t> table;
+  for (uint32_t c : colours)
+    for (int a : alphas) table.push_back(uint32_t(a) << 24 | c);
+  std::vector<uint32_t> targets = {0x00000000u, 0xFFFFFFFFu, 0x80808080u, 0x7F01FE00u, 0x00FFFFFFu, 0xFF000000u};
+  for (int i = 0; i < 7; ++i) targets.push_back(Next() * 2654435761u);
+  auto target_at = [&](int x, int y) { return targets[size_t(x * 7 + y * 3) % targets.size()]; };
+  auto sat = [](int v) { return uint32_t(std::min(255, v)); };
+  // The model: every channel Mul(s, a) + Mul(d, 255 - a), at most 255, the
+  // alpha the larger of the two; or premultiplied, s + Mul(d, 255 - a) for
+  // all four. An X8R8G8B8 target reads as opaque.
+  auto model = [&](uint32_t src, uint32_t dst, bool premultiplied, bool opaque) {
+    if (opaque) dst |= 0xFF000000u;
+    const int a = int(src >> 24);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int sc = int(src >> shift & 0xFF), dc = int(dst >> shift & 0xFF);
+      out |= sat((premultiplied ? sc : Mul(sc, a)) + Mul(dc, 255 - a)) << shift;
+    }
+    if (!premultiplied) out = (out & 0x00FFFFFFu) | std::max(src & 0xFF000000u, dst & 0xFF000000u);
+    return out;
+  };
+  const int table_w = 8, table_h = int(table.size()) / table_w;
+  for (uint32_t format : {sd::fmt::a8r8g8b8, sd::fmt::x8r8g8b8})
+    for (const bool premultiplied : {false, true})
+      for (const bool textured : {false, true}) {
+        SCOPED_TRACE(std::string(format == sd::fmt::a8r8g8b8 ? "A8R8G8B8" : "X8R8G8B8") +
+                     (premultiplied ? " premultiplied over" : " over keeping the larger alpha") +
+                     (textured ? ", texels" : ", one colour a quad"));
+        sd::Surface* level = Apply(Setup{format, 1, textured ? 2 : 0, 0, false, true, false, 0xFFFFFFFFu});
+        device->set_render_state(19, premultiplied ? 2 : 5);
+        device->set_render_state(20, 6);
+        device->set_render_state(206, !premultiplied);
+        device->set_render_state(209, 5);
+        if (textured) device->set_texture(0, Texture(table_w, table_h, table));
+        // The source of each pixel drawn, 0 where none is.
+        std::vector<uint32_t> source(size_t(kW) * kH, 0);
+        std::vector<bool> covered(source.size(), false);
+        std::vector<V> scene;
+        auto quad = [&](float x0, float y0, float x1, float y1, uint32_t c) {
+          scene.insert(scene.end(), {TL(x0, y0, c, 0, 0), TL(x1, y0, c, 1, 0), TL(x0, y1, c, 0, 1),
+                                     TL(x1, y0, c, 1, 0), TL(x1, y1, c, 1, 1), TL(x0, y1, c, 0, 1)});
+        };
+        if (textured) {
+          // The table at one texel a pixel, from columns of every remainder by four.
+          for (int k = 0; k < 4; ++k) {
+            const int left = k * 21, top = k * 6;
+            quad(float(left) - 0.5f, float(top) - 0.5f, float(left + table_w) - 0.5f, float(top + table_h) - 0.5f,
+                 0xFFFFFFFFu);
+            for (int y = 0; y < table_h; ++y)
+              for (int x = 0; x < table_w; ++x) {
+                source[size_t(top + y) * kW + size_t(left + x)] = table[size_t(y) * table_w + size_t(x)];
+                covered[size_t(top + y) * kW + size_t(left + x)] = true;
+              }
+          }
+        } else {
+          // One row of 13 pixels an entry, at shifting columns.
+          for (size_t i = 0; i < table.size(); ++i) {
+            const int left = int(i % 4) * 23 + int(i % 3), row = int(i);
+            quad(float(left) - 0.5f, float(row) - 0.5f, float(left + 13) - 0.5f, float(row) + 0.5f, table[i]);
+            for (int x = left; x < left + 13; ++x) {
+              source[size_t(row) * kW + size_t(x)] = table[i];
+              covered[size_t(row) * kW + size_t(x)] = true;
+            }
+          }
+        }
+        const bool opaque = format == sd::fmt::x8r8g8b8;
+        std::vector<uint8_t> expected(size_t(level->pitch()) * kH);
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) {
+            const size_t at = size_t(y) * kW + size_t(x);
+            const uint32_t v = covered[at] ? model(source[at], target_at(x, y), premultiplied, opaque) : target_at(x, y);
+            std::memcpy(&expected[size_t(y) * level->pitch() + size_t(x) * 4], &v, 4);
+          }
+        auto draw = [&] {
+          for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+              const uint32_t v = target_at(x, y);
+              std::memcpy(level->bits() + size_t(y) * level->pitch() + size_t(x) * 4, &v, 4);
+            }
+          const int64_t singly = sd::counters().pixels_blended_singly;
+          EXPECT_EQ(device->draw_primitive_up(4, uint32_t(scene.size() / 3), scene.data(), sizeof(V)), sd::ok);
+          std::vector<uint8_t> bytes(level->bits(), level->bits() + expected.size());
+          return std::make_pair(bytes, sd::counters().pixels_blended_singly - singly);
+        };
+        sd::test_config().general_path_only = true;
+        const auto general = draw();
+        sd::test_config().general_path_only = false;
+        const auto span = draw();
+        sd::test_config().plain_spans = true;
+        const auto plain = draw();
+        sd::test_config().plain_spans = false;
+        EXPECT_EQ(general.first, expected);
+        EXPECT_EQ(span.first, expected);
+        EXPECT_EQ(plain.first, expected);
+        EXPECT_GT(general.second, 0);
+        EXPECT_EQ(span.second, 0);
+        EXPECT_EQ(plain.second, 0);
+        device->set_render_target(0, target);
+      }
+}
+
+// Point-sampled spans whose texels step by whole texels (one a pixel, a
+// mirrored one, two, or none along a row) are read as runs, and read what
+// the general stages read, byte for byte, in textures of every widened
+// format; so are quads placed so that pixel centres fall on texel edges or
+// a hair beside them, where the run is not taken.
+TEST_F(SpanPath, WholeTexelStepsAreReadAsTheGeneralStagesRead) {
+  for (uint32_t format : {sd::fmt::a8r8g8b8, sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::a4r4g4b4}) {
+    SCOPED_TRACE("texture format " + std::to_string(format));
+    const Setup c{sd::fmt::x8r8g8b8, 1, 2, 2, false, true, false, 0xFFFFFFFFu};
+    sd::Surface* level = Apply(c);
+    device->set_texture(0, RandomTexture(format));
+    std::vector<V> scene;
+    auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+      scene.insert(scene.end(), {TL(x0, y0, c.colour, u0, v0), TL(x1, y0, c.colour, u1, v0), TL(x0, y1, c.colour, u0, v1),
+                                 TL(x1, y0, c.colour, u1, v0), TL(x1, y1, c.colour, u1, v1), TL(x0, y1, c.colour, u0, v1)});
+    };
+    const float nudges[] = {0.0f, 0.5f / 37, 1e-7f, -1e-7f, 0.49f / 37, 0.51f / 37};
+    for (int k = 0; k < 6; ++k) {
+      const float du = nudges[k], left = float(k * 3 + k % 4), top = float(k * 2);
+      // One texel a pixel, mirrored, two a pixel, and one column along rows.
+      quad(left - 0.5f, top - 0.5f, left + 36.5f, top + 22.5f, du, 0, 1 + du, 1);
+      quad(left + 40.5f, top - 0.5f, left + 77.5f, top + 22.5f, 1 + du, 0, du, 1);
+      quad(left - 0.5f, top + 29.5f, left + 17.5f, top + 40.5f, du, 0, 36.0f / 37 + du, 1);
+      quad(left + 40.5f, top + 29.5f, left + 90.5f, top + 40.5f, 0.3f + du, 0.1f, 0.3f + du, 0.9f);
+    }
+    const auto drawn = DrawGeneralThenSpan(level, scene, 77);
+    ASSERT_EQ(drawn.second.first, drawn.first.first);
+    EXPECT_EQ(drawn.second.second, drawn.first.second);
+    const int64_t before = sd::counters().texels_read_in_steps;
+    sd::test_config().plain_spans = true;
+    const auto plain = Draw(level, scene, 77);
+    sd::test_config().plain_spans = false;
+    EXPECT_EQ(plain.first, drawn.first.first);
+    EXPECT_GT(sd::counters().texels_read_in_steps, before);
     device->set_render_target(0, target);
   }
 }

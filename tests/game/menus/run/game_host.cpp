@@ -183,6 +183,7 @@
 #include "game/tutorials/TutorialSimpleScreen.h"
 #include "platform/window/Headless.h"
 #include "platform/window/Sdl.h"
+#include "tests/support/FindControl.h"
 #include "tests/support/PngFiles.h"
 
 namespace {
@@ -507,33 +508,16 @@ class Scripted : public Base {
     corva::fw::App* a = app();
     corva::screens::ScreenSystem* system = a ? a->screen_system() : nullptr;
     auto* screen = system ? dynamic_cast<corva::fw::BasicScreen*>(system->top_screen().get()) : nullptr;
-    if (screen && screen->control() && find_in(screen->control()->widget(), name, x, y)) return true;
+    if (screen && screen->control() && corva_test::find_control_in(screen->control()->widget(), name, x, y)) return true;
     if (!over_screens || !a || !a->mWidgetManager) return false;
     const std::list<Pax::Widget*>& over = a->mWidgetManager->GetChildren();
     for (auto it = over.rbegin(); it != over.rend(); ++it) {
       // The screens' own widgets were searched above, or lie below the top.
       if (corva::fw::Control::from_widget(*it) == nullptr) continue;
-      if (find_in(*it, name, x, y)) return true;
+      if (corva_test::find_control_in(*it, name, x, y)) return true;
     }
     return false;
   }
-  static bool find_in(Pax::Widget* widget, const std::string& name, int& x, int& y) {
-    if (!widget) return false;
-    corva::fw::Control* control = corva::fw::Control::from_widget(widget);
-    if (control && !control->is_visible()) return false;
-    const std::string path = control ? control->name() : std::string();
-    if (control && path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) {
-      const corva::math::Point2<int> at = control->absolute_position();
-      const corva::math::Dimensions2<int> size = control->dimensions();
-      x = at.x + size.width / 2;
-      y = at.y + size.height / 2;
-      return true;
-    }
-    for (Pax::Widget* child : widget->GetChildren())
-      if (find_in(child, name, x, y)) return true;
-    return false;
-  }
-
   // Whether the top screen is a tutorial of one balloon.
   bool on_simple_tutorial() {
     corva::fw::App* a = app();
