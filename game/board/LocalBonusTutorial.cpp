@@ -110,11 +110,11 @@ void LocalBonusTutorial::show(const std::string& key, int x, int y, const std::s
   const TutorialBalloonPlace place = tutorial_balloon_place(key, math::Point2<int>(x, y), false, false);
   place_tooltip_at(tooltip, place.point.x, place.point.y, 15);
   // A balloon turned by the window's edge takes the content's offset turned
-  // with it: a tail aimed at the top of a cell reaches its bottom once the
-  // balloon hangs below.
-  if (tooltip.is_flipped_horizontal() || tooltip.is_flipped_vertical())
-    place_tooltip_at(tooltip, x + (tooltip.is_flipped_horizontal() ? -place.offset.x : place.offset.x),
-                     y + (tooltip.is_flipped_vertical() ? -place.offset.y : place.offset.y), 15);
+  // with it.
+  if (tooltip.is_flipped_horizontal() || tooltip.is_flipped_vertical()) {
+    const math::Point2<int> tip = place.turned(tooltip.is_flipped_horizontal(), tooltip.is_flipped_vertical());
+    place_tooltip_at(tooltip, tip.x, tip.y, 15);
+  }
   if (parent_) parent_->add_control(&tooltip);
   Level* level = game_session_ ? game_session_->level() : nullptr;
   if (level && level->board_control()) level->board_control()->disable_selection();

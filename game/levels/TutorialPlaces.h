@@ -17,6 +17,13 @@ struct TutorialBalloonPlace {
   math::Vector2<int> offset;
   bool flip_horizontal = false;
   bool flip_vertical = false;
+  // The tip once the balloon is turned over on the sides given: the
+  // content's offset turns with it, so a tail aimed at the top of a cell
+  // reaches its bottom once the balloon hangs below.
+  math::Point2<int> turned(bool horizontal, bool vertical) const {
+    return math::Point2<int>(horizontal ? point.x - 2 * offset.x : point.x,
+                             vertical ? point.y - 2 * offset.y : point.y);
+  }
 };
 // The place the content gives the step in "root/tutorial_baloons/" + step of
 // the skin: "position" puts the tip there, "offset" moves it from the point

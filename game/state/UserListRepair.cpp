@@ -64,15 +64,11 @@ class ProfilesOnDisk {
   // The first folder by number that no entry names whose whole profile names
   // the player; empty when there is none.
   std::string unlisted_naming(const std::vector<Users::Entry>& entries, const std::string& name) {
-    for (const auto& profile : all())
-      if (profile.second == name && !folder_listed(entries, profile.first)) return profile.first;
-    return std::string();
+    return first_naming(name, [&](const std::string& folder) { return !folder_listed(entries, folder); });
   }
   // Whether a folder but the one given holds a whole profile naming the player.
   bool naming_elsewhere(const std::string& folder, const std::string& name) {
-    for (const auto& profile : all())
-      if (profile.second == name && profile.first != folder) return true;
-    return false;
+    return !first_naming(name, [&](const std::string& other) { return other != folder; }).empty();
   }
   // Whether an entry but the one given lists a folder whose whole profile
   // names the player.
@@ -85,12 +81,18 @@ class ProfilesOnDisk {
   }
   // Whether any whole profile names the player.
   bool any_naming(const std::string& name) {
-    for (const auto& profile : all())
-      if (profile.second == name) return true;
-    return false;
+    return !first_naming(name, [](const std::string&) { return true; }).empty();
   }
 
  private:
+  // The first folder by number whose whole profile names the player and
+  // that `fits`; empty when there is none.
+  template <typename Fits>
+  std::string first_naming(const std::string& name, Fits fits) {
+    for (const auto& profile : all())
+      if (profile.second == name && fits(profile.first)) return profile.first;
+    return std::string();
+  }
   const std::vector<std::pair<std::string, std::string>>& all() {
     if (!read_) {
       for (const std::uint32_t number : numbered_folders_on_disk()) {

@@ -58,28 +58,21 @@ struct TutorialSimpleScreen::Impl {
     const math::Dimensions2<int> d = content->dimensions();
     content->set_dimensions(math::Dimensions2<int>(d.width + 23, d.height));
     // The content places the balloon of each tutorial, named by its id.
-    TutorialBalloonPlace place = tutorial_balloon_place(id, point, flip_horizontal, flip_vertical);
+    const TutorialBalloonPlace place = tutorial_balloon_place(id, point, flip_horizontal, flip_vertical);
     balloon = make_tutorial_balloon(content, place.flip_horizontal, place.flip_vertical);
     // Near the left or top edge the balloon turns by itself, unless its
     // maker or the content chose the sides; the content's offset turns with
-    // it, so a tail aimed at the top of a cell reaches its bottom once the
-    // balloon hangs below.
+    // it.
+    math::Point2<int> tip = place.point;
     if (!place.flip_horizontal && !place.flip_vertical) {
       const math::Dimensions2<int> size = balloon->dimensions();
-      bool turned = false;
-      if (place.point.x - size.width <= 0) {
-        balloon->flip_horizontal();
-        place.point.x -= 2 * place.offset.x;
-        turned = true;
-      }
-      if (place.point.y - size.height <= 0) {
-        balloon->flip_vertical();
-        place.point.y -= 2 * place.offset.y;
-        turned = true;
-      }
-      if (turned) balloon->set_content(content);
+      const bool left = place.point.x - size.width <= 0, top = place.point.y - size.height <= 0;
+      if (left) balloon->flip_horizontal();
+      if (top) balloon->flip_vertical();
+      if (left || top) balloon->set_content(content);
+      tip = place.turned(left, top);
     }
-    place_tutorial_baloon_free(*balloon, place.point);
+    place_tutorial_baloon_free(*balloon, tip);
     add_to_widget_manager(*balloon);
     click_handler.reset(
         new TutorialClickHandler(balloon->content(), [this](const math::Point2<int>&) { clicked = true; }, true));
