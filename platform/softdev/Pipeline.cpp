@@ -530,13 +530,73 @@ void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target)
   for (; i < n; ++i) blend_pixel(p + size_t(i) * 4, c, blend, force);
 }
 
-// n texels c[] (already tinted) written into a 32-bit row with blend_pixel;
-// with the alpha test, texels of alpha ref or less leave their pixel alone.
-// Returns the pixels written.
-int texel_span(uint8_t* p, const uint32_t* c, int n, int blend, bool opaque_target, bool test, int ref) {
+#if defined(__x86_64__)
+// mul255 for sixteen 16-bit lanes, as mul255_16 does it for eight.
+__attribute__((target("avx2"))) inline __m256i mul255_avx2(__m256i x, __m256i y) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(0x80));
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_srli_epi16(t, 8), t), 8);
+}
+__attribute__((target("avx2"))) inline __m256i alpha_avx2(__m256i c) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
+}
+
+// texel_span's loop eight pixels a step on AVX2, the same arithmetic lane by
+// lane; returns the texels done and counts the pixels written.
+__attribute__((target("avx2"))) int texel_span_avx2(uint8_t* p, const uint8_t* c, int n, int blend, uint32_t force,
+                                                    bool test, int ref, int& written) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255), f = _mm256_set1_epi32(int32_t(force));
+  const __m256i limit = _mm256_set1_epi32(test ? ref : -1), whole_alpha = _mm256_set1_epi32(255);
+  const __m256i alpha_bytes = _mm256_set1_epi32(int32_t(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint8_t* q = p + size_t(i) * 4;
+    const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + size_t(i) * 4));
+    const __m256i alphas = _mm256_srli_epi32(src, 24);
+    const __m256i pass = _mm256_cmpgt_epi32(alphas, limit);
+    const int passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+    // Texels that fail the alpha test leave their pixels as they are.
+    if (passed == 0) continue;
+    const bool whole = blend != 2 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, whole_alpha))) == 0xFF;
+    __m256i out = src, old = zero;
+    const bool need_old = passed != 0xFF || (blend != 0 && !whole);
+    if (need_old) old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    if (blend != 0 && !whole) {
+      const __m256i d = _mm256_or_si256(old, f);
+      const bool none = blend != 5 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, zero))) == 0xFF;
+      if (none) {
+        out = d;
+      } else {
+        const __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
+        const __m256i alo = alpha_avx2(slo), ahi = alpha_avx2(shi);
+        __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+        if (blend != 2) {
+          dlo = mul255_avx2(dlo, _mm256_sub_epi16(full, alo));
+          dhi = mul255_avx2(dhi, _mm256_sub_epi16(full, ahi));
+        }
+        const __m256i wlo = blend == 5 ? slo : mul255_avx2(slo, alo), whi = blend == 5 ? shi : mul255_avx2(shi, ahi);
+        out = _mm256_packus_epi16(_mm256_add_epi16(wlo, dlo), _mm256_add_epi16(whi, dhi));
+        if (blend == 4)
+          out = _mm256_or_si256(_mm256_andnot_si256(alpha_bytes, out),
+                                _mm256_and_si256(alpha_bytes, _mm256_max_epu8(src, d)));
+      }
+    }
+    if (passed != 0xFF) out = _mm256_blendv_epi8(old, out, pass);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
+    written += __builtin_popcount(unsigned(passed));
+  }
+  return i;
+}
+#endif
+
+// n texels c (32-bit, already tinted; any alignment) written into a 32-bit
+// row with blend_pixel; with the alpha test, texels of alpha ref or less
+// leave their pixel alone. Returns the pixels written.
+int texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_target, bool test, int ref) {
   const uint32_t force = opaque_target ? 0xFF000000u : 0;
   int i = 0, written = 0;
 #if defined(__x86_64__)
+  if (vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2)
+    i = texel_span_avx2(p, c, n, blend, force, test, ref, written);
   if (vector_spans()) {
     // mul255(c, 255) is c and mul255(d, 0) is 0: over with a whole alpha
     // needs no case of its own.
@@ -544,7 +604,7 @@ int texel_span(uint8_t* p, const uint32_t* c, int n, int blend, bool opaque_targ
     const __m128i limit = _mm_set1_epi32(test ? ref : -1);
     for (; i + 4 <= n; i += 4) {
       uint8_t* q = p + size_t(i) * 4;
-      const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+      const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + size_t(i) * 4));
       const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       const __m128i alphas = _mm_srli_epi32(src, 24);
       const __m128i pass = _mm_cmpgt_epi32(alphas, limit);
@@ -577,8 +637,10 @@ int texel_span(uint8_t* p, const uint32_t* c, int n, int blend, bool opaque_targ
   }
 #endif
   for (; i < n; ++i) {
-    if (test && int(c[i] >> 24) <= ref) continue;
-    blend_pixel(p + size_t(i) * 4, c[i], blend, force);
+    uint32_t texel;
+    std::memcpy(&texel, c + size_t(i) * 4, 4);
+    if (test && int(texel >> 24) <= ref) continue;
+    blend_pixel(p + size_t(i) * 4, texel, blend, force);
     ++written;
   }
   return written;
@@ -631,10 +693,6 @@ inline uint32_t point_texel(const Sampler& t, float u, float v) {
   return t.texel(ix, iy);
 }
 
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint32_t format, uint32_t* out);
-#endif
-
 // A texel coordinate of the span path at pixel px, in texels, as the general
 // stages take it: the planes' value over the plane of 1/w rounded to float,
 // times the texture's size (exact in double).
@@ -643,22 +701,25 @@ inline double texel_coordinate(const double* plane, double at_y, double inv, int
   return double(c) * size;
 }
 
-// n point-sampled texels of a level span from pixel x on, when their indices
-// step by whole texels: both coordinates are affine in the pixel, so when
-// the coordinates at the two ends lie well inside a texel (a sixteenth from
-// its edges, far more than the rounding of the planes and of the float can
-// move them) and the ends' indices differ by a whole step a pixel, every
-// pixel between lies as well inside the texel of that step, and reads the
-// texel point_texel reads. Both ends inside the texture keep every index
-// inside. False, with nothing read, when the span is not such a run.
-bool texels_in_steps(const Sampler& t, const double* pu, const double* pv, double uy, double vy, double inv, int x,
-                     int n, uint32_t* out) {
+// Where a level span's texels start and how they step, when they step by
+// whole texels: both coordinates are affine in the pixel, so when the
+// coordinates at the two ends lie well inside a texel (a sixteenth from its
+// edges, far more than the rounding of the planes and of the float can move
+// them) and the ends' indices differ by a whole step a pixel, every pixel
+// between lies as well inside the texel of that step, and reads the texel
+// point_texel reads. Both ends inside the texture keep every index inside.
+struct TexelRun {
+  const uint8_t* first = nullptr;  // the texel of pixel x
+  int step[2] = {0, 0};            // texels a pixel across and down
+};
+bool run_of_steps(const Sampler& t, const double* pu, const double* pv, double uy, double vy, double inv, int x,
+                  int n, TexelRun& run) {
   if (n < 2) return false;
   const int last = x + n - 1;
   const double* planes[2] = {pu, pv};
   const double at_y[2] = {uy, vy};
   const int sizes[2] = {t.width, t.height};
-  int start[2], step[2];
+  int start[2];
   for (int k = 0; k < 2; ++k) {
     const double* p = planes[k];
     const double reach =
@@ -674,25 +735,33 @@ bool texels_in_steps(const Sampler& t, const double* pu, const double* pv, doubl
     if (unsigned(ia) >= unsigned(sizes[k]) || unsigned(ib) >= unsigned(sizes[k]) || (ib - ia) % (n - 1) != 0)
       return false;
     start[k] = ia;
-    step[k] = (ib - ia) / (n - 1);
+    run.step[k] = (ib - ia) / (n - 1);
   }
-  const uint8_t* q = t.bits + size_t(start[1]) * t.pitch + size_t(start[0]) * t.bpp;
-  int i = 0;
-  if (step[0] == 1 && step[1] == 0) {
+  run.first = t.bits + size_t(start[1]) * t.pitch + size_t(start[0]) * t.bpp;
+  return true;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint32_t format, uint32_t* out);
+#endif
+
+// n texels of a run from its texel i on, as 32-bit texels.
+void read_run(const Sampler& t, const TexelRun& run, int i, int n, uint32_t* out) {
+  const ptrdiff_t next = ptrdiff_t(run.step[1]) * t.pitch + ptrdiff_t(run.step[0]) * t.bpp;
+  const uint8_t* q = run.first + next * i;
+  int k = 0;
+  if (run.step[0] == 1 && run.step[1] == 0) {
     if (t.format == fmt::a8r8g8b8) {
       std::memcpy(out, q, size_t(n) * 4);
-      i = n;
+      k = n;
     }
 #if defined(__x86_64__)
     else if ((t.format == fmt::r5g6b5 || t.format == fmt::a4r4g4b4) && vector_spans() &&
              corva::g::vector_level() >= corva::g::VectorLevel::avx2)
-      i = widen_row_avx2(q, n, t.format, out);
+      k = widen_row_avx2(q, n, t.format, out);
 #endif
   }
-  const ptrdiff_t next = ptrdiff_t(step[1]) * t.pitch + ptrdiff_t(step[0]) * t.bpp;
-  for (q += next * i; i < n; ++i, q += next) out[i] = read_pixel(q, t.format, t.palette);
-  counters().texels_read_in_steps += n;
-  return true;
+  for (q += next * k; k < n; ++k, q += next) out[k] = read_pixel(q, t.format, t.palette);
 }
 
 #if defined(__x86_64__)
@@ -720,8 +789,32 @@ __attribute__((target("avx2"))) inline __m128i widen_4444(__m128i v) {
 
 // A row of n R5G6B5 or A4R4G4B4 texels widened four at a time as read_pixel
 // widens each; returns the texels done (a whole number of fours).
+// Eight texels of either format in the 32-bit lanes of v, likewise.
+__attribute__((target("avx2"))) inline __m256i widen8(__m256i v, uint32_t format) {
+  if (format == fmt::r5g6b5) {
+    const __m256i r = _mm256_srli_epi32(v, 11);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 5), _mm256_set1_epi32(63));
+    const __m256i b = _mm256_and_si256(v, _mm256_set1_epi32(31));
+    const __m256i r8 = _mm256_or_si256(_mm256_slli_epi32(r, 3), _mm256_srli_epi32(r, 2));
+    const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g, 2), _mm256_srli_epi32(g, 4));
+    const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b, 3), _mm256_srli_epi32(b, 2));
+    return _mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)),
+                           _mm256_or_si256(_mm256_slli_epi32(r8, 16), _mm256_or_si256(_mm256_slli_epi32(g8, 8), b8)));
+  }
+  const __m256i t = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(0xF)),
+                      _mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF0)), 4)),
+      _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF00)), 8),
+                      _mm256_slli_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0xF000)), 12)));
+  return _mm256_or_si256(t, _mm256_slli_epi32(t, 4));
+}
+
 __attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint32_t format, uint32_t* out) {
   int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + size_t(i) * 2)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), widen8(v, format));
+  }
   for (; i + 4 <= n; i += 4) {
     const __m128i v =
         _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + size_t(i) * 2)), _mm_setzero_si128());
@@ -792,6 +885,131 @@ __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const do
 }
 #endif
 
+#if defined(__x86_64__)
+// The filtered texel of an A8R8G8B8 texture whose four texels from q lie
+// inside it, with weights wx and wy out of 256, mixed as Sampler::sample
+// mixes them: across each row, then down, rounded.
+__attribute__((target("avx2"))) inline uint32_t bilinear_texel(const uint8_t* q, int32_t pitch, int wx, int wy) {
+  const __m256i across = _mm256_setr_epi32(256 - wx, 256 - wx, 256 - wx, 256 - wx, wx, wx, wx, wx);
+  const __m256i top = _mm256_mullo_epi32(
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))), across);
+  const __m256i bottom = _mm256_mullo_epi32(
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + pitch))), across);
+  const __m128i t = _mm_add_epi32(_mm256_castsi256_si128(top), _mm256_extracti128_si256(top, 1));
+  const __m128i b = _mm_add_epi32(_mm256_castsi256_si128(bottom), _mm256_extracti128_si256(bottom, 1));
+  const __m128i mixed = _mm_srli_epi32(
+      _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(t, _mm_set1_epi32(256 - wy)), _mm_mullo_epi32(b, _mm_set1_epi32(wy))),
+                    _mm_set1_epi32(1 << 15)),
+      16);
+  const __m128i words = _mm_packus_epi32(mixed, mixed);
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+// n filtered texels of a level span of an A8R8G8B8 texture from pixel x on,
+// four a step: each lane finds its coordinates and weights exactly as
+// Sampler::sample does from the coordinates the span loop gives it; a lane
+// whose four texels do not all lie inside the texture, or whose coordinates
+// are not numbers, is sampled by Sampler::sample itself. Returns the texels
+// done.
+__attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const double* pu, const double* pv,
+                                                       double uy, double vy, double inv, int x, int n,
+                                                       uint32_t* out) {
+  if (t.format != fmt::a8r8g8b8 || t.width < 2 || t.height < 2) return 0;
+  const __m256d step = _mm256_setr_pd(0, 1, 2, 3);
+  const __m256d u0 = _mm256_set1_pd(pu[0]), u1 = _mm256_set1_pd(pu[1]), uyv = _mm256_set1_pd(uy);
+  const __m256d v0 = _mm256_set1_pd(pv[0]), v1 = _mm256_set1_pd(pv[1]), vyv = _mm256_set1_pd(vy);
+  const __m256d k = _mm256_set1_pd(inv), w = _mm256_set1_pd(double(t.width)), h = _mm256_set1_pd(double(t.height));
+  const __m256d half = _mm256_set1_pd(0.5), lo = _mm256_set1_pd(-1e9), hi = _mm256_set1_pd(1e9);
+  const __m256d scale = _mm256_set1_pd(256.0);
+  const __m128i last_x = _mm_set1_epi32(t.width - 1), last_y = _mm_set1_epi32(t.height - 1);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d px = _mm256_add_pd(_mm256_set1_pd(double(x + i)), step);
+    const __m128 u = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(u0, _mm256_mul_pd(u1, px)), uyv), k));
+    const __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(v0, _mm256_mul_pd(v1, px)), vyv), k));
+    const __m256d fx = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_cvtps_pd(u), w), half), lo), hi);
+    const __m256d fy = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_cvtps_pd(v), h), half), lo), hi);
+    const __m256d x0 = _mm256_floor_pd(fx), y0 = _mm256_floor_pd(fy);
+    const __m128i ix = _mm256_cvttpd_epi32(x0), iy = _mm256_cvttpd_epi32(y0);
+    const __m128i wx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fx, x0), scale));
+    const __m128i wy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fy, y0), scale));
+    // Inside: 0 <= index < size - 1 across and down.
+    const __m128i inside = _mm_andnot_si128(
+        _mm_or_si128(ix, iy), _mm_and_si128(_mm_cmpgt_epi32(last_x, ix), _mm_cmpgt_epi32(last_y, iy)));
+    const __m128i numbers = _mm_castps_si128(_mm_cmpord_ps(u, v));
+    const int usable = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inside, numbers)));
+    alignas(16) int32_t cx[4], cy[4], kx[4], ky[4];
+    alignas(16) float fu[4], fv[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
+    _mm_store_si128(reinterpret_cast<__m128i*>(kx), wx);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ky), wy);
+    _mm_store_ps(fu, u);
+    _mm_store_ps(fv, v);
+    for (int l = 0; l < 4; ++l)
+      out[i + l] = usable >> l & 1
+                       ? bilinear_texel(t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * 4, t.pitch, kx[l], ky[l])
+                       : t.sample(fu[l], fv[l]);
+  }
+  return i;
+}
+#endif
+
+// The blend of a chunk of n texels at pixel x of row y, as the span path
+// blends: pixel by pixel through put() for blend 3, else written out.
+void blend_texels(DrawSetup& s, uint8_t* row, int x, int y, const uint32_t* texels, int n, bool opaque_target,
+                  bool test) {
+  if (s.fast_blend == 3) {
+    for (int i = 0; i < n; ++i)
+      if (!test || int(texels[i] >> 24) > s.alpha_ref) s.put(x + i, y, texels[i]);
+  } else {
+    s.pixels += texel_span(row + size_t(x) * 4, reinterpret_cast<const uint8_t*>(texels), n, s.fast_blend,
+                           opaque_target, test, s.alpha_ref);
+  }
+}
+
+// The pixels lo to hi of row y from a run of whole texel steps: a row of
+// 32-bit texels is read in place, an opaque row of 16-bit texels that covers
+// its pixels is widened straight into them, any other is read a chunk at a
+// time.
+void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Argb& colour, bool tint) {
+  const Sampler& t = s.tex[0];
+  const bool opaque_target = s.format == fmt::x8r8g8b8;
+  const bool test = s.alpha_test && s.alpha_func == 5;
+  uint8_t* row = s.target + size_t(y) * s.pitch;
+  const int total = hi - lo + 1;
+  counters().texels_read_in_steps += total;
+  const bool across = run.step[0] == 1 && run.step[1] == 0;
+  if (across && !tint && s.fast_blend != 3 && t.format == fmt::a8r8g8b8) {
+    s.pixels += texel_span(row + size_t(lo) * 4, run.first, total, s.fast_blend, opaque_target, test, s.alpha_ref);
+    return;
+  }
+#if defined(__x86_64__)
+  // Opaque texels replace what they cover under every blend of the span
+  // path but the additive one, and pass the alpha test unless its reference
+  // is 255.
+  if (across && !tint && t.format == fmt::r5g6b5 && s.fast_blend != 2 && s.fast_blend != 3 &&
+      !(test && s.alpha_ref >= 255) && vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2) {
+    uint8_t* p = row + size_t(lo) * 4;
+    int i = widen_row_avx2(run.first, total, t.format, reinterpret_cast<uint32_t*>(p));
+    for (; i < total; ++i) {
+      const uint32_t c = read_pixel(run.first + size_t(i) * 2, t.format, nullptr);
+      std::memcpy(p + size_t(i) * 4, &c, 4);
+    }
+    s.pixels += total;
+    return;
+  }
+#endif
+  constexpr int chunk = 64;
+  uint32_t texels[chunk];
+  for (int x = lo; x <= hi; x += chunk) {
+    const int n = std::min(chunk, hi - x + 1);
+    read_run(t, run, x - lo, n, texels);
+    if (tint) tint_texels(texels, n, colour);
+    blend_texels(s, row, x, y, texels, n, opaque_target, test);
+  }
+}
+
 // One span of the span path: the colour is constant, and the blend is
 // written out for its two cases.
 void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, const Argb& colour) {
@@ -831,17 +1049,33 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     const double wq = pw[0] + pw[1] * lo + wy;
     inv = wq != 0 ? 1.0 / wq : 0.0;
   }
-  // Level point-sampled spans find four texel coordinates a step on AVX2,
-  // the same arithmetic lane by lane.
-  const bool wide =
-      !t.linear && level_w && vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
+  // A level point-sampled span whose texels step by whole texels is read
+  // as a run.
+  TexelRun run;
+  if (!t.linear && level_w && run_of_steps(t, pu, pv, uy, vy, inv, lo, hi - lo + 1, run)) {
+    run_span(s, run, lo, hi, y, colour, tint);
+    return;
+  }
+  // Otherwise level point-sampled spans find four texel coordinates a step
+  // on AVX2, the same arithmetic lane by lane, and so do filtered ones.
+  const bool avx2 = vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
+  const bool wide = !t.linear && level_w && avx2, wide_linear = t.linear && level_w && avx2;
   constexpr int chunk = 64;
   uint32_t texels[chunk];
   for (int x = lo; x <= hi;) {
     const int n = std::min(chunk, hi - x + 1);
-    int i = !t.linear && level_w && texels_in_steps(t, pu, pv, uy, vy, inv, x, n, texels) ? n : 0;
+    int i = 0;
+    if (!t.linear && level_w && n >= 2) {
+      TexelRun part;
+      if (run_of_steps(t, pu, pv, uy, vy, inv, x, n, part)) {
+        read_run(t, part, 0, n, texels);
+        counters().texels_read_in_steps += n;
+        i = n;
+      }
+    }
 #if defined(__x86_64__)
     if (wide && i == 0) i = point_texels_avx2(t, pu, pv, uy, vy, inv, x, n, texels);
+    if (wide_linear && i == 0) i = linear_texels_avx2(t, pu, pv, uy, vy, inv, x, n, texels);
 #endif
     for (; i < n; ++i) {
       const int px = x + i;
@@ -853,13 +1087,62 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
       texels[i] = t.linear ? t.sample(u, v) : point_texel(t, u, v);
     }
     if (tint) tint_texels(texels, n, colour);
-    if (s.fast_blend == 3) {
-      for (int i = 0; i < n; ++i)
-        if (!test || int(texels[i] >> 24) > s.alpha_ref) s.put(x + i, y, texels[i]);
-    } else {
-      s.pixels += texel_span(row + size_t(x) * 4, texels, n, s.fast_blend, opaque_target, test, s.alpha_ref);
-    }
+    blend_texels(s, row, x, y, texels, n, opaque_target, test);
     x += n;
+  }
+}
+
+// A triangle's edge, from p along (dx, dy).
+struct Edge {
+  double px, py, dx, dy;
+  bool top_left;
+  double at(double x, double y) const { return dx * (y - py) - dy * (x - px); }
+  bool inside(double x, double y) const {
+    const double e = at(x, y);
+    return e > 0 || (e == 0 && top_left);
+  }
+};
+
+// The edges of a triangle whose vertices v run clockwise on screen.
+void triangle_edges(const ScreenVertex* const v[3], Edge e[3]) {
+  for (int i = 0; i < 3; ++i) {
+    const ScreenVertex& p = *v[i];
+    const ScreenVertex& q = *v[(i + 1) % 3];
+    e[i].px = p.x;
+    e[i].py = p.y;
+    e[i].dx = q.x - p.x;
+    e[i].dy = q.y - p.y;
+    e[i].top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
+  }
+}
+
+// Attribute planes of a clockwise triangle of the given area (value = c +
+// gx x + gy y), each attribute weighted by 1/w for perspective, and the plane
+// of 1/w last.
+void triangle_planes(const ScreenVertex* const v[3], const Edge e[3], double area, bool flat_w,
+                     double (*plane)[3]) {
+  float at[3][attribute_count];
+  for (int i = 0; i < 3; ++i) attributes_of(*v[i], at[i]);
+  double q[3];
+  for (int i = 0; i < 3; ++i) q[i] = flat_w ? 1.0 : double(v[i]->rhw);
+  // Barycentric weight of vertex i = edge opposite i / area.
+  // w0 from edge 1 (v1->v2), w1 from edge 2 (v2->v0), w2 from edge 0 (v0->v1).
+  const Edge* opp[3] = {&e[1], &e[2], &e[0]};
+  for (int k = 0; k <= attribute_count; ++k) {
+    double val[3];
+    for (int i = 0; i < 3; ++i) val[i] = (k == attribute_count ? 1.0 : double(at[i][k])) * q[i];
+    double c = 0, gx = 0, gy = 0;
+    for (int i = 0; i < 3; ++i) {
+      // weight_i(x, y) = (dx (y - py) - dy (x - px)) / area
+      const Edge& o = *opp[i];
+      const double w = val[i] / area;
+      gx += -o.dy * w;
+      gy += o.dx * w;
+      c += (o.dy * o.px - o.dx * o.py) * w;
+    }
+    plane[k][0] = c;
+    plane[k][1] = gx;
+    plane[k][2] = gy;
   }
 }
 
@@ -885,50 +1168,11 @@ void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0,
   const int xb = int(std::min<double>(s.right - 1, std::floor(std::min(max_x, double(s.right)))));
   if (y0 > y1 || xa > xb) return;
 
-  struct Edge {
-    double px, py, dx, dy;
-    bool top_left;
-    double at(double x, double y) const { return dx * (y - py) - dy * (x - px); }
-    bool inside(double x, double y) const {
-      const double e = at(x, y);
-      return e > 0 || (e == 0 && top_left);
-    }
-  } e[3];
-  for (int i = 0; i < 3; ++i) {
-    const ScreenVertex& p = *v[i];
-    const ScreenVertex& q = *v[(i + 1) % 3];
-    e[i].px = p.x;
-    e[i].py = p.y;
-    e[i].dx = q.x - p.x;
-    e[i].dy = q.y - p.y;
-    e[i].top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
-  }
-  // Attribute planes, each attribute weighted by 1/w for perspective.
-  float at[3][attribute_count];
-  for (int i = 0; i < 3; ++i) attributes_of(*v[i], at[i]);
+  Edge e[3];
+  triangle_edges(v, e);
   const bool flat_w = v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw;
-  double q[3];
-  for (int i = 0; i < 3; ++i) q[i] = flat_w ? 1.0 : double(v[i]->rhw);
-  // Barycentric weight of vertex i = edge opposite i / area.
-  // w0 from edge 1 (v1->v2), w1 from edge 2 (v2->v0), w2 from edge 0 (v0->v1).
-  const Edge* opp[3] = {&e[1], &e[2], &e[0]};
   double plane[attribute_count + 1][3];  // value = c + gx * x + gy * y
-  for (int k = 0; k <= attribute_count; ++k) {
-    double val[3];
-    for (int i = 0; i < 3; ++i) val[i] = (k == attribute_count ? 1.0 : double(at[i][k])) * q[i];
-    double c = 0, gx = 0, gy = 0;
-    for (int i = 0; i < 3; ++i) {
-      // weight_i(x, y) = (dx (y - py) - dy (x - px)) / area
-      const Edge& o = *opp[i];
-      const double w = val[i] / area;
-      gx += -o.dy * w;
-      gy += o.dx * w;
-      c += (o.dy * o.px - o.dx * o.py) * w;
-    }
-    plane[k][0] = c;
-    plane[k][1] = gx;
-    plane[k][2] = gy;
-  }
+  triangle_planes(v, e, area, flat_w, plane);
   float attr[attribute_count];
   const bool fast = s.fast && flat_w && v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r &&
                     v[1]->r == v[2]->r && v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b &&
@@ -975,6 +1219,112 @@ void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0,
       if (s.shade(attr, colour)) s.put(x, y, colour);
     }
   }
+}
+
+// A strip's two triangles that cover an axis-aligned rectangle, filled as
+// the rectangle. With every coordinate a multiple of 1/256 below 2^15 the
+// edge functions are exact: the two triangles share the diagonal's pixels
+// without a gap or an overlap, and between them cover the pixels whose
+// centres lie in [left, right) x [top, bottom). Each pixel reads the texel
+// either triangle's planes give it when, at the rectangle's corner pixels,
+// both triangles' texel coordinates lie well inside texels that step by whole
+// texels across and down: the coordinates are affine over the rectangle, so
+// every pixel between lies as well inside the texel of its step (as for a
+// span's run). False, with nothing drawn, when the strip is not such a
+// rectangle: its triangles are then filled one by one.
+bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
+  if (!s.fast) return false;
+  for (int i = 0; i < 4; ++i)
+    for (const double c : {q[i].x, q[i].y})
+      if (!(std::fabs(c) < 0x1p15) || c * 256 != std::floor(c * 256)) return false;
+  // q[0] and q[3] are opposite corners, the diagonal joins q[1] and q[2].
+  const bool across_first = q[1].x == q[3].x && q[1].y == q[0].y && q[2].x == q[0].x && q[2].y == q[3].y;
+  const bool down_first = q[1].x == q[0].x && q[1].y == q[3].y && q[2].x == q[3].x && q[2].y == q[0].y;
+  if (!(across_first || down_first) || q[0].x == q[3].x || q[0].y == q[3].y) return false;
+  for (int i = 1; i < 4; ++i)
+    if (q[i].rhw != q[0].rhw || q[i].a != q[0].a || q[i].r != q[0].r || q[i].g != q[0].g || q[i].b != q[0].b)
+      return false;
+  // The strip's triangles as it draws them: (q0, q1, q2) and (q2, q1, q3),
+  // both wound alike.
+  const ScreenVertex* tri[2][3] = {{&q[0], &q[1], &q[2]}, {&q[2], &q[1], &q[3]}};
+  double area[2];
+  for (int k = 0; k < 2; ++k) {
+    const ScreenVertex &a = *tri[k][0], &b = *tri[k][1], &c = *tri[k][2];
+    area[k] = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  }
+  if ((area[0] > 0) != (area[1] > 0)) return false;
+  if ((s.cull == 2 && area[0] > 0) || (s.cull == 3 && area[0] < 0)) return true;
+  const double left = std::min(q[0].x, q[3].x), right = std::max(q[0].x, q[3].x);
+  const double top = std::min(q[0].y, q[3].y), bottom = std::max(q[0].y, q[3].y);
+  const int x0 = std::max(s.left, int(std::ceil(left))), x1 = std::min(s.right - 1, int(std::ceil(right)) - 1);
+  const int y0 = std::max(s.top, int(std::ceil(top))), y1 = std::min(s.bottom - 1, int(std::ceil(bottom)) - 1);
+  if (x0 > x1 || y0 > y1) return true;
+  const Argb colour{clamp255(int(q[0].a + 0.5f)), clamp255(int(q[0].r + 0.5f)), clamp255(int(q[0].g + 0.5f)),
+                    clamp255(int(q[0].b + 0.5f))};
+  const Sampler& t = s.tex[0];
+  const bool textured = s.fast_source != 0 && t.bits;
+  if (!textured || t.uniform) {
+    // One colour: no plane is read.
+    const double none[attribute_count + 1][3] = {};
+    for (int y = y0; y <= y1; ++y) fast_span(s, none, x0, x1, y, colour);
+    return true;
+  }
+  if (t.linear) return false;
+  // Each texel coordinate's first index and whole steps across and down,
+  // the same from both triangles' planes.
+  int first[2] = {0, 0}, across[2] = {0, 0}, down[2] = {0, 0};
+  const int sizes[2] = {t.width, t.height};
+  const int corner_x[4] = {x0, x1, x0, x1}, corner_y[4] = {y0, y0, y1, y1};
+  const double reach_x = std::max(std::abs(x0), std::abs(x1)), reach_y = std::max(std::abs(y0), std::abs(y1));
+  for (int k = 0; k < 2; ++k) {
+    const ScreenVertex* v[3] = {tri[k][0], tri[k][1], tri[k][2]};
+    double a = area[k];
+    if (a < 0) {
+      std::swap(v[1], v[2]);
+      a = -a;
+    }
+    Edge e[3];
+    triangle_edges(v, e);
+    double plane[attribute_count + 1][3];
+    triangle_planes(v, e, a, true, plane);
+    const double* pw = plane[attribute_count];
+    if (pw[1] != 0 || pw[2] != 0 || pw[0] == 0) return false;
+    const double inv = 1.0 / pw[0];
+    for (int c = 0; c < 2; ++c) {
+      const double* p = plane[4 + 2 * s.coord_set[0] + c];
+      const double reach = (std::fabs(p[0]) + std::fabs(p[1]) * reach_x + std::fabs(p[2]) * reach_y) *
+                           std::fabs(inv) * sizes[c];
+      if (!(reach < 0x1p30)) return false;
+      int index[4];
+      for (int i = 0; i < 4; ++i) {
+        const double at = texel_coordinate(p, p[2] * corner_y[i], inv, corner_x[i], sizes[c]);
+        if (!(std::fabs(at) < 0x1p15)) return false;
+        const double f = std::floor(at), margin = 1.0 / 16;
+        if (at - f < margin || at - f > 1 - margin) return false;
+        index[i] = int(f);
+        if (unsigned(index[i]) >= unsigned(sizes[c])) return false;
+      }
+      const int dx = x1 - x0, dy = y1 - y0;
+      const int sx = dx ? (index[1] - index[0]) / dx : 0, sy = dy ? (index[2] - index[0]) / dy : 0;
+      if (index[1] != index[0] + sx * dx || index[2] != index[0] + sy * dy || index[3] != index[0] + sx * dx + sy * dy)
+        return false;
+      if (k == 1 && (index[0] != first[c] || sx != across[c] || sy != down[c])) return false;
+      first[c] = index[0];
+      across[c] = sx;
+      down[c] = sy;
+    }
+  }
+  const bool tint = s.fast_source != 2 &&
+                    !(colour.a == 255 && colour.r == 255 && colour.g == 255 && colour.b == 255);
+  TexelRun run;
+  run.step[0] = across[0];
+  run.step[1] = across[1];
+  for (int y = y0; y <= y1; ++y) {
+    const int u = first[0] + down[0] * (y - y0), v = first[1] + down[1] * (y - y0);
+    run.first = t.bits + size_t(v) * t.pitch + size_t(u) * t.bpp;
+    run_span(s, run, x0, x1, y, colour, tint);
+  }
+  return true;
 }
 
 void draw_line(DrawSetup& s, const ScreenVertex& p, const ScreenVertex& q) {
@@ -1283,6 +1633,13 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
       for (uint32_t i = 0; i + 2 < count; i += 3) triangle(clip[i], clip[i + 1], clip[i + 2]);
       break;
     case 5:
+      // A strip of two triangles is most often a rectangle on screen.
+      if (count == 4 && pretransformed && s.fill != 1 && s.fill != 2 && usable(clip[0]) && usable(clip[1]) &&
+          usable(clip[2]) && usable(clip[3])) {
+        ScreenVertex corners[4];
+        for (int i = 0; i < 4; ++i) to_screen(clip[size_t(i)], corners[i]);
+        if (fill_rectangle(s, corners)) break;
+      }
       // Every second triangle of a strip is turned back to the strip's winding.
       for (uint32_t i = 0; i + 2 < count; ++i) {
         if (i & 1) triangle(clip[i + 1], clip[i], clip[i + 2]);

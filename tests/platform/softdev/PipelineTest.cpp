@@ -698,8 +698,10 @@ TEST_F(SpanPath, OneColourSpansMatchTheGeneralPath) {
 // vector loops and the plain ones alike.
 TEST_F(SpanPath, ManyTexelSpansOfOtherFormatsMatchTheGeneralPath) {
   for (uint32_t format : {sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::a4r4g4b4, sd::fmt::a1r5g5b5}) {
-    for (int blend = 0; blend < 6; ++blend) {
-      const Setup c{sd::fmt::a8r8g8b8, blend % 3, 2, 2, blend >= 3, (blend & 1) != 0, false, 0xFFFFFFFFu};
+    // Every blend of the span path, point sampled then filtered, some with
+    // the alpha test.
+    for (int blend = 0; blend < 10; ++blend) {
+      const Setup c{sd::fmt::a8r8g8b8, blend % 5, 2, 2, blend >= 5, (blend & 1) != 0, blend % 4 == 3, 0xFFFFFFFFu};
       SCOPED_TRACE(Name(c) + " texture format " + std::to_string(format));
       sd::Surface* level = Apply(c);
       // The same texture size in the format under test, random bytes.
@@ -882,9 +884,10 @@ TEST_F(SpanPath, LayerBlendsAreWrittenOutAsTheGeneralBlendWrites) {
 // format; so are quads placed so that pixel centres fall on texel edges or
 // a hair beside them, where the run is not taken.
 TEST_F(SpanPath, WholeTexelStepsAreReadAsTheGeneralStagesRead) {
-  for (uint32_t format : {sd::fmt::a8r8g8b8, sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::a4r4g4b4}) {
-    SCOPED_TRACE("texture format " + std::to_string(format));
-    const Setup c{sd::fmt::x8r8g8b8, 1, 2, 2, false, true, false, 0xFFFFFFFFu};
+  for (uint32_t format : {sd::fmt::a8r8g8b8, sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::a4r4g4b4})
+  for (int blend = 0; blend < 5; ++blend) {
+    SCOPED_TRACE("texture format " + std::to_string(format) + " blend " + std::to_string(blend));
+    const Setup c{sd::fmt::x8r8g8b8, blend, 2, 2, false, true, blend == 1, 0xFFFFFFFFu};
     sd::Surface* level = Apply(c);
     device->set_texture(0, RandomTexture(format));
     std::vector<V> scene;
@@ -912,6 +915,65 @@ TEST_F(SpanPath, WholeTexelStepsAreReadAsTheGeneralStagesRead) {
     EXPECT_GT(sd::counters().texels_read_in_steps, before);
     device->set_render_target(0, target);
   }
+}
+
+// Quads drawn as strips of two triangles, as images are blitted, write what
+// the general stages write and count the same pixels: on whole pixels, at
+// fractions of a pixel, mirrored, at one, two and no texels a pixel, wound
+// either way, corner by corner in either order, and cut by the drawable area.
+TEST_F(SpanPath, StripRectanglesMatchTheGeneralPath) {
+  struct Quad {
+    float x0, y0, x1, y1, u0, v0, u1, v1;
+  };
+  const Quad quads[] = {
+      {-0.5f, -0.5f, 36.5f, 22.5f, 0, 0, 1, 1},            // one texel a pixel
+      {3.25f, 30.25f, 40.25f, 53.25f, 0, 0, 1, 1},          // a quarter pixel off
+      {40.5f, -0.5f, 77.5f, 22.5f, 1, 0, 0, 1},             // mirrored across
+      {50.5f, 30.5f, 68.5f, 41.5f, 0, 0, 36.0f / 37, 1},    // two texels a pixel
+      {70.5f, 40.5f, 90.5f, 60.5f, 0.3f, 0.1f, 0.3f, 0.9f},  // one column
+      {-10.5f, 60.5f, 30.5f, 80.5f, 0, 0, 1, 1},            // cut at the left and the bottom
+      {80.5f, -6.5f, 100.5f, 12.5f, 0, 0, 1, 1},            // cut at the top and the right
+      {5.3f, 45.7f, 20.9f, 58.1f, 0, 0, 1, 1},              // off the 1/256 grid
+      {20.5f, 60.5f, 20.5f, 70.5f, 0, 0, 1, 1},             // no width
+  };
+  for (int source = 0; source < 3; ++source)
+    for (int texture = 0; texture < 3; ++texture)
+      for (int blend = 0; blend < 5; ++blend) {
+        const uint32_t colour = source == 1 ? 0xC0806040u : 0xFFFFFFFFu;
+        const Setup c{blend % 2 ? sd::fmt::x8r8g8b8 : sd::fmt::a8r8g8b8, blend, source, texture, false, false,
+                      blend == 1, colour};
+        SCOPED_TRACE(Name(c));
+        sd::Surface* level = Apply(c);
+        if (texture == 2 && blend >= 3) device->set_texture(0, RandomTexture(sd::fmt::r5g6b5));
+        auto draw = [&](uint32_t fill) {
+          std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
+          uint32_t x = fill;
+          for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
+          std::memcpy(level->bits(), bytes.data(), bytes.size());
+          const int64_t before = sd::counters().pixels_drawn;
+          for (const Quad& q : quads) {
+            const V tl = TL(q.x0, q.y0, colour, q.u0, q.v0), tr = TL(q.x1, q.y0, colour, q.u1, q.v0);
+            const V bl = TL(q.x0, q.y1, colour, q.u0, q.v1), br = TL(q.x1, q.y1, colour, q.u1, q.v1);
+            // Across first, down first, and wound the other way.
+            for (const auto& strip : {std::vector<V>{tl, tr, bl, br}, std::vector<V>{tl, bl, tr, br},
+                                      std::vector<V>{tr, tl, br, bl}}) {
+              EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
+            }
+          }
+          std::memcpy(bytes.data(), level->bits(), bytes.size());
+          return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+        };
+        for (const uint32_t cull : {1u, 3u}) {
+          device->set_render_state(22, cull);
+          sd::test_config().general_path_only = true;
+          const auto general = draw(c.colour);
+          sd::test_config().general_path_only = false;
+          const auto span = draw(c.colour);
+          ASSERT_EQ(span.first, general.first) << "cull " << cull;
+          EXPECT_EQ(span.second, general.second) << "cull " << cull;
+        }
+        device->set_render_target(0, target);
+      }
 }
 
 }  // namespace
