@@ -6,9 +6,9 @@
 // presentation) on each screen once it has settled:
 //  - the new-player popup over the player list (two veils over the menu);
 //  - the main menu alone;
-//  - the main menu with the exit popup, and the same frames with the popup's
-//    veil taken off (the popup drawn straight over the menu): the difference
-//    is the veil's own cost;
+//  - the main menu with the exit popup; then, on the game's screen, the
+//    veil's own work through the device as the veil does it (its layer drawn
+//    over the frame, then a black rectangle at its alpha), timed alone;
 //  - the high scores over the main menu;
 //  - the opening talk page over the map;
 //  - the map;
@@ -43,6 +43,10 @@
 #include "corva/fw/gui/EditBox.h"
 #include "corva/fw/gui/ScreenControl.h"
 #include "corva/fw/gui/ScreenSystem.h"
+#include "framework/d3d/D3DInterface.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widgets/WidgetsFaderEffect.h"
 #include "framework/widgets/Widget.h"
 #include "framework/widgets/WidgetManager.h"
 #include "game/app/RunGame.h"
@@ -59,6 +63,7 @@
 #include "game/tutorials/TutorialBouquetsScreen.h"
 #include "game/tutorials/TutorialFirstScreen.h"
 #include "game/tutorials/TutorialSimpleScreen.h"
+#include "platform/softdev/SoftDevice.h"
 #include "platform/window/Headless.h"
 #include "tests/support/FindControl.h"
 
@@ -82,7 +87,7 @@ const Case cases[] = {{"main_menu", nullptr},          {"menu_exit", "main_menu"
                       {"global_map", nullptr},          {"talk_over_map", "global_map"},
                       {"level", nullptr},               {"level_tutorial", "level"},
                       {"level_game_menu", "level"},     {"level_won", "level"},
-                      {"menu_exit_without_veil", nullptr}, {"pixman_veil", nullptr}};
+                      {"device_veil", nullptr},        {"pixman_veil", nullptr}};
 
 corva::fw::App* the_app() { return dynamic_cast<corva::fw::App*>(Pax::GetApp()); }
 corva::screens::ScreenSystem* the_screens() {
@@ -129,7 +134,7 @@ class ScreenTour : public platform::HeadlessWindowSystem {
           return true;
         },
         settle<MainMenuScreen>(200), measure("main_menu"), key(platform::key::escape), settle<MenuExitScreen>(100),
-        measure("menu_exit"), [this] { return without_veil(); }, pixman_veil(), key(platform::key::escape),
+        measure("menu_exit"), [this] { return device_veil(); }, pixman_veil(), key(platform::key::escape),
         settle<MainMenuScreen>(50), press("/highscores"), settle<HighScoresScreen>(100), measure("high_scores"),
         key(platform::key::escape), settle<MainMenuScreen>(50), press("/play"), settle<StartLocationScreen>(100),
         measure("talk_over_map"), click_until<GlobalMapScreen>(100), measure("global_map"), press("/fairy_wood"),
@@ -247,17 +252,31 @@ class ScreenTour : public platform::HeadlessWindowSystem {
       into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
   }
-  // The exit popup's frames with its veil taken off and put back.
-  bool without_veil() {
-    Pax::WidgetManager* wm = the_app()->mWidgetManager;
-    if (!wm->mFaderEffect) {
-      failure = "the exit popup has no veil";
+  // The exit popup's veil doing its own work on the game's screen through
+  // the device, as it does at the end of each frame's drawing: its layer (as
+  // the last frame left it) over the frame, then black at its alpha. The
+  // screen is cleared after, as each presentation leaves it.
+  bool device_veil() {
+    corva::fw::App* app = the_app();
+    auto* veil = dynamic_cast<Pax::BlackWidgetsFaderEffect*>(app->mWidgetManager->mFaderEffect.get());
+    Pax::D3DInterface* d3d = app->mD3DInterface;
+    Pax::MemoryImage* screen = d3d ? d3d->GetScreenImage() : nullptr;
+    if (!veil || !veil->mLayer || !screen) {
+      failure = "the exit popup has no veil on the device";
       return false;
     }
-    std::shared_ptr<Pax::WidgetsFaderEffect> veil = wm->mFaderEffect;
-    wm->mFaderEffect.reset();
-    run_frames(times["menu_exit_without_veil"]);
-    wm->mFaderEffect = veil;
+    std::vector<double>& into = times["device_veil"];
+    {
+      Pax::Graphics g(screen);
+      for (int i = 0; i < samples; ++i) {
+        const Clock::time_point t0 = Clock::now();
+        g.DrawImage(veil->mLayer.get(), 0, 0);
+        g.SetColor(Pax::Color(0, 0, 0, veil->mAlpha));
+        g.FillRect(0, 0, screen->mWidth, screen->mHeight);
+        into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      }
+    }
+    d3d->GetDevice()->clear(0, nullptr, platform::softdev::clear_target, 0, 0, 1.0f);
     return true;
   }
   // pixman's veil on the last frame's buffers: the frame as the layer,
@@ -370,7 +389,7 @@ int main(int argc, char** argv) {
     std::printf("%-24s %10s %10s %-12s %8s %s\n", "screen", "median ms", "worst ms", "beneath", "ratio", "within");
     bool all = true;
     for (const Case& c : cases) {
-      if (std::string(c.name) == "menu_exit_without_veil" || std::string(c.name) == "pixman_veil") continue;
+      if (std::string(c.name) == "device_veil" || std::string(c.name) == "pixman_veil") continue;
       const std::vector<double>& v = times.at(c.name);
       const double m = median(v), worst = *std::max_element(v.begin(), v.end());
       bool ok = m < ceiling_ms;
@@ -386,12 +405,10 @@ int main(int argc, char** argv) {
       std::printf("%-24s %10.3f %10.3f %-12s %8s %s\n", c.name, m, worst, c.beneath ? c.beneath : "-",
                   ratio.c_str(), ok ? "yes" : "NO");
     }
-    const double veil = median(times.at("menu_exit")) - median(times.at("menu_exit_without_veil"));
-    const double pixman = median(times.at("pixman_veil"));
-    std::printf("\nthe exit popup's veil: %.3f ms a frame (%.3f with it, %.3f without); pixman's same work %.3f ms; "
-                "ratio %.2f\n",
-                veil, median(times.at("menu_exit")), median(times.at("menu_exit_without_veil")), pixman,
-                pixman > 0 ? veil / pixman : 0.0);
+    const double veil = median(times.at("device_veil")), pixman = median(times.at("pixman_veil"));
+    std::printf("\nthe exit popup's veil, its layer and black over the frame: %.3f ms through the device; pixman's "
+                "same work %.3f ms; ratio %.2f\n",
+                veil, pixman, pixman > 0 ? veil / pixman : 0.0);
     std::printf("%s\n", all ? "every screen within its limits" : "SOME SCREEN OVER ITS LIMITS");
   }
   benchmark::Shutdown();

@@ -498,12 +498,43 @@ inline __m128i larger_alpha(__m128i out, __m128i src, __m128i d) {
 }
 #endif
 
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i mul255_avx2(__m256i x, __m256i y);
+
+// constant_span's blended loop eight pixels a step on AVX2, the same
+// arithmetic lane by lane; returns the pixels done.
+__attribute__((target("avx2"))) int constant_span_avx2(uint8_t* p, int n, uint32_t c, int blend, uint32_t force,
+                                                       uint32_t weighted_c) {
+  const int a = int(c >> 24);
+  const __m256i s = _mm256_set1_epi32(int32_t(weighted_c)), f = _mm256_set1_epi32(int32_t(force));
+  const __m256i src = _mm256_set1_epi32(int32_t(c)), alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256(), w = _mm256_set1_epi16(int16_t(blend == 2 ? 255 : 255 - a));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint8_t* q = p + size_t(i) * 4;
+    const __m256i old = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), f);
+    __m256i d = old;
+    if (blend != 2)
+      d = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(d, zero), w),
+                              mul255_avx2(_mm256_unpackhi_epi8(d, zero), w));
+    __m256i out = _mm256_adds_epu8(d, s);
+    if (blend == 4)
+      out = _mm256_or_si256(_mm256_andnot_si256(alpha, out), _mm256_and_si256(alpha, _mm256_max_epu8(src, old)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
+  }
+  return i;
+}
+#endif
+
 // n pixels of one colour c written into a 32-bit row with blend_pixel.
 void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target) {
   const int a = int(c >> 24);
   const uint32_t force = opaque_target ? 0xFF000000u : 0;
   int i = 0;
 #if defined(__x86_64__)
+  if (vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2 && blend != 0 &&
+      !(blend != 2 && a == 255))
+    i = constant_span_avx2(p, n, c, blend, force, blend == 5 ? c : weighted(c, a));
   if (vector_spans()) {
     if (blend == 0 || (blend != 2 && a == 255)) {
       const __m128i v = _mm_set1_epi32(int32_t(c));
@@ -543,14 +574,23 @@ __attribute__((target("avx2"))) inline __m256i alpha_avx2(__m256i c) {
 // texel_span's loop eight pixels a step on AVX2, the same arithmetic lane by
 // lane; returns the texels done and counts the pixels written.
 __attribute__((target("avx2"))) int texel_span_avx2(uint8_t* p, const uint8_t* c, int n, int blend, uint32_t force,
-                                                    bool test, int ref, int& written) {
+                                                    bool test, int ref, const Argb* tint, int& written) {
+  const __m256i by = tint ? _mm256_setr_epi16(int16_t(tint->b), int16_t(tint->g), int16_t(tint->r), int16_t(tint->a),
+                                               int16_t(tint->b), int16_t(tint->g), int16_t(tint->r), int16_t(tint->a),
+                                               int16_t(tint->b), int16_t(tint->g), int16_t(tint->r), int16_t(tint->a),
+                                               int16_t(tint->b), int16_t(tint->g), int16_t(tint->r), int16_t(tint->a))
+                          : _mm256_setzero_si256();
   const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255), f = _mm256_set1_epi32(int32_t(force));
   const __m256i limit = _mm256_set1_epi32(test ? ref : -1), whole_alpha = _mm256_set1_epi32(255);
   const __m256i alpha_bytes = _mm256_set1_epi32(int32_t(0xFF000000u));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     uint8_t* q = p + size_t(i) * 4;
-    const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + size_t(i) * 4));
+    __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + size_t(i) * 4));
+    // Tinted as tint_texels tints: each channel mul255 by the colour's.
+    if (tint)
+      src = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(src, zero), by),
+                                mul255_avx2(_mm256_unpackhi_epi8(src, zero), by));
     const __m256i alphas = _mm256_srli_epi32(src, 24);
     const __m256i pass = _mm256_cmpgt_epi32(alphas, limit);
     const int passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
@@ -591,12 +631,37 @@ __attribute__((target("avx2"))) int texel_span_avx2(uint8_t* p, const uint8_t* c
 // n texels c (32-bit, already tinted; any alignment) written into a 32-bit
 // row with blend_pixel; with the alpha test, texels of alpha ref or less
 // leave their pixel alone. Returns the pixels written.
+int texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_target, bool test, int ref);
+
+void tint_texels(uint32_t* c, int n, const Argb& k);
+
+// texel_span of texels tinted by a colour first (tint_texels), without
+// writing the tinted texels anywhere on AVX2.
+int tinted_texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_target, bool test, int ref,
+                      const Argb& tint) {
+  int i = 0, written = 0;
+#if defined(__x86_64__)
+  if (vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2)
+    i = texel_span_avx2(p, c, n, blend, opaque_target ? 0xFF000000u : 0, test, ref, &tint, written);
+#endif
+  constexpr int chunk = 64;
+  uint32_t texels[chunk];
+  for (; i < n; i += chunk) {
+    const int k = std::min(chunk, n - i);
+    std::memcpy(texels, c + size_t(i) * 4, size_t(k) * 4);
+    tint_texels(texels, k, tint);
+    written += texel_span(p + size_t(i) * 4, reinterpret_cast<const uint8_t*>(texels), k, blend, opaque_target, test,
+                          ref);
+  }
+  return written;
+}
+
 int texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_target, bool test, int ref) {
   const uint32_t force = opaque_target ? 0xFF000000u : 0;
   int i = 0, written = 0;
 #if defined(__x86_64__)
   if (vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2)
-    i = texel_span_avx2(p, c, n, blend, force, test, ref, written);
+    i = texel_span_avx2(p, c, n, blend, force, test, ref, nullptr, written);
   if (vector_spans()) {
     // mul255(c, 255) is c and mul255(d, 0) is 0: over with a whole alpha
     // needs no case of its own.
@@ -980,8 +1045,10 @@ void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Ar
   const int total = hi - lo + 1;
   counters().texels_read_in_steps += total;
   const bool across = run.step[0] == 1 && run.step[1] == 0;
-  if (across && !tint && s.fast_blend != 3 && t.format == fmt::a8r8g8b8) {
-    s.pixels += texel_span(row + size_t(lo) * 4, run.first, total, s.fast_blend, opaque_target, test, s.alpha_ref);
+  if (across && s.fast_blend != 3 && t.format == fmt::a8r8g8b8) {
+    uint8_t* p = row + size_t(lo) * 4;
+    s.pixels += tint ? tinted_texel_span(p, run.first, total, s.fast_blend, opaque_target, test, s.alpha_ref, colour)
+                     : texel_span(p, run.first, total, s.fast_blend, opaque_target, test, s.alpha_ref);
     return;
   }
 #if defined(__x86_64__)
@@ -1822,6 +1889,8 @@ Result Device::stretch_rect(Surface* source, const Rect* source_rect, Surface* d
                             const Rect* destination_rect, uint32_t filter) {
   ++counters().stretch_rect;
   if (!source || !destination || source == destination) return invalid_call;
+  memo_settle();
+  destination->changed();
   const SurfaceDesc& sd = source->description();
   const SurfaceDesc& dd = destination->description();
   const int sb = bytes_per_pixel(sd.format), db = bytes_per_pixel(dd.format);

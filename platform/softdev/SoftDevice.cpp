@@ -308,6 +308,8 @@ Result Factory::create_device(uint32_t adapter, uint32_t kind, void*, uint32_t f
 
 Surface::Surface(Device* device, Texture* owner, const SurfaceDesc& desc)
     : device_(device), owner_(owner), desc_(desc) {
+  static uint64_t serials = 0;
+  serial_ = ++serials;
   const int bpp = bytes_per_pixel(desc.format);
   pitch_ = static_cast<int32_t>((size_t(desc.width) * bpp + 3) & ~size_t(3));
   memory_.assign(size_t(pitch_) * desc.height + 2 * guard, 0);
@@ -325,6 +327,8 @@ Surface::Surface(Device* device, Texture* owner, const SurfaceDesc& desc)
 
 Surface::~Surface() {
   if (!owner_ && device_) {
+    device_->memo_settle();
+    device_->memo_forget(this);
     if (device_->target_ == this) device_->target_ = nullptr;
     if (device_->depth_ == this) device_->depth_ = nullptr;
     if (desc_.pool == pool_default) --device_->default_objects_;
@@ -355,6 +359,7 @@ Result Surface::desc(SurfaceDesc& out) const {
 Result Surface::lock_rect(LockedRect& out, const Rect* rect, uint32_t flags) {
   out = LockedRect();
   if (locked_) return invalid_call;
+  if (device_) device_->memo_settle();
   // Default-pool memory is only reachable for dynamic textures and for
   // lockable back buffers.
   if (desc_.pool == pool_default && !(desc_.usage & usage_dynamic)) {
@@ -380,6 +385,7 @@ Result Surface::lock_rect(LockedRect& out, const Rect* rect, uint32_t flags) {
 Result Surface::unlock_rect() {
   if (!locked_) return invalid_call;
   locked_ = false;
+  changed();
   return ok;
 }
 
@@ -403,6 +409,9 @@ Texture::Texture(Device* device, uint32_t width, uint32_t height, uint32_t level
 }
 
 Texture::~Texture() {
+  // Commands not made yet may read this texture, or draw into it.
+  device_->memo_settle();
+  for (Surface* s : levels_) device_->memo_forget(s);
   for (auto& t : device_->textures_)
     if (t == this) t = nullptr;
   for (Surface* s : levels_) {
@@ -536,8 +545,10 @@ void Device::make_implicit_surfaces() {
 }
 
 void Device::drop_implicit_surfaces() {
+  memo_settle();
   for (Surface** s : {&back_buffer_, &depth_buffer_}) {
     if (!*s) continue;
+    memo_forget(*s);
     if (target_ == *s) target_ = nullptr;
     if (depth_ == *s) depth_ = nullptr;
     (*s)->device_ = nullptr;  // nothing more to tell the device
@@ -561,6 +572,7 @@ Result Device::test_cooperative_level() {
 
 Result Device::reset(PresentParameters& parameters) {
   ++counters().reset;
+  memo_settle();
   if (lost_ && polls_left_ > 0) return device_lost;
   if (default_objects_ > 0 || implicit_in_use()) return invalid_call;
   if (parameters.windowed) parameters.back_buffer_format = test_config().adapters[adapter_].display.format;
@@ -577,6 +589,7 @@ Result Device::reset(PresentParameters& parameters) {
 
 Result Device::present(const Rect* source, const Rect* destination, void*, const void*) {
   ++counters().present;
+  memo_settle();
   if (lost_) return device_lost;
   TestConfig& config = test_config();
   if (config.lose_at_present) {
@@ -657,11 +670,13 @@ Result Device::update_texture(Texture* source, Texture* destination) {
     const SurfaceDesc& d = destination->levels_[i]->description();
     if (s.width != d.width || s.height != d.height) return invalid_call;
   }
+  memo_settle();
   for (uint32_t i = 0; i < destination->level_count(); ++i) {
     Surface* s = source->levels_[i];
     const Rect whole{0, 0, static_cast<int32_t>(s->description().width),
                      static_cast<int32_t>(s->description().height)};
     copy_block(s, whole, destination->levels_[i], 0, 0);
+    destination->levels_[i]->changed();
   }
   return ok;
 }
@@ -683,7 +698,9 @@ Result Device::update_surface(Surface* source, const Rect* source_rect, Surface*
   if (at.x < 0 || at.y < 0) return invalid_call;
   if (int64_t(at.x) + (r.right - r.left) > int64_t(d.width) || int64_t(at.y) + (r.bottom - r.top) > int64_t(d.height))
     return invalid_call;
+  memo_settle();
   copy_block(source, r, destination, at.x, at.y);
+  destination->changed();
   return ok;
 }
 
@@ -694,8 +711,10 @@ Result Device::get_render_target_data(Surface* render_target, Surface* destinati
   const SurfaceDesc& d = destination->description();
   if (!(s.usage & usage_render_target) || d.pool != pool_system) return invalid_call;
   if (s.format != d.format || s.width != d.width || s.height != d.height) return invalid_call;
+  memo_settle();
   copy_block(render_target, Rect{0, 0, static_cast<int32_t>(s.width), static_cast<int32_t>(s.height)},
              destination, 0, 0);
+  destination->changed();
   return ok;
 }
 
@@ -734,6 +753,12 @@ Result Device::get_depth_stencil_surface(Surface** out) {
 Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
                      uint32_t stencil) {
   ++counters().clear;
+  if (memo_clear(count, rects, flags, colour, z, stencil)) return ok;
+  return clear_now(count, rects, flags, colour, z, stencil);
+}
+
+Result Device::clear_now(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
+                         uint32_t stencil) {
   if (count > 0 && !rects) return invalid_call;
   if (flags & ~(clear_target | clear_zbuffer | clear_stencil)) return invalid_call;
   if ((flags & (clear_zbuffer | clear_stencil)) && !depth_) return invalid_call;
@@ -763,6 +788,7 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
     each([&](const Rect& r) {
       if (inside_of(r, target_)) fill_surface(target_, r, type, value);
     });
+    target_->changed();
   }
   if (flags & (clear_zbuffer | clear_stencil)) {
     const uint32_t format = depth_->description().format;
@@ -884,8 +910,10 @@ Result Device::set_transform(uint32_t type, const float* matrix16) {
 Result Device::set_palette_entries(uint32_t slot, const PaletteEntry* entries) {
   ++counters().set_palette_entries;
   if (!entries || slot > 0xFFFF) return invalid_call;
+  memo_settle();
   if (slot >= palettes_.size()) palettes_.resize(slot + 1);
   palettes_[slot].assign(entries, entries + 256);
+  ++palette_version_;
   return ok;
 }
 
@@ -931,7 +959,8 @@ Result Device::draw_primitive(uint32_t type, uint32_t start, uint32_t count) {
   const uint64_t first = uint64_t(s.offset) + uint64_t(start) * s.stride;
   const uint64_t bytes = vertices_of(type, count) * s.stride;
   if (first > s.buffer->size() || bytes > s.buffer->size() - first) return invalid_call;
-  if (count > 0) draw_vertices(type, count, s.buffer->memory_.data() + first, s.stride);
+  if (count > 0 && !memo_draw(type, count, s.buffer->memory_.data() + first, s.stride))
+    draw_and_mark(type, count, s.buffer->memory_.data() + first, s.stride);
   return ok;
 }
 
@@ -940,8 +969,258 @@ Result Device::draw_primitive_up(uint32_t type, uint32_t count, const void* vert
   if (type < 1 || type > 6 || !vertices || stride == 0) return invalid_call;
   // Drawing from user memory unbinds stream 0.
   streams_[0] = Stream();
-  if (count > 0) draw_vertices(type, count, static_cast<const uint8_t*>(vertices), stride);
+  const uint8_t* data = static_cast<const uint8_t*>(vertices);
+  if (count > 0 && !memo_draw(type, count, data, stride)) draw_and_mark(type, count, data, stride);
   return ok;
+}
+
+// ---------------------------------------------------------------- layers kept
+
+// What a draw reads of the device besides its vertices, and what a clear is
+// asked; compared byte for byte (every byte is set, padding included).
+struct Device::MemoCommand {
+  struct State {
+    uint32_t render_states[render_state_count];
+    uint32_t stage_states[2][stage_state_count];
+    uint32_t sampler_states[2][sampler_state_count];
+    float transforms[5][16];
+    Viewport viewport;
+    Rect scissor;
+    uint32_t fvf, current_palette;
+    uint64_t palette_version;
+    Texture* textures[2];
+    uint64_t texture_serial[2], texture_version[2];
+    // A clear's arguments; a draw's call.
+    uint32_t clear, count, flags, colour, stencil, type, primitives, stride;
+    float z;
+    uint32_t unused;
+  } state;
+  std::vector<uint8_t> bytes;  // a draw's vertices, a clear's rectangles
+
+  bool operator==(const MemoCommand& o) const {
+    return std::memcmp(&state, &o.state, sizeof state) == 0 && bytes == o.bytes;
+  }
+};
+
+struct Surface::Memo {
+  std::vector<Device::MemoCommand> last;  // the commands that last made the target
+  uint64_t version_after = 0;             // its version then: nothing touched it since
+  bool open = false, comparing = false;
+  size_t matched = 0;                     // commands found as last time, not made
+  std::vector<Device::MemoCommand> now;   // the commands made this time
+  // A target drawn otherwise time after time is not compared for a while.
+  int misses = 0, rest = 0;
+};
+
+// Layers only: render-target textures. The back buffer is drawn anew each
+// frame.
+bool Device::memo_eligible() const {
+  return target_ && target_->owner_ && (target_->desc_.usage & usage_render_target) &&
+         !test_config().no_layer_memo && !test_config().capture_draws;
+}
+
+namespace {
+template <class State>
+void clear_state(State& state) {
+  std::memset(static_cast<void*>(&state), 0, sizeof state);
+}
+}  // namespace
+
+bool Device::memo_clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
+                        uint32_t stencil) {
+  (void)rects;
+  // Only a whole clear of a target's colour, asked rightly, begins.
+  const bool whole = count == 0 && flags == clear_target && memo_eligible() && z >= 0.0f && z <= 1.0f &&
+                     corva::g::d3d::pel_fmt_type(target_->description().format) != 0;
+  if (target_ && target_->memo_ && target_->memo_->open) memo_settle(target_);
+  if (!whole) {
+    memo_before_change(target_);
+    return false;
+  }
+  if (!target_->memo_) target_->memo_ = std::make_unique<Surface::Memo>();
+  Surface::Memo& m = *target_->memo_;
+  if (m.rest > 0) {
+    --m.rest;
+    m.last.clear();
+    memo_before_change(target_);
+    return false;
+  }
+  MemoCommand c;
+  clear_state(c.state);
+  c.state.clear = 1;
+  c.state.flags = flags;
+  c.state.colour = colour;
+  c.state.z = z;
+  c.state.stencil = stencil;
+  m.open = true;
+  m.matched = 0;
+  m.now.clear();
+  memo_open_.push_back(target_);
+  if (m.version_after == target_->version_ && !m.last.empty() && m.last.front() == c) {
+    m.comparing = true;
+    m.matched = 1;
+    return true;
+  }
+  m.comparing = false;
+  m.now.push_back(std::move(c));
+  memo_before_change(target_);
+  return false;
+}
+
+bool Device::memo_draw(uint32_t type, uint32_t primitives, const uint8_t* data, uint32_t stride) {
+  // A texture the draw reads holds its final pixels first.
+  for (int i = 0; i < 2; ++i)
+    if (Surface* l = textures_[i] ? textures_[i]->level(0) : nullptr)
+      if (l->memo_ && l->memo_->open) memo_settle(l);
+  Surface::Memo* m = target_ && target_->memo_ && target_->memo_->open ? target_->memo_.get() : nullptr;
+  if (!m) {
+    memo_before_change(target_);
+    return false;
+  }
+  uint64_t count = 0;
+  switch (type) {
+    case 1: count = primitives; break;
+    case 2: count = uint64_t(primitives) * 2; break;
+    case 3: count = uint64_t(primitives) + 1; break;
+    case 4: count = uint64_t(primitives) * 3; break;
+    default: count = uint64_t(primitives) + 2; break;
+  }
+  MemoCommand c;
+  MemoCommand::State& st = c.state;
+  clear_state(st);
+  std::memcpy(st.render_states, render_states_, sizeof st.render_states);
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(st.stage_states[i], stage_states_[i], sizeof st.stage_states[i]);
+    std::memcpy(st.sampler_states[i], sampler_states_[i], sizeof st.sampler_states[i]);
+    st.textures[i] = textures_[i];
+    if (Surface* l = textures_[i] ? textures_[i]->level(0) : nullptr) {
+      st.texture_serial[i] = l->serial_;
+      st.texture_version[i] = l->version_;
+    }
+  }
+  std::memcpy(st.transforms, transforms_, sizeof st.transforms);
+  st.viewport = viewport_;
+  st.scissor = scissor_;
+  st.fvf = fvf_;
+  st.current_palette = current_palette_;
+  st.palette_version = palette_version_;
+  st.type = type;
+  st.primitives = primitives;
+  st.stride = stride;
+  c.bytes.assign(data, data + size_t(count) * stride);
+  if (m->comparing) {
+    if (m->matched < m->last.size() && m->last[m->matched] == c) {
+      ++m->matched;
+      return true;
+    }
+    memo_make_matched(target_);
+  }
+  m->now.push_back(std::move(c));
+  memo_before_change(target_);
+  return false;
+}
+
+void Device::draw_and_mark(uint32_t type, uint32_t primitives, const uint8_t* data, uint32_t stride) {
+  draw_vertices(type, primitives, data, stride);
+  if (target_) target_->changed();
+}
+
+// Pixels of `changing` are about to change: every other target's commands
+// that matched and wait unmade, which may read them, are made now.
+void Device::memo_before_change(Surface* changing) {
+  for (Surface* s : memo_open_)
+    if (s != changing && s->memo_->comparing && s->memo_->matched > 0) memo_make_matched(s);
+}
+
+// A target's commands that matched last time's are made now, each on the
+// state it was given, and the target goes on recording.
+void Device::memo_make_matched(Surface* target) {
+  Surface::Memo& m = *target->memo_;
+  m.comparing = false;
+  memo_before_change(target);
+  MemoCommand saved;
+  MemoCommand::State& now = saved.state;
+  std::memcpy(now.render_states, render_states_, sizeof now.render_states);
+  std::memcpy(now.stage_states, stage_states_, sizeof now.stage_states);
+  std::memcpy(now.sampler_states, sampler_states_, sizeof now.sampler_states);
+  std::memcpy(now.transforms, transforms_, sizeof now.transforms);
+  Texture* textures[2] = {textures_[0], textures_[1]};
+  Surface* const current_target = target_;
+  const Viewport viewport = viewport_;
+  const Rect scissor = scissor_;
+  const uint32_t fvf = fvf_, palette = current_palette_;
+  target_ = target;
+  for (size_t i = 0; i < m.matched; ++i) {
+    const MemoCommand& c = m.last[i];
+    if (c.state.clear) {
+      clear_now(0, nullptr, c.state.flags, c.state.colour, c.state.z, c.state.stencil);
+      continue;
+    }
+    std::memcpy(render_states_, c.state.render_states, sizeof render_states_);
+    for (int k = 0; k < 2; ++k) {
+      std::memcpy(stage_states_[k], c.state.stage_states[k], sizeof c.state.stage_states[k]);
+      std::memcpy(sampler_states_[k], c.state.sampler_states[k], sizeof c.state.sampler_states[k]);
+      textures_[k] = c.state.textures[k];
+    }
+    std::memcpy(transforms_, c.state.transforms, sizeof transforms_);
+    viewport_ = c.state.viewport;
+    scissor_ = c.state.scissor;
+    fvf_ = c.state.fvf;
+    current_palette_ = c.state.current_palette;
+    draw_and_mark(c.state.type, c.state.primitives, c.bytes.data(), c.state.stride);
+  }
+  target_ = current_target;
+  std::memcpy(render_states_, now.render_states, sizeof render_states_);
+  std::memcpy(stage_states_, now.stage_states, sizeof now.stage_states);
+  std::memcpy(sampler_states_, now.sampler_states, sizeof now.sampler_states);
+  std::memcpy(transforms_, now.transforms, sizeof transforms_);
+  textures_[0] = textures[0];
+  textures_[1] = textures[1];
+  viewport_ = viewport;
+  scissor_ = scissor;
+  fvf_ = fvf;
+  current_palette_ = palette;
+  m.now.assign(std::make_move_iterator(m.last.begin()),
+               std::make_move_iterator(m.last.begin() + std::ptrdiff_t(m.matched)));
+  m.matched = 0;
+}
+
+// A target's comparison ends: drawn as last time, it keeps its pixels;
+// otherwise what matched is made, and this time's commands are kept.
+void Device::memo_settle(Surface* target) {
+  Surface::Memo& m = *target->memo_;
+  if (!m.open) return;
+  bool kept = false;
+  if (m.comparing && m.matched == m.last.size()) {
+    kept = true;
+    ++counters().layers_kept;
+  } else {
+    if (m.comparing) memo_make_matched(target);
+    m.last = std::move(m.now);
+  }
+  m.version_after = target->version_;
+  m.open = false;
+  m.comparing = false;
+  m.matched = 0;
+  m.now.clear();
+  memo_open_.erase(std::find(memo_open_.begin(), memo_open_.end(), target));
+  if (kept) {
+    m.misses = 0;
+  } else if (++m.misses >= 3) {
+    m.misses = 0;
+    m.rest = 30;
+    m.last.clear();
+  }
+}
+
+void Device::memo_settle() {
+  while (!memo_open_.empty()) memo_settle(memo_open_.front());
+}
+
+void Device::memo_forget(Surface* surface) {
+  auto it = std::find(memo_open_.begin(), memo_open_.end(), surface);
+  if (it != memo_open_.end()) memo_open_.erase(it);
+  surface->memo_.reset();
 }
 
 }  // namespace softdev

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,7 @@ struct TestConfig {
   bool capture_draws = false;   // keep every draw call's vertices in draw_log()
   bool general_path_only = false;  // every pixel through the general stages and blend
   bool plain_spans = false;        // the plain loops of spans and stretches, not their vector forms
+  bool no_layer_memo = false;      // every layer drawn anew, even when drawn as last time
 };
 
 // One draw call as the device received it (kept while capture_draws is set).
@@ -198,6 +200,7 @@ struct Counters {
   int64_t pixels_drawn = 0;  // pixels written by triangles and lines
   int64_t pixels_blended_singly = 0;  // of those, blended one by one by the general blend
   int64_t texels_read_in_steps = 0;   // point-sampled texels read as runs of whole steps
+  int layers_kept = 0;                // layers drawn as last time, their pixels kept
 };
 Counters& counters();
 void reset_counters();
@@ -272,12 +275,19 @@ class Surface : public Object {
   const SurfaceDesc& description() const { return desc_; }
 
   static constexpr size_t guard = 64;
+  // Changes whenever the pixels may have changed (drawn, cleared, copied
+  // into, unlocked); with the serial, unique to this surface, it names the
+  // pixels a draw reads.
+  uint64_t version() const { return version_; }
+  uint64_t serial() const { return serial_; }
 
  private:
   friend class Device;
   friend class Texture;
+  struct Memo;
   Surface(Device* device, Texture* owner, const SurfaceDesc& desc);
   ~Surface() override;
+  void changed() { ++version_; }
 
   Device* device_;
   Texture* owner_;  // a texture level holds no reference on its texture
@@ -286,6 +296,8 @@ class Surface : public Object {
   std::vector<uint8_t> memory_;
   bool locked_ = false;
   uint32_t last_lock_flags_ = 0;
+  uint64_t serial_ = 0, version_ = 0;
+  std::unique_ptr<Memo> memo_;  // the commands that last made this layer
 };
 
 class Texture : public Object {
@@ -421,6 +433,24 @@ class Device : public Object {
   // scan conversion, the two texture stages, fog, alpha test and blending.
   void draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* data, uint32_t stride);
   static int transform_slot(uint32_t type);
+  Result clear_now(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t stencil);
+
+  // A layer (a render-target texture) drawn from a full clear the way it was
+  // drawn last time keeps its pixels: from the clear on, each command into it is compared
+  // with last time's, and made only once one differs (the commands that
+  // matched are made first). A draw that reads such a target, and anything
+  // else that reads or writes pixels, ends its comparison first; no pixels
+  // change while commands wait unmade.
+  struct MemoCommand;
+  bool memo_eligible() const;
+  bool memo_clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t stencil);
+  bool memo_draw(uint32_t type, uint32_t primitives, const uint8_t* data, uint32_t stride);
+  void memo_make_matched(Surface* target);
+  void memo_settle(Surface* target);
+  void memo_settle();
+  void memo_before_change(Surface* changing);
+  void memo_forget(Surface* surface);
+  void draw_and_mark(uint32_t type, uint32_t primitives, const uint8_t* data, uint32_t stride);
 
   uint32_t adapter_, kind_;
   Caps caps_;
@@ -452,6 +482,8 @@ class Device : public Object {
   uint32_t current_palette_ = 0xFFFF;
   std::vector<uint8_t> presented_;
   float transforms_[5][16];  // world, view, projection, texture 0, texture 1
+  uint64_t palette_version_ = 0;
+  std::vector<Surface*> memo_open_;  // targets whose commands are being compared or recorded
 };
 
 }  // namespace softdev

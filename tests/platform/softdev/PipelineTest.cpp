@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -974,6 +975,155 @@ TEST_F(SpanPath, StripRectanglesMatchTheGeneralPath) {
         }
         device->set_render_target(0, target);
       }
+}
+
+// Layers drawn from a full clear the way they were drawn last time keep
+// their pixels without drawing them; whatever differs, or touches what they
+// read, draws them again: their pixels are always those a plain drawing
+// gives, frame after frame.
+TEST_F(SpanPath, LayersDrawnAsLastTimeKeepTheirPixels) {
+  auto layer = [&] {
+    sd::Texture* t = nullptr;
+    EXPECT_EQ(device->create_texture(kW, kH, 1, sd::usage_render_target, sd::fmt::a8r8g8b8, sd::pool_default, &t),
+              sd::ok);
+    textures.push_back(t);
+    return t;
+  };
+  sd::Texture* a = layer();
+  sd::Texture* b = layer();
+  sd::Texture* plain_a = layer();
+  sd::Texture* plain_b = layer();
+  sd::Texture* picture = RandomTexture(sd::fmt::a8r8g8b8);
+  // Two textures of the same texels: one to release while draws that read
+  // it wait, one for the plain drawing.
+  sd::Texture* passing = RandomTexture(sd::fmt::a8r8g8b8);
+  textures.pop_back();
+  sd::Texture* passing_copy = nullptr;
+  {
+    sd::LockedRect from, to;
+    ASSERT_EQ(device->create_texture(37, 23, 1, 0, sd::fmt::a8r8g8b8, sd::pool_managed, &passing_copy), sd::ok);
+    textures.push_back(passing_copy);
+    ASSERT_EQ(passing->lock_rect(0, from, nullptr, 0), sd::ok);
+    ASSERT_EQ(passing_copy->lock_rect(0, to, nullptr, 0), sd::ok);
+    for (int y = 0; y < 23; ++y)
+      std::memcpy(static_cast<uint8_t*>(to.bits) + size_t(y) * to.pitch,
+                  static_cast<uint8_t*>(from.bits) + size_t(y) * from.pitch, 37 * 4);
+    passing->unlock_rect(0);
+    passing_copy->unlock_rect(0);
+  }
+  device->set_render_state(27, 1);  // over
+  device->set_render_state(19, 5);
+  device->set_render_state(20, 6);
+  auto quad = [&](float x0, float y0, float x1, float y1, uint32_t colour) {
+    const V v[4] = {TL(x0, y0, colour, 0, 0), TL(x1, y0, colour, 1, 0), TL(x0, y1, colour, 0, 1),
+                    TL(x1, y1, colour, 1, 1)};
+    EXPECT_EQ(device->draw_primitive_up(5, 2, v, sizeof(V)), sd::ok);
+  };
+  auto level = [](sd::Texture* t) {
+    sd::Surface* s = nullptr;
+    t->surface_level(0, &s);
+    s->release();  // the texture keeps it
+    return s;
+  };
+  struct Frame {
+    float shift;                  // where the second picture stands
+    bool fewer;                   // the third picture left out
+    sd::Texture* extra;           // drawn last into layer a, when not null
+    std::function<void()> after;  // then this, and one more picture into layer a
+  };
+  // Layer a: a clear and pictures; layer b: a clear, layer a over it and a
+  // plain quad.
+  auto draw = [&](sd::Texture* into_a, sd::Texture* into_b, const Frame& f) {
+    device->set_render_target(0, level(into_a));
+    EXPECT_EQ(device->clear(0, nullptr, sd::clear_target, 0x20406080u, 1.0f, 0), sd::ok);
+    device->set_texture(0, picture);
+    quad(-0.5f, -0.5f, 36.5f, 22.5f, 0xFFFFFFFFu);
+    quad(10.5f + f.shift, 20.5f, 47.5f + f.shift, 43.5f, 0xC0FF8040u);
+    if (!f.fewer) quad(40.5f, 30.5f, 77.5f, 53.5f, 0x80FFFFFFu);
+    if (f.extra) {
+      device->set_texture(0, f.extra);
+      quad(60.5f, 2.5f, 90.5f, 20.5f, 0xFFFFFFFFu);
+    }
+    if (f.after) {
+      f.after();
+      device->set_texture(0, picture);
+      quad(50.5f, 50.5f, 70.5f, 70.5f, 0xFFFFFFFFu);
+    }
+    device->set_render_target(0, level(into_b));
+    EXPECT_EQ(device->clear(0, nullptr, sd::clear_target, 0u, 1.0f, 0), sd::ok);
+    device->set_texture(0, into_a);
+    quad(3.5f, 2.5f, 3.5f + kW, 2.5f + kH, 0xFFFFFFFFu);
+    device->set_texture(0, nullptr);
+    quad(20.5f, 20.5f, 30.5f, 60.5f, 0x80204080u);
+    device->set_render_target(0, target);
+  };
+  auto bytes = [&](sd::Texture* t) {
+    // Presenting ends every comparison.
+    EXPECT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), sd::ok);
+    sd::Surface* s = level(t);
+    return std::vector<uint8_t>(s->bits(), s->bits() + size_t(s->pitch()) * kH);
+  };
+  struct Step {
+    const char* what;
+    Frame frame, plain;  // as drawn kept, and drawn plainly
+    bool kept;           // both layers kept
+    std::function<void()> before;
+  };
+  const std::vector<Step> steps = {
+      {"first", {0, false, nullptr, nullptr}, {0, false, nullptr, nullptr}, false, nullptr},
+      {"again", {0, false, nullptr, nullptr}, {0, false, nullptr, nullptr}, true, nullptr},
+      {"the second picture moved", {3, false, nullptr, nullptr}, {3, false, nullptr, nullptr}, false, nullptr},
+      {"as moved", {3, false, nullptr, nullptr}, {3, false, nullptr, nullptr}, true, nullptr},
+      {"the picture's texels changed",
+       {3, false, nullptr, nullptr},
+       {3, false, nullptr, nullptr},
+       false,
+       [&] {
+         sd::LockedRect r;
+         ASSERT_EQ(picture->lock_rect(0, r, nullptr, 0), sd::ok);
+         static_cast<uint32_t*>(r.bits)[5] ^= 0x00FFFFFFu;
+         picture->unlock_rect(0);
+       }},
+      {"one picture fewer", {3, true, nullptr, nullptr}, {3, true, nullptr, nullptr}, false, nullptr},
+      {"one fewer again", {3, true, nullptr, nullptr}, {3, true, nullptr, nullptr}, true, nullptr},
+      {"a layer drawn into outside its drawing",
+       {3, true, nullptr, nullptr},
+       {3, true, nullptr, nullptr},
+       false,
+       [&] {
+         device->set_render_target(0, level(a));
+         device->set_texture(0, picture);
+         quad(0.5f, 40.5f, 30.5f, 70.5f, 0xFFFFFFFFu);
+         device->set_render_target(0, target);
+       }},
+      {"as before", {3, true, nullptr, nullptr}, {3, true, nullptr, nullptr}, true, nullptr},
+      {"a texture drawn, then one more picture",
+       {3, true, passing, [] {}},
+       {3, true, passing_copy, [] {}},
+       false,
+       nullptr},
+      // Its draw matched and waits, the picture after it not drawn yet, when
+      // the texture goes: the draws that matched are made first.
+      {"that texture released while its draw waits",
+       {3, true, passing, [&] { passing->release(); }},
+       {3, true, passing_copy, [] {}},
+       false,
+       nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.before) step.before();
+    const sd::Counters before = sd::counters();
+    draw(a, b, step.frame);
+    const std::vector<uint8_t> kept_a = bytes(a), kept_b = bytes(b);
+    EXPECT_EQ(sd::counters().layers_kept - before.layers_kept, step.kept ? 2 : 0);
+    sd::test_config().no_layer_memo = true;
+    draw(plain_a, plain_b, step.plain);
+    const std::vector<uint8_t> fresh_a = bytes(plain_a), fresh_b = bytes(plain_b);
+    sd::test_config().no_layer_memo = false;
+    ASSERT_EQ(kept_a, fresh_a);
+    ASSERT_EQ(kept_b, fresh_b);
+  }
 }
 
 }  // namespace
