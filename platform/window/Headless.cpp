@@ -323,9 +323,14 @@ bool HeadlessWindowSystem::upload_frame(WindowId window, const uint32_t* argb, i
   mLastFrame.width = width;
   mLastFrame.height = height;
   mLastFrame.pixels.resize(size_t(width) * size_t(height));
+  const size_t row = size_t(width) * 4;
+  if (size_t(pitch) == row) {
+    std::memcpy(mLastFrame.pixels.data(), argb, row * size_t(height));  // one block: the copy at memory speed
+    return true;
+  }
   for (int y = 0; y < height; ++y)
     std::memcpy(&mLastFrame.pixels[size_t(y) * size_t(width)],
-                reinterpret_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitch), size_t(width) * 4);
+                reinterpret_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitch), row);
   return true;
 }
 
