@@ -293,25 +293,34 @@ bool D3DInterface::Flush() {
       if (shown.bits && sd::bytes_per_pixel(shown.format) == 4 &&
           sd::bytes_per_pixel(dev->parameters().back_buffer_format) == 4 && shown.width == fw &&
           shown.height == fh) {
-        mFrame.resize(size_t(fw) * fh);
-        CopyOpaque(mFrame.data(), shown.bits, shown.pitch, fw, fh);
+        std::shared_ptr<std::vector<uint32_t>> into = std::move(mSpareFrame);
+        if (!into || into.use_count() > 1) into = std::make_shared<std::vector<uint32_t>>();
+        into->resize(size_t(fw) * fh);
+        CopyOpaque(into->data(), shown.bits, shown.pitch, fw, fh);
+        mSpareFrame = std::move(mFrame);
+        mFrame = std::move(into);
         mFrameWidth = int(fw);
         mFrameHeight = int(fh);
       }
     }
     mDevice->clear(n, n ? bands : nullptr, sd::clear_target, 0, 0, 1.0f);
   }
-  if (mHasSink && !mFrame.empty()) {
-    platform::window_system().present_frame(mWindow, mFrame.data(), mFrameWidth, mFrameHeight, mFrameWidth * 4);
-  }
+  if (mHasSink && mFrame && !mFrame->empty())
+    platform::window_system().present_shared_frame(mWindow, mFrame, mFrameWidth, mFrameHeight);
   ++mPresentCount;
   return true;
 }
 
+const std::vector<uint32_t>& D3DInterface::GetLastFrame() const {
+  static const std::vector<uint32_t> none;
+  return mFrame ? *mFrame : none;
+}
+
 bool D3DInterface::WriteLastFrame(const std::string& path) const {
-  if (mFrame.empty()) return false;
+  const std::vector<uint32_t>& frame = GetLastFrame();
+  if (frame.empty()) return false;
   ImageLib::Image image(mFrameWidth, mFrameHeight);
-  std::memcpy(image.mBits, mFrame.data(), mFrame.size() * 4);
+  std::memcpy(image.mBits, frame.data(), frame.size() * 4);
   return ImageLib::WritePNGImage(path, &image);
 }
 
