@@ -415,7 +415,8 @@ class Device : public Object {
   const PresentParameters& parameters() const { return parameters_; }
   // Default-pool objects alive now (a reset is refused while any lives).
   int default_pool_objects() const { return default_objects_; }
-  // The back buffer as it was at the last present.
+  // The back buffer as it was at the last present; its bits hold until the
+  // next present.
   PresentedFrame presented() const;
   int palette_slots() const { return static_cast<int>(palettes_.size()); }
   uint32_t current_palette() const { return current_palette_; }
