@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "c/g/d3d/D3d.h"
 #include "c/g/d3d/DeviceMode.h"
@@ -53,6 +56,33 @@ bool CheckDXError(int32_t result, const char* context) {
 
 namespace {
 D3DInterface* gCurrentInterface = nullptr;
+
+// Rows of 32-bit pixels, pitch bytes apart, copied into rows without gaps
+// with their alpha set.
+void CopyOpaque(uint32_t* to, const uint8_t* from, int32_t pitch, uint32_t width, uint32_t height) {
+  const size_t row = size_t(width) * 4;
+  if (size_t(pitch) == row) {
+    width *= height;
+    height = 1;
+  }
+  for (uint32_t y = 0; y < height; ++y, from += pitch, to += width) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 8 <= width; x += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(x) * 4));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(x) * 4 + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(a, alpha));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4), _mm_or_si128(b, alpha));
+    }
+#endif
+    for (; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, from + size_t(x) * 4, 4);
+      to[x] = p | 0xFF000000u;
+    }
+  }
+}
 }  // namespace
 
 D3DInterface* D3DInterface::Current() { return gCurrentInterface; }
@@ -245,22 +275,9 @@ bool D3DInterface::Flush() {
     mInScene = false;
   }
   if (mDevice->d3d_device()) {
-    mDevice->present(nullptr, nullptr, nullptr);
-    // The frame as presented: the back buffer, opaque.
-    if (sd::Device* dev = mDevice->d3d_device()) {
-      const std::vector<uint8_t>& shown = dev->presented();
-      const uint32_t w = dev->parameters().back_buffer_width, h = dev->parameters().back_buffer_height;
-      const int bpp = sd::bytes_per_pixel(dev->parameters().back_buffer_format);
-      if (bpp == 4 && shown.size() == size_t(w) * h * 4) {
-        mFrame.resize(size_t(w) * h);
-        std::memcpy(mFrame.data(), shown.data(), shown.size());
-        for (uint32_t& p : mFrame) p |= 0xFF000000u;
-        mFrameWidth = int(w);
-        mFrameHeight = int(h);
-      }
-    }
     // The presentation rectangle covers the window: the bands outside it are
-    // cleared, or the whole back buffer when there is none.
+    // cleared after the present, or the whole back buffer when there is none,
+    // which lets the present hand the back buffer over instead of copying it.
     sd::Rect bands[4];
     uint32_t n = 0;
     const int x = mPresentX, y = mPresentY, w = mPresentWidth, h = mPresentHeight;
@@ -268,19 +285,42 @@ bool D3DInterface::Flush() {
     if (x + w < mWindowWidth) bands[n++] = sd::Rect{x + w, 0, mWindowWidth, mWindowHeight};
     if (y > 0) bands[n++] = sd::Rect{0, 0, mWindowWidth, y};
     if (y + h < mWindowHeight) bands[n++] = sd::Rect{0, y + h, mWindowWidth, mWindowHeight};
+    mDevice->present(nullptr, nullptr, nullptr, n == 0 ? sd::present_discard : 0);
+    // The frame as presented: the back buffer, opaque.
+    if (sd::Device* dev = mDevice->d3d_device()) {
+      const sd::PresentedFrame shown = dev->presented();
+      const uint32_t fw = dev->parameters().back_buffer_width, fh = dev->parameters().back_buffer_height;
+      if (shown.bits && sd::bytes_per_pixel(shown.format) == 4 &&
+          sd::bytes_per_pixel(dev->parameters().back_buffer_format) == 4 && shown.width == fw &&
+          shown.height == fh) {
+        std::shared_ptr<std::vector<uint32_t>> into = std::move(mSpareFrame);
+        if (!into || into.use_count() > 1) into = std::make_shared<std::vector<uint32_t>>();
+        into->resize(size_t(fw) * fh);
+        CopyOpaque(into->data(), shown.bits, shown.pitch, fw, fh);
+        mSpareFrame = std::move(mFrame);
+        mFrame = std::move(into);
+        mFrameWidth = int(fw);
+        mFrameHeight = int(fh);
+      }
+    }
     mDevice->clear(n, n ? bands : nullptr, sd::clear_target, 0, 0, 1.0f);
   }
-  if (mHasSink && !mFrame.empty()) {
-    platform::window_system().present_frame(mWindow, mFrame.data(), mFrameWidth, mFrameHeight, mFrameWidth * 4);
-  }
+  if (mHasSink && mFrame && !mFrame->empty())
+    platform::window_system().present_shared_frame(mWindow, mFrame, mFrameWidth, mFrameHeight);
   ++mPresentCount;
   return true;
 }
 
+const std::vector<uint32_t>& D3DInterface::GetLastFrame() const {
+  static const std::vector<uint32_t> none;
+  return mFrame ? *mFrame : none;
+}
+
 bool D3DInterface::WriteLastFrame(const std::string& path) const {
-  if (mFrame.empty()) return false;
+  const std::vector<uint32_t>& frame = GetLastFrame();
+  if (frame.empty()) return false;
   ImageLib::Image image(mFrameWidth, mFrameHeight);
-  std::memcpy(image.mBits, mFrame.data(), mFrame.size() * 4);
+  std::memcpy(image.mBits, frame.data(), frame.size() * 4);
   return ImageLib::WritePNGImage(path, &image);
 }
 

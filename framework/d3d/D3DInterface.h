@@ -170,12 +170,15 @@ class D3DInterface {
   std::unique_ptr<corva::g::d3d::Device> mDevice;
   std::shared_ptr<BaseCursorDrawer> mCursorDrawer;
   std::unique_ptr<D3dScreenImage> mScreenImage;
-  // The last presented frame, 0xAARRGGBB rows of the window size.
-  std::vector<uint32_t> mFrame;
+  // The last presented frame, 0xAARRGGBB rows of the window size, shared
+  // with the window, which may keep it; a frame is written only into a
+  // buffer nobody else holds (the spare, else a new one).
+  std::shared_ptr<std::vector<uint32_t>> mFrame, mSpareFrame;
   int mFrameWidth = 0, mFrameHeight = 0;
 
  public:
-  const std::vector<uint32_t>& GetLastFrame() const { return mFrame; }
+  // The last presented frame; the reference holds until the next Flush.
+  const std::vector<uint32_t>& GetLastFrame() const;
   int GetLastFrameWidth() const { return mFrameWidth; }
   int GetLastFrameHeight() const { return mFrameHeight; }
   // Writes the last presented frame as a PNG file; false when there is none

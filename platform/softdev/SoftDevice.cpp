@@ -587,7 +587,7 @@ Result Device::reset(PresentParameters& parameters) {
   return ok;
 }
 
-Result Device::present(const Rect* source, const Rect* destination, void*, const void*) {
+Result Device::present(const Rect* source, const Rect* destination, void*, const void*, uint32_t flags) {
   ++counters().present;
   memo_settle();
   if (lost_) return device_lost;
@@ -602,13 +602,36 @@ Result Device::present(const Rect* source, const Rect* destination, void*, const
     return invalid_call;
   (void)destination;
   if (back_buffer_) {
-    const SurfaceDesc& d = back_buffer_->description();
-    const size_t row = size_t(d.width) * bytes_per_pixel(d.format);
-    presented_.resize(row * d.height);
-    for (uint32_t y = 0; y < d.height; ++y)
-      std::memcpy(presented_.data() + row * y, back_buffer_->bits() + size_t(y) * back_buffer_->pitch(), row);
+    Surface* b = back_buffer_;
+    const SurfaceDesc& d = b->description();
+    const bool gapless = size_t(b->pitch()) == size_t(d.width) * bytes_per_pixel(d.format);
+    const bool same = front_desc_.width == d.width && front_desc_.height == d.height &&
+                      front_desc_.format == d.format && front_.size() == b->memory_.size();
+    if ((flags & present_discard) && b == target_ && same && gapless && !b->locked()) {
+      // The back buffer's memory becomes the frame; the back buffer takes
+      // the older frame's, with its own guard bands kept.
+      front_.swap(b->memory_);
+      std::memcpy(b->memory_.data(), front_.data(), Surface::guard);
+      std::memcpy(b->memory_.data() + b->memory_.size() - Surface::guard,
+                  front_.data() + front_.size() - Surface::guard, Surface::guard);
+    } else {
+      front_.assign(b->memory_.begin(), b->memory_.end());
+    }
+    front_desc_ = d;
+    front_pitch_ = b->pitch();
   }
   return ok;
+}
+
+PresentedFrame Device::presented() const {
+  PresentedFrame f;
+  if (front_.empty()) return f;
+  f.bits = front_.data() + Surface::guard;
+  f.pitch = front_pitch_;
+  f.width = front_desc_.width;
+  f.height = front_desc_.height;
+  f.format = front_desc_.format;
+  return f;
 }
 
 Result Device::device_caps(Caps& out) const {

@@ -62,6 +62,11 @@ constexpr uint32_t rtype_surface = 1, rtype_texture = 3, rtype_volume_texture = 
                    rtype_vertex_buffer = 6;
 constexpr uint32_t lock_read_only = 0x10, lock_no_overwrite = 0x1000, lock_discard = 0x2000;
 constexpr uint32_t clear_target = 1, clear_zbuffer = 2, clear_stencil = 4;
+// Present flag: the caller clears the whole render target next. When that
+// target is the back buffer, its pixels after the present may be anything
+// (here those of an earlier frame): the presented frame takes its memory
+// over instead of a copy.
+constexpr uint32_t present_discard = 1;
 constexpr uint32_t create_software_vp = 0x20, create_hardware_vp = 0x40, create_mixed_vp = 0x80,
                    create_multithreaded = 4, create_pure_device = 0x10;
 // Capability bits.
@@ -124,6 +129,14 @@ struct LockedRect {
 struct Viewport {
   uint32_t x = 0, y = 0, width = 0, height = 0;
   float min_z = 0, max_z = 1;
+};
+
+// A frame as it was presented: rows pitch bytes apart, no bits before the
+// first present.
+struct PresentedFrame {
+  const uint8_t* bits = nullptr;
+  int32_t pitch = 0;
+  uint32_t width = 0, height = 0, format = 0;
 };
 
 struct PaletteEntry {
@@ -355,7 +368,8 @@ class Device : public Object {
 
   Result test_cooperative_level();
   Result reset(PresentParameters& parameters);
-  Result present(const Rect* source, const Rect* destination, void* window, const void* dirty_region);
+  Result present(const Rect* source, const Rect* destination, void* window, const void* dirty_region,
+                 uint32_t flags = 0);
 
   Result device_caps(Caps& out) const;
   Result create_texture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
@@ -413,8 +427,9 @@ class Device : public Object {
   const PresentParameters& parameters() const { return parameters_; }
   // Default-pool objects alive now (a reset is refused while any lives).
   int default_pool_objects() const { return default_objects_; }
-  // The back buffer as it was at the last present, rows without gaps.
-  const std::vector<uint8_t>& presented() const { return presented_; }
+  // The back buffer as it was at the last present; its bits hold until the
+  // next present.
+  PresentedFrame presented() const;
   int palette_slots() const { return static_cast<int>(palettes_.size()); }
   uint32_t current_palette() const { return current_palette_; }
 
@@ -480,7 +495,11 @@ class Device : public Object {
   Viewport viewport_;
   std::vector<std::vector<PaletteEntry>> palettes_;
   uint32_t current_palette_ = 0xFFFF;
-  std::vector<uint8_t> presented_;
+  // The presented frame, laid out as the back buffer's memory (guards too),
+  // so that a discarding present swaps the two instead of copying.
+  std::vector<uint8_t> front_;
+  SurfaceDesc front_desc_;
+  int32_t front_pitch_ = 0;
   float transforms_[5][16];  // world, view, projection, texture 0, texture 1
   uint64_t palette_version_ = 0;
   std::vector<Surface*> memo_open_;  // targets whose commands are being compared or recorded

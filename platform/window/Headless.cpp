@@ -320,12 +320,24 @@ bool HeadlessWindowSystem::upload_frame(WindowId window, const uint32_t* argb, i
   std::lock_guard<std::mutex> l(mLock);
   auto it = mSinks.find(window);
   if (it == mSinks.end() || width != it->second.width || height != it->second.height) return false;
-  mLastFrame.width = width;
-  mLastFrame.height = height;
-  mLastFrame.pixels.resize(size_t(width) * size_t(height));
-  for (int y = 0; y < height; ++y)
-    std::memcpy(&mLastFrame.pixels[size_t(y) * size_t(width)],
-                reinterpret_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitch), size_t(width) * 4);
+  mLastWidth = width;
+  mLastHeight = height;
+  const size_t row = size_t(width) * 4;
+  if (mOffered && argb == mOffered->data() && size_t(pitch) == row &&
+      mOffered->size() == size_t(width) * size_t(height)) {
+    mLastPixels = mOffered;  // nobody changes it while it is held: no copy
+    return true;
+  }
+  if (!mCopy) mCopy = std::make_shared<std::vector<uint32_t>>();
+  mCopy->resize(size_t(width) * size_t(height));
+  if (size_t(pitch) == row) {
+    std::memcpy(mCopy->data(), argb, row * size_t(height));  // one block: the copy at memory speed
+  } else {
+    for (int y = 0; y < height; ++y)
+      std::memcpy(mCopy->data() + size_t(y) * size_t(width),
+                  reinterpret_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitch), row);
+  }
+  mLastPixels = mCopy;
   return true;
 }
 
@@ -334,6 +346,27 @@ bool HeadlessWindowSystem::present_frame(WindowId window, const uint32_t* argb, 
   std::lock_guard<std::mutex> l(mLock);
   ++mPresents;
   return true;
+}
+
+bool HeadlessWindowSystem::present_shared_frame(WindowId window, const SharedFrame& frame, int width, int height) {
+  {
+    std::lock_guard<std::mutex> l(mLock);
+    mOffered = frame;
+  }
+  const bool shown = WindowSystem::present_shared_frame(window, frame, width, height);
+  std::lock_guard<std::mutex> l(mLock);
+  mOffered.reset();
+  return shown;
+}
+
+HeadlessWindowSystem::Frame HeadlessWindowSystem::last_frame() {
+  std::lock_guard<std::mutex> l(mLock);
+  Frame f;
+  if (!mLastPixels) return f;
+  f.pixels = *mLastPixels;
+  f.width = mLastWidth;
+  f.height = mLastHeight;
+  return f;
 }
 
 }  // namespace platform

@@ -51,7 +51,7 @@ class HeadlessWindowSystem : public WindowSystem {
   void fail_frame_sinks(int count) { std::lock_guard<std::mutex> l(mLock); mSinkFailures = count; }
   void set_minimized(WindowId window, bool minimized);
   std::vector<BoxRecord> boxes() { std::lock_guard<std::mutex> l(mLock); return mBoxes; }
-  Frame last_frame() { std::lock_guard<std::mutex> l(mLock); return mLastFrame; }
+  Frame last_frame();
   int present_count() { std::lock_guard<std::mutex> l(mLock); return mPresents; }
   int sleep_count() { std::lock_guard<std::mutex> l(mLock); return mSleeps; }
   Window window(WindowId id);
@@ -105,6 +105,9 @@ class HeadlessWindowSystem : public WindowSystem {
   void destroy_frame_sink(WindowId window) override;
   bool upload_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
   bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
+  // Keeps the frame itself, not a copy, when it reaches upload_frame as it
+  // was given (present_frame of a subclass still sees it).
+  bool present_shared_frame(WindowId window, const SharedFrame& frame, int width, int height) override;
   void set_title(WindowId window, const std::string& utf8) override;
   void set_icon(WindowId window, const uint32_t* argb, int width, int height, int pitch) override;
 
@@ -138,7 +141,12 @@ class HeadlessWindowSystem : public WindowSystem {
   int mSinkFailures = 0;
   int mPresents = 0;
   int mSleeps = 0;
-  Frame mLastFrame;
+  // The last frame uploaded: a shared frame held as it was given, or the
+  // copy of a frame given by address (mCopy, which nobody else holds).
+  SharedFrame mLastPixels;
+  int mLastWidth = 0, mLastHeight = 0;
+  std::shared_ptr<std::vector<uint32_t>> mCopy;
+  SharedFrame mOffered;  // the shared frame being presented now
   HoverTracker mHover;
   std::vector<std::string> mOpenedUrls;
 };

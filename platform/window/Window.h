@@ -300,6 +300,15 @@ class WindowSystem {
   virtual bool upload_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) = 0;
   // Uploads and shows the frame, stretched over the window's client area.
   virtual bool present_frame(WindowId window, const uint32_t* argb, int width, int height, int pitch) = 0;
+  // A frame that nobody changes while anyone holds it: width by height
+  // ARGB8888 pixels, rows without gaps.
+  using SharedFrame = std::shared_ptr<const std::vector<uint32_t>>;
+  // Shows a shared frame through present_frame; a system that keeps the
+  // last frame may keep this one instead of a copy.
+  virtual bool present_shared_frame(WindowId window, const SharedFrame& frame, int width, int height) {
+    if (!frame || width <= 0 || height <= 0 || frame->size() != size_t(width) * size_t(height)) return false;
+    return present_frame(window, frame->data(), width, height, width * 4);
+  }
 
  protected:
   // Shows a message to the event hook, then to the message hook; false when

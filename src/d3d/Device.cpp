@@ -275,11 +275,11 @@ int32_t Device::restore() {
   return level;
 }
 
-void Device::present(const sd::Rect* source, const sd::Rect* destination, void* window) {
+void Device::present(const sd::Rect* source, const sd::Rect* destination, void* window, uint32_t flags) {
   sd::Rect s, d;
   if (source) s = *source;
   if (destination) d = *destination;
-  int32_t result = device->present(source ? &s : nullptr, destination ? &d : nullptr, window, nullptr);
+  int32_t result = device->present(source ? &s : nullptr, destination ? &d : nullptr, window, nullptr, flags);
   if (result == sd::device_lost) {
     trace("WARNING: Device lost!");
     const int32_t level = device->test_cooperative_level();

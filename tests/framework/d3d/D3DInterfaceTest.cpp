@@ -12,6 +12,7 @@
 #include "framework/graphics/CursorDrawer.h"
 #include "framework/d3d/D3dImages.h"
 #include "platform/softdev/SoftDevice.h"
+#include "platform/window/Headless.h"
 
 namespace sd = platform::softdev;
 
@@ -202,6 +203,87 @@ TEST_F(RenderInterface, FlushWithoutDrawingStillPresentsAndClears) {
   EXPECT_EQ(sd::counters().present, 2);
   d.reset();
   corva::g::d3d::exit();
+}
+
+// Flush shows the back buffer as presented, opaque, to the window, which
+// keeps that frame while later frames are drawn and shown elsewhere; the
+// back buffer is then cleared outside the presentation rectangle, or all
+// of it when the rectangle covers the window.
+TEST_F(RenderInterface, FlushShowsThePresentedFrameOpaque) {
+  struct Case {
+    const char* name;
+    int x, width;  // the presentation rectangle across the window, full height
+  };
+  const Case cases[] = {{"covering the window", 0, 800}, {"with bands at the sides", 100, 600}};
+  constexpr uint32_t W = 800, H = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::HeadlessWindowSystem windows;
+    platform::set_window_system(&windows);
+    platform::WindowDesc desc;
+    desc.width = int(W);
+    desc.height = int(H);
+    const platform::WindowId window = windows.create_window(desc);
+    FakeHost host;
+    host.dirty = 1;
+    auto d = Make(&host);
+    ASSERT_TRUE(d->InitFromWindow(window, true));
+    d->mPresentX = c.x;
+    d->mPresentWidth = c.width;
+    sd::Device* dev = d->GetDevice()->d3d_device();
+    sd::Surface* back = nullptr;
+    ASSERT_EQ(dev->get_render_target(0, &back), sd::ok);
+    // Pixels whose unused top byte varies, 0 included, written straight
+    // into the back buffer; and the same pixels opaque.
+    auto draw = [&](uint32_t seed, std::vector<uint32_t>& raw, std::vector<uint32_t>& opaque) {
+      raw.resize(size_t(W) * H);
+      opaque.resize(raw.size());
+      for (size_t i = 0; i < raw.size(); ++i) {
+        raw[i] = uint32_t(i) * 2654435761u + seed;
+        opaque[i] = raw[i] | 0xFF000000u;
+      }
+      for (uint32_t y = 0; y < H; ++y) std::memcpy(back->bits() + size_t(y) * back->pitch(), &raw[size_t(y) * W], W * 4);
+    };
+    std::vector<uint32_t> raw, opaque;
+    for (uint32_t frame = 1; frame <= 2; ++frame) {  // the second finds a frame of its size
+      draw(frame, raw, opaque);
+      EXPECT_TRUE(d->Flush());
+    }
+    const sd::PresentedFrame shown = dev->presented();
+    ASSERT_NE(shown.bits, nullptr);
+    ASSERT_EQ(shown.width, W);
+    ASSERT_EQ(shown.height, H);
+    for (uint32_t y = 0; y < H; ++y)
+      ASSERT_EQ(std::memcmp(shown.bits + size_t(y) * shown.pitch, &raw[size_t(y) * W], W * 4), 0) << "row " << y;
+    EXPECT_TRUE(d->GetLastFrame() == opaque);
+    EXPECT_EQ(d->GetLastFrameWidth(), int(W));
+    EXPECT_TRUE(windows.last_frame().pixels == opaque);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < H; ++y)
+      for (uint32_t x = 0; x < W; ++x) {
+        uint32_t p;
+        std::memcpy(&p, back->bits() + size_t(y) * back->pitch() + size_t(x) * 4, 4);
+        const bool inside = c.width < int(W) && int(x) >= c.x && int(x) < c.x + c.width;
+        wrong += inside ? p != raw[size_t(y) * W + x] : (p & 0xFFFFFFu) != 0;
+      }
+    EXPECT_EQ(wrong, 0u) << "the bands are cleared, the rest kept";
+    EXPECT_TRUE(back->guards_intact());
+
+    // The window keeps the frame it was given while the next ones are drawn
+    // and flushed without reaching it.
+    const std::vector<uint32_t> kept = opaque;
+    windows.destroy_frame_sink(window);
+    for (uint32_t frame = 3; frame <= 5; ++frame) {
+      draw(frame, raw, opaque);
+      EXPECT_TRUE(d->Flush());
+    }
+    EXPECT_TRUE(d->GetLastFrame() == opaque);
+    EXPECT_TRUE(windows.last_frame().pixels == kept);
+    back->release();
+    d.reset();
+    corva::g::d3d::exit();
+    platform::set_window_system(nullptr);
+  }
 }
 
 TEST_F(RenderInterface, SameCursorDrawerIsRefused) {

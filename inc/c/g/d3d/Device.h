@@ -48,7 +48,9 @@ class Device {
   void create(DeviceMode& mode);
   void free();
   int32_t restore();
-  void present(const sd::Rect* source, const sd::Rect* destination, void* window);
+  // flags: sd::present_discard when the caller overwrites the whole back
+  // buffer next.
+  void present(const sd::Rect* source, const sd::Rect* destination, void* window, uint32_t flags = 0);
   void free_all_video_mem();
   void set_lost_callback(std::function<void()> callback) { lost_callback = std::move(callback); }
   void add_resource(Resource* resource);
