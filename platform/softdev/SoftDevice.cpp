@@ -614,6 +614,7 @@ Result Device::present(const Rect* source, const Rect* destination, void*, const
       std::memcpy(b->memory_.data(), front_.data(), Surface::guard);
       std::memcpy(b->memory_.data() + b->memory_.size() - Surface::guard,
                   front_.data() + front_.size() - Surface::guard, Surface::guard);
+      b->changed();
     } else {
       front_.assign(b->memory_.begin(), b->memory_.end());
     }
