@@ -886,44 +886,94 @@ __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const do
 #endif
 
 #if defined(__x86_64__)
-// The filtered texel of an A8R8G8B8 texture whose four texels from q lie
-// inside it, with weights wx and wy out of 256, mixed as Sampler::sample
-// mixes them: across each row, then down, rounded.
-__attribute__((target("avx2"))) inline uint32_t bilinear_texel(const uint8_t* q, int32_t pitch, int wx, int wy) {
-  const __m256i across = _mm256_setr_epi32(256 - wx, 256 - wx, 256 - wx, 256 - wx, wx, wx, wx, wx);
-  const __m256i top = _mm256_mullo_epi32(
-      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))), across);
-  const __m256i bottom = _mm256_mullo_epi32(
-      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + pitch))), across);
-  const __m128i t = _mm_add_epi32(_mm256_castsi256_si128(top), _mm256_extracti128_si256(top, 1));
-  const __m128i b = _mm_add_epi32(_mm256_castsi256_si128(bottom), _mm256_extracti128_si256(bottom, 1));
-  const __m128i mixed = _mm_srli_epi32(
-      _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(t, _mm_set1_epi32(256 - wy)), _mm_mullo_epi32(b, _mm_set1_epi32(wy))),
-                    _mm_set1_epi32(1 << 15)),
-      16);
-  const __m128i words = _mm_packus_epi32(mixed, mixed);
-  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+// Four filtered texels, one a lane, from each lane's four texels (left and
+// right on the upper row, then on the lower row) and its weights wx and wy
+// out of 256, mixed as Sampler::sample mixes them: across each row, then
+// down, rounded. The sums across are at most 255 x 256 and stay exact in 16
+// bits; the mix down takes them less 32768 as signed lanes, as mix_down does.
+__attribute__((target("avx2"))) inline __m128i bilinear4(__m128i c00, __m128i c10, __m128i c01, __m128i c11,
+                                                         __m128i wx, __m128i wy) {
+  const __m128i w16 = _mm_packs_epi32(wx, wx);
+  const __m128i w2 = _mm_unpacklo_epi16(w16, w16);
+  // Each lane's weight across in its four channels.
+  const __m256i right =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi32(w2, w2)), _mm_unpackhi_epi32(w2, w2), 1);
+  const __m256i left = _mm256_sub_epi16(_mm256_set1_epi16(256), right);
+  const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
+  const __m256i top = _mm256_xor_si256(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(c00), left), _mm256_mullo_epi16(_mm256_cvtepu8_epi16(c10), right)),
+      flip);
+  const __m256i bottom = _mm256_xor_si256(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(c01), left), _mm256_mullo_epi16(_mm256_cvtepu8_epi16(c11), right)),
+      flip);
+  // (256 - wy, wy) per lane as 16-bit pairs; the low unpack holds lanes 0
+  // and 2, the high one lanes 1 and 3.
+  const __m256i down = _mm256_castsi128_si256(
+      _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), wy), _mm_slli_epi32(wy, 16)));
+  const __m256i down_lo = _mm256_permutevar8x32_epi32(down, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+  const __m256i down_hi = _mm256_permutevar8x32_epi32(down, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+  const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
+  const __m256i lo =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(top, bottom), down_lo), bias), 16);
+  const __m256i hi =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(top, bottom), down_hi), bias), 16);
+  const __m256i words = _mm256_packs_epi32(lo, hi);  // lanes 0 1 | 2 3
+  const __m256i bytes = _mm256_packus_epi16(words, words);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
 }
 
-// n filtered texels of a level span of an A8R8G8B8 texture from pixel x on,
-// four a step: each lane finds its coordinates and weights exactly as
-// Sampler::sample does from the coordinates the span loop gives it; a lane
-// whose four texels do not all lie inside the texture, or whose coordinates
-// are not numbers, is sampled by Sampler::sample itself. Returns the texels
-// done.
+// Four texels of a filtered texture at byte offsets o from bits, widened as
+// read_pixel widens them: 32-bit (wide) or 16-bit texels.
+__attribute__((target("avx2"))) inline __m128i texels4(const uint8_t* bits, const int32_t* o, bool wide,
+                                                       uint32_t format, __m128i opaque) {
+  __m128i c;
+  if (wide) {
+    int32_t v[4];
+    for (int l = 0; l < 4; ++l) std::memcpy(&v[l], bits + o[l], 4);
+    c = _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+  } else {
+    uint16_t v[4];
+    for (int l = 0; l < 4; ++l) std::memcpy(&v[l], bits + o[l], 2);
+    c = _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+    c = format == fmt::r5g6b5 ? widen_565(c) : widen_4444(c);
+  }
+  return _mm_or_si128(c, opaque);
+}
+
+// n filtered texels of a level span of a 32-bit, R5G6B5 or 4-bit-channel
+// texture from pixel x on, four a step: each lane finds its coordinates and weights
+// exactly as Sampler::sample does from the coordinates the span loop gives
+// it. Under clamp (and border, which reads the edge texel) the indices are
+// clamped texel by texel as Sampler::texel clamps them; under wrap and
+// mirror a lane whose four texels do not all lie inside the texture, and any
+// lane whose coordinates are not numbers, is sampled by Sampler::sample
+// itself. Returns the texels done.
 __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const double* pu, const double* pv,
                                                        double uy, double vy, double inv, int x, int n,
                                                        uint32_t* out) {
-  if (t.format != fmt::a8r8g8b8 || t.width < 2 || t.height < 2) return 0;
+  const bool wide = t.format == fmt::a8r8g8b8 || t.format == fmt::x8r8g8b8;
+  if (!wide && t.format != fmt::r5g6b5 && t.format != fmt::a4r4g4b4 && t.format != fmt::x4r4g4b4) return 0;
+  // Byte offsets of texels are taken in 32-bit lanes.
+  if (uint64_t(uint32_t(t.pitch)) * uint32_t(t.height) >= (uint64_t(1) << 31)) return 0;
+  const bool clamp_u = t.address_u == 3 || t.address_u == 4, clamp_v = t.address_v == 3 || t.address_v == 4;
+  const __m128i opaque =
+      _mm_set1_epi32(t.format == fmt::x8r8g8b8 || t.format == fmt::x4r4g4b4 ? int32_t(0xFF000000u) : 0);
+  const __m128i bpp_shift = _mm_cvtsi32_si128(wide ? 2 : 1);
   const __m256d step = _mm256_setr_pd(0, 1, 2, 3);
   const __m256d u0 = _mm256_set1_pd(pu[0]), u1 = _mm256_set1_pd(pu[1]), uyv = _mm256_set1_pd(uy);
   const __m256d v0 = _mm256_set1_pd(pv[0]), v1 = _mm256_set1_pd(pv[1]), vyv = _mm256_set1_pd(vy);
   const __m256d k = _mm256_set1_pd(inv), w = _mm256_set1_pd(double(t.width)), h = _mm256_set1_pd(double(t.height));
   const __m256d half = _mm256_set1_pd(0.5), lo = _mm256_set1_pd(-1e9), hi = _mm256_set1_pd(1e9);
   const __m256d scale = _mm256_set1_pd(256.0);
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
   const __m128i last_x = _mm_set1_epi32(t.width - 1), last_y = _mm_set1_epi32(t.height - 1);
+  // An axis that clamps takes any index; one that wraps or mirrors only
+  // indices whose pair lies inside.
+  const __m128i any_x = _mm_set1_epi32(clamp_u ? -1 : 0), any_y = _mm_set1_epi32(clamp_v ? -1 : 0);
+  const __m128i pitch = _mm_set1_epi32(t.pitch);
+  const uint8_t* bits = t.bits;
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
+  for (; i < n; i += 4) {
     const __m256d px = _mm256_add_pd(_mm256_set1_pd(double(x + i)), step);
     const __m128 u = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(u0, _mm256_mul_pd(u1, px)), uyv), k));
     const __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(v0, _mm256_mul_pd(v1, px)), vyv), k));
@@ -933,25 +983,48 @@ __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const d
     const __m128i ix = _mm256_cvttpd_epi32(x0), iy = _mm256_cvttpd_epi32(y0);
     const __m128i wx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fx, x0), scale));
     const __m128i wy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fy, y0), scale));
-    // Inside: 0 <= index < size - 1 across and down.
-    const __m128i inside = _mm_andnot_si128(
-        _mm_or_si128(ix, iy), _mm_and_si128(_mm_cmpgt_epi32(last_x, ix), _mm_cmpgt_epi32(last_y, iy)));
+    // Inside: 0 <= index < size - 1.
+    const __m128i inside_x = _mm_andnot_si128(_mm_cmpgt_epi32(zero, ix), _mm_cmpgt_epi32(last_x, ix));
+    const __m128i inside_y = _mm_andnot_si128(_mm_cmpgt_epi32(zero, iy), _mm_cmpgt_epi32(last_y, iy));
     const __m128i numbers = _mm_castps_si128(_mm_cmpord_ps(u, v));
-    const int usable = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inside, numbers)));
-    alignas(16) int32_t cx[4], cy[4], kx[4], ky[4];
-    alignas(16) float fu[4], fv[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
-    _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
-    _mm_store_si128(reinterpret_cast<__m128i*>(kx), wx);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ky), wy);
-    _mm_store_ps(fu, u);
-    _mm_store_ps(fv, v);
-    for (int l = 0; l < 4; ++l)
-      out[i + l] = usable >> l & 1
-                       ? bilinear_texel(t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * 4, t.pitch, kx[l], ky[l])
-                       : t.sample(fu[l], fv[l]);
+    const __m128i usable =
+        _mm_and_si128(numbers, _mm_and_si128(_mm_or_si128(inside_x, any_x), _mm_or_si128(inside_y, any_y)));
+    // Each texel's index clamped into the texture (inside lanes keep theirs);
+    // lanes not usable read texel (0, 0) here and are sampled again below.
+    const __m128i ix0 = _mm_max_epi32(zero, _mm_min_epi32(ix, last_x));
+    const __m128i ix1 = _mm_max_epi32(zero, _mm_min_epi32(_mm_add_epi32(ix, one), last_x));
+    const __m128i iy0 = _mm_max_epi32(zero, _mm_min_epi32(iy, last_y));
+    const __m128i iy1 = _mm_max_epi32(zero, _mm_min_epi32(_mm_add_epi32(iy, one), last_y));
+    const __m128i col0 = _mm_and_si128(usable, _mm_sll_epi32(ix0, bpp_shift));
+    const __m128i col1 = _mm_and_si128(usable, _mm_sll_epi32(ix1, bpp_shift));
+    const __m128i row0 = _mm_and_si128(usable, _mm_mullo_epi32(iy0, pitch));
+    const __m128i row1 = _mm_and_si128(usable, _mm_mullo_epi32(iy1, pitch));
+    alignas(16) int32_t o00[4], o10[4], o01[4], o11[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o00), _mm_add_epi32(row0, col0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o10), _mm_add_epi32(row0, col1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o01), _mm_add_epi32(row1, col0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o11), _mm_add_epi32(row1, col1));
+    const __m128i mixed = bilinear4(texels4(bits, o00, wide, t.format, opaque), texels4(bits, o10, wide, t.format, opaque),
+                                    texels4(bits, o01, wide, t.format, opaque), texels4(bits, o11, wide, t.format, opaque), wx, wy);
+    // The last step may reach past the span: its extra lanes are not kept.
+    const int lanes = std::min(4, n - i), kept = (1 << lanes) - 1;
+    const int by_hand = ~_mm_movemask_ps(_mm_castsi128_ps(usable)) & kept;
+    if (lanes == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), mixed);
+    } else {
+      alignas(16) uint32_t four[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(four), mixed);
+      std::memcpy(out + i, four, size_t(lanes) * 4);
+    }
+    if (by_hand) {
+      alignas(16) float fu[4], fv[4];
+      _mm_store_ps(fu, u);
+      _mm_store_ps(fv, v);
+      for (int l = 0; l < lanes; ++l)
+        if (by_hand >> l & 1) out[i + l] = t.sample(fu[l], fv[l]);
+    }
   }
-  return i;
+  return n;
 }
 #endif
 
