@@ -253,6 +253,10 @@ ClipVertex lerp(const ClipVertex& p, const ClipVertex& q, double t) {
 
 bool finite(double v) { return std::isfinite(v) && std::fabs(v) < 1e15; }
 
+// The vector loops a draw's spans take, fixed once a draw: none (the plain
+// loops), SSE2, or SSE2 and AVX2.
+enum class Simd { plain, sse2, avx2 };
+
 }  // namespace
 
 // Everything one draw call needs, fixed before its first pixel.
@@ -289,6 +293,7 @@ struct DrawSetup {
   // 0 none, 1 over, 2 additive, 3 any other blend, pixel by pixel as put()
   // blends, 4 over keeping the larger alpha, 5 premultiplied over
   int fast_blend = 0;
+  Simd simd = Simd::plain;
 
   Argb arg(uint32_t sel, const Argb& diffuse, const Argb& current, const Argb& texture) const {
     Argb v;
@@ -445,6 +450,11 @@ bool vector_spans() {
 #endif
 }
 
+Simd span_simd() {
+  if (!vector_spans()) return Simd::plain;
+  return corva::g::vector_level() >= corva::g::VectorLevel::avx2 ? Simd::avx2 : Simd::sse2;
+}
+
 #if defined(__x86_64__)
 // mul255 for eight 16-bit lanes: t = x y + 128 < 65536 and t + (t >> 8) <
 // 65536 for 8-bit x and y, so nothing leaves its lane.
@@ -499,12 +509,12 @@ inline __m128i larger_alpha(__m128i out, __m128i src, __m128i d) {
 #endif
 
 // n pixels of one colour c written into a 32-bit row with blend_pixel.
-void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target) {
+void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target, Simd simd) {
   const int a = int(c >> 24);
   const uint32_t force = opaque_target ? 0xFF000000u : 0;
   int i = 0;
 #if defined(__x86_64__)
-  if (vector_spans()) {
+  if (simd != Simd::plain) {
     if (blend == 0 || (blend != 2 && a == 255)) {
       const __m128i v = _mm_set1_epi32(int32_t(c));
       for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + size_t(i) * 4), v);
@@ -541,63 +551,103 @@ __attribute__((target("avx2"))) inline __m256i alpha_avx2(__m256i c) {
 }
 
 // texel_span's loop eight pixels a step on AVX2, the same arithmetic lane by
-// lane; returns the texels done and counts the pixels written.
+// lane, the last step masked to the pixels that remain; with tint, each
+// texel is first tinted as tint_texels tints it. What the blend takes from
+// the source alone is kept while eight texels repeat the eight before, as a
+// layer of one colour does. Returns the pixels written.
 __attribute__((target("avx2"))) int texel_span_avx2(uint8_t* p, const uint8_t* c, int n, int blend, uint32_t force,
-                                                    bool test, int ref, int& written) {
+                                                    bool test, int ref, const Argb* tint) {
   const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255), f = _mm256_set1_epi32(int32_t(force));
   const __m256i limit = _mm256_set1_epi32(test ? ref : -1), whole_alpha = _mm256_set1_epi32(255);
   const __m256i alpha_bytes = _mm256_set1_epi32(int32_t(0xFF000000u));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i k = zero;
+  if (tint)
+    k = _mm256_setr_epi16(int16_t(tint->b), int16_t(tint->g), int16_t(tint->r), int16_t(tint->a), int16_t(tint->b),
+                          int16_t(tint->g), int16_t(tint->r), int16_t(tint->a), int16_t(tint->b), int16_t(tint->g),
+                          int16_t(tint->r), int16_t(tint->a), int16_t(tint->b), int16_t(tint->g), int16_t(tint->r),
+                          int16_t(tint->a));
+  // The source's part: its texels as read, as blended, which pass the
+  // alpha test, and each channel weighted by its alpha (or whole) with the
+  // weight of the target beside it.
+  __m256i raw = zero, src = zero, pass = zero, wlo = zero, whi = zero, ilo = full, ihi = full;
+  int passed = 0;
+  bool whole = false, none = false, known = false;
+  int written = 0;
+  for (int i = 0; i < n; i += 8) {
+    const int lanes = std::min(8, n - i);
+    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
     uint8_t* q = p + size_t(i) * 4;
-    const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + size_t(i) * 4));
-    const __m256i alphas = _mm256_srli_epi32(src, 24);
-    const __m256i pass = _mm256_cmpgt_epi32(alphas, limit);
-    const int passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-    // Texels that fail the alpha test leave their pixels as they are.
+    const uint8_t* from = c + size_t(i) * 4;
+    const __m256i next = lanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
+                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(from), valid);
+    if (!known || lanes != 8 || _mm256_movemask_epi8(_mm256_cmpeq_epi32(next, raw)) != -1) {
+      raw = next;
+      known = lanes == 8;
+      src = next;
+      if (tint)
+        src = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(next, zero), k),
+                                  mul255_avx2(_mm256_unpackhi_epi8(next, zero), k));
+      const __m256i alphas = _mm256_srli_epi32(src, 24);
+      // Texels that fail the alpha test, and lanes past the span, leave
+      // their pixels as they are.
+      pass = _mm256_and_si256(_mm256_cmpgt_epi32(alphas, limit), valid);
+      passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+      whole = blend != 2 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, whole_alpha))) == 0xFF;
+      none = blend != 5 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, zero))) == 0xFF;
+      if (blend != 0 && !whole && !none) {
+        const __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
+        const __m256i alo = alpha_avx2(slo), ahi = alpha_avx2(shi);
+        ilo = blend == 2 ? full : _mm256_sub_epi16(full, alo);
+        ihi = blend == 2 ? full : _mm256_sub_epi16(full, ahi);
+        wlo = blend == 5 ? slo : mul255_avx2(slo, alo);
+        whi = blend == 5 ? shi : mul255_avx2(shi, ahi);
+      }
+    }
     if (passed == 0) continue;
-    const bool whole = blend != 2 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, whole_alpha))) == 0xFF;
     __m256i out = src, old = zero;
     const bool need_old = passed != 0xFF || (blend != 0 && !whole);
-    if (need_old) old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    if (need_old)
+      old = lanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
+                       : _mm256_maskload_epi32(reinterpret_cast<const int*>(q), valid);
     if (blend != 0 && !whole) {
       const __m256i d = _mm256_or_si256(old, f);
-      const bool none = blend != 5 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, zero))) == 0xFF;
       if (none) {
         out = d;
       } else {
-        const __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
-        const __m256i alo = alpha_avx2(slo), ahi = alpha_avx2(shi);
+        // mul255(d, 255) is d: the additive blend keeps the target whole.
         __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
         if (blend != 2) {
-          dlo = mul255_avx2(dlo, _mm256_sub_epi16(full, alo));
-          dhi = mul255_avx2(dhi, _mm256_sub_epi16(full, ahi));
+          dlo = mul255_avx2(dlo, ilo);
+          dhi = mul255_avx2(dhi, ihi);
         }
-        const __m256i wlo = blend == 5 ? slo : mul255_avx2(slo, alo), whi = blend == 5 ? shi : mul255_avx2(shi, ahi);
         out = _mm256_packus_epi16(_mm256_add_epi16(wlo, dlo), _mm256_add_epi16(whi, dhi));
         if (blend == 4)
           out = _mm256_or_si256(_mm256_andnot_si256(alpha_bytes, out),
                                 _mm256_and_si256(alpha_bytes, _mm256_max_epu8(src, d)));
       }
     }
-    if (passed != 0xFF) out = _mm256_blendv_epi8(old, out, pass);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
+    if (lanes == 8) {
+      if (passed != 0xFF) out = _mm256_blendv_epi8(old, out, pass);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
+    } else {
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(q), pass, out);
+    }
     written += __builtin_popcount(unsigned(passed));
   }
-  return i;
+  return written;
 }
 #endif
 
 // n texels c (32-bit, already tinted; any alignment) written into a 32-bit
 // row with blend_pixel; with the alpha test, texels of alpha ref or less
 // leave their pixel alone. Returns the pixels written.
-int texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_target, bool test, int ref) {
+int texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_target, bool test, int ref, Simd simd) {
   const uint32_t force = opaque_target ? 0xFF000000u : 0;
   int i = 0, written = 0;
 #if defined(__x86_64__)
-  if (vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2)
-    i = texel_span_avx2(p, c, n, blend, force, test, ref, written);
-  if (vector_spans()) {
+  if (simd == Simd::avx2) return texel_span_avx2(p, c, n, blend, force, test, ref, nullptr);
+  if (simd == Simd::sse2) {
     // mul255(c, 255) is c and mul255(d, 0) is 0: over with a whole alpha
     // needs no case of its own.
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), f = _mm_set1_epi32(int32_t(force));
@@ -647,10 +697,10 @@ int texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_targe
 }
 
 // Tints n texels by a colour, channel by channel with mul255.
-void tint_texels(uint32_t* c, int n, const Argb& k) {
+void tint_texels(uint32_t* c, int n, const Argb& k, Simd simd) {
   int i = 0;
 #if defined(__x86_64__)
-  if (vector_spans()) {
+  if (simd != Simd::plain) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i t = _mm_setr_epi16(int16_t(k.b), int16_t(k.g), int16_t(k.r), int16_t(k.a), int16_t(k.b),
                                      int16_t(k.g), int16_t(k.r), int16_t(k.a));
@@ -746,7 +796,7 @@ __attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint
 #endif
 
 // n texels of a run from its texel i on, as 32-bit texels.
-void read_run(const Sampler& t, const TexelRun& run, int i, int n, uint32_t* out) {
+void read_run(const Sampler& t, const TexelRun& run, int i, int n, uint32_t* out, Simd simd) {
   const ptrdiff_t next = ptrdiff_t(run.step[1]) * t.pitch + ptrdiff_t(run.step[0]) * t.bpp;
   const uint8_t* q = run.first + next * i;
   int k = 0;
@@ -756,8 +806,7 @@ void read_run(const Sampler& t, const TexelRun& run, int i, int n, uint32_t* out
       k = n;
     }
 #if defined(__x86_64__)
-    else if ((t.format == fmt::r5g6b5 || t.format == fmt::a4r4g4b4) && vector_spans() &&
-             corva::g::vector_level() >= corva::g::VectorLevel::avx2)
+    else if ((t.format == fmt::r5g6b5 || t.format == fmt::a4r4g4b4) && simd == Simd::avx2)
       k = widen_row_avx2(q, n, t.format, out);
 #endif
   }
@@ -1028,21 +1077,31 @@ __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const d
 }
 #endif
 
-// The blend of a chunk of n texels at pixel x of row y, as the span path
-// blends: pixel by pixel through put() for blend 3, else written out.
-void blend_texels(DrawSetup& s, uint8_t* row, int x, int y, const uint32_t* texels, int n, bool opaque_target,
-                  bool test) {
+// The blend of a chunk of n texels at pixel x of row y, tinted by tint
+// when it is given, as the span path blends: pixel by pixel through put()
+// for blend 3, else written out (on AVX2 tinted and blended in one pass).
+void blend_texels(DrawSetup& s, uint8_t* row, int x, int y, uint32_t* texels, int n, bool opaque_target, bool test,
+                  const Argb* tint) {
+  const bool fused = s.simd == Simd::avx2 && s.fast_blend != 3;
+  if (tint && !fused) tint_texels(texels, n, *tint, s.simd);
   if (s.fast_blend == 3) {
     for (int i = 0; i < n; ++i)
       if (!test || int(texels[i] >> 24) > s.alpha_ref) s.put(x + i, y, texels[i]);
-  } else {
-    s.pixels += texel_span(row + size_t(x) * 4, reinterpret_cast<const uint8_t*>(texels), n, s.fast_blend,
-                           opaque_target, test, s.alpha_ref);
+    return;
   }
+  const uint8_t* c = reinterpret_cast<const uint8_t*>(texels);
+#if defined(__x86_64__)
+  if (fused) {
+    s.pixels += texel_span_avx2(row + size_t(x) * 4, c, n, s.fast_blend, opaque_target ? 0xFF000000u : 0, test,
+                                s.alpha_ref, tint);
+    return;
+  }
+#endif
+  s.pixels += texel_span(row + size_t(x) * 4, c, n, s.fast_blend, opaque_target, test, s.alpha_ref, s.simd);
 }
 
 // The pixels lo to hi of row y from a run of whole texel steps: a row of
-// 32-bit texels is read in place, an opaque row of 16-bit texels that covers
+// 32-bit texels is read in place (tinted on the way on AVX2), an opaque row of 16-bit texels that covers
 // its pixels is widened straight into them, any other is read a chunk at a
 // time.
 void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Argb& colour, bool tint) {
@@ -1053,16 +1112,26 @@ void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Ar
   const int total = hi - lo + 1;
   counters().texels_read_in_steps += total;
   const bool across = run.step[0] == 1 && run.step[1] == 0;
-  if (across && !tint && s.fast_blend != 3 && t.format == fmt::a8r8g8b8) {
-    s.pixels += texel_span(row + size_t(lo) * 4, run.first, total, s.fast_blend, opaque_target, test, s.alpha_ref);
-    return;
+  if (across && s.fast_blend != 3 && t.format == fmt::a8r8g8b8) {
+#if defined(__x86_64__)
+    if (s.simd == Simd::avx2) {
+      s.pixels += texel_span_avx2(row + size_t(lo) * 4, run.first, total, s.fast_blend,
+                                  opaque_target ? 0xFF000000u : 0, test, s.alpha_ref, tint ? &colour : nullptr);
+      return;
+    }
+#endif
+    if (!tint) {
+      s.pixels +=
+          texel_span(row + size_t(lo) * 4, run.first, total, s.fast_blend, opaque_target, test, s.alpha_ref, s.simd);
+      return;
+    }
   }
 #if defined(__x86_64__)
   // Opaque texels replace what they cover under every blend of the span
   // path but the additive one, and pass the alpha test unless its reference
   // is 255.
   if (across && !tint && t.format == fmt::r5g6b5 && s.fast_blend != 2 && s.fast_blend != 3 &&
-      !(test && s.alpha_ref >= 255) && vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2) {
+      !(test && s.alpha_ref >= 255) && s.simd == Simd::avx2) {
     uint8_t* p = row + size_t(lo) * 4;
     int i = widen_row_avx2(run.first, total, t.format, reinterpret_cast<uint32_t*>(p));
     for (; i < total; ++i) {
@@ -1077,9 +1146,8 @@ void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Ar
   uint32_t texels[chunk];
   for (int x = lo; x <= hi; x += chunk) {
     const int n = std::min(chunk, hi - x + 1);
-    read_run(t, run, x - lo, n, texels);
-    if (tint) tint_texels(texels, n, colour);
-    blend_texels(s, row, x, y, texels, n, opaque_target, test);
+    read_run(t, run, x - lo, n, texels, s.simd);
+    blend_texels(s, row, x, y, texels, n, opaque_target, test, tint ? &colour : nullptr);
   }
 }
 
@@ -1098,13 +1166,13 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     // One colour for the whole span. A stage that reads its texture while
     // none is bound reads white, as the general stages do.
     uint32_t c = textured ? t.uniform_texel : s.fast_source == 2 ? 0xFFFFFFFFu : pack(colour);
-    if (textured && tint) tint_texels(&c, 1, colour);
+    if (textured && tint) tint_texels(&c, 1, colour, s.simd);
     if (test && int(c >> 24) <= s.alpha_ref) return;
     if (s.fast_blend == 3) {
       for (int x = lo; x <= hi; ++x) s.put(x, y, c);
       return;
     }
-    constant_span(row + size_t(lo) * 4, hi - lo + 1, c, s.fast_blend, opaque_target);
+    constant_span(row + size_t(lo) * 4, hi - lo + 1, c, s.fast_blend, opaque_target, s.simd);
     s.pixels += hi - lo + 1;
     return;
   }
@@ -1131,7 +1199,7 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
   }
   // Otherwise level point-sampled spans find four texel coordinates a step
   // on AVX2, the same arithmetic lane by lane, and so do filtered ones.
-  const bool avx2 = vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
+  const bool avx2 = s.simd == Simd::avx2;
   const bool wide = !t.linear && level_w && avx2, wide_linear = t.linear && level_w && avx2;
   constexpr int chunk = 64;
   uint32_t texels[chunk];
@@ -1141,7 +1209,7 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     if (!t.linear && level_w && n >= 2) {
       TexelRun part;
       if (run_of_steps(t, pu, pv, uy, vy, inv, x, n, part)) {
-        read_run(t, part, 0, n, texels);
+        read_run(t, part, 0, n, texels, s.simd);
         counters().texels_read_in_steps += n;
         i = n;
       }
@@ -1159,8 +1227,7 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
       const float u = float((pu[0] + pu[1] * px + uy) * inv), v = float((pv[0] + pv[1] * px + vy) * inv);
       texels[i] = t.linear ? t.sample(u, v) : point_texel(t, u, v);
     }
-    if (tint) tint_texels(texels, n, colour);
-    blend_texels(s, row, x, y, texels, n, opaque_target, test);
+    blend_texels(s, row, x, y, texels, n, opaque_target, test, tint ? &colour : nullptr);
     x += n;
   }
 }
@@ -1570,6 +1637,7 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
              (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8) && !test_config().general_path_only;
     s.fast_source = source;
     s.fast_blend = blend_kind;
+    s.simd = span_simd();
     if (s.alpha_func == 8) s.alpha_test = false;
   }
 
