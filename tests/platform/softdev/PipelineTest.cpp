@@ -976,4 +976,62 @@ TEST_F(SpanPath, StripRectanglesMatchTheGeneralPath) {
       }
 }
 
+// A layer mostly of one colour, as a shade or a veil: long runs of one texel
+// broken by a hole, a line and single texels at every position of a step,
+// at one texel a pixel from a strip and from a triangle list, plain and
+// tinted, under every blend of the span path, with and without the alpha
+// test: the span path writes what the general stages write, in the vector
+// loops and the plain ones, and counts the same pixels.
+TEST_F(SpanPath, LayersOfOneColourMatchTheGeneralPath) {
+  constexpr int w = 90, h = 66;
+  std::vector<uint32_t> layer(size_t(w) * h, 0x7D102030u);
+  for (int y = 20; y < 40; ++y)
+    for (int x = 30; x < 61; ++x) layer[size_t(y) * w + size_t(x)] = 0;
+  for (int x = 0; x < w; ++x) layer[size_t(50) * w + size_t(x)] = 0xFF336699u;
+  for (int k = 0; k < 40; ++k) layer[size_t(k * 7 % h) * w + size_t(k * 13 % w)] = Next() * 2654435761u;
+  for (int blend = 0; blend < 5; ++blend)
+    for (int source = 1; source < 3; ++source)
+      for (const bool test : {false, true}) {
+        const uint32_t colour = source == 1 ? 0xC0806040u : 0xFFFFFFFFu;
+        const Setup c{blend % 2 ? sd::fmt::x8r8g8b8 : sd::fmt::a8r8g8b8, blend, source, 0, false, true, test, colour};
+        SCOPED_TRACE(Name(c));
+        sd::Surface* level = Apply(c);
+        device->set_texture(0, Texture(w, h, layer));
+        auto quad = [&](float x0, float y0) {
+          const float x1 = x0 + w, y1 = y0 + h;
+          return std::vector<V>{TL(x0, y0, colour, 0, 0), TL(x1, y0, colour, 1, 0), TL(x0, y1, colour, 0, 1),
+                                TL(x1, y1, colour, 1, 1)};
+        };
+        auto draw = [&](uint32_t fill) {
+          std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
+          uint32_t x = fill;
+          for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
+          std::memcpy(level->bits(), bytes.data(), bytes.size());
+          const int64_t before = sd::counters().pixels_drawn;
+          // As a strip at two columns, the second cut at the right, then as
+          // a triangle list a row lower.
+          for (const float x0 : {-0.5f, 10.5f}) {
+            const std::vector<V> strip = quad(x0, -0.5f);
+            EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
+          }
+          const std::vector<V> q = quad(2.5f, 4.5f);
+          const V list[6] = {q[0], q[1], q[2], q[1], q[3], q[2]};
+          EXPECT_EQ(device->draw_primitive_up(4, 2, list, sizeof(V)), sd::ok);
+          std::memcpy(bytes.data(), level->bits(), bytes.size());
+          return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+        };
+        sd::test_config().general_path_only = true;
+        const auto general = draw(77);
+        sd::test_config().general_path_only = false;
+        const auto span = draw(77);
+        sd::test_config().plain_spans = true;
+        const auto plain = draw(77);
+        sd::test_config().plain_spans = false;
+        ASSERT_EQ(span.first, general.first);
+        EXPECT_EQ(span.second, general.second);
+        ASSERT_EQ(plain.first, general.first);
+        device->set_render_target(0, target);
+      }
+}
+
 }  // namespace
