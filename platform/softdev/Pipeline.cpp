@@ -971,22 +971,30 @@ __attribute__((target("avx2"))) inline __m128i bilinear4(__m128i c00, __m128i c1
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
 }
 
-// Four texels of a filtered texture at byte offsets o from bits, widened as
-// read_pixel widens them: 32-bit (wide) or 16-bit texels.
-__attribute__((target("avx2"))) inline __m128i texels4(const uint8_t* bits, const int32_t* o, bool wide,
-                                                       uint32_t format, __m128i opaque) {
-  __m128i c;
+// Four pairs of neighbouring texels of a filtered texture, one pair a lane
+// at byte offsets o from bits, widened as read_pixel widens them: 32-bit
+// (wide) or 16-bit texels; the pairs' first texels in first, their second
+// in second.
+__attribute__((target("avx2"))) inline void pairs4(const uint8_t* bits, const int32_t* o, bool wide, uint32_t format,
+                                                   __m128i opaque, __m128i& first, __m128i& second) {
   if (wide) {
+    const __m128i p01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[0])),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[1])));
+    const __m128i p23 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[2])),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[3])));
+    first = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(2, 0, 2, 0)));
+    second = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(3, 1, 3, 1)));
+  } else {
     int32_t v[4];
     for (int l = 0; l < 4; ++l) std::memcpy(&v[l], bits + o[l], 4);
-    c = _mm_setr_epi32(v[0], v[1], v[2], v[3]);
-  } else {
-    uint16_t v[4];
-    for (int l = 0; l < 4; ++l) std::memcpy(&v[l], bits + o[l], 2);
-    c = _mm_setr_epi32(v[0], v[1], v[2], v[3]);
-    c = format == fmt::r5g6b5 ? widen_565(c) : widen_4444(c);
+    const __m128i p = _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+    first = _mm_and_si128(p, _mm_set1_epi32(0xFFFF));
+    second = _mm_srli_epi32(p, 16);
+    first = format == fmt::r5g6b5 ? widen_565(first) : widen_4444(first);
+    second = format == fmt::r5g6b5 ? widen_565(second) : widen_4444(second);
   }
-  return _mm_or_si128(c, opaque);
+  first = _mm_or_si128(first, opaque);
+  second = _mm_or_si128(second, opaque);
 }
 
 // n filtered texels of a level span of a 32-bit, R5G6B5 or 4-bit-channel
@@ -1002,6 +1010,7 @@ __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const d
                                                        uint32_t* out) {
   const bool wide = t.format == fmt::a8r8g8b8 || t.format == fmt::x8r8g8b8;
   if (!wide && t.format != fmt::r5g6b5 && t.format != fmt::a4r4g4b4 && t.format != fmt::x4r4g4b4) return 0;
+  if (t.width < 2) return 0;
   // Byte offsets of texels are taken in 32-bit lanes.
   if (uint64_t(uint32_t(t.pitch)) * uint32_t(t.height) >= (uint64_t(1) << 31)) return 0;
   const bool clamp_u = t.address_u == 3 || t.address_u == 4, clamp_v = t.address_v == 3 || t.address_v == 4;
@@ -1016,6 +1025,7 @@ __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const d
   const __m256d scale = _mm256_set1_pd(256.0);
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
   const __m128i last_x = _mm_set1_epi32(t.width - 1), last_y = _mm_set1_epi32(t.height - 1);
+  const __m128i pair_x = _mm_set1_epi32(t.width - 2);
   // An axis that clamps takes any index; one that wraps or mirrors only
   // indices whose pair lies inside.
   const __m128i any_x = _mm_set1_epi32(clamp_u ? -1 : 0), any_y = _mm_set1_epi32(clamp_v ? -1 : 0);
@@ -1038,23 +1048,25 @@ __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const d
     const __m128i numbers = _mm_castps_si128(_mm_cmpord_ps(u, v));
     const __m128i usable =
         _mm_and_si128(numbers, _mm_and_si128(_mm_or_si128(inside_x, any_x), _mm_or_si128(inside_y, any_y)));
-    // Each texel's index clamped into the texture (inside lanes keep theirs);
-    // lanes not usable read texel (0, 0) here and are sampled again below.
-    const __m128i ix0 = _mm_max_epi32(zero, _mm_min_epi32(ix, last_x));
-    const __m128i ix1 = _mm_max_epi32(zero, _mm_min_epi32(_mm_add_epi32(ix, one), last_x));
+    // Each row index clamped into the texture (inside lanes keep theirs).
+    // Across, each lane reads a pair of texels from the column clamped to
+    // [0, width - 2]: left of the texture both its texels are the pair's
+    // first, right of it both are the pair's second, as Sampler::texel
+    // clamps them; otherwise the pair is the lane's two texels. Lanes not
+    // usable read the first texels here and are sampled again below.
+    const __m128i col = _mm_and_si128(usable, _mm_sll_epi32(_mm_max_epi32(zero, _mm_min_epi32(ix, pair_x)), bpp_shift));
     const __m128i iy0 = _mm_max_epi32(zero, _mm_min_epi32(iy, last_y));
     const __m128i iy1 = _mm_max_epi32(zero, _mm_min_epi32(_mm_add_epi32(iy, one), last_y));
-    const __m128i col0 = _mm_and_si128(usable, _mm_sll_epi32(ix0, bpp_shift));
-    const __m128i col1 = _mm_and_si128(usable, _mm_sll_epi32(ix1, bpp_shift));
-    const __m128i row0 = _mm_and_si128(usable, _mm_mullo_epi32(iy0, pitch));
-    const __m128i row1 = _mm_and_si128(usable, _mm_mullo_epi32(iy1, pitch));
-    alignas(16) int32_t o00[4], o10[4], o01[4], o11[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(o00), _mm_add_epi32(row0, col0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(o10), _mm_add_epi32(row0, col1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(o01), _mm_add_epi32(row1, col0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(o11), _mm_add_epi32(row1, col1));
-    const __m128i mixed = bilinear4(texels4(bits, o00, wide, t.format, opaque), texels4(bits, o10, wide, t.format, opaque),
-                                    texels4(bits, o01, wide, t.format, opaque), texels4(bits, o11, wide, t.format, opaque), wx, wy);
+    alignas(16) int32_t o0[4], o1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o0), _mm_add_epi32(_mm_and_si128(usable, _mm_mullo_epi32(iy0, pitch)), col));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o1), _mm_add_epi32(_mm_and_si128(usable, _mm_mullo_epi32(iy1, pitch)), col));
+    __m128i first0, second0, first1, second1;
+    pairs4(bits, o0, wide, t.format, opaque, first0, second0);
+    pairs4(bits, o1, wide, t.format, opaque, first1, second1);
+    const __m128i right = _mm_cmpgt_epi32(ix, pair_x), left = _mm_cmpgt_epi32(zero, ix);
+    const __m128i mixed = bilinear4(_mm_blendv_epi8(first0, second0, right), _mm_blendv_epi8(second0, first0, left),
+                                    _mm_blendv_epi8(first1, second1, right), _mm_blendv_epi8(second1, first1, left),
+                                    wx, wy);
     // The last step may reach past the span: its extra lanes are not kept.
     const int lanes = std::min(4, n - i), kept = (1 << lanes) - 1;
     const int by_hand = ~_mm_movemask_ps(_mm_castsi128_ps(usable)) & kept;

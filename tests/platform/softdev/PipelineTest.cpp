@@ -1034,4 +1034,73 @@ TEST_F(SpanPath, LayersOfOneColourMatchTheGeneralPath) {
       }
 }
 
+// Small filtered sprites as particles draw them, strips of two triangles
+// rotated and scaled over the whole texture and beyond its edges, in every
+// address mode across and down (clamp and border read the edge texel),
+// added and drawn over, plain and tinted, from 32-bit and 16-bit textures:
+// the span path writes what the general stages write, in the vector loops
+// and the plain ones, and counts the same pixels.
+TEST_F(SpanPath, FilteredSpritesAcrossTheirEdgesMatchTheGeneralPath) {
+  const uint32_t modes[][2] = {{3, 3}, {4, 4}, {3, 1}, {2, 4}, {1, 1}};
+  for (uint32_t format : {sd::fmt::a8r8g8b8, sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::x4r4g4b4})
+    for (const auto& mode : modes)
+      for (int blend = 1; blend < 3; ++blend)
+        for (int source = 1; source < 3; ++source) {
+          const uint32_t colour = source == 1 ? 0xB0FF8040u : 0xFFFFFFFFu;
+          const Setup c{sd::fmt::a8r8g8b8, blend, source, 0, true, true, false, colour};
+          SCOPED_TRACE(Name(c) + " texture format " + std::to_string(format) + " address " + std::to_string(mode[0]) +
+                       " " + std::to_string(mode[1]));
+          sd::Surface* level = Apply(c);
+          sd::Texture* t = nullptr;
+          ASSERT_EQ(device->create_texture(16, 16, 1, 0, format, sd::pool_managed, &t), sd::ok);
+          textures.push_back(t);
+          sd::LockedRect r;
+          ASSERT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
+          for (int y = 0; y < 16; ++y)
+            for (int i = 0; i < 16 * sd::bytes_per_pixel(format); ++i)
+              static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
+          t->unlock_rect(0);
+          device->set_texture(0, t);
+          device->set_sampler_state(0, 1, mode[0]);
+          device->set_sampler_state(0, 2, mode[1]);
+          // Sprites of 3 to 60 pixels at any angle; every third reaches
+          // beyond the texture's edges.
+          std::vector<V> sprites;
+          for (int k = 0; k < 30; ++k) {
+            const float cx = float(Next() % (kW * 16)) / 16.0f, cy = float(Next() % (kH * 16)) / 16.0f;
+            const float size = 1.5f + float(Next() % 1000) / 35.0f, angle = float(Next() % 6283) / 1000.0f;
+            const float lo = k % 3 ? 0.0f : -0.35f, hi = k % 3 ? 1.0f : 1.4f;
+            const float ax = std::cos(angle) * size, ay = std::sin(angle) * size;
+            auto corner = [&](float sx, float sy, float u, float v) {
+              return TL(cx + sx * ax - sy * ay, cy + sx * ay + sy * ax, colour, u, v);
+            };
+            sprites.insert(sprites.end(), {corner(-1, -1, lo, lo), corner(1, -1, hi, lo), corner(-1, 1, lo, hi),
+                                           corner(1, 1, hi, hi)});
+          }
+          auto draw = [&](uint32_t fill) {
+            std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
+            uint32_t x = fill;
+            for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
+            std::memcpy(level->bits(), bytes.data(), bytes.size());
+            const int64_t before = sd::counters().pixels_drawn;
+            for (size_t k = 0; k < sprites.size(); k += 4)
+              EXPECT_EQ(device->draw_primitive_up(5, 2, &sprites[k], sizeof(V)), sd::ok);
+            std::memcpy(bytes.data(), level->bits(), bytes.size());
+            return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+          };
+          sd::test_config().general_path_only = true;
+          const auto general = draw(5);
+          sd::test_config().general_path_only = false;
+          const auto span = draw(5);
+          sd::test_config().plain_spans = true;
+          const auto plain = draw(5);
+          sd::test_config().plain_spans = false;
+          ASSERT_EQ(span.first, general.first);
+          EXPECT_EQ(span.second, general.second);
+          EXPECT_GT(span.second, 0);
+          ASSERT_EQ(plain.first, general.first);
+          device->set_render_target(0, target);
+        }
+}
+
 }  // namespace
