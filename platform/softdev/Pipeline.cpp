@@ -153,10 +153,13 @@ struct Sampler {
   void find_uniform() {
     uniform = false;
     if (!bits || width * height > 256) return;
-    const uint32_t first = texel(0, 0);
-    for (int y = 0; y < height; ++y)
+    // Every texel lies inside: read in place, without the address modes.
+    const uint32_t first = read_pixel(bits, format, palette);
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = bits + size_t(y) * pitch;
       for (int x = 0; x < width; ++x)
-        if (texel(x, y) != first) return;
+        if (read_pixel(row + size_t(x) * bpp, format, palette) != first) return;
+    }
     uniform = true;
     uniform_texel = first;
   }
@@ -1244,9 +1247,9 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
   }
 }
 
-// A triangle's edge, from p along (dx, dy).
+// A triangle's edge, from p along (dx, dy); ratio is dx / dy (0 when level).
 struct Edge {
-  double px, py, dx, dy;
+  double px, py, dx, dy, ratio;
   bool top_left;
   double at(double x, double y) const { return dx * (y - py) - dy * (x - px); }
   bool inside(double x, double y) const {
@@ -1264,15 +1267,17 @@ void triangle_edges(const ScreenVertex* const v[3], Edge e[3]) {
     e[i].py = p.y;
     e[i].dx = q.x - p.x;
     e[i].dy = q.y - p.y;
+    e[i].ratio = e[i].dy != 0 ? e[i].dx / e[i].dy : 0.0;
     e[i].top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
   }
 }
 
 // Attribute planes of a clockwise triangle of the given area (value = c +
 // gx x + gy y), each attribute weighted by 1/w for perspective, and the plane
-// of 1/w last.
+// of 1/w last. Only the attributes whose bits are set in which are found,
+// the others left 0; the plane of 1/w always is.
 void triangle_planes(const ScreenVertex* const v[3], const Edge e[3], double area, bool flat_w,
-                     double (*plane)[3]) {
+                     double (*plane)[3], unsigned which = ~0u) {
   float at[3][attribute_count];
   for (int i = 0; i < 3; ++i) attributes_of(*v[i], at[i]);
   double q[3];
@@ -1281,6 +1286,10 @@ void triangle_planes(const ScreenVertex* const v[3], const Edge e[3], double are
   // w0 from edge 1 (v1->v2), w1 from edge 2 (v2->v0), w2 from edge 0 (v0->v1).
   const Edge* opp[3] = {&e[1], &e[2], &e[0]};
   for (int k = 0; k <= attribute_count; ++k) {
+    if (k < attribute_count && !(which >> k & 1)) {
+      plane[k][0] = plane[k][1] = plane[k][2] = 0;
+      continue;
+    }
     double val[3];
     for (int i = 0; i < 3; ++i) val[i] = (k == attribute_count ? 1.0 : double(at[i][k])) * q[i];
     double c = 0, gx = 0, gy = 0;
@@ -1323,12 +1332,20 @@ void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0,
   Edge e[3];
   triangle_edges(v, e);
   const bool flat_w = v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw;
-  double plane[attribute_count + 1][3];  // value = c + gx * x + gy * y
-  triangle_planes(v, e, area, flat_w, plane);
-  float attr[attribute_count];
   const bool fast = s.fast && flat_w && v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r &&
                     v[1]->r == v[2]->r && v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b &&
                     v[1]->b == v[2]->b;
+  // The span path reads only stage 0's texel coordinates (and 1/w).
+  double plane[attribute_count + 1][3];  // value = c + gx * x + gy * y
+  triangle_planes(v, e, area, flat_w, plane, fast ? 3u << (4 + 2 * s.coord_set[0]) : ~0u);
+  float attr[attribute_count];
+  // Where an edge crosses a row is first guessed, then settled by the
+  // edge's own inside() on the pixels beside the guess, which is monotonic
+  // along the row. With every vertex within 2^20 of the origin the guess
+  // px + (y - py) dx / dy, its ratio taken once, lies as near the crossing
+  // as the quotient taken row by row, and both settle on the same pixel.
+  bool near = true;
+  for (const ScreenVertex* p : v) near = near && std::fabs(p->x) < 0x1p20 && std::fabs(p->y) < 0x1p20;
   const Argb flat_colour{clamp255(int(v[0]->a + 0.5f)), clamp255(int(v[0]->r + 0.5f)), clamp255(int(v[0]->g + 0.5f)),
                          clamp255(int(v[0]->b + 0.5f))};
   for (int y = y0; y <= y1; ++y) {
@@ -1340,7 +1357,7 @@ void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0,
         if (!ed.inside(double(lo), y)) hi = lo - 1;
         continue;
       }
-      double t = -B / A;
+      double t = near ? ed.px + (y - ed.py) * ed.ratio : -B / A;
       if (!(t == t)) {
         hi = lo - 1;
         continue;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -161,6 +162,69 @@ TEST_F(Pipeline, CoverageFollowsTopLeftRule) {
   draw_all();
   EXPECT_EQ(Count(0x010101u), once);
   EXPECT_GE(once, 200 + 150);
+}
+
+// Random triangles, wound either way, on whole pixels, on halves and
+// sixteenths and off any grid, thin slivers and nearly level edges among
+// them, cover exactly the pixels whose centres their edges enclose by the
+// top-left rule, on the span path and the general one: checked against a
+// model that tests every pixel centre against the three edges.
+TEST_F(Pipeline, RandomTrianglesCoverWhatTheirEdgesEnclose) {
+  uint32_t seed = 71;
+  auto next = [&seed] {
+    seed = seed * 214013u + 2531011u;
+    return seed >> 8;
+  };
+  auto coordinate = [&](int span, int grid) {
+    const float v = float(int(next() % uint32_t(span * 64)) - 20 * 64) / 64.0f;
+    return grid == 0 ? std::floor(v) : grid == 1 ? std::floor(v * 2) / 2 : grid == 2 ? std::floor(v * 16) / 16 : v + 1e-3f * float(next() % 997);
+  };
+  std::vector<std::array<float, 6>> shapes;
+  for (int k = 0; k < 300; ++k) {
+    const int grid = k % 4;
+    std::array<float, 6> t{};
+    for (int i = 0; i < 3; ++i) {
+      t[size_t(2 * i)] = coordinate(104, grid);
+      t[size_t(2 * i + 1)] = coordinate(88, grid);
+    }
+    if (k % 10 == 9) t[3] = t[1] + 1e-3f * float(next() % 5);  // a nearly level edge
+    if (k % 10 == 8) {                                            // a sliver
+      t[2] = t[0] + 0.3f;
+      t[3] = t[1] + 40;
+      t[4] = t[0] + 0.6f;
+      t[5] = t[1] + 80;
+    }
+    shapes.push_back(t);
+  }
+  for (const bool general : {false, true}) {
+    sd::test_config().general_path_only = general;
+    for (const auto& t : shapes) {
+      SCOPED_TRACE(testing::Message() << (general ? "general " : "span ") << t[0] << "," << t[1] << " " << t[2] << ","
+                                      << t[3] << " " << t[4] << "," << t[5]);
+      Clear(0);
+      const V tri[3] = {TL(t[0], t[1], 0xFFFFFFFFu), TL(t[2], t[3], 0xFFFFFFFFu), TL(t[4], t[5], 0xFFFFFFFFu)};
+      ASSERT_EQ(device->draw_primitive_up(4, 1, tri, sizeof(V)), sd::ok);
+      // The model: clockwise on screen, each edge's function at the centre
+      // positive, or zero on a top or left edge.
+      double px[3] = {t[0], t[2], t[4]}, py[3] = {t[1], t[3], t[5]};
+      const double area = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
+      if (area < 0) {
+        std::swap(px[1], px[2]);
+        std::swap(py[1], py[2]);
+      }
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+          bool in = area != 0;
+          for (int i = 0; i < 3 && in; ++i) {
+            const double dx = px[(i + 1) % 3] - px[i], dy = py[(i + 1) % 3] - py[i];
+            const double e = dx * (y - py[i]) - dy * (x - px[i]);
+            in = e > 0 || (e == 0 && (dy < 0 || (dy == 0 && dx > 0)));
+          }
+          ASSERT_EQ(At(x, y), in ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+    }
+  }
+  sd::test_config().general_path_only = false;
 }
 
 // Point sampling takes texel floor(u * width); wrap repeats and clamp holds the edge.
