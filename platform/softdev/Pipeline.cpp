@@ -153,10 +153,13 @@ struct Sampler {
   void find_uniform() {
     uniform = false;
     if (!bits || width * height > 256) return;
-    const uint32_t first = texel(0, 0);
-    for (int y = 0; y < height; ++y)
+    // Every texel lies inside: read in place, without the address modes.
+    const uint32_t first = read_pixel(bits, format, palette);
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = bits + size_t(y) * pitch;
       for (int x = 0; x < width; ++x)
-        if (texel(x, y) != first) return;
+        if (read_pixel(row + size_t(x) * bpp, format, palette) != first) return;
+    }
     uniform = true;
     uniform_texel = first;
   }
@@ -253,6 +256,10 @@ ClipVertex lerp(const ClipVertex& p, const ClipVertex& q, double t) {
 
 bool finite(double v) { return std::isfinite(v) && std::fabs(v) < 1e15; }
 
+// The vector loops a draw's spans take, fixed once a draw: none (the plain
+// loops), SSE2, or SSE2 and AVX2.
+enum class Simd { plain, sse2, avx2 };
+
 }  // namespace
 
 // Everything one draw call needs, fixed before its first pixel.
@@ -289,6 +296,7 @@ struct DrawSetup {
   // 0 none, 1 over, 2 additive, 3 any other blend, pixel by pixel as put()
   // blends, 4 over keeping the larger alpha, 5 premultiplied over
   int fast_blend = 0;
+  Simd simd = Simd::plain;
 
   Argb arg(uint32_t sel, const Argb& diffuse, const Argb& current, const Argb& texture) const {
     Argb v;
@@ -445,6 +453,11 @@ bool vector_spans() {
 #endif
 }
 
+Simd span_simd() {
+  if (!vector_spans()) return Simd::plain;
+  return corva::g::vector_level() >= corva::g::VectorLevel::avx2 ? Simd::avx2 : Simd::sse2;
+}
+
 #if defined(__x86_64__)
 // mul255 for eight 16-bit lanes: t = x y + 128 < 65536 and t + (t >> 8) <
 // 65536 for 8-bit x and y, so nothing leaves its lane.
@@ -527,15 +540,14 @@ __attribute__((target("avx2"))) int constant_span_avx2(uint8_t* p, int n, uint32
 #endif
 
 // n pixels of one colour c written into a 32-bit row with blend_pixel.
-void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target) {
+void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target, Simd simd) {
   const int a = int(c >> 24);
   const uint32_t force = opaque_target ? 0xFF000000u : 0;
   int i = 0;
 #if defined(__x86_64__)
-  if (vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2 && blend != 0 &&
-      !(blend != 2 && a == 255))
+  if (simd == Simd::avx2 && blend != 0 && !(blend != 2 && a == 255))
     i = constant_span_avx2(p, n, c, blend, force, blend == 5 ? c : weighted(c, a));
-  if (vector_spans()) {
+  if (simd != Simd::plain) {
     if (blend == 0 || (blend != 2 && a == 255)) {
       const __m128i v = _mm_set1_epi32(int32_t(c));
       for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + size_t(i) * 4), v);
@@ -572,97 +584,103 @@ __attribute__((target("avx2"))) inline __m256i alpha_avx2(__m256i c) {
 }
 
 // texel_span's loop eight pixels a step on AVX2, the same arithmetic lane by
-// lane; returns the texels done and counts the pixels written.
+// lane, the last step masked to the pixels that remain; with tint, each
+// texel is first tinted as tint_texels tints it. What the blend takes from
+// the source alone is kept while eight texels repeat the eight before, as a
+// layer of one colour does. Returns the pixels written.
 __attribute__((target("avx2"))) int texel_span_avx2(uint8_t* p, const uint8_t* c, int n, int blend, uint32_t force,
-                                                    bool test, int ref, const Argb* tint, int& written) {
-  const __m256i by = tint ? _mm256_setr_epi16(int16_t(tint->b), int16_t(tint->g), int16_t(tint->r), int16_t(tint->a),
-                                               int16_t(tint->b), int16_t(tint->g), int16_t(tint->r), int16_t(tint->a),
-                                               int16_t(tint->b), int16_t(tint->g), int16_t(tint->r), int16_t(tint->a),
-                                               int16_t(tint->b), int16_t(tint->g), int16_t(tint->r), int16_t(tint->a))
-                          : _mm256_setzero_si256();
+                                                    bool test, int ref, const Argb* tint) {
   const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255), f = _mm256_set1_epi32(int32_t(force));
   const __m256i limit = _mm256_set1_epi32(test ? ref : -1), whole_alpha = _mm256_set1_epi32(255);
   const __m256i alpha_bytes = _mm256_set1_epi32(int32_t(0xFF000000u));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i k = zero;
+  if (tint)
+    k = _mm256_setr_epi16(int16_t(tint->b), int16_t(tint->g), int16_t(tint->r), int16_t(tint->a), int16_t(tint->b),
+                          int16_t(tint->g), int16_t(tint->r), int16_t(tint->a), int16_t(tint->b), int16_t(tint->g),
+                          int16_t(tint->r), int16_t(tint->a), int16_t(tint->b), int16_t(tint->g), int16_t(tint->r),
+                          int16_t(tint->a));
+  // The source's part: its texels as read, as blended, which pass the
+  // alpha test, and each channel weighted by its alpha (or whole) with the
+  // weight of the target beside it.
+  __m256i raw = zero, src = zero, pass = zero, wlo = zero, whi = zero, ilo = full, ihi = full;
+  int passed = 0;
+  bool whole = false, none = false, known = false;
+  int written = 0;
+  for (int i = 0; i < n; i += 8) {
+    const int lanes = std::min(8, n - i);
+    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
     uint8_t* q = p + size_t(i) * 4;
-    __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + size_t(i) * 4));
-    // Tinted as tint_texels tints: each channel mul255 by the colour's.
-    if (tint)
-      src = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(src, zero), by),
-                                mul255_avx2(_mm256_unpackhi_epi8(src, zero), by));
-    const __m256i alphas = _mm256_srli_epi32(src, 24);
-    const __m256i pass = _mm256_cmpgt_epi32(alphas, limit);
-    const int passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-    // Texels that fail the alpha test leave their pixels as they are.
+    const uint8_t* from = c + size_t(i) * 4;
+    const __m256i next = lanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
+                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(from), valid);
+    if (!known || lanes != 8 || _mm256_movemask_epi8(_mm256_cmpeq_epi32(next, raw)) != -1) {
+      raw = next;
+      known = lanes == 8;
+      src = next;
+      if (tint)
+        src = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(next, zero), k),
+                                  mul255_avx2(_mm256_unpackhi_epi8(next, zero), k));
+      const __m256i alphas = _mm256_srli_epi32(src, 24);
+      // Texels that fail the alpha test, and lanes past the span, leave
+      // their pixels as they are.
+      pass = _mm256_and_si256(_mm256_cmpgt_epi32(alphas, limit), valid);
+      passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+      whole = blend != 2 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, whole_alpha))) == 0xFF;
+      none = blend != 5 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, zero))) == 0xFF;
+      if (blend != 0 && !whole && !none) {
+        const __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
+        const __m256i alo = alpha_avx2(slo), ahi = alpha_avx2(shi);
+        ilo = blend == 2 ? full : _mm256_sub_epi16(full, alo);
+        ihi = blend == 2 ? full : _mm256_sub_epi16(full, ahi);
+        wlo = blend == 5 ? slo : mul255_avx2(slo, alo);
+        whi = blend == 5 ? shi : mul255_avx2(shi, ahi);
+      }
+    }
     if (passed == 0) continue;
-    const bool whole = blend != 2 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, whole_alpha))) == 0xFF;
     __m256i out = src, old = zero;
     const bool need_old = passed != 0xFF || (blend != 0 && !whole);
-    if (need_old) old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    if (need_old)
+      old = lanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
+                       : _mm256_maskload_epi32(reinterpret_cast<const int*>(q), valid);
     if (blend != 0 && !whole) {
       const __m256i d = _mm256_or_si256(old, f);
-      const bool none = blend != 5 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, zero))) == 0xFF;
       if (none) {
         out = d;
       } else {
-        const __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
-        const __m256i alo = alpha_avx2(slo), ahi = alpha_avx2(shi);
+        // mul255(d, 255) is d: the additive blend keeps the target whole.
         __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
         if (blend != 2) {
-          dlo = mul255_avx2(dlo, _mm256_sub_epi16(full, alo));
-          dhi = mul255_avx2(dhi, _mm256_sub_epi16(full, ahi));
+          dlo = mul255_avx2(dlo, ilo);
+          dhi = mul255_avx2(dhi, ihi);
         }
-        const __m256i wlo = blend == 5 ? slo : mul255_avx2(slo, alo), whi = blend == 5 ? shi : mul255_avx2(shi, ahi);
         out = _mm256_packus_epi16(_mm256_add_epi16(wlo, dlo), _mm256_add_epi16(whi, dhi));
         if (blend == 4)
           out = _mm256_or_si256(_mm256_andnot_si256(alpha_bytes, out),
                                 _mm256_and_si256(alpha_bytes, _mm256_max_epu8(src, d)));
       }
     }
-    if (passed != 0xFF) out = _mm256_blendv_epi8(old, out, pass);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
+    if (lanes == 8) {
+      if (passed != 0xFF) out = _mm256_blendv_epi8(old, out, pass);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
+    } else {
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(q), pass, out);
+    }
     written += __builtin_popcount(unsigned(passed));
   }
-  return i;
+  return written;
 }
 #endif
 
 // n texels c (32-bit, already tinted; any alignment) written into a 32-bit
 // row with blend_pixel; with the alpha test, texels of alpha ref or less
 // leave their pixel alone. Returns the pixels written.
-int texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_target, bool test, int ref);
-
-void tint_texels(uint32_t* c, int n, const Argb& k);
-
-// texel_span of texels tinted by a colour first (tint_texels), without
-// writing the tinted texels anywhere on AVX2.
-int tinted_texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_target, bool test, int ref,
-                      const Argb& tint) {
-  int i = 0, written = 0;
-#if defined(__x86_64__)
-  if (vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2)
-    i = texel_span_avx2(p, c, n, blend, opaque_target ? 0xFF000000u : 0, test, ref, &tint, written);
-#endif
-  constexpr int chunk = 64;
-  uint32_t texels[chunk];
-  for (; i < n; i += chunk) {
-    const int k = std::min(chunk, n - i);
-    std::memcpy(texels, c + size_t(i) * 4, size_t(k) * 4);
-    tint_texels(texels, k, tint);
-    written += texel_span(p + size_t(i) * 4, reinterpret_cast<const uint8_t*>(texels), k, blend, opaque_target, test,
-                          ref);
-  }
-  return written;
-}
-
-int texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_target, bool test, int ref) {
+int texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_target, bool test, int ref, Simd simd) {
   const uint32_t force = opaque_target ? 0xFF000000u : 0;
   int i = 0, written = 0;
 #if defined(__x86_64__)
-  if (vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2)
-    i = texel_span_avx2(p, c, n, blend, force, test, ref, nullptr, written);
-  if (vector_spans()) {
+  if (simd == Simd::avx2) return texel_span_avx2(p, c, n, blend, force, test, ref, nullptr);
+  if (simd == Simd::sse2) {
     // mul255(c, 255) is c and mul255(d, 0) is 0: over with a whole alpha
     // needs no case of its own.
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), f = _mm_set1_epi32(int32_t(force));
@@ -712,10 +730,10 @@ int texel_span(uint8_t* p, const uint8_t* c, int n, int blend, bool opaque_targe
 }
 
 // Tints n texels by a colour, channel by channel with mul255.
-void tint_texels(uint32_t* c, int n, const Argb& k) {
+void tint_texels(uint32_t* c, int n, const Argb& k, Simd simd) {
   int i = 0;
 #if defined(__x86_64__)
-  if (vector_spans()) {
+  if (simd != Simd::plain) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i t = _mm_setr_epi16(int16_t(k.b), int16_t(k.g), int16_t(k.r), int16_t(k.a), int16_t(k.b),
                                      int16_t(k.g), int16_t(k.r), int16_t(k.a));
@@ -811,7 +829,7 @@ __attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint
 #endif
 
 // n texels of a run from its texel i on, as 32-bit texels.
-void read_run(const Sampler& t, const TexelRun& run, int i, int n, uint32_t* out) {
+void read_run(const Sampler& t, const TexelRun& run, int i, int n, uint32_t* out, Simd simd) {
   const ptrdiff_t next = ptrdiff_t(run.step[1]) * t.pitch + ptrdiff_t(run.step[0]) * t.bpp;
   const uint8_t* q = run.first + next * i;
   int k = 0;
@@ -821,8 +839,7 @@ void read_run(const Sampler& t, const TexelRun& run, int i, int n, uint32_t* out
       k = n;
     }
 #if defined(__x86_64__)
-    else if ((t.format == fmt::r5g6b5 || t.format == fmt::a4r4g4b4) && vector_spans() &&
-             corva::g::vector_level() >= corva::g::VectorLevel::avx2)
+    else if ((t.format == fmt::r5g6b5 || t.format == fmt::a4r4g4b4) && simd == Simd::avx2)
       k = widen_row_avx2(q, n, t.format, out);
 #endif
   }
@@ -951,44 +968,104 @@ __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const do
 #endif
 
 #if defined(__x86_64__)
-// The filtered texel of an A8R8G8B8 texture whose four texels from q lie
-// inside it, with weights wx and wy out of 256, mixed as Sampler::sample
-// mixes them: across each row, then down, rounded.
-__attribute__((target("avx2"))) inline uint32_t bilinear_texel(const uint8_t* q, int32_t pitch, int wx, int wy) {
-  const __m256i across = _mm256_setr_epi32(256 - wx, 256 - wx, 256 - wx, 256 - wx, wx, wx, wx, wx);
-  const __m256i top = _mm256_mullo_epi32(
-      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))), across);
-  const __m256i bottom = _mm256_mullo_epi32(
-      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + pitch))), across);
-  const __m128i t = _mm_add_epi32(_mm256_castsi256_si128(top), _mm256_extracti128_si256(top, 1));
-  const __m128i b = _mm_add_epi32(_mm256_castsi256_si128(bottom), _mm256_extracti128_si256(bottom, 1));
-  const __m128i mixed = _mm_srli_epi32(
-      _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(t, _mm_set1_epi32(256 - wy)), _mm_mullo_epi32(b, _mm_set1_epi32(wy))),
-                    _mm_set1_epi32(1 << 15)),
-      16);
-  const __m128i words = _mm_packus_epi32(mixed, mixed);
-  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+// Four filtered texels, one a lane, from each lane's four texels (left and
+// right on the upper row, then on the lower row) and its weights wx and wy
+// out of 256, mixed as Sampler::sample mixes them: across each row, then
+// down, rounded. The sums across are at most 255 x 256 and stay exact in 16
+// bits; the mix down takes them less 32768 as signed lanes, as mix_down does.
+__attribute__((target("avx2"))) inline __m128i bilinear4(__m128i c00, __m128i c10, __m128i c01, __m128i c11,
+                                                         __m128i wx, __m128i wy) {
+  const __m128i w16 = _mm_packs_epi32(wx, wx);
+  const __m128i w2 = _mm_unpacklo_epi16(w16, w16);
+  // Each lane's weight across in its four channels.
+  const __m256i right =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi32(w2, w2)), _mm_unpackhi_epi32(w2, w2), 1);
+  const __m256i left = _mm256_sub_epi16(_mm256_set1_epi16(256), right);
+  const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
+  const __m256i top = _mm256_xor_si256(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(c00), left), _mm256_mullo_epi16(_mm256_cvtepu8_epi16(c10), right)),
+      flip);
+  const __m256i bottom = _mm256_xor_si256(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(c01), left), _mm256_mullo_epi16(_mm256_cvtepu8_epi16(c11), right)),
+      flip);
+  // (256 - wy, wy) per lane as 16-bit pairs; the low unpack holds lanes 0
+  // and 2, the high one lanes 1 and 3.
+  const __m256i down = _mm256_castsi128_si256(
+      _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), wy), _mm_slli_epi32(wy, 16)));
+  const __m256i down_lo = _mm256_permutevar8x32_epi32(down, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+  const __m256i down_hi = _mm256_permutevar8x32_epi32(down, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+  const __m256i bias = _mm256_set1_epi32(32768 * 256 + 32768);
+  const __m256i lo =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(top, bottom), down_lo), bias), 16);
+  const __m256i hi =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(top, bottom), down_hi), bias), 16);
+  const __m256i words = _mm256_packs_epi32(lo, hi);  // lanes 0 1 | 2 3
+  const __m256i bytes = _mm256_packus_epi16(words, words);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
 }
 
-// n filtered texels of a level span of an A8R8G8B8 texture from pixel x on,
-// four a step: each lane finds its coordinates and weights exactly as
-// Sampler::sample does from the coordinates the span loop gives it; a lane
-// whose four texels do not all lie inside the texture, or whose coordinates
-// are not numbers, is sampled by Sampler::sample itself. Returns the texels
-// done.
+// Four pairs of neighbouring texels of a filtered texture, one pair a lane
+// at byte offsets o from bits, widened as read_pixel widens them: 32-bit
+// (wide) or 16-bit texels; the pairs' first texels in first, their second
+// in second.
+__attribute__((target("avx2"))) inline void pairs4(const uint8_t* bits, const int32_t* o, bool wide, uint32_t format,
+                                                   __m128i opaque, __m128i& first, __m128i& second) {
+  if (wide) {
+    const __m128i p01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[0])),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[1])));
+    const __m128i p23 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[2])),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[3])));
+    first = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(2, 0, 2, 0)));
+    second = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(3, 1, 3, 1)));
+  } else {
+    int32_t v[4];
+    for (int l = 0; l < 4; ++l) std::memcpy(&v[l], bits + o[l], 4);
+    const __m128i p = _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+    first = _mm_and_si128(p, _mm_set1_epi32(0xFFFF));
+    second = _mm_srli_epi32(p, 16);
+    first = format == fmt::r5g6b5 ? widen_565(first) : widen_4444(first);
+    second = format == fmt::r5g6b5 ? widen_565(second) : widen_4444(second);
+  }
+  first = _mm_or_si128(first, opaque);
+  second = _mm_or_si128(second, opaque);
+}
+
+// n filtered texels of a level span of a 32-bit, R5G6B5 or 4-bit-channel
+// texture from pixel x on, four a step: each lane finds its coordinates and weights
+// exactly as Sampler::sample does from the coordinates the span loop gives
+// it. Under clamp (and border, which reads the edge texel) the indices are
+// clamped texel by texel as Sampler::texel clamps them; under wrap and
+// mirror a lane whose four texels do not all lie inside the texture, and any
+// lane whose coordinates are not numbers, is sampled by Sampler::sample
+// itself. Returns the texels done.
 __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const double* pu, const double* pv,
                                                        double uy, double vy, double inv, int x, int n,
                                                        uint32_t* out) {
-  if (t.format != fmt::a8r8g8b8 || t.width < 2 || t.height < 2) return 0;
+  const bool wide = t.format == fmt::a8r8g8b8 || t.format == fmt::x8r8g8b8;
+  if (!wide && t.format != fmt::r5g6b5 && t.format != fmt::a4r4g4b4 && t.format != fmt::x4r4g4b4) return 0;
+  if (t.width < 2) return 0;
+  // Byte offsets of texels are taken in 32-bit lanes.
+  if (uint64_t(uint32_t(t.pitch)) * uint32_t(t.height) >= (uint64_t(1) << 31)) return 0;
+  const bool clamp_u = t.address_u == 3 || t.address_u == 4, clamp_v = t.address_v == 3 || t.address_v == 4;
+  const __m128i opaque =
+      _mm_set1_epi32(t.format == fmt::x8r8g8b8 || t.format == fmt::x4r4g4b4 ? int32_t(0xFF000000u) : 0);
+  const __m128i bpp_shift = _mm_cvtsi32_si128(wide ? 2 : 1);
   const __m256d step = _mm256_setr_pd(0, 1, 2, 3);
   const __m256d u0 = _mm256_set1_pd(pu[0]), u1 = _mm256_set1_pd(pu[1]), uyv = _mm256_set1_pd(uy);
   const __m256d v0 = _mm256_set1_pd(pv[0]), v1 = _mm256_set1_pd(pv[1]), vyv = _mm256_set1_pd(vy);
   const __m256d k = _mm256_set1_pd(inv), w = _mm256_set1_pd(double(t.width)), h = _mm256_set1_pd(double(t.height));
   const __m256d half = _mm256_set1_pd(0.5), lo = _mm256_set1_pd(-1e9), hi = _mm256_set1_pd(1e9);
   const __m256d scale = _mm256_set1_pd(256.0);
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
   const __m128i last_x = _mm_set1_epi32(t.width - 1), last_y = _mm_set1_epi32(t.height - 1);
+  const __m128i pair_x = _mm_set1_epi32(t.width - 2);
+  // An axis that clamps takes any index; one that wraps or mirrors only
+  // indices whose pair lies inside.
+  const __m128i any_x = _mm_set1_epi32(clamp_u ? -1 : 0), any_y = _mm_set1_epi32(clamp_v ? -1 : 0);
+  const __m128i pitch = _mm_set1_epi32(t.pitch);
+  const uint8_t* bits = t.bits;
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
+  for (; i < n; i += 4) {
     const __m256d px = _mm256_add_pd(_mm256_set1_pd(double(x + i)), step);
     const __m128 u = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(u0, _mm256_mul_pd(u1, px)), uyv), k));
     const __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(v0, _mm256_mul_pd(v1, px)), vyv), k));
@@ -998,43 +1075,78 @@ __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const d
     const __m128i ix = _mm256_cvttpd_epi32(x0), iy = _mm256_cvttpd_epi32(y0);
     const __m128i wx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fx, x0), scale));
     const __m128i wy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fy, y0), scale));
-    // Inside: 0 <= index < size - 1 across and down.
-    const __m128i inside = _mm_andnot_si128(
-        _mm_or_si128(ix, iy), _mm_and_si128(_mm_cmpgt_epi32(last_x, ix), _mm_cmpgt_epi32(last_y, iy)));
+    // Inside: 0 <= index < size - 1.
+    const __m128i inside_x = _mm_andnot_si128(_mm_cmpgt_epi32(zero, ix), _mm_cmpgt_epi32(last_x, ix));
+    const __m128i inside_y = _mm_andnot_si128(_mm_cmpgt_epi32(zero, iy), _mm_cmpgt_epi32(last_y, iy));
     const __m128i numbers = _mm_castps_si128(_mm_cmpord_ps(u, v));
-    const int usable = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inside, numbers)));
-    alignas(16) int32_t cx[4], cy[4], kx[4], ky[4];
-    alignas(16) float fu[4], fv[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(cx), ix);
-    _mm_store_si128(reinterpret_cast<__m128i*>(cy), iy);
-    _mm_store_si128(reinterpret_cast<__m128i*>(kx), wx);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ky), wy);
-    _mm_store_ps(fu, u);
-    _mm_store_ps(fv, v);
-    for (int l = 0; l < 4; ++l)
-      out[i + l] = usable >> l & 1
-                       ? bilinear_texel(t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * 4, t.pitch, kx[l], ky[l])
-                       : t.sample(fu[l], fv[l]);
+    const __m128i usable =
+        _mm_and_si128(numbers, _mm_and_si128(_mm_or_si128(inside_x, any_x), _mm_or_si128(inside_y, any_y)));
+    // Each row index clamped into the texture (inside lanes keep theirs).
+    // Across, each lane reads a pair of texels from the column clamped to
+    // [0, width - 2]: left of the texture both its texels are the pair's
+    // first, right of it both are the pair's second, as Sampler::texel
+    // clamps them; otherwise the pair is the lane's two texels. Lanes not
+    // usable read the first texels here and are sampled again below.
+    const __m128i col = _mm_and_si128(usable, _mm_sll_epi32(_mm_max_epi32(zero, _mm_min_epi32(ix, pair_x)), bpp_shift));
+    const __m128i iy0 = _mm_max_epi32(zero, _mm_min_epi32(iy, last_y));
+    const __m128i iy1 = _mm_max_epi32(zero, _mm_min_epi32(_mm_add_epi32(iy, one), last_y));
+    alignas(16) int32_t o0[4], o1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o0), _mm_add_epi32(_mm_and_si128(usable, _mm_mullo_epi32(iy0, pitch)), col));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o1), _mm_add_epi32(_mm_and_si128(usable, _mm_mullo_epi32(iy1, pitch)), col));
+    __m128i first0, second0, first1, second1;
+    pairs4(bits, o0, wide, t.format, opaque, first0, second0);
+    pairs4(bits, o1, wide, t.format, opaque, first1, second1);
+    const __m128i right = _mm_cmpgt_epi32(ix, pair_x), left = _mm_cmpgt_epi32(zero, ix);
+    const __m128i mixed = bilinear4(_mm_blendv_epi8(first0, second0, right), _mm_blendv_epi8(second0, first0, left),
+                                    _mm_blendv_epi8(first1, second1, right), _mm_blendv_epi8(second1, first1, left),
+                                    wx, wy);
+    // The last step may reach past the span: its extra lanes are not kept.
+    const int lanes = std::min(4, n - i), kept = (1 << lanes) - 1;
+    const int by_hand = ~_mm_movemask_ps(_mm_castsi128_ps(usable)) & kept;
+    if (lanes == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), mixed);
+    } else {
+      alignas(16) uint32_t four[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(four), mixed);
+      std::memcpy(out + i, four, size_t(lanes) * 4);
+    }
+    if (by_hand) {
+      alignas(16) float fu[4], fv[4];
+      _mm_store_ps(fu, u);
+      _mm_store_ps(fv, v);
+      for (int l = 0; l < lanes; ++l)
+        if (by_hand >> l & 1) out[i + l] = t.sample(fu[l], fv[l]);
+    }
   }
-  return i;
+  return n;
 }
 #endif
 
-// The blend of a chunk of n texels at pixel x of row y, as the span path
-// blends: pixel by pixel through put() for blend 3, else written out.
-void blend_texels(DrawSetup& s, uint8_t* row, int x, int y, const uint32_t* texels, int n, bool opaque_target,
-                  bool test) {
+// The blend of a chunk of n texels at pixel x of row y, tinted by tint
+// when it is given, as the span path blends: pixel by pixel through put()
+// for blend 3, else written out (on AVX2 tinted and blended in one pass).
+void blend_texels(DrawSetup& s, uint8_t* row, int x, int y, uint32_t* texels, int n, bool opaque_target, bool test,
+                  const Argb* tint) {
+  const bool fused = s.simd == Simd::avx2 && s.fast_blend != 3;
+  if (tint && !fused) tint_texels(texels, n, *tint, s.simd);
   if (s.fast_blend == 3) {
     for (int i = 0; i < n; ++i)
       if (!test || int(texels[i] >> 24) > s.alpha_ref) s.put(x + i, y, texels[i]);
-  } else {
-    s.pixels += texel_span(row + size_t(x) * 4, reinterpret_cast<const uint8_t*>(texels), n, s.fast_blend,
-                           opaque_target, test, s.alpha_ref);
+    return;
   }
+  const uint8_t* c = reinterpret_cast<const uint8_t*>(texels);
+#if defined(__x86_64__)
+  if (fused) {
+    s.pixels += texel_span_avx2(row + size_t(x) * 4, c, n, s.fast_blend, opaque_target ? 0xFF000000u : 0, test,
+                                s.alpha_ref, tint);
+    return;
+  }
+#endif
+  s.pixels += texel_span(row + size_t(x) * 4, c, n, s.fast_blend, opaque_target, test, s.alpha_ref, s.simd);
 }
 
 // The pixels lo to hi of row y from a run of whole texel steps: a row of
-// 32-bit texels is read in place, an opaque row of 16-bit texels that covers
+// 32-bit texels is read in place (tinted on the way on AVX2), an opaque row of 16-bit texels that covers
 // its pixels is widened straight into them, any other is read a chunk at a
 // time.
 void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Argb& colour, bool tint) {
@@ -1046,17 +1158,25 @@ void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Ar
   counters().texels_read_in_steps += total;
   const bool across = run.step[0] == 1 && run.step[1] == 0;
   if (across && s.fast_blend != 3 && t.format == fmt::a8r8g8b8) {
-    uint8_t* p = row + size_t(lo) * 4;
-    s.pixels += tint ? tinted_texel_span(p, run.first, total, s.fast_blend, opaque_target, test, s.alpha_ref, colour)
-                     : texel_span(p, run.first, total, s.fast_blend, opaque_target, test, s.alpha_ref);
-    return;
+#if defined(__x86_64__)
+    if (s.simd == Simd::avx2) {
+      s.pixels += texel_span_avx2(row + size_t(lo) * 4, run.first, total, s.fast_blend,
+                                  opaque_target ? 0xFF000000u : 0, test, s.alpha_ref, tint ? &colour : nullptr);
+      return;
+    }
+#endif
+    if (!tint) {
+      s.pixels +=
+          texel_span(row + size_t(lo) * 4, run.first, total, s.fast_blend, opaque_target, test, s.alpha_ref, s.simd);
+      return;
+    }
   }
 #if defined(__x86_64__)
   // Opaque texels replace what they cover under every blend of the span
   // path but the additive one, and pass the alpha test unless its reference
   // is 255.
   if (across && !tint && t.format == fmt::r5g6b5 && s.fast_blend != 2 && s.fast_blend != 3 &&
-      !(test && s.alpha_ref >= 255) && vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2) {
+      !(test && s.alpha_ref >= 255) && s.simd == Simd::avx2) {
     uint8_t* p = row + size_t(lo) * 4;
     int i = widen_row_avx2(run.first, total, t.format, reinterpret_cast<uint32_t*>(p));
     for (; i < total; ++i) {
@@ -1071,9 +1191,8 @@ void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Ar
   uint32_t texels[chunk];
   for (int x = lo; x <= hi; x += chunk) {
     const int n = std::min(chunk, hi - x + 1);
-    read_run(t, run, x - lo, n, texels);
-    if (tint) tint_texels(texels, n, colour);
-    blend_texels(s, row, x, y, texels, n, opaque_target, test);
+    read_run(t, run, x - lo, n, texels, s.simd);
+    blend_texels(s, row, x, y, texels, n, opaque_target, test, tint ? &colour : nullptr);
   }
 }
 
@@ -1092,13 +1211,13 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     // One colour for the whole span. A stage that reads its texture while
     // none is bound reads white, as the general stages do.
     uint32_t c = textured ? t.uniform_texel : s.fast_source == 2 ? 0xFFFFFFFFu : pack(colour);
-    if (textured && tint) tint_texels(&c, 1, colour);
+    if (textured && tint) tint_texels(&c, 1, colour, s.simd);
     if (test && int(c >> 24) <= s.alpha_ref) return;
     if (s.fast_blend == 3) {
       for (int x = lo; x <= hi; ++x) s.put(x, y, c);
       return;
     }
-    constant_span(row + size_t(lo) * 4, hi - lo + 1, c, s.fast_blend, opaque_target);
+    constant_span(row + size_t(lo) * 4, hi - lo + 1, c, s.fast_blend, opaque_target, s.simd);
     s.pixels += hi - lo + 1;
     return;
   }
@@ -1125,7 +1244,7 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
   }
   // Otherwise level point-sampled spans find four texel coordinates a step
   // on AVX2, the same arithmetic lane by lane, and so do filtered ones.
-  const bool avx2 = vector_spans() && corva::g::vector_level() >= corva::g::VectorLevel::avx2;
+  const bool avx2 = s.simd == Simd::avx2;
   const bool wide = !t.linear && level_w && avx2, wide_linear = t.linear && level_w && avx2;
   constexpr int chunk = 64;
   uint32_t texels[chunk];
@@ -1135,7 +1254,7 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     if (!t.linear && level_w && n >= 2) {
       TexelRun part;
       if (run_of_steps(t, pu, pv, uy, vy, inv, x, n, part)) {
-        read_run(t, part, 0, n, texels);
+        read_run(t, part, 0, n, texels, s.simd);
         counters().texels_read_in_steps += n;
         i = n;
       }
@@ -1153,15 +1272,14 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
       const float u = float((pu[0] + pu[1] * px + uy) * inv), v = float((pv[0] + pv[1] * px + vy) * inv);
       texels[i] = t.linear ? t.sample(u, v) : point_texel(t, u, v);
     }
-    if (tint) tint_texels(texels, n, colour);
-    blend_texels(s, row, x, y, texels, n, opaque_target, test);
+    blend_texels(s, row, x, y, texels, n, opaque_target, test, tint ? &colour : nullptr);
     x += n;
   }
 }
 
-// A triangle's edge, from p along (dx, dy).
+// A triangle's edge, from p along (dx, dy); ratio is dx / dy (0 when level).
 struct Edge {
-  double px, py, dx, dy;
+  double px, py, dx, dy, ratio;
   bool top_left;
   double at(double x, double y) const { return dx * (y - py) - dy * (x - px); }
   bool inside(double x, double y) const {
@@ -1179,15 +1297,17 @@ void triangle_edges(const ScreenVertex* const v[3], Edge e[3]) {
     e[i].py = p.y;
     e[i].dx = q.x - p.x;
     e[i].dy = q.y - p.y;
+    e[i].ratio = e[i].dy != 0 ? e[i].dx / e[i].dy : 0.0;
     e[i].top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
   }
 }
 
 // Attribute planes of a clockwise triangle of the given area (value = c +
 // gx x + gy y), each attribute weighted by 1/w for perspective, and the plane
-// of 1/w last.
+// of 1/w last. Only the attributes whose bits are set in which are found,
+// the others left 0; the plane of 1/w always is.
 void triangle_planes(const ScreenVertex* const v[3], const Edge e[3], double area, bool flat_w,
-                     double (*plane)[3]) {
+                     double (*plane)[3], unsigned which = ~0u) {
   float at[3][attribute_count];
   for (int i = 0; i < 3; ++i) attributes_of(*v[i], at[i]);
   double q[3];
@@ -1196,6 +1316,10 @@ void triangle_planes(const ScreenVertex* const v[3], const Edge e[3], double are
   // w0 from edge 1 (v1->v2), w1 from edge 2 (v2->v0), w2 from edge 0 (v0->v1).
   const Edge* opp[3] = {&e[1], &e[2], &e[0]};
   for (int k = 0; k <= attribute_count; ++k) {
+    if (k < attribute_count && !(which >> k & 1)) {
+      plane[k][0] = plane[k][1] = plane[k][2] = 0;
+      continue;
+    }
     double val[3];
     for (int i = 0; i < 3; ++i) val[i] = (k == attribute_count ? 1.0 : double(at[i][k])) * q[i];
     double c = 0, gx = 0, gy = 0;
@@ -1238,12 +1362,20 @@ void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0,
   Edge e[3];
   triangle_edges(v, e);
   const bool flat_w = v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw;
-  double plane[attribute_count + 1][3];  // value = c + gx * x + gy * y
-  triangle_planes(v, e, area, flat_w, plane);
-  float attr[attribute_count];
   const bool fast = s.fast && flat_w && v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r &&
                     v[1]->r == v[2]->r && v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b &&
                     v[1]->b == v[2]->b;
+  // The span path reads only stage 0's texel coordinates (and 1/w).
+  double plane[attribute_count + 1][3];  // value = c + gx * x + gy * y
+  triangle_planes(v, e, area, flat_w, plane, fast ? 3u << (4 + 2 * s.coord_set[0]) : ~0u);
+  float attr[attribute_count];
+  // Where an edge crosses a row is first guessed, then settled by the
+  // edge's own inside() on the pixels beside the guess, which is monotonic
+  // along the row. With every vertex within 2^20 of the origin the guess
+  // px + (y - py) dx / dy, its ratio taken once, lies as near the crossing
+  // as the quotient taken row by row, and both settle on the same pixel.
+  bool near = true;
+  for (const ScreenVertex* p : v) near = near && std::fabs(p->x) < 0x1p20 && std::fabs(p->y) < 0x1p20;
   const Argb flat_colour{clamp255(int(v[0]->a + 0.5f)), clamp255(int(v[0]->r + 0.5f)), clamp255(int(v[0]->g + 0.5f)),
                          clamp255(int(v[0]->b + 0.5f))};
   for (int y = y0; y <= y1; ++y) {
@@ -1255,7 +1387,7 @@ void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0,
         if (!ed.inside(double(lo), y)) hi = lo - 1;
         continue;
       }
-      double t = -B / A;
+      double t = near ? ed.px + (y - ed.py) * ed.ratio : -B / A;
       if (!(t == t)) {
         hi = lo - 1;
         continue;
@@ -1564,6 +1696,7 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
              (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8) && !test_config().general_path_only;
     s.fast_source = source;
     s.fast_blend = blend_kind;
+    s.simd = span_simd();
     if (s.alpha_func == 8) s.alpha_test = false;
   }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -162,6 +163,69 @@ TEST_F(Pipeline, CoverageFollowsTopLeftRule) {
   draw_all();
   EXPECT_EQ(Count(0x010101u), once);
   EXPECT_GE(once, 200 + 150);
+}
+
+// Random triangles, wound either way, on whole pixels, on halves and
+// sixteenths and off any grid, thin slivers and nearly level edges among
+// them, cover exactly the pixels whose centres their edges enclose by the
+// top-left rule, on the span path and the general one: checked against a
+// model that tests every pixel centre against the three edges.
+TEST_F(Pipeline, RandomTrianglesCoverWhatTheirEdgesEnclose) {
+  uint32_t seed = 71;
+  auto next = [&seed] {
+    seed = seed * 214013u + 2531011u;
+    return seed >> 8;
+  };
+  auto coordinate = [&](int span, int grid) {
+    const float v = float(int(next() % uint32_t(span * 64)) - 20 * 64) / 64.0f;
+    return grid == 0 ? std::floor(v) : grid == 1 ? std::floor(v * 2) / 2 : grid == 2 ? std::floor(v * 16) / 16 : v + 1e-3f * float(next() % 997);
+  };
+  std::vector<std::array<float, 6>> shapes;
+  for (int k = 0; k < 300; ++k) {
+    const int grid = k % 4;
+    std::array<float, 6> t{};
+    for (int i = 0; i < 3; ++i) {
+      t[size_t(2 * i)] = coordinate(104, grid);
+      t[size_t(2 * i + 1)] = coordinate(88, grid);
+    }
+    if (k % 10 == 9) t[3] = t[1] + 1e-3f * float(next() % 5);  // a nearly level edge
+    if (k % 10 == 8) {                                            // a sliver
+      t[2] = t[0] + 0.3f;
+      t[3] = t[1] + 40;
+      t[4] = t[0] + 0.6f;
+      t[5] = t[1] + 80;
+    }
+    shapes.push_back(t);
+  }
+  for (const bool general : {false, true}) {
+    sd::test_config().general_path_only = general;
+    for (const auto& t : shapes) {
+      SCOPED_TRACE(testing::Message() << (general ? "general " : "span ") << t[0] << "," << t[1] << " " << t[2] << ","
+                                      << t[3] << " " << t[4] << "," << t[5]);
+      Clear(0);
+      const V tri[3] = {TL(t[0], t[1], 0xFFFFFFFFu), TL(t[2], t[3], 0xFFFFFFFFu), TL(t[4], t[5], 0xFFFFFFFFu)};
+      ASSERT_EQ(device->draw_primitive_up(4, 1, tri, sizeof(V)), sd::ok);
+      // The model: clockwise on screen, each edge's function at the centre
+      // positive, or zero on a top or left edge.
+      double px[3] = {t[0], t[2], t[4]}, py[3] = {t[1], t[3], t[5]};
+      const double area = (px[1] - px[0]) * (py[2] - py[0]) - (py[1] - py[0]) * (px[2] - px[0]);
+      if (area < 0) {
+        std::swap(px[1], px[2]);
+        std::swap(py[1], py[2]);
+      }
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+          bool in = area != 0;
+          for (int i = 0; i < 3 && in; ++i) {
+            const double dx = px[(i + 1) % 3] - px[i], dy = py[(i + 1) % 3] - py[i];
+            const double e = dx * (y - py[i]) - dy * (x - px[i]);
+            in = e > 0 || (e == 0 && (dy < 0 || (dy == 0 && dx > 0)));
+          }
+          ASSERT_EQ(At(x, y), in ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+    }
+  }
+  sd::test_config().general_path_only = false;
 }
 
 // Point sampling takes texel floor(u * width); wrap repeats and clamp holds the edge.
@@ -1124,6 +1188,133 @@ TEST_F(SpanPath, LayersDrawnAsLastTimeKeepTheirPixels) {
     ASSERT_EQ(kept_a, fresh_a);
     ASSERT_EQ(kept_b, fresh_b);
   }
+}
+
+// A layer mostly of one colour, as a shade or a veil: long runs of one texel
+// broken by a hole, a line and single texels at every position of a step,
+// at one texel a pixel from a strip and from a triangle list, plain and
+// tinted, under every blend of the span path, with and without the alpha
+// test: the span path writes what the general stages write, in the vector
+// loops and the plain ones, and counts the same pixels.
+TEST_F(SpanPath, LayersOfOneColourMatchTheGeneralPath) {
+  constexpr int w = 90, h = 66;
+  std::vector<uint32_t> layer(size_t(w) * h, 0x7D102030u);
+  for (int y = 20; y < 40; ++y)
+    for (int x = 30; x < 61; ++x) layer[size_t(y) * w + size_t(x)] = 0;
+  for (int x = 0; x < w; ++x) layer[size_t(50) * w + size_t(x)] = 0xFF336699u;
+  for (int k = 0; k < 40; ++k) layer[size_t(k * 7 % h) * w + size_t(k * 13 % w)] = Next() * 2654435761u;
+  for (int blend = 0; blend < 5; ++blend)
+    for (int source = 1; source < 3; ++source)
+      for (const bool test : {false, true}) {
+        const uint32_t colour = source == 1 ? 0xC0806040u : 0xFFFFFFFFu;
+        const Setup c{blend % 2 ? sd::fmt::x8r8g8b8 : sd::fmt::a8r8g8b8, blend, source, 0, false, true, test, colour};
+        SCOPED_TRACE(Name(c));
+        sd::Surface* level = Apply(c);
+        device->set_texture(0, Texture(w, h, layer));
+        auto quad = [&](float x0, float y0) {
+          const float x1 = x0 + w, y1 = y0 + h;
+          return std::vector<V>{TL(x0, y0, colour, 0, 0), TL(x1, y0, colour, 1, 0), TL(x0, y1, colour, 0, 1),
+                                TL(x1, y1, colour, 1, 1)};
+        };
+        auto draw = [&](uint32_t fill) {
+          std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
+          uint32_t x = fill;
+          for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
+          std::memcpy(level->bits(), bytes.data(), bytes.size());
+          const int64_t before = sd::counters().pixels_drawn;
+          // As a strip at two columns, the second cut at the right, then as
+          // a triangle list a row lower.
+          for (const float x0 : {-0.5f, 10.5f}) {
+            const std::vector<V> strip = quad(x0, -0.5f);
+            EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
+          }
+          const std::vector<V> q = quad(2.5f, 4.5f);
+          const V list[6] = {q[0], q[1], q[2], q[1], q[3], q[2]};
+          EXPECT_EQ(device->draw_primitive_up(4, 2, list, sizeof(V)), sd::ok);
+          std::memcpy(bytes.data(), level->bits(), bytes.size());
+          return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+        };
+        sd::test_config().general_path_only = true;
+        const auto general = draw(77);
+        sd::test_config().general_path_only = false;
+        const auto span = draw(77);
+        sd::test_config().plain_spans = true;
+        const auto plain = draw(77);
+        sd::test_config().plain_spans = false;
+        ASSERT_EQ(span.first, general.first);
+        EXPECT_EQ(span.second, general.second);
+        ASSERT_EQ(plain.first, general.first);
+        device->set_render_target(0, target);
+      }
+}
+
+// Small filtered sprites as particles draw them, strips of two triangles
+// rotated and scaled over the whole texture and beyond its edges, in every
+// address mode across and down (clamp and border read the edge texel),
+// added and drawn over, plain and tinted, from 32-bit and 16-bit textures:
+// the span path writes what the general stages write, in the vector loops
+// and the plain ones, and counts the same pixels.
+TEST_F(SpanPath, FilteredSpritesAcrossTheirEdgesMatchTheGeneralPath) {
+  const uint32_t modes[][2] = {{3, 3}, {4, 4}, {3, 1}, {2, 4}, {1, 1}};
+  for (uint32_t format : {sd::fmt::a8r8g8b8, sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, sd::fmt::x4r4g4b4})
+    for (const auto& mode : modes)
+      for (int blend = 1; blend < 3; ++blend)
+        for (int source = 1; source < 3; ++source) {
+          const uint32_t colour = source == 1 ? 0xB0FF8040u : 0xFFFFFFFFu;
+          const Setup c{sd::fmt::a8r8g8b8, blend, source, 0, true, true, false, colour};
+          SCOPED_TRACE(Name(c) + " texture format " + std::to_string(format) + " address " + std::to_string(mode[0]) +
+                       " " + std::to_string(mode[1]));
+          sd::Surface* level = Apply(c);
+          sd::Texture* t = nullptr;
+          ASSERT_EQ(device->create_texture(16, 16, 1, 0, format, sd::pool_managed, &t), sd::ok);
+          textures.push_back(t);
+          sd::LockedRect r;
+          ASSERT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
+          for (int y = 0; y < 16; ++y)
+            for (int i = 0; i < 16 * sd::bytes_per_pixel(format); ++i)
+              static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
+          t->unlock_rect(0);
+          device->set_texture(0, t);
+          device->set_sampler_state(0, 1, mode[0]);
+          device->set_sampler_state(0, 2, mode[1]);
+          // Sprites of 3 to 60 pixels at any angle; every third reaches
+          // beyond the texture's edges.
+          std::vector<V> sprites;
+          for (int k = 0; k < 30; ++k) {
+            const float cx = float(Next() % (kW * 16)) / 16.0f, cy = float(Next() % (kH * 16)) / 16.0f;
+            const float size = 1.5f + float(Next() % 1000) / 35.0f, angle = float(Next() % 6283) / 1000.0f;
+            const float lo = k % 3 ? 0.0f : -0.35f, hi = k % 3 ? 1.0f : 1.4f;
+            const float ax = std::cos(angle) * size, ay = std::sin(angle) * size;
+            auto corner = [&](float sx, float sy, float u, float v) {
+              return TL(cx + sx * ax - sy * ay, cy + sx * ay + sy * ax, colour, u, v);
+            };
+            sprites.insert(sprites.end(), {corner(-1, -1, lo, lo), corner(1, -1, hi, lo), corner(-1, 1, lo, hi),
+                                           corner(1, 1, hi, hi)});
+          }
+          auto draw = [&](uint32_t fill) {
+            std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
+            uint32_t x = fill;
+            for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
+            std::memcpy(level->bits(), bytes.data(), bytes.size());
+            const int64_t before = sd::counters().pixels_drawn;
+            for (size_t k = 0; k < sprites.size(); k += 4)
+              EXPECT_EQ(device->draw_primitive_up(5, 2, &sprites[k], sizeof(V)), sd::ok);
+            std::memcpy(bytes.data(), level->bits(), bytes.size());
+            return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+          };
+          sd::test_config().general_path_only = true;
+          const auto general = draw(5);
+          sd::test_config().general_path_only = false;
+          const auto span = draw(5);
+          sd::test_config().plain_spans = true;
+          const auto plain = draw(5);
+          sd::test_config().plain_spans = false;
+          ASSERT_EQ(span.first, general.first);
+          EXPECT_EQ(span.second, general.second);
+          EXPECT_GT(span.second, 0);
+          ASSERT_EQ(plain.first, general.first);
+          device->set_render_target(0, target);
+        }
 }
 
 }  // namespace
