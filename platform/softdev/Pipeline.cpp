@@ -847,31 +847,9 @@ void read_run(const Sampler& t, const TexelRun& run, int i, int n, uint32_t* out
 }
 
 #if defined(__x86_64__)
-// Four R5G6B5 texels (one in the low half of each lane) widened as
-// read_pixel widens one.
-__attribute__((target("avx2"))) inline __m128i widen_565(__m128i v) {
-  const __m128i r = _mm_srli_epi32(v, 11);
-  const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 5), _mm_set1_epi32(63));
-  const __m128i b = _mm_and_si128(v, _mm_set1_epi32(31));
-  const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
-  const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
-  const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
-  return _mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)),
-                      _mm_or_si128(_mm_slli_epi32(r8, 16), _mm_or_si128(_mm_slli_epi32(g8, 8), b8)));
-}
-
-// Four A4R4G4B4 texels likewise: each nibble n becomes the byte n * 17.
-__attribute__((target("avx2"))) inline __m128i widen_4444(__m128i v) {
-  const __m128i t = _mm_or_si128(
-      _mm_or_si128(_mm_and_si128(v, _mm_set1_epi32(0xF)), _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF0)), 4)),
-      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF00)), 8),
-                   _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xF000)), 12)));
-  return _mm_or_si128(t, _mm_slli_epi32(t, 4));
-}
-
-// A row of n R5G6B5 or A4R4G4B4 texels widened four at a time as read_pixel
-// widens each; returns the texels done (a whole number of fours).
-// Eight texels of either format in the 32-bit lanes of v, likewise.
+// Eight R5G6B5 or A4R4G4B4 texels, one in the low half of each 32-bit lane
+// of v, widened as read_pixel widens one (each 4-bit channel n becomes the
+// byte n * 17).
 __attribute__((target("avx2"))) inline __m256i widen8(__m256i v, uint32_t format) {
   if (format == fmt::r5g6b5) {
     const __m256i r = _mm256_srli_epi32(v, 11);
@@ -891,6 +869,13 @@ __attribute__((target("avx2"))) inline __m256i widen8(__m256i v, uint32_t format
   return _mm256_or_si256(t, _mm256_slli_epi32(t, 4));
 }
 
+// Four texels likewise, in the lanes of a 128-bit v.
+__attribute__((target("avx2"))) inline __m128i widen4(__m128i v, uint32_t format) {
+  return _mm256_castsi256_si128(widen8(_mm256_castsi128_si256(v), format));
+}
+
+// A row of n R5G6B5 or A4R4G4B4 texels widened eight, then four, at a time;
+// returns the texels done (a whole number of fours).
 __attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint32_t format, uint32_t* out) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -900,7 +885,7 @@ __attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint
   for (; i + 4 <= n; i += 4) {
     const __m128i v =
         _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + size_t(i) * 2)), _mm_setzero_si128());
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), format == fmt::r5g6b5 ? widen_565(v) : widen_4444(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), widen4(v, format));
   }
   return i;
 }
@@ -948,7 +933,7 @@ __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const do
         std::memcpy(out + i, q0, 16);
       } else if (run && (t.format == fmt::r5g6b5 || t.format == fmt::a4r4g4b4)) {
         const __m128i v = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q0)), _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), t.format == fmt::r5g6b5 ? widen_565(v) : widen_4444(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), widen4(v, t.format));
       } else {
         for (int l = 0; l < 4; ++l) {
           const uint8_t* q = t.bits + size_t(cy[l]) * t.pitch + size_t(cx[l]) * t.bpp;
@@ -1023,8 +1008,8 @@ __attribute__((target("avx2"))) inline void pairs4(const uint8_t* bits, const in
     const __m128i p = _mm_setr_epi32(v[0], v[1], v[2], v[3]);
     first = _mm_and_si128(p, _mm_set1_epi32(0xFFFF));
     second = _mm_srli_epi32(p, 16);
-    first = format == fmt::r5g6b5 ? widen_565(first) : widen_4444(first);
-    second = format == fmt::r5g6b5 ? widen_565(second) : widen_4444(second);
+    first = widen4(first, format);
+    second = widen4(second, format);
   }
   first = _mm_or_si128(first, opaque);
   second = _mm_or_si128(second, opaque);

@@ -708,6 +708,23 @@ class SpanPath : public Pipeline {
     t->unlock_rect(0);
     return t;
   }
+  // A scene drawn on the general stages, then on the span path and on its
+  // plain loops: both write the general stages' bytes, and the span path
+  // counts the same pixels. Returns the pixels the span path counted.
+  template <class Draw>
+  int64_t ExpectTheGeneralPathsPixels(Draw draw, uint32_t fill) {
+    sd::test_config().general_path_only = true;
+    const auto general = draw(fill);
+    sd::test_config().general_path_only = false;
+    const auto span = draw(fill);
+    sd::test_config().plain_spans = true;
+    const auto plain = draw(fill);
+    sd::test_config().plain_spans = false;
+    EXPECT_TRUE(span.first == general.first);
+    EXPECT_EQ(span.second, general.second);
+    EXPECT_TRUE(plain.first == general.first);
+    return span.second;
+  }
   static std::string Name(const Setup& c) {
     char text[160];
     std::snprintf(text, sizeof text, "format %u blend %d source %d texture %d linear %d clamp %d test %d colour %08X",
@@ -1234,16 +1251,7 @@ TEST_F(SpanPath, LayersOfOneColourMatchTheGeneralPath) {
           std::memcpy(bytes.data(), level->bits(), bytes.size());
           return std::make_pair(bytes, sd::counters().pixels_drawn - before);
         };
-        sd::test_config().general_path_only = true;
-        const auto general = draw(77);
-        sd::test_config().general_path_only = false;
-        const auto span = draw(77);
-        sd::test_config().plain_spans = true;
-        const auto plain = draw(77);
-        sd::test_config().plain_spans = false;
-        ASSERT_EQ(span.first, general.first);
-        EXPECT_EQ(span.second, general.second);
-        ASSERT_EQ(plain.first, general.first);
+        ExpectTheGeneralPathsPixels(draw, 77);
         device->set_render_target(0, target);
       }
 }
@@ -1302,17 +1310,7 @@ TEST_F(SpanPath, FilteredSpritesAcrossTheirEdgesMatchTheGeneralPath) {
             std::memcpy(bytes.data(), level->bits(), bytes.size());
             return std::make_pair(bytes, sd::counters().pixels_drawn - before);
           };
-          sd::test_config().general_path_only = true;
-          const auto general = draw(5);
-          sd::test_config().general_path_only = false;
-          const auto span = draw(5);
-          sd::test_config().plain_spans = true;
-          const auto plain = draw(5);
-          sd::test_config().plain_spans = false;
-          ASSERT_EQ(span.first, general.first);
-          EXPECT_EQ(span.second, general.second);
-          EXPECT_GT(span.second, 0);
-          ASSERT_EQ(plain.first, general.first);
+          EXPECT_GT(ExpectTheGeneralPathsPixels(draw, 5), 0);
           device->set_render_target(0, target);
         }
 }
