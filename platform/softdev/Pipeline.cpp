@@ -846,6 +846,28 @@ void read_run(const Sampler& t, const TexelRun& run, int i, int n, uint32_t* out
   for (q += next * k; k < n; ++k, q += next) out[k] = read_pixel(q, t.format, t.palette);
 }
 
+// A span's texel coordinates as the general stages take them: at pixel px,
+// (p0 + p1 px + py) times the inverse of the plane of 1/w there,
+// (w0 + w1 px + wy), or times inv when that plane is level along the row.
+struct SpanCoordinates {
+  const double *pu, *pv, *pw;
+  double uy, vy, wy, inv;
+  bool level;
+};
+
+#if defined(__x86_64__)
+// The inverse of the plane of 1/w at four pixels px, as fast_span takes it
+// at one: 0 where the plane is 0.
+__attribute__((target("avx2"), always_inline)) inline __m256d span_inverse(const SpanCoordinates& c, __m256d level,
+                                                                           __m256d px) {
+  if (c.level) return level;
+  const __m256d wq =
+      _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(c.pw[0]), _mm256_mul_pd(_mm256_set1_pd(c.pw[1]), px)),
+                    _mm256_set1_pd(c.wy));
+  return _mm256_andnot_pd(_mm256_cmp_pd(wq, _mm256_setzero_pd(), _CMP_EQ_OQ), _mm256_div_pd(_mm256_set1_pd(1.0), wq));
+}
+#endif
+
 #if defined(__x86_64__)
 // Eight R5G6B5 or A4R4G4B4 texels, one in the low half of each 32-bit lane
 // of v, widened as read_pixel widens one (each 4-bit channel n becomes the
@@ -890,18 +912,17 @@ __attribute__((target("avx2"))) int widen_row_avx2(const uint8_t* q, int n, uint
   return i;
 }
 
-// n texels of a level span from pixel x on, four a step: each lane computes
+// n texels of a span from pixel x on, four a step: each lane computes
 // (p0 + p1 x + py) inv, rounds it to float and scales it by the texture size
 // exactly as point_texel's caller and point_texel do, in the same order and
 // precision. Four lanes all inside the texture are read here; any other
 // four go through point_texel. Returns the texels done.
-__attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const double* pu, const double* pv,
-                                                      double uy, double vy, double inv, int x, int n,
+__attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const SpanCoordinates& c, int x, int n,
                                                       uint32_t* out) {
   const __m256d step = _mm256_setr_pd(0, 1, 2, 3);
-  const __m256d u0 = _mm256_set1_pd(pu[0]), u1 = _mm256_set1_pd(pu[1]), uyv = _mm256_set1_pd(uy);
-  const __m256d v0 = _mm256_set1_pd(pv[0]), v1 = _mm256_set1_pd(pv[1]), vyv = _mm256_set1_pd(vy);
-  const __m256d k = _mm256_set1_pd(inv), w = _mm256_set1_pd(double(t.width)), h = _mm256_set1_pd(double(t.height));
+  const __m256d u0 = _mm256_set1_pd(c.pu[0]), u1 = _mm256_set1_pd(c.pu[1]), uyv = _mm256_set1_pd(c.uy);
+  const __m256d v0 = _mm256_set1_pd(c.pv[0]), v1 = _mm256_set1_pd(c.pv[1]), vyv = _mm256_set1_pd(c.vy);
+  const __m256d level = _mm256_set1_pd(c.inv), w = _mm256_set1_pd(double(t.width)), h = _mm256_set1_pd(double(t.height));
   const __m256d lo = _mm256_set1_pd(-1e9), hi = _mm256_set1_pd(1e9);
   const __m128i wi = _mm_set1_epi32(t.width), hii = _mm_set1_epi32(t.height);
   const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
@@ -909,6 +930,7 @@ __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const do
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m256d px = _mm256_add_pd(_mm256_set1_pd(double(x + i)), step);
+    const __m256d k = span_inverse(c, level, px);
     const __m128 u = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(u0, _mm256_mul_pd(u1, px)), uyv), k));
     const __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(v0, _mm256_mul_pd(v1, px)), vyv), k));
     const __m256d fu = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(u), w), lo), hi);
@@ -958,7 +980,7 @@ __attribute__((target("avx2"))) int point_texels_avx2(const Sampler& t, const do
 // out of 256, mixed as Sampler::sample mixes them: across each row, then
 // down, rounded. The sums across are at most 255 x 256 and stay exact in 16
 // bits; the mix down takes them less 32768 as signed lanes, as mix_down does.
-__attribute__((target("avx2"))) inline __m128i bilinear4(__m128i c00, __m128i c10, __m128i c01, __m128i c11,
+__attribute__((target("avx2"), always_inline)) inline __m128i bilinear4(__m128i c00, __m128i c10, __m128i c01, __m128i c11,
                                                          __m128i wx, __m128i wy) {
   const __m128i w16 = _mm_packs_epi32(wx, wx);
   const __m128i w2 = _mm_unpacklo_epi16(w16, w16);
@@ -993,9 +1015,10 @@ __attribute__((target("avx2"))) inline __m128i bilinear4(__m128i c00, __m128i c1
 // at byte offsets o from bits, widened as read_pixel widens them: 32-bit
 // (wide) or 16-bit texels; the pairs' first texels in first, their second
 // in second.
-__attribute__((target("avx2"))) inline void pairs4(const uint8_t* bits, const int32_t* o, bool wide, uint32_t format,
-                                                   __m128i opaque, __m128i& first, __m128i& second) {
-  if (wide) {
+template <uint32_t format>
+__attribute__((target("avx2"))) inline void pairs4(const uint8_t* bits, const int32_t* o, __m128i& first,
+                                                   __m128i& second) {
+  if (format == fmt::a8r8g8b8 || format == fmt::x8r8g8b8) {
     const __m128i p01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[0])),
                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[1])));
     const __m128i p23 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[2])),
@@ -1011,34 +1034,32 @@ __attribute__((target("avx2"))) inline void pairs4(const uint8_t* bits, const in
     first = widen4(first, format);
     second = widen4(second, format);
   }
-  first = _mm_or_si128(first, opaque);
-  second = _mm_or_si128(second, opaque);
+  if (format == fmt::x8r8g8b8 || format == fmt::x4r4g4b4) {
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    first = _mm_or_si128(first, opaque);
+    second = _mm_or_si128(second, opaque);
+  }
 }
 
 // n filtered texels of a level span of a 32-bit, R5G6B5 or 4-bit-channel
-// texture from pixel x on, four a step: each lane finds its coordinates and weights
-// exactly as Sampler::sample does from the coordinates the span loop gives
-// it. Under clamp (and border, which reads the edge texel) the indices are
-// clamped texel by texel as Sampler::texel clamps them; under wrap and
+// texture from pixel x on, four a step: each lane finds its coordinates and
+// weights exactly as Sampler::sample does from the coordinates the span loop
+// gives it. Under clamp (and border, which reads the edge texel) the indices
+// are clamped texel by texel as Sampler::texel clamps them; under wrap and
 // mirror a lane whose four texels do not all lie inside the texture, and any
 // lane whose coordinates are not numbers, is sampled by Sampler::sample
-// itself. Returns the texels done.
-__attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const double* pu, const double* pv,
-                                                       double uy, double vy, double inv, int x, int n,
-                                                       uint32_t* out) {
-  const bool wide = t.format == fmt::a8r8g8b8 || t.format == fmt::x8r8g8b8;
-  if (!wide && t.format != fmt::r5g6b5 && t.format != fmt::a4r4g4b4 && t.format != fmt::x4r4g4b4) return 0;
-  if (t.width < 2) return 0;
-  // Byte offsets of texels are taken in 32-bit lanes.
-  if (uint64_t(uint32_t(t.pitch)) * uint32_t(t.height) >= (uint64_t(1) << 31)) return 0;
+// itself. Returns the texels done. Written out for each texture format, and
+// for textures that clamp both ways (clamped) or not.
+template <uint32_t format, bool clamped>
+__attribute__((target("avx2"))) int linear_texels_of(const Sampler& t, const SpanCoordinates& c, int x, int n,
+                                                     uint32_t* out) {
+  constexpr bool wide = format == fmt::a8r8g8b8 || format == fmt::x8r8g8b8;
   const bool clamp_u = t.address_u == 3 || t.address_u == 4, clamp_v = t.address_v == 3 || t.address_v == 4;
-  const __m128i opaque =
-      _mm_set1_epi32(t.format == fmt::x8r8g8b8 || t.format == fmt::x4r4g4b4 ? int32_t(0xFF000000u) : 0);
   const __m128i bpp_shift = _mm_cvtsi32_si128(wide ? 2 : 1);
   const __m256d step = _mm256_setr_pd(0, 1, 2, 3);
-  const __m256d u0 = _mm256_set1_pd(pu[0]), u1 = _mm256_set1_pd(pu[1]), uyv = _mm256_set1_pd(uy);
-  const __m256d v0 = _mm256_set1_pd(pv[0]), v1 = _mm256_set1_pd(pv[1]), vyv = _mm256_set1_pd(vy);
-  const __m256d k = _mm256_set1_pd(inv), w = _mm256_set1_pd(double(t.width)), h = _mm256_set1_pd(double(t.height));
+  const __m256d u0 = _mm256_set1_pd(c.pu[0]), u1 = _mm256_set1_pd(c.pu[1]), uyv = _mm256_set1_pd(c.uy);
+  const __m256d v0 = _mm256_set1_pd(c.pv[0]), v1 = _mm256_set1_pd(c.pv[1]), vyv = _mm256_set1_pd(c.vy);
+  const __m256d level = _mm256_set1_pd(c.inv), w = _mm256_set1_pd(double(t.width)), h = _mm256_set1_pd(double(t.height));
   const __m256d half = _mm256_set1_pd(0.5), lo = _mm256_set1_pd(-1e9), hi = _mm256_set1_pd(1e9);
   const __m256d scale = _mm256_set1_pd(256.0);
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
@@ -1052,6 +1073,7 @@ __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const d
   int i = 0;
   for (; i < n; i += 4) {
     const __m256d px = _mm256_add_pd(_mm256_set1_pd(double(x + i)), step);
+    const __m256d k = span_inverse(c, level, px);
     const __m128 u = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(u0, _mm256_mul_pd(u1, px)), uyv), k));
     const __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(v0, _mm256_mul_pd(v1, px)), vyv), k));
     const __m256d fx = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_cvtps_pd(u), w), half), lo), hi);
@@ -1065,7 +1087,8 @@ __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const d
     const __m128i inside_y = _mm_andnot_si128(_mm_cmpgt_epi32(zero, iy), _mm_cmpgt_epi32(last_y, iy));
     const __m128i numbers = _mm_castps_si128(_mm_cmpord_ps(u, v));
     const __m128i usable =
-        _mm_and_si128(numbers, _mm_and_si128(_mm_or_si128(inside_x, any_x), _mm_or_si128(inside_y, any_y)));
+        clamped ? numbers
+                : _mm_and_si128(numbers, _mm_and_si128(_mm_or_si128(inside_x, any_x), _mm_or_si128(inside_y, any_y)));
     // Each row index clamped into the texture (inside lanes keep theirs).
     // Across, each lane reads a pair of texels from the column clamped to
     // [0, width - 2]: left of the texture both its texels are the pair's
@@ -1079,8 +1102,8 @@ __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const d
     _mm_store_si128(reinterpret_cast<__m128i*>(o0), _mm_add_epi32(_mm_and_si128(usable, _mm_mullo_epi32(iy0, pitch)), col));
     _mm_store_si128(reinterpret_cast<__m128i*>(o1), _mm_add_epi32(_mm_and_si128(usable, _mm_mullo_epi32(iy1, pitch)), col));
     __m128i first0, second0, first1, second1;
-    pairs4(bits, o0, wide, t.format, opaque, first0, second0);
-    pairs4(bits, o1, wide, t.format, opaque, first1, second1);
+    pairs4<format>(bits, o0, first0, second0);
+    pairs4<format>(bits, o1, first1, second1);
     const __m128i right = _mm_cmpgt_epi32(ix, pair_x), left = _mm_cmpgt_epi32(zero, ix);
     const __m128i mixed = bilinear4(_mm_blendv_epi8(first0, second0, right), _mm_blendv_epi8(second0, first0, left),
                                     _mm_blendv_epi8(first1, second1, right), _mm_blendv_epi8(second1, first1, left),
@@ -1104,6 +1127,28 @@ __attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const d
     }
   }
   return n;
+}
+
+template <uint32_t format>
+__attribute__((target("avx2"))) int linear_texels_as(bool clamped, const Sampler& t, const SpanCoordinates& c, int x,
+                                                     int n, uint32_t* out) {
+  return clamped ? linear_texels_of<format, true>(t, c, x, n, out) : linear_texels_of<format, false>(t, c, x, n, out);
+}
+
+__attribute__((target("avx2"))) int linear_texels_avx2(const Sampler& t, const SpanCoordinates& c, int x, int n,
+                                                       uint32_t* out) {
+  if (t.width < 2) return 0;
+  // Byte offsets of texels are taken in 32-bit lanes.
+  if (uint64_t(uint32_t(t.pitch)) * uint32_t(t.height) >= (uint64_t(1) << 31)) return 0;
+  const bool clamped = (t.address_u == 3 || t.address_u == 4) && (t.address_v == 3 || t.address_v == 4);
+  switch (t.format) {
+    case fmt::a8r8g8b8: return linear_texels_as<fmt::a8r8g8b8>(clamped, t, c, x, n, out);
+    case fmt::x8r8g8b8: return linear_texels_as<fmt::x8r8g8b8>(clamped, t, c, x, n, out);
+    case fmt::r5g6b5: return linear_texels_as<fmt::r5g6b5>(clamped, t, c, x, n, out);
+    case fmt::a4r4g4b4: return linear_texels_as<fmt::a4r4g4b4>(clamped, t, c, x, n, out);
+    case fmt::x4r4g4b4: return linear_texels_as<fmt::x4r4g4b4>(clamped, t, c, x, n, out);
+    default: return 0;
+  }
 }
 #endif
 
@@ -1227,10 +1272,13 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
     run_span(s, run, lo, hi, y, colour, tint);
     return;
   }
-  // Otherwise level point-sampled spans find four texel coordinates a step
-  // on AVX2, the same arithmetic lane by lane, and so do filtered ones.
+  // Otherwise spans find four texel coordinates a step on AVX2, point
+  // sampled or filtered, the same arithmetic lane by lane; where the plane
+  // of 1/w is not level along the row (as a rotated quad's may be by a
+  // rounding) each lane divides by its own.
   const bool avx2 = s.simd == Simd::avx2;
-  const bool wide = !t.linear && level_w && avx2, wide_linear = t.linear && level_w && avx2;
+  const bool wide = !t.linear && avx2, wide_linear = t.linear && avx2;
+  const SpanCoordinates coordinates{pu, pv, pw, uy, vy, wy, inv, level_w};
   constexpr int chunk = 64;
   uint32_t texels[chunk];
   for (int x = lo; x <= hi;) {
@@ -1245,8 +1293,8 @@ void fast_span(DrawSetup& s, const double (*plane)[3], int lo, int hi, int y, co
       }
     }
 #if defined(__x86_64__)
-    if (wide && i == 0) i = point_texels_avx2(t, pu, pv, uy, vy, inv, x, n, texels);
-    if (wide_linear && i == 0) i = linear_texels_avx2(t, pu, pv, uy, vy, inv, x, n, texels);
+    if (wide && i == 0) i = point_texels_avx2(t, coordinates, x, n, texels);
+    if (wide_linear && i == 0) i = linear_texels_avx2(t, coordinates, x, n, texels);
 #endif
     for (; i < n; ++i) {
       const int px = x + i;
