@@ -459,11 +459,12 @@ Simd span_simd() {
 }
 
 #if defined(__x86_64__)
-// mul255 for eight 16-bit lanes: t = x y + 128 < 65536 and t + (t >> 8) <
-// 65536 for 8-bit x and y, so nothing leaves its lane.
+// mul255 for eight 16-bit lanes: t = x y + 128 < 65536 for 8-bit x and y,
+// so nothing leaves its lane, and (t + (t >> 8)) >> 8 is (t 257) >> 16 for
+// every such t: one high product.
 inline __m128i mul255_16(__m128i x, __m128i y) {
   const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(0x80));
-  return _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(t, 8), t), 8);
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 // Each pixel's alpha in its four lanes.
 inline __m128i alpha_16(__m128i c) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF); }
@@ -577,7 +578,7 @@ void constant_span(uint8_t* p, int n, uint32_t c, int blend, bool opaque_target,
 // mul255 for sixteen 16-bit lanes, as mul255_16 does it for eight.
 __attribute__((target("avx2"))) inline __m256i mul255_avx2(__m256i x, __m256i y) {
   const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(0x80));
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_srli_epi16(t, 8), t), 8);
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 __attribute__((target("avx2"))) inline __m256i alpha_avx2(__m256i c) {
   return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
