@@ -1050,6 +1050,44 @@ void clear_state(State& state) {
 }
 }  // namespace
 
+// The state a draw reads, with what its textures and palette hold now.
+void Device::memo_capture(MemoCommand& c) const {
+  MemoCommand::State& st = c.state;
+  clear_state(st);
+  std::memcpy(st.render_states, render_states_, sizeof st.render_states);
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(st.stage_states[i], stage_states_[i], sizeof st.stage_states[i]);
+    std::memcpy(st.sampler_states[i], sampler_states_[i], sizeof st.sampler_states[i]);
+    st.textures[i] = textures_[i];
+    if (Surface* l = textures_[i] ? textures_[i]->level(0) : nullptr) {
+      st.texture_serial[i] = l->serial_;
+      st.texture_version[i] = l->version_;
+    }
+  }
+  std::memcpy(st.transforms, transforms_, sizeof st.transforms);
+  st.viewport = viewport_;
+  st.scissor = scissor_;
+  st.fvf = fvf_;
+  st.current_palette = current_palette_;
+  st.palette_version = palette_version_;
+}
+
+// That state given back to the device.
+void Device::memo_restore(const MemoCommand& c) {
+  const MemoCommand::State& st = c.state;
+  std::memcpy(render_states_, st.render_states, sizeof render_states_);
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(stage_states_[i], st.stage_states[i], sizeof st.stage_states[i]);
+    std::memcpy(sampler_states_[i], st.sampler_states[i], sizeof st.sampler_states[i]);
+    textures_[i] = st.textures[i];
+  }
+  std::memcpy(transforms_, st.transforms, sizeof transforms_);
+  viewport_ = st.viewport;
+  scissor_ = st.scissor;
+  fvf_ = st.fvf;
+  current_palette_ = st.current_palette;
+}
+
 bool Device::memo_clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
                         uint32_t stencil) {
   (void)rects;
@@ -1101,37 +1139,13 @@ bool Device::memo_draw(uint32_t type, uint32_t primitives, const uint8_t* data, 
     memo_before_change(target_);
     return false;
   }
-  uint64_t count = 0;
-  switch (type) {
-    case 1: count = primitives; break;
-    case 2: count = uint64_t(primitives) * 2; break;
-    case 3: count = uint64_t(primitives) + 1; break;
-    case 4: count = uint64_t(primitives) * 3; break;
-    default: count = uint64_t(primitives) + 2; break;
-  }
   MemoCommand c;
+  memo_capture(c);
   MemoCommand::State& st = c.state;
-  clear_state(st);
-  std::memcpy(st.render_states, render_states_, sizeof st.render_states);
-  for (int i = 0; i < 2; ++i) {
-    std::memcpy(st.stage_states[i], stage_states_[i], sizeof st.stage_states[i]);
-    std::memcpy(st.sampler_states[i], sampler_states_[i], sizeof st.sampler_states[i]);
-    st.textures[i] = textures_[i];
-    if (Surface* l = textures_[i] ? textures_[i]->level(0) : nullptr) {
-      st.texture_serial[i] = l->serial_;
-      st.texture_version[i] = l->version_;
-    }
-  }
-  std::memcpy(st.transforms, transforms_, sizeof st.transforms);
-  st.viewport = viewport_;
-  st.scissor = scissor_;
-  st.fvf = fvf_;
-  st.current_palette = current_palette_;
-  st.palette_version = palette_version_;
   st.type = type;
   st.primitives = primitives;
   st.stride = stride;
-  c.bytes.assign(data, data + size_t(count) * stride);
+  c.bytes.assign(data, data + size_t(vertices_of(type, primitives)) * stride);
   if (m->comparing) {
     if (m->matched < m->last.size() && m->last[m->matched] == c) {
       ++m->matched;
@@ -1163,16 +1177,8 @@ void Device::memo_make_matched(Surface* target) {
   m.comparing = false;
   memo_before_change(target);
   MemoCommand saved;
-  MemoCommand::State& now = saved.state;
-  std::memcpy(now.render_states, render_states_, sizeof now.render_states);
-  std::memcpy(now.stage_states, stage_states_, sizeof now.stage_states);
-  std::memcpy(now.sampler_states, sampler_states_, sizeof now.sampler_states);
-  std::memcpy(now.transforms, transforms_, sizeof now.transforms);
-  Texture* textures[2] = {textures_[0], textures_[1]};
+  memo_capture(saved);
   Surface* const current_target = target_;
-  const Viewport viewport = viewport_;
-  const Rect scissor = scissor_;
-  const uint32_t fvf = fvf_, palette = current_palette_;
   target_ = target;
   for (size_t i = 0; i < m.matched; ++i) {
     const MemoCommand& c = m.last[i];
@@ -1180,30 +1186,11 @@ void Device::memo_make_matched(Surface* target) {
       clear_now(0, nullptr, c.state.flags, c.state.colour, c.state.z, c.state.stencil);
       continue;
     }
-    std::memcpy(render_states_, c.state.render_states, sizeof render_states_);
-    for (int k = 0; k < 2; ++k) {
-      std::memcpy(stage_states_[k], c.state.stage_states[k], sizeof c.state.stage_states[k]);
-      std::memcpy(sampler_states_[k], c.state.sampler_states[k], sizeof c.state.sampler_states[k]);
-      textures_[k] = c.state.textures[k];
-    }
-    std::memcpy(transforms_, c.state.transforms, sizeof transforms_);
-    viewport_ = c.state.viewport;
-    scissor_ = c.state.scissor;
-    fvf_ = c.state.fvf;
-    current_palette_ = c.state.current_palette;
+    memo_restore(c);
     draw_and_mark(c.state.type, c.state.primitives, c.bytes.data(), c.state.stride);
   }
   target_ = current_target;
-  std::memcpy(render_states_, now.render_states, sizeof render_states_);
-  std::memcpy(stage_states_, now.stage_states, sizeof now.stage_states);
-  std::memcpy(sampler_states_, now.sampler_states, sizeof now.sampler_states);
-  std::memcpy(transforms_, now.transforms, sizeof transforms_);
-  textures_[0] = textures[0];
-  textures_[1] = textures[1];
-  viewport_ = viewport;
-  scissor_ = scissor;
-  fvf_ = fvf;
-  current_palette_ = palette;
+  memo_restore(saved);
   m.now.assign(std::make_move_iterator(m.last.begin()),
                std::make_move_iterator(m.last.begin() + std::ptrdiff_t(m.matched)));
   m.matched = 0;

@@ -458,6 +458,8 @@ class Device : public Object {
   // change while commands wait unmade.
   struct MemoCommand;
   bool memo_eligible() const;
+  void memo_capture(MemoCommand& c) const;
+  void memo_restore(const MemoCommand& c);
   bool memo_clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t stencil);
   bool memo_draw(uint32_t type, uint32_t primitives, const uint8_t* data, uint32_t stride);
   void memo_make_matched(Surface* target);
