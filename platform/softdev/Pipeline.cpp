@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -588,9 +589,14 @@ __attribute__((target("avx2"))) inline __m256i alpha_avx2(__m256i c) {
 // lane, the last step masked to the pixels that remain; with tint, each
 // texel is first tinted as tint_texels tints it. What the blend takes from
 // the source alone is kept while eight texels repeat the eight before, as a
-// layer of one colour does. Returns the pixels written.
-__attribute__((target("avx2"))) int texel_span_avx2(uint8_t* p, const uint8_t* c, int n, int blend, uint32_t force,
-                                                    bool test, int ref, const Argb* tint) {
+// layer of one colour does. Rows of n pixels, each p_pitch bytes below the
+// one before and reading texels c_pitch bytes on: their texels and pixels are
+// asked into the cache some rows ahead (all the rows of a small rectangle at
+// once), so that their misses wait together rather than row by row. Returns
+// the pixels written.
+__attribute__((target("avx2"))) int texel_rows_avx2(uint8_t* p, std::ptrdiff_t p_pitch, const uint8_t* c,
+                                                    std::ptrdiff_t c_pitch, int n, int rows, int blend,
+                                                    uint32_t force, bool test, int ref, const Argb* tint) {
   const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255), f = _mm256_set1_epi32(int32_t(force));
   const __m256i limit = _mm256_set1_epi32(test ? ref : -1), whole_alpha = _mm256_set1_epi32(255);
   const __m256i alpha_bytes = _mm256_set1_epi32(int32_t(0xFF000000u));
@@ -608,68 +614,91 @@ __attribute__((target("avx2"))) int texel_span_avx2(uint8_t* p, const uint8_t* c
   int passed = 0;
   bool whole = false, none = false, known = false;
   int written = 0;
-  for (int i = 0; i < n; i += 8) {
-    const int lanes = std::min(8, n - i);
-    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
-    uint8_t* q = p + size_t(i) * 4;
-    const uint8_t* from = c + size_t(i) * 4;
-    const __m256i next = lanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
-                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(from), valid);
-    if (!known || lanes != 8 || _mm256_movemask_epi8(_mm256_cmpeq_epi32(next, raw)) != -1) {
-      raw = next;
-      known = lanes == 8;
-      src = next;
-      if (tint)
-        src = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(next, zero), k),
-                                  mul255_avx2(_mm256_unpackhi_epi8(next, zero), k));
-      const __m256i alphas = _mm256_srli_epi32(src, 24);
-      // Texels that fail the alpha test, and lanes past the span, leave
-      // their pixels as they are.
-      pass = _mm256_and_si256(_mm256_cmpgt_epi32(alphas, limit), valid);
-      passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-      whole = blend != 2 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, whole_alpha))) == 0xFF;
-      none = blend != 5 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, zero))) == 0xFF;
-      if (blend != 0 && !whole && !none) {
-        const __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
-        const __m256i alo = alpha_avx2(slo), ahi = alpha_avx2(shi);
-        ilo = blend == 2 ? full : _mm256_sub_epi16(full, alo);
-        ihi = blend == 2 ? full : _mm256_sub_epi16(full, ahi);
-        wlo = blend == 5 ? slo : mul255_avx2(slo, alo);
-        whi = blend == 5 ? shi : mul255_avx2(shi, ahi);
-      }
+  const size_t bytes = size_t(n) * 4;
+  auto fetch = [bytes](const void* at) {
+    const uintptr_t from = reinterpret_cast<uintptr_t>(at), last = from + bytes - 1;
+    for (uintptr_t line = from & ~uintptr_t(63); line <= last; line += 64)
+      _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T0);
+  };
+  const int ahead = rows < 2 ? 0 : int(std::min<size_t>(size_t(rows), std::max<size_t>(1, 8192 / bytes)));
+  for (int r = 0; r < ahead; ++r) {
+    fetch(c + c_pitch * r);
+    fetch(p + p_pitch * r);
+  }
+  for (int r = 0; r < rows; ++r, p += p_pitch, c += c_pitch) {
+    if (ahead && r + ahead < rows) {
+      fetch(c + c_pitch * ahead);
+      fetch(p + p_pitch * ahead);
     }
-    if (passed == 0) continue;
-    __m256i out = src, old = zero;
-    const bool need_old = passed != 0xFF || (blend != 0 && !whole);
-    if (need_old)
-      old = lanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
-                       : _mm256_maskload_epi32(reinterpret_cast<const int*>(q), valid);
-    if (blend != 0 && !whole) {
-      const __m256i d = _mm256_or_si256(old, f);
-      if (none) {
-        out = d;
-      } else {
-        // mul255(d, 255) is d: the additive blend keeps the target whole.
-        __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
-        if (blend != 2) {
-          dlo = mul255_avx2(dlo, ilo);
-          dhi = mul255_avx2(dhi, ihi);
+    for (int i = 0; i < n; i += 8) {
+      const int lanes = std::min(8, n - i);
+      const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
+      uint8_t* q = p + size_t(i) * 4;
+      const uint8_t* from = c + size_t(i) * 4;
+      const __m256i next = lanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
+                                      : _mm256_maskload_epi32(reinterpret_cast<const int*>(from), valid);
+      if (!known || lanes != 8 || _mm256_movemask_epi8(_mm256_cmpeq_epi32(next, raw)) != -1) {
+        raw = next;
+        known = lanes == 8;
+        src = next;
+        if (tint)
+          src = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(next, zero), k),
+                                    mul255_avx2(_mm256_unpackhi_epi8(next, zero), k));
+        const __m256i alphas = _mm256_srli_epi32(src, 24);
+        // Texels that fail the alpha test, and lanes past the span, leave
+        // their pixels as they are.
+        pass = _mm256_and_si256(_mm256_cmpgt_epi32(alphas, limit), valid);
+        passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+        whole = blend != 2 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, whole_alpha))) == 0xFF;
+        none = blend != 5 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, zero))) == 0xFF;
+        if (blend != 0 && !whole && !none) {
+          const __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
+          const __m256i alo = alpha_avx2(slo), ahi = alpha_avx2(shi);
+          ilo = blend == 2 ? full : _mm256_sub_epi16(full, alo);
+          ihi = blend == 2 ? full : _mm256_sub_epi16(full, ahi);
+          wlo = blend == 5 ? slo : mul255_avx2(slo, alo);
+          whi = blend == 5 ? shi : mul255_avx2(shi, ahi);
         }
-        out = _mm256_packus_epi16(_mm256_add_epi16(wlo, dlo), _mm256_add_epi16(whi, dhi));
-        if (blend == 4)
-          out = _mm256_or_si256(_mm256_andnot_si256(alpha_bytes, out),
-                                _mm256_and_si256(alpha_bytes, _mm256_max_epu8(src, d)));
       }
+      if (passed == 0) continue;
+      __m256i out = src, old = zero;
+      const bool need_old = passed != 0xFF || (blend != 0 && !whole);
+      if (need_old)
+        old = lanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
+                         : _mm256_maskload_epi32(reinterpret_cast<const int*>(q), valid);
+      if (blend != 0 && !whole) {
+        const __m256i d = _mm256_or_si256(old, f);
+        if (none) {
+          out = d;
+        } else {
+          // mul255(d, 255) is d: the additive blend keeps the target whole.
+          __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+          if (blend != 2) {
+            dlo = mul255_avx2(dlo, ilo);
+            dhi = mul255_avx2(dhi, ihi);
+          }
+          out = _mm256_packus_epi16(_mm256_add_epi16(wlo, dlo), _mm256_add_epi16(whi, dhi));
+          if (blend == 4)
+            out = _mm256_or_si256(_mm256_andnot_si256(alpha_bytes, out),
+                                  _mm256_and_si256(alpha_bytes, _mm256_max_epu8(src, d)));
+        }
+      }
+      if (lanes == 8) {
+        if (passed != 0xFF) out = _mm256_blendv_epi8(old, out, pass);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
+      } else {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(q), pass, out);
+      }
+      written += __builtin_popcount(unsigned(passed));
     }
-    if (lanes == 8) {
-      if (passed != 0xFF) out = _mm256_blendv_epi8(old, out, pass);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
-    } else {
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(q), pass, out);
-    }
-    written += __builtin_popcount(unsigned(passed));
   }
   return written;
+}
+
+// One row of texel_rows_avx2.
+__attribute__((target("avx2"))) int texel_span_avx2(uint8_t* p, const uint8_t* c, int n, int blend, uint32_t force,
+                                                    bool test, int ref, const Argb* tint) {
+  return texel_rows_avx2(p, 0, c, 0, n, 1, blend, force, test, ref, tint);
 }
 #endif
 
@@ -1176,54 +1205,59 @@ void blend_texels(DrawSetup& s, uint8_t* row, int x, int y, uint32_t* texels, in
   s.pixels += texel_span(row + size_t(x) * 4, c, n, s.fast_blend, opaque_target, test, s.alpha_ref, s.simd);
 }
 
-// The pixels lo to hi of row y from a run of whole texel steps: a row of
-// 32-bit texels is read in place (tinted on the way on AVX2), an opaque row of 16-bit texels that covers
-// its pixels is widened straight into them, any other is read a chunk at a
-// time.
-void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Argb& colour, bool tint) {
+// The pixels lo to hi of rows y to y + rows - 1 from a run of whole texel
+// steps, each row's first texel down bytes after the one above's: a row of
+// 32-bit texels is read in place (tinted on the way on AVX2, the rows in one
+// call), an opaque row of 16-bit texels that covers its pixels is widened
+// straight into them, any other is read a chunk at a time.
+void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Argb& colour, bool tint, int rows = 1,
+              std::ptrdiff_t down = 0) {
   const Sampler& t = s.tex[0];
   const bool opaque_target = s.format == fmt::x8r8g8b8;
   const bool test = s.alpha_test && s.alpha_func == 5;
-  uint8_t* row = s.target + size_t(y) * s.pitch;
   const int total = hi - lo + 1;
-  counters().texels_read_in_steps += total;
+  counters().texels_read_in_steps += int64_t(total) * rows;
   const bool across = run.step[0] == 1 && run.step[1] == 0;
-  if (across && s.fast_blend != 3 && t.format == fmt::a8r8g8b8) {
 #if defined(__x86_64__)
-    if (s.simd == Simd::avx2) {
-      s.pixels += texel_span_avx2(row + size_t(lo) * 4, run.first, total, s.fast_blend,
-                                  opaque_target ? 0xFF000000u : 0, test, s.alpha_ref, tint ? &colour : nullptr);
-      return;
-    }
-#endif
-    if (!tint) {
-      s.pixels +=
-          texel_span(row + size_t(lo) * 4, run.first, total, s.fast_blend, opaque_target, test, s.alpha_ref, s.simd);
-      return;
-    }
-  }
-#if defined(__x86_64__)
-  // Opaque texels replace what they cover under every blend of the span
-  // path but the additive one, and pass the alpha test unless its reference
-  // is 255.
-  if (across && !tint && t.format == fmt::r5g6b5 && s.fast_blend != 2 && s.fast_blend != 3 &&
-      !(test && s.alpha_ref >= 255) && s.simd == Simd::avx2) {
-    uint8_t* p = row + size_t(lo) * 4;
-    int i = widen_row_avx2(run.first, total, t.format, reinterpret_cast<uint32_t*>(p));
-    for (; i < total; ++i) {
-      const uint32_t c = read_pixel(run.first + size_t(i) * 2, t.format, nullptr);
-      std::memcpy(p + size_t(i) * 4, &c, 4);
-    }
-    s.pixels += total;
+  if (across && s.fast_blend != 3 && t.format == fmt::a8r8g8b8 && s.simd == Simd::avx2) {
+    s.pixels += texel_rows_avx2(s.target + size_t(y) * s.pitch + size_t(lo) * 4, s.pitch, run.first, down, total,
+                                rows, s.fast_blend, opaque_target ? 0xFF000000u : 0, test, s.alpha_ref,
+                                tint ? &colour : nullptr);
     return;
   }
 #endif
-  constexpr int chunk = 64;
-  uint32_t texels[chunk];
-  for (int x = lo; x <= hi; x += chunk) {
-    const int n = std::min(chunk, hi - x + 1);
-    read_run(t, run, x - lo, n, texels, s.simd);
-    blend_texels(s, row, x, y, texels, n, opaque_target, test, tint ? &colour : nullptr);
+  for (int r = 0; r < rows; ++r) {
+    uint8_t* row = s.target + size_t(y + r) * s.pitch;
+    TexelRun line = run;
+    line.first = run.first + down * r;
+    if (across && s.fast_blend != 3 && t.format == fmt::a8r8g8b8 && !tint) {
+      s.pixels +=
+          texel_span(row + size_t(lo) * 4, line.first, total, s.fast_blend, opaque_target, test, s.alpha_ref, s.simd);
+      continue;
+    }
+#if defined(__x86_64__)
+    // Opaque texels replace what they cover under every blend of the span
+    // path but the additive one, and pass the alpha test unless its
+    // reference is 255.
+    if (across && !tint && t.format == fmt::r5g6b5 && s.fast_blend != 2 && s.fast_blend != 3 &&
+        !(test && s.alpha_ref >= 255) && s.simd == Simd::avx2) {
+      uint8_t* p = row + size_t(lo) * 4;
+      int i = widen_row_avx2(line.first, total, t.format, reinterpret_cast<uint32_t*>(p));
+      for (; i < total; ++i) {
+        const uint32_t c = read_pixel(line.first + size_t(i) * 2, t.format, nullptr);
+        std::memcpy(p + size_t(i) * 4, &c, 4);
+      }
+      s.pixels += total;
+      continue;
+    }
+#endif
+    constexpr int chunk = 64;
+    uint32_t texels[chunk];
+    for (int x = lo; x <= hi; x += chunk) {
+      const int n = std::min(chunk, hi - x + 1);
+      read_run(t, line, x - lo, n, texels, s.simd);
+      blend_texels(s, row, x, y + r, texels, n, opaque_target, test, tint ? &colour : nullptr);
+    }
   }
 }
 
@@ -1518,8 +1552,9 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
     }
     Edge e[3];
     triangle_edges(v, e);
+    // Only stage 0's texel coordinates (and 1/w) are read.
     double plane[attribute_count + 1][3];
-    triangle_planes(v, e, a, true, plane);
+    triangle_planes(v, e, a, true, plane, 3u << (4 + 2 * s.coord_set[0]));
     const double* pw = plane[attribute_count];
     if (pw[1] != 0 || pw[2] != 0 || pw[0] == 0) return false;
     const double inv = 1.0 / pw[0];
@@ -1532,7 +1567,7 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
       for (int i = 0; i < 4; ++i) {
         const double at = texel_coordinate(p, p[2] * corner_y[i], inv, corner_x[i], sizes[c]);
         if (!(std::fabs(at) < 0x1p15)) return false;
-        const double f = std::floor(at), margin = 1.0 / 16;
+        const double f = floor_int(at), margin = 1.0 / 16;
         if (at - f < margin || at - f > 1 - margin) return false;
         index[i] = int(f);
         if (unsigned(index[i]) >= unsigned(sizes[c])) return false;
@@ -1552,11 +1587,9 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
   TexelRun run;
   run.step[0] = across[0];
   run.step[1] = across[1];
-  for (int y = y0; y <= y1; ++y) {
-    const int u = first[0] + down[0] * (y - y0), v = first[1] + down[1] * (y - y0);
-    run.first = t.bits + size_t(v) * t.pitch + size_t(u) * t.bpp;
-    run_span(s, run, x0, x1, y, colour, tint);
-  }
+  run.first = t.bits + size_t(first[1]) * t.pitch + size_t(first[0]) * t.bpp;
+  run_span(s, run, x0, x1, y0, colour, tint, y1 - y0 + 1,
+           std::ptrdiff_t(down[1]) * t.pitch + std::ptrdiff_t(down[0]) * t.bpp);
   return true;
 }
 
@@ -1623,7 +1656,8 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
     case 5: case 6: count = primitives + 2; break;
     default: return;
   }
-  if (test_config().capture_draws) {
+  const TestConfig& config = test_config();
+  if (config.capture_draws) {
     DrawRecord r;
     r.type = type;
     r.primitives = primitives;
@@ -1666,6 +1700,7 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
   if (s.left >= s.right || s.top >= s.bottom) return;
   s.cull = render_states_[rs::cullmode];
   s.fill = render_states_[rs::fillmode];
+  bool sampled = true;
   for (int i = 0; i < 2; ++i) {
     s.op[i] = stage_states_[i][tss::colorop];
     s.arg1[i] = stage_states_[i][tss::colorarg1];
@@ -1676,8 +1711,10 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
     s.coord_set[i] = std::min<int>(1, int(stage_states_[i][tss::texcoordindex] & 0xFFFF));
     if (s.op[i] == 0) s.op[i] = i == 0 ? 4 : 1;
     if (s.aop[i] == 0) s.aop[i] = i == 0 ? 2 : 1;
+    // A stage after a disabled one, or disabled itself, samples nothing.
+    sampled = sampled && s.op[i] != 1;
     Texture* t = textures_[i];
-    if (t && t->level(0)) {
+    if (sampled && t && t->level(0)) {
       Surface* l = t->level(0);
       Sampler& m = s.tex[i];
       m.bits = l->bits();
@@ -1727,7 +1764,7 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
     else if (!s.separate && s.blend_op == 1 && s.src == 2 && s.dst == 6) blend_kind = 5;
     const bool test_ok = !s.alpha_test || s.alpha_func == 5 || s.alpha_func == 8;
     s.fast = source >= 0 && test_ok && s.op[1] == 1 && !s.fog && s.bpp == 4 &&
-             (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8) && !test_config().general_path_only;
+             (s.format == fmt::a8r8g8b8 || s.format == fmt::x8r8g8b8) && !config.general_path_only;
     s.fast_source = source;
     s.fast_blend = blend_kind;
     s.simd = span_simd();
@@ -1740,24 +1777,30 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
   const float* projection = transforms_[2];
   const bool tex_transform[2] = {(stage_states_[0][tss::texturetransformflags] & 0xFF) != 0,
                                  (stage_states_[1][tss::texturetransformflags] & 0xFF) != 0};
-  std::vector<ClipVertex> clip(count);
+  // The few vertices of most draws are kept on the stack.
+  ClipVertex few[8];
+  std::vector<ClipVertex> many;
+  if (count > 8) many.resize(count);
+  ClipVertex* const clip = count > 8 ? many.data() : few;
+  const uint32_t coordinates = std::min<uint32_t>(tex_sets, 2) * 2;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* p = data + size_t(i) * stride;
     float pos[4] = {0, 0, 0, 1};
     std::memcpy(pos, p, position_bytes);
     uint32_t diffuse = 0xFFFFFFFFu;
     if (fvf_ & 0x40) std::memcpy(&diffuse, p + diffuse_at, 4);
-    float uv[4] = {0, 0, 0, 0};
-    std::memcpy(uv, p + tex_at, 4 * std::min<uint32_t>(tex_sets, 2) * 2);
     ClipVertex& c = clip[i];
     c.a = float(diffuse >> 24);
     c.r = float(diffuse >> 16 & 0xFF);
     c.g = float(diffuse >> 8 & 0xFF);
     c.b = float(diffuse & 0xFF);
-    c.u1 = uv[0];
-    c.v1 = uv[1];
-    c.u2 = uv[2];
-    c.v2 = uv[3];
+    // Coordinate by coordinate: a wide read of what was just written
+    // piecewise waits for the writes.
+    float* const uv[4] = {&c.u1, &c.v1, &c.u2, &c.v2};
+    for (uint32_t k = 0; k < 4; ++k) {
+      *uv[k] = 0;
+      if (k < coordinates) std::memcpy(uv[k], p + tex_at + 4 * k, 4);
+    }
     if (tex_transform[0]) texture_transform(transforms_[3], c.u1, c.v1);
     if (tex_transform[1]) texture_transform(transforms_[4], c.u2, c.v2);
     if (pretransformed) {
