@@ -585,21 +585,82 @@ __attribute__((target("avx2"))) inline __m256i alpha_avx2(__m256i c) {
   return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
 }
 
+// What the span path's blends take from eight source pixels alone: each
+// channel weighted by its alpha (or whole, premultiplied) and the weight of
+// the target beside it, in 16-bit lanes, low and high halves.
+struct SourcePart {
+  __m256i wlo, whi, ilo, ihi;
+};
+__attribute__((target("avx2"), always_inline)) inline SourcePart source_part(__m256i src, int blend) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  const __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
+  const __m256i alo = alpha_avx2(slo), ahi = alpha_avx2(shi);
+  return SourcePart{blend == 5 ? slo : mul255_avx2(slo, alo), blend == 5 ? shi : mul255_avx2(shi, ahi),
+                    blend == 2 ? full : _mm256_sub_epi16(full, alo), blend == 2 ? full : _mm256_sub_epi16(full, ahi)};
+}
+// Eight pixels d (the target as it reads) blended under that source part:
+// mul255(d, 255) is d, so the additive blend keeps the target whole; blend 4
+// keeps the larger alpha.
+__attribute__((target("avx2"), always_inline)) inline __m256i blend_part(const SourcePart& s, __m256i src, __m256i d,
+                                                                          int blend) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+  if (blend != 2) {
+    dlo = mul255_avx2(dlo, s.ilo);
+    dhi = mul255_avx2(dhi, s.ihi);
+  }
+  __m256i out = _mm256_packus_epi16(_mm256_add_epi16(s.wlo, dlo), _mm256_add_epi16(s.whi, dhi));
+  if (blend == 4) {
+    const __m256i alpha_bytes = _mm256_set1_epi32(int32_t(0xFF000000u));
+    out = _mm256_or_si256(_mm256_andnot_si256(alpha_bytes, out),
+                          _mm256_and_si256(alpha_bytes, _mm256_max_epu8(src, d)));
+  }
+  return out;
+}
+// Eight texels tinted channel by channel by k (16-bit lanes b g r a).
+__attribute__((target("avx2"), always_inline)) inline __m256i tinted(__m256i c, __m256i k) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(c, zero), k),
+                             mul255_avx2(_mm256_unpackhi_epi8(c, zero), k));
+}
+// The first lanes of eight pixels written at q by plain stores (a masked
+// store is far dearer on some processors).
+__attribute__((target("avx2"), always_inline)) inline void store_lanes(uint8_t* q, __m256i v, int lanes) {
+  __m128i part = _mm256_castsi256_si128(v);
+  if (lanes >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), part);
+    part = _mm256_extracti128_si256(v, 1);
+    q += 16;
+    lanes -= 4;
+  }
+  if (lanes >= 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q), part);
+    part = _mm_srli_si128(part, 8);
+    q += 8;
+    lanes -= 2;
+  }
+  if (lanes) {
+    const uint32_t last = uint32_t(_mm_cvtsi128_si32(part));
+    std::memcpy(q, &last, 4);
+  }
+}
+
 // texel_span's loop eight pixels a step on AVX2, the same arithmetic lane by
 // lane, the last step masked to the pixels that remain; with tint, each
-// texel is first tinted as tint_texels tints it. What the blend takes from
-// the source alone is kept while eight texels repeat the eight before, as a
-// layer of one colour does. Rows of n pixels, each p_pitch bytes below the
-// one before and reading texels c_pitch bytes on: their texels and pixels are
-// asked into the cache some rows ahead (all the rows of a small rectangle at
-// once), so that their misses wait together rather than row by row. Returns
+// texel is first tinted as tint_texels tints it. Rows of n pixels, each
+// p_pitch bytes below the one before and reading texels c_pitch bytes on.
+// Long rows keep what the blend takes from the source alone while eight
+// texels repeat the eight before, as a layer of one colour does, and skip
+// the arithmetic for eight whole or eight clear alphas; short rows (a glyph's)
+// change from step to step, and take every step's arithmetic straight
+// through, which gives the same bytes: an alpha of 255 weighs the target 0
+// and the source whole, one of 0 the source 0 and the target whole. Returns
 // the pixels written.
 __attribute__((target("avx2"))) int texel_rows_avx2(uint8_t* p, std::ptrdiff_t p_pitch, const uint8_t* c,
                                                     std::ptrdiff_t c_pitch, int n, int rows, int blend,
                                                     uint32_t force, bool test, int ref, const Argb* tint) {
   const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255), f = _mm256_set1_epi32(int32_t(force));
   const __m256i limit = _mm256_set1_epi32(test ? ref : -1), whole_alpha = _mm256_set1_epi32(255);
-  const __m256i alpha_bytes = _mm256_set1_epi32(int32_t(0xFF000000u));
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i k = zero;
   if (tint)
@@ -607,29 +668,41 @@ __attribute__((target("avx2"))) int texel_rows_avx2(uint8_t* p, std::ptrdiff_t p
                           int16_t(tint->g), int16_t(tint->r), int16_t(tint->a), int16_t(tint->b), int16_t(tint->g),
                           int16_t(tint->r), int16_t(tint->a), int16_t(tint->b), int16_t(tint->g), int16_t(tint->r),
                           int16_t(tint->a));
+  int written = 0;
+  if (n <= 32) {
+    for (int r = 0; r < rows; ++r, p += p_pitch, c += c_pitch) {
+      for (int i = 0; i < n; i += 8) {
+        const int lanes = std::min(8, n - i);
+        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
+        uint8_t* q = p + size_t(i) * 4;
+        const uint8_t* from = c + size_t(i) * 4;
+        const bool all = lanes == 8;
+        __m256i src = all ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
+                          : _mm256_maskload_epi32(reinterpret_cast<const int*>(from), valid);
+        const __m256i old = all ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
+                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(q), valid);
+        if (tint) src = tinted(src, k);
+        // Texels that fail the alpha test, and lanes past the span, leave
+        // their pixels as they are.
+        const __m256i pass = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_srli_epi32(src, 24), limit), valid);
+        __m256i out = src;
+        if (blend != 0) out = blend_part(source_part(src, blend), src, _mm256_or_si256(old, f), blend);
+        out = _mm256_blendv_epi8(old, out, pass);
+        if (all) _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
+        else store_lanes(q, out, lanes);
+        written += __builtin_popcount(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(pass))));
+      }
+    }
+    return written;
+  }
   // The source's part: its texels as read, as blended, which pass the
   // alpha test, and each channel weighted by its alpha (or whole) with the
   // weight of the target beside it.
-  __m256i raw = zero, src = zero, pass = zero, wlo = zero, whi = zero, ilo = full, ihi = full;
+  __m256i raw = zero, src = zero, pass = zero;
+  SourcePart part{zero, zero, full, full};
   int passed = 0;
   bool whole = false, none = false, known = false;
-  int written = 0;
-  const size_t bytes = size_t(n) * 4;
-  auto fetch = [bytes](const void* at) {
-    const uintptr_t from = reinterpret_cast<uintptr_t>(at), last = from + bytes - 1;
-    for (uintptr_t line = from & ~uintptr_t(63); line <= last; line += 64)
-      _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T0);
-  };
-  const int ahead = rows < 2 ? 0 : int(std::min<size_t>(size_t(rows), std::max<size_t>(1, 8192 / bytes)));
-  for (int r = 0; r < ahead; ++r) {
-    fetch(c + c_pitch * r);
-    fetch(p + p_pitch * r);
-  }
   for (int r = 0; r < rows; ++r, p += p_pitch, c += c_pitch) {
-    if (ahead && r + ahead < rows) {
-      fetch(c + c_pitch * ahead);
-      fetch(p + p_pitch * ahead);
-    }
     for (int i = 0; i < n; i += 8) {
       const int lanes = std::min(8, n - i);
       const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
@@ -640,10 +713,7 @@ __attribute__((target("avx2"))) int texel_rows_avx2(uint8_t* p, std::ptrdiff_t p
       if (!known || lanes != 8 || _mm256_movemask_epi8(_mm256_cmpeq_epi32(next, raw)) != -1) {
         raw = next;
         known = lanes == 8;
-        src = next;
-        if (tint)
-          src = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(next, zero), k),
-                                    mul255_avx2(_mm256_unpackhi_epi8(next, zero), k));
+        src = tint ? tinted(next, k) : next;
         const __m256i alphas = _mm256_srli_epi32(src, 24);
         // Texels that fail the alpha test, and lanes past the span, leave
         // their pixels as they are.
@@ -651,14 +721,7 @@ __attribute__((target("avx2"))) int texel_rows_avx2(uint8_t* p, std::ptrdiff_t p
         passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
         whole = blend != 2 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, whole_alpha))) == 0xFF;
         none = blend != 5 && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alphas, zero))) == 0xFF;
-        if (blend != 0 && !whole && !none) {
-          const __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
-          const __m256i alo = alpha_avx2(slo), ahi = alpha_avx2(shi);
-          ilo = blend == 2 ? full : _mm256_sub_epi16(full, alo);
-          ihi = blend == 2 ? full : _mm256_sub_epi16(full, ahi);
-          wlo = blend == 5 ? slo : mul255_avx2(slo, alo);
-          whi = blend == 5 ? shi : mul255_avx2(shi, ahi);
-        }
+        if (blend != 0 && !whole && !none) part = source_part(src, blend);
       }
       if (passed == 0) continue;
       __m256i out = src, old = zero;
@@ -668,26 +731,13 @@ __attribute__((target("avx2"))) int texel_rows_avx2(uint8_t* p, std::ptrdiff_t p
                          : _mm256_maskload_epi32(reinterpret_cast<const int*>(q), valid);
       if (blend != 0 && !whole) {
         const __m256i d = _mm256_or_si256(old, f);
-        if (none) {
-          out = d;
-        } else {
-          // mul255(d, 255) is d: the additive blend keeps the target whole.
-          __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
-          if (blend != 2) {
-            dlo = mul255_avx2(dlo, ilo);
-            dhi = mul255_avx2(dhi, ihi);
-          }
-          out = _mm256_packus_epi16(_mm256_add_epi16(wlo, dlo), _mm256_add_epi16(whi, dhi));
-          if (blend == 4)
-            out = _mm256_or_si256(_mm256_andnot_si256(alpha_bytes, out),
-                                  _mm256_and_si256(alpha_bytes, _mm256_max_epu8(src, d)));
-        }
+        out = none ? d : blend_part(part, src, d, blend);
       }
       if (lanes == 8) {
         if (passed != 0xFF) out = _mm256_blendv_epi8(old, out, pass);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), out);
       } else {
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(q), pass, out);
+        store_lanes(q, _mm256_blendv_epi8(old, out, pass), lanes);
       }
       written += __builtin_popcount(unsigned(passed));
     }
@@ -1627,6 +1677,29 @@ void texture_transform(const float* m, float& u, float& v) {
   v = float(out[1]);
 }
 
+// The cache lines of a box of a surface's pixels, from x0 to x1 and y0 to
+// y1 (clamped to the surface), asked into the cache when the box is small:
+// only a hint, nothing is read or changed.
+void ask_box_into_cache(Surface* surface, float x0, float x1, float y0, float y1) {
+#if defined(__x86_64__)
+  if (!surface || !(x0 > -0x1p20f && x1 < 0x1p20f && y0 > -0x1p20f && y1 < 0x1p20f)) return;
+  const SurfaceDesc& d = surface->description();
+  const int bpp = bytes_per_pixel(d.format);
+  const int left = std::max(0, floor_int(x0)), right = std::min(int(d.width) - 1, floor_int(x1));
+  const int top = std::max(0, floor_int(y0)), bottom = std::min(int(d.height) - 1, floor_int(y1));
+  if (bpp == 0 || left > right || top > bottom || (right - left + 1) * bpp > 512 || bottom - top >= 64) return;
+  const uint8_t* row = surface->bits() + size_t(top) * surface->pitch();
+  for (int y = top; y <= bottom; ++y, row += surface->pitch()) {
+    const uintptr_t from = reinterpret_cast<uintptr_t>(row + size_t(left) * bpp);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(row + size_t(right + 1) * bpp - 1);
+    for (uintptr_t line = from & ~uintptr_t(63); line <= last; line += 64)
+      _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T0);
+  }
+#else
+  (void)surface, (void)x0, (void)x1, (void)y0, (void)y1;
+#endif
+}
+
 }  // namespace
 
 int Device::transform_slot(uint32_t type) {
@@ -1679,6 +1752,27 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
   const uint32_t tex_at = specular_at + ((fvf_ & 0x80) ? 4 : 0);
   const uint32_t tex_sets = (fvf_ >> 8) & 0xF;
   if (tex_at + 8 * tex_sets > stride) return;
+
+  // A small blit's pixels and texels (as its corners' texel coordinates
+  // bound them) are asked into the cache first: their misses then wait while
+  // the draw is set up rather than row by row as it blends.
+  if (type == 5 && count == 4 && pretransformed && tex_sets > 0) {
+    float lo[4] = {1e30f, 1e30f, 1e30f, 1e30f}, hi[4] = {-1e30f, -1e30f, -1e30f, -1e30f};
+    for (uint32_t i = 0; i < 4; ++i) {
+      float at[4];
+      std::memcpy(at, data + size_t(i) * stride, 8);
+      std::memcpy(at + 2, data + size_t(i) * stride + tex_at, 8);
+      for (int k = 0; k < 4; ++k) {
+        lo[k] = std::min(lo[k], at[k]);
+        hi[k] = std::max(hi[k], at[k]);
+      }
+    }
+    ask_box_into_cache(target_, lo[0], hi[0], lo[1], hi[1]);
+    if (Surface* l = textures_[0] ? textures_[0]->level(0) : nullptr) {
+      const float w = float(l->description().width), h = float(l->description().height);
+      ask_box_into_cache(l, lo[2] * w, hi[2] * w, lo[3] * h, hi[3] * h);
+    }
+  }
 
   DrawSetup s;
   const SurfaceDesc& td = target_->description();
