@@ -1553,7 +1553,7 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
   if (!s.fast) return false;
   for (int i = 0; i < 4; ++i)
     for (const double c : {q[i].x, q[i].y})
-      if (!(std::fabs(c) < 0x1p15) || c * 256 != std::floor(c * 256)) return false;
+      if (!(std::fabs(c) < 0x1p15) || c * 256 != double(int32_t(c * 256))) return false;
   // q[0] and q[3] are opposite corners, the diagonal joins q[1] and q[2].
   const bool across_first = q[1].x == q[3].x && q[1].y == q[0].y && q[2].x == q[0].x && q[2].y == q[3].y;
   const bool down_first = q[1].x == q[0].x && q[1].y == q[3].y && q[2].x == q[3].x && q[2].y == q[0].y;
@@ -1613,15 +1613,20 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
       const double reach = (std::fabs(p[0]) + std::fabs(p[1]) * reach_x + std::fabs(p[2]) * reach_y) *
                            std::fabs(inv) * sizes[c];
       if (!(reach < 0x1p30)) return false;
+      // The four corners are all found before one test of them, so that
+      // their arithmetic overlaps.
       int index[4];
+      bool refused = false;
       for (int i = 0; i < 4; ++i) {
         const double at = texel_coordinate(p, p[2] * corner_y[i], inv, corner_x[i], sizes[c]);
-        if (!(std::fabs(at) < 0x1p15)) return false;
-        const double f = floor_int(at), margin = 1.0 / 16;
-        if (at - f < margin || at - f > 1 - margin) return false;
-        index[i] = int(f);
-        if (unsigned(index[i]) >= unsigned(sizes[c])) return false;
+        const bool near = std::fabs(at) < 0x1p15;  // false for a number that is not one
+        const double held = near ? at : 0.5;       // in floor_int's range either way
+        const int f = floor_int(held);
+        const double margin = 1.0 / 16, part = held - f;
+        refused |= !near | (part < margin) | (part > 1 - margin) | (unsigned(f) >= unsigned(sizes[c]));
+        index[i] = f;
       }
+      if (refused) return false;
       const int dx = x1 - x0, dy = y1 - y0;
       const int sx = dx ? (index[1] - index[0]) / dx : 0, sy = dy ? (index[2] - index[0]) / dy : 0;
       if (index[1] != index[0] + sx * dx || index[2] != index[0] + sy * dy || index[3] != index[0] + sx * dx + sy * dy)
