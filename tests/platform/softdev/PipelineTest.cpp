@@ -708,6 +708,17 @@ class SpanPath : public Pipeline {
     t->unlock_rect(0);
     return t;
   }
+  // A 37 x 23 texture as a font's: rows of clear texels, of whole ones, of
+  // eight-texel runs of either, and of random alphas; random colours.
+  sd::Texture* GlyphTexture() {
+    std::vector<uint32_t> texels(37 * 23);
+    for (int y = 0; y < 23; ++y)
+      for (int x = 0; x < 37; ++x) {
+        const uint32_t alpha[4] = {0, 255, x / 8 % 2 ? 255u : 0u, Next() & 0xFF};
+        texels[size_t(y) * 37 + size_t(x)] = alpha[y % 4] << 24 | (Next() & 0xFFFFFF);
+      }
+    return Texture(37, 23, texels);
+  }
   // A scene drawn on the general stages, then on the span path and on its
   // plain loops: both write the general stages' bytes, and the span path
   // counts the same pixels. Returns the pixels the span path counted.
@@ -1001,8 +1012,11 @@ TEST_F(SpanPath, WholeTexelStepsAreReadAsTheGeneralStagesRead) {
 
 // Quads drawn as strips of two triangles, as images are blitted, write what
 // the general stages write and count the same pixels: on whole pixels, at
-// fractions of a pixel, mirrored, at one, two and no texels a pixel, wound
-// either way, corner by corner in either order, and cut by the drawable area.
+// fractions of a pixel, mirrored either way, at one, two and no texels a
+// pixel across or down, wound either way, corner by corner in either order,
+// cut by the drawable area, and glyph-sized, as narrow as one pixel and as
+// wide as a row of short steps and one past it; from random textures and
+// from one with a font's rows of clear, whole and mixed alphas.
 TEST_F(SpanPath, StripRectanglesMatchTheGeneralPath) {
   struct Quad {
     float x0, y0, x1, y1, u0, v0, u1, v1;
@@ -1017,9 +1031,22 @@ TEST_F(SpanPath, StripRectanglesMatchTheGeneralPath) {
       {80.5f, -6.5f, 100.5f, 12.5f, 0, 0, 1, 1},            // cut at the top and the right
       {5.3f, 45.7f, 20.9f, 58.1f, 0, 0, 1, 1},              // off the 1/256 grid
       {20.5f, 60.5f, 20.5f, 70.5f, 0, 0, 1, 1},             // no width
+      {2.5f, 2.5f, 39.5f, 25.5f, 0, 1, 1, 0},               // mirrored down
+      {44.5f, 44.5f, 81.5f, 64.5f, 0, 0.3f, 1, 0.3f},       // one row of texels down
+      // Glyphs: rows of 1 to 33 pixels, one texel a pixel.
+      {60.5f, 1.5f, 63.5f, 19.5f, 2 / 37.0f, 0, 5 / 37.0f, 18 / 23.0f},
+      {64.5f, 1.5f, 70.5f, 19.5f, 3 / 37.0f, 0, 9 / 37.0f, 18 / 23.0f},
+      {71.5f, 1.5f, 81.5f, 19.5f, 1 / 37.0f, 1 / 23.0f, 11 / 37.0f, 19 / 23.0f},
+      {82.5f, 1.5f, 94.5f, 19.5f, 0, 2 / 23.0f, 12 / 37.0f, 20 / 23.0f},
+      {0.5f, 50.5f, 13.5f, 68.5f, 4 / 37.0f, 3 / 23.0f, 17 / 37.0f, 21 / 23.0f},
+      {14.5f, 50.5f, 39.5f, 68.5f, 5 / 37.0f, 0, 30 / 37.0f, 18 / 23.0f},
+      {40.5f, 20.5f, 71.5f, 38.5f, 2 / 37.0f, 4 / 23.0f, 33 / 37.0f, 22 / 23.0f},
+      {50.5f, 50.5f, 82.5f, 68.5f, 0, 0, 32 / 37.0f, 18 / 23.0f},
+      {60.5f, 52.5f, 93.5f, 70.5f, 4 / 37.0f, 5 / 23.0f, 37 / 37.0f, 23 / 23.0f},
+      {94.5f, 30.5f, 95.5f, 48.5f, 7 / 37.0f, 0, 8 / 37.0f, 18 / 23.0f},
   };
   for (int source = 0; source < 3; ++source)
-    for (int texture = 0; texture < 3; ++texture)
+    for (int texture = 0; texture < 4; ++texture)
       for (int blend = 0; blend < 5; ++blend) {
         const uint32_t colour = source == 1 ? 0xC0806040u : 0xFFFFFFFFu;
         const Setup c{blend % 2 ? sd::fmt::x8r8g8b8 : sd::fmt::a8r8g8b8, blend, source, texture, false, false,
@@ -1027,6 +1054,7 @@ TEST_F(SpanPath, StripRectanglesMatchTheGeneralPath) {
         SCOPED_TRACE(Name(c));
         sd::Surface* level = Apply(c);
         if (texture == 2 && blend >= 3) device->set_texture(0, RandomTexture(sd::fmt::r5g6b5));
+        if (texture == 3) device->set_texture(0, GlyphTexture());
         auto draw = [&](uint32_t fill) {
           std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
           uint32_t x = fill;
