@@ -1687,7 +1687,7 @@ void texture_transform(const float* m, float& u, float& v) {
 // only a hint, nothing is read or changed.
 void ask_box_into_cache(Surface* surface, float x0, float x1, float y0, float y1) {
 #if defined(__x86_64__)
-  if (!surface || !(x0 > -0x1p20f && x1 < 0x1p20f && y0 > -0x1p20f && y1 < 0x1p20f)) return;
+  if (!surface || !(x0 <= x1 && y0 <= y1 && x0 > -0x1p20f && x1 < 0x1p20f && y0 > -0x1p20f && y1 < 0x1p20f)) return;
   const SurfaceDesc& d = surface->description();
   const int bpp = bytes_per_pixel(d.format);
   const int left = std::max(0, floor_int(x0)), right = std::min(int(d.width) - 1, floor_int(x1));
