@@ -617,7 +617,14 @@ bool PaxAppBase::DrawDirtyStuff() {
     if (mShowFPSMode == 0) DrawDebugOverlay();
     else if (mWidgetManager) DrawMousePosOverlay(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
   }
-  const bool drew = mWidgetManager && mWidgetManager->DrawScreen();
+  bool drew = mWidgetManager && mWidgetManager->DrawScreen();
+  // The last present left the back buffer cleared: a present that is due
+  // with nothing drawn (once a second, or for the cursor) would show black,
+  // so the whole screen is drawn again for it.
+  if (!drew && mWidgetManager && (start - mLastPresentStart >= 1000 || mCursorChanged)) {
+    mWidgetManager->MarkAllDirty();
+    drew = mWidgetManager->DrawScreen();
+  }
   if (drew) {
     DrawOverlayOnScreen();
     // The device zeroes its statistics when a scene begins: what it holds

@@ -1034,6 +1034,11 @@ struct Surface::Memo {
   std::vector<Device::MemoCommand> now;   // the commands made this time
   // A target drawn otherwise time after time is not compared for a while.
   int misses = 0, rest = 0;
+  // The back buffer's memo covers only how a frame begins: its clear, then
+  // layers drawn over it and fills; the pixels those commands left are
+  // kept, to be given back whole.
+  bool frame = false;
+  std::vector<uint8_t> pixels;
 };
 
 // Layers only: render-target textures. The back buffer is drawn anew each
@@ -1041,6 +1046,21 @@ struct Surface::Memo {
 bool Device::memo_eligible() const {
   return target_ && target_->owner_ && (target_->desc_.usage & usage_render_target) &&
          !test_config().no_layer_memo && !test_config().capture_draws;
+}
+
+// The back buffer, for how its frames begin.
+bool Device::memo_frame_eligible() const {
+  return target_ && target_ == back_buffer_ && !test_config().no_layer_memo && !test_config().capture_draws;
+}
+
+// A command that may belong to a frame's beginning: it reads no texture
+// but a layer (a render-target texture, whose own memo tells whether it
+// changed). A picture's draw ends the beginning, so a frame of pictures is
+// drawn anew every time.
+bool Device::memo_frame_command() const {
+  if (textures_[1]) return false;
+  Surface* l = textures_[0] ? textures_[0]->level(0) : nullptr;
+  return !textures_[0] || (l && l->owner_ && (l->desc_.usage & usage_render_target));
 }
 
 namespace {
@@ -1092,8 +1112,9 @@ bool Device::memo_clear(uint32_t count, const Rect* rects, uint32_t flags, uint3
                         uint32_t stencil) {
   (void)rects;
   // Only a whole clear of a target's colour, asked rightly, begins.
-  const bool whole = count == 0 && flags == clear_target && memo_eligible() && z >= 0.0f && z <= 1.0f &&
-                     corva::g::d3d::pel_fmt_type(target_->description().format) != 0;
+  const bool frame = memo_frame_eligible();
+  const bool whole = count == 0 && flags == clear_target && (memo_eligible() || frame) && z >= 0.0f &&
+                     z <= 1.0f && corva::g::d3d::pel_fmt_type(target_->description().format) != 0;
   if (target_ && target_->memo_ && target_->memo_->open) memo_settle(target_);
   if (!whole) {
     memo_before_change(target_);
@@ -1104,6 +1125,7 @@ bool Device::memo_clear(uint32_t count, const Rect* rects, uint32_t flags, uint3
   if (m.rest > 0) {
     --m.rest;
     m.last.clear();
+    m.pixels.clear();
     memo_before_change(target_);
     return false;
   }
@@ -1117,8 +1139,11 @@ bool Device::memo_clear(uint32_t count, const Rect* rects, uint32_t flags, uint3
   m.open = true;
   m.matched = 0;
   m.now.clear();
+  m.frame = frame;
   memo_open_.push_back(target_);
-  if (m.version_after == target_->version_ && !m.last.empty() && m.last.front() == c) {
+  // A layer untouched since it was made keeps its pixels; a frame's are
+  // given back whole.
+  if ((frame || m.version_after == target_->version_) && !m.last.empty() && m.last.front() == c) {
     m.comparing = true;
     m.matched = 1;
     return true;
@@ -1135,6 +1160,10 @@ bool Device::memo_draw(uint32_t type, uint32_t primitives, const uint8_t* data, 
     if (Surface* l = textures_[i] ? textures_[i]->level(0) : nullptr)
       if (l->memo_ && l->memo_->open) memo_settle(l);
   Surface::Memo* m = target_ && target_->memo_ && target_->memo_->open ? target_->memo_.get() : nullptr;
+  if (m && m->frame && !memo_frame_command()) {
+    memo_settle(target_);
+    m = nullptr;
+  }
   if (!m) {
     memo_before_change(target_);
     return false;
@@ -1204,10 +1233,25 @@ void Device::memo_settle(Surface* target) {
   bool kept = false;
   if (m.comparing && m.matched == m.last.size()) {
     kept = true;
-    ++counters().layers_kept;
+    if (!m.frame) {
+      ++counters().layers_kept;
+    } else if (m.matched > 1 && m.pixels.size() == target->memory_.size()) {
+      // A frame begun as last time: its pixels given back whole.
+      std::memcpy(target->memory_.data(), m.pixels.data(), m.pixels.size());
+      target->changed();
+      ++counters().frames_begun_as_kept;
+    } else {
+      // Made now, and its pixels kept for the next time when more than a
+      // clear made them.
+      const bool worth = m.matched > 1;
+      memo_make_matched(target);
+      m.last = std::move(m.now);
+      if (worth) m.pixels = target->memory_;
+    }
   } else {
     if (m.comparing) memo_make_matched(target);
     m.last = std::move(m.now);
+    m.pixels.clear();
   }
   m.version_after = target->version_;
   m.open = false;

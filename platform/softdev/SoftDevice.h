@@ -214,6 +214,7 @@ struct Counters {
   int64_t pixels_blended_singly = 0;  // of those, blended one by one by the general blend
   int64_t texels_read_in_steps = 0;   // point-sampled texels read as runs of whole steps
   int layers_kept = 0;                // layers drawn as last time, their pixels kept
+  int frames_begun_as_kept = 0;       // frames whose opening layers and fills were given back whole
 };
 Counters& counters();
 void reset_counters();
@@ -458,6 +459,8 @@ class Device : public Object {
   // change while commands wait unmade.
   struct MemoCommand;
   bool memo_eligible() const;
+  bool memo_frame_eligible() const;
+  bool memo_frame_command() const;
   void memo_capture(MemoCommand& c) const;
   void memo_restore(const MemoCommand& c);
   bool memo_clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t stencil);

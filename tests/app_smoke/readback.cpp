@@ -19,6 +19,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,12 +93,23 @@ int main(int argc, char** argv) {
     child_args.push_back(const_cast<char*>(product.c_str()));
   }
   child_args.push_back(nullptr);
+  // The pointer rests at the screen's far corner, off the program's window:
+  // left in the middle of the screen, it would reach the window as a mouse
+  // move at a moment a busy machine decides, after the scripted input. The
+  // connection stays open (a server whose last client leaves resets itself)
+  // and is not handed to the program.
+  Display* d = XOpenDisplay(nullptr);
+  if (d) {
+    fcntl(ConnectionNumber(d), F_SETFD, FD_CLOEXEC);
+    const int screen = DefaultScreen(d);
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, DisplayWidth(d, screen) - 1, DisplayHeight(d, screen) - 1);
+    XSync(d, False);
+  }
   const pid_t child = fork();
   if (child == 0) {
     execv(argv[1], child_args.data());
     _exit(127);
   }
-  Display* d = XOpenDisplay(nullptr);
   XSetErrorHandler(ignore_x_error);
   int code = 1;
   if (!d) {

@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 #include "framework/d3d/D3DInterface.h"
 #include "framework/graphics/CursorDrawer.h"
+#include "framework/graphics/Graphics.h"
 
 using namespace apptest;
 
@@ -186,10 +187,16 @@ TEST_F(Loop, PlaybackDrawsTheCursorAtThePlayedPointer) {
 
 // A draw with nothing marked dirty draws and presents nothing and sets the
 // skipped flag; a change draws and presents at once; with nothing changed
-// the screen is still presented once a second, and when the cursor changed.
+// the screen is still presented once a second, and when the cursor changed,
+// drawn whole again: the last present cleared the back buffer, and a frame
+// of nothing would show black.
 TEST_F(Loop, UnchangedScreenIsPresentedOnlyOnceASecond) {
   struct Counted : Pax::Widget {
-    void Draw(Pax::Graphics*) override { ++draws; }
+    void Draw(Pax::Graphics* g) override {
+      ++draws;
+      g->SetColor(Pax::Color(0x20, 0x60, 0xA0));
+      g->FillRect(0, 0, mWidth, mHeight);
+    }
     int draws = 0;
   } widget, other;
   TestApp app;
@@ -212,10 +219,10 @@ TEST_F(Loop, UnchangedScreenIsPresentedOnlyOnceASecond) {
       {"still nothing, 999 ms on", [&] { ws.advance(999); }, false, true, 1},
       {"a widget marked dirty", [&] { widget.MarkDirty(); }, true, false, 2},
       {"nothing changed again", [] {}, false, true, 2},
-      {"a second since the last present", [&] { ws.advance(1000); }, true, false, 2},
-      {"the cursor changed", [&] { app.mCursorChanged = true; }, true, false, 2},
-      {"a widget moved", [&] { widget.Move(20, 10); }, true, false, 3},
-      {"another widget taken away", [&] { app.mWidgetManager->RemoveWidget(&other); }, true, false, 4},
+      {"a second since the last present", [&] { ws.advance(1000); }, true, false, 3},
+      {"the cursor changed", [&] { app.mCursorChanged = true; }, true, false, 4},
+      {"a widget moved", [&] { widget.Move(20, 10); }, true, false, 5},
+      {"another widget taken away", [&] { app.mWidgetManager->RemoveWidget(&other); }, true, false, 6},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
@@ -229,6 +236,10 @@ TEST_F(Loop, UnchangedScreenIsPresentedOnlyOnceASecond) {
     EXPECT_EQ(app.mLastDrawSkipped, s.skipped);
     EXPECT_FALSE(app.mUpdatedSinceDraw);
     EXPECT_EQ(widget.draws, s.draws);
+    // The window shows the widget, never a frame of nothing.
+    const auto frame = ws.last_frame();
+    ASSERT_EQ(frame.width, 640);
+    EXPECT_EQ(frame.pixels[size_t(25) * 640 + 25], 0xFF2060A0u);
   }
   app.mWidgetManager->RemoveWidget(&widget);
   app.Shutdown();

@@ -234,7 +234,9 @@ TEST_F(RenderInterface, FlushShowsThePresentedFrameOpaque) {
     sd::Surface* back = nullptr;
     ASSERT_EQ(dev->get_render_target(0, &back), sd::ok);
     // Pixels whose unused top byte varies, 0 included, written straight
-    // into the back buffer; and the same pixels opaque.
+    // into the back buffer, past the device (which therefore must not keep
+    // a frame's beginning to give back); and the same pixels opaque.
+    sd::test_config().no_layer_memo = true;
     auto draw = [&](uint32_t seed, std::vector<uint32_t>& raw, std::vector<uint32_t>& opaque) {
       raw.resize(size_t(W) * H);
       opaque.resize(raw.size());

@@ -1235,6 +1235,131 @@ TEST_F(SpanPath, LayersDrawnAsLastTimeKeepTheirPixels) {
   }
 }
 
+// A frame that begins as the last one did (its clear, a layer drawn over it
+// and a shade filled over that) is given back whole from the third time on:
+// the pixels are those drawn anew, whatever changed between frames, and a
+// picture drawn before the layer, a change of the layer or the shade, or
+// another target drawn half-way makes the frame drawn anew.
+TEST_F(SpanPath, FramesBegunAsLastTimeAreGivenBackWhole) {
+  auto layer = [&] {
+    sd::Texture* t = nullptr;
+    EXPECT_EQ(device->create_texture(64, 48, 1, sd::usage_render_target, sd::fmt::a8r8g8b8, sd::pool_default, &t),
+              sd::ok);
+    textures.push_back(t);
+    return t;
+  };
+  sd::Texture* veiled = layer();
+  sd::Texture* plain = layer();
+  sd::Texture* other = layer();
+  sd::Texture* picture = RandomTexture(sd::fmt::a8r8g8b8);
+  auto level = [](sd::Texture* t) {
+    sd::Surface* s = nullptr;
+    t->surface_level(0, &s);
+    s->release();  // the texture keeps it
+    return s;
+  };
+  auto quad = [&](float x0, float y0, float x1, float y1, uint32_t colour) {
+    const V v[4] = {TL(x0, y0, colour, 0, 0), TL(x1, y0, colour, 1, 0), TL(x0, y1, colour, 0, 1),
+                    TL(x1, y1, colour, 1, 1)};
+    EXPECT_EQ(device->draw_primitive_up(5, 2, v, sizeof(V)), sd::ok);
+  };
+  struct Frame {
+    float shift = 0;              // where the layer's picture stands
+    uint32_t shade = 0x80000000u;  // filled over the layer
+    bool picture_first = false;   // a picture drawn on the frame before the layer
+    bool popup = true;            // a picture over the shade
+    std::function<void()> half_way;  // between the layer and the shade
+  };
+  auto draw = [&](sd::Texture* l, const Frame& f) {
+    device->set_render_state(27, 1);
+    device->set_render_state(19, 5);
+    device->set_render_state(20, 6);
+    // As the game draws a veil: the frame cleared, then the layer drawn.
+    EXPECT_EQ(device->clear(0, nullptr, sd::clear_target, 0xFF102030u, 1.0f, 0), sd::ok);
+    device->set_render_target(0, level(l));
+    EXPECT_EQ(device->clear(0, nullptr, sd::clear_target, 0u, 1.0f, 0), sd::ok);
+    device->set_texture(0, picture);
+    quad(4.5f + f.shift, 3.5f, 50.5f + f.shift, 40.5f, 0xFFFFFFFFu);
+    device->set_render_target(0, target);
+    if (f.picture_first) quad(-0.5f, -0.5f, 20.5f, 20.5f, 0xFFFFFFFFu);
+    device->set_render_state(19, 2);  // the layer premultiplied
+    device->set_texture(0, l);
+    quad(-0.5f, -0.5f, 63.5f, 47.5f, 0xFFFFFFFFu);
+    if (f.half_way) f.half_way();
+    device->set_render_state(19, 5);
+    device->set_texture(0, nullptr);
+    quad(-0.5f, -0.5f, 63.5f, 47.5f, f.shade);
+    if (f.popup) {
+      device->set_texture(0, picture);
+      quad(10.5f, 10.5f, 40.5f, 30.5f, 0xC0FFFFFFu);
+    }
+    EXPECT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), sd::ok);
+    return std::vector<uint8_t>(target->bits(), target->bits() + size_t(target->pitch()) * 48);
+  };
+  Frame moved;
+  moved.shift = 3;
+  Frame darker;
+  darker.shade = 0xA0000000u;
+  Frame first;
+  first.picture_first = true;
+  Frame alone;
+  alone.popup = false;
+  // A lock ends the beginning at the layer: that much is still kept.
+  sd::Texture* spare = Texture(2, 2, std::vector<uint32_t>(4, 0xFF00FF00u));
+  Frame locked;
+  locked.half_way = [&] {
+    sd::LockedRect r;
+    ASSERT_EQ(spare->lock_rect(0, r, nullptr, 0), sd::ok);
+    spare->unlock_rect(0);
+  };
+  Frame elsewhere;
+  elsewhere.half_way = [&] {
+    device->set_render_target(0, level(other));
+    device->set_texture(0, picture);
+    quad(0.5f, 0.5f, 9.5f, 9.5f, 0xFFFFFFFFu);
+    device->set_render_target(0, target);
+  };
+  struct Step {
+    const char* what;
+    Frame frame;
+    int kept;  // frames given back whole
+  };
+  const std::vector<Step> steps = {
+      {"first", Frame(), 0},
+      {"again: kept for the next time", Frame(), 0},
+      {"a third time: given back", Frame(), 1},
+      {"a fourth time", Frame(), 1},
+      {"the layer's picture moved", moved, 0},
+      {"as moved", moved, 0},
+      {"as moved, given back", moved, 1},
+      {"a darker shade", darker, 0},
+      {"darker again", darker, 0},
+      {"darker, given back", darker, 1},
+      {"nothing over the shade", alone, 0},
+      {"nothing over it again", alone, 0},
+      {"nothing over it, given back at present", alone, 1},
+      {"a texture locked half-way", locked, 0},
+      {"locked half-way again", locked, 0},
+      {"locked half-way a third time", locked, 1},
+      {"a picture before the layer", first, 0},
+      {"a picture before it again", first, 0},
+      {"a picture before it a third time", first, 0},
+      {"another target drawn half-way", elsewhere, 0},
+      {"another target drawn half-way again", elsewhere, 0},
+      {"another target drawn half-way a third time", elsewhere, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const sd::Counters before = sd::counters();
+    const std::vector<uint8_t> kept = draw(veiled, step.frame);
+    EXPECT_EQ(sd::counters().frames_begun_as_kept - before.frames_begun_as_kept, step.kept);
+    sd::test_config().no_layer_memo = true;
+    const std::vector<uint8_t> fresh = draw(plain, step.frame);
+    sd::test_config().no_layer_memo = false;
+    ASSERT_EQ(kept, fresh);
+  }
+}
+
 // A layer mostly of one colour, as a shade or a veil: long runs of one texel
 // broken by a hole, a line and single texels at every position of a step,
 // at one texel a pixel from a strip and from a triangle list, plain and
