@@ -143,6 +143,7 @@ struct Sampler {
   uint32_t address_u = 1, address_v = 1;
   bool linear = false;
   const std::vector<PaletteEntry>* palette = nullptr;
+  Surface* level = nullptr;  // the texture level read, for its runs of one texel
 
   // A texture whose texels are all one colour samples to that colour at
   // every coordinate, point or filtered: every address mode lands on one of
@@ -1270,9 +1271,46 @@ void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Ar
   const bool across = run.step[0] == 1 && run.step[1] == 0;
 #if defined(__x86_64__)
   if (across && s.fast_blend != 3 && t.format == fmt::a8r8g8b8 && s.simd == Simd::avx2) {
-    s.pixels += texel_rows_avx2(s.target + size_t(y) * s.pitch + size_t(lo) * 4, s.pitch, run.first, down, total,
-                                rows, s.fast_blend, opaque_target ? 0xFF000000u : 0, test, s.alpha_ref,
-                                tint ? &colour : nullptr);
+    const uint32_t force = opaque_target ? 0xFF000000u : 0;
+    const Argb* k = tint ? &colour : nullptr;
+    const Surface::TexelRuns* runs =
+        t.level && total >= int(Surface::TexelRuns::shortest) ? t.level->texel_runs() : nullptr;
+    if (!runs) {
+      s.pixels += texel_rows_avx2(s.target + size_t(y) * s.pitch + size_t(lo) * 4, s.pitch, run.first, down, total,
+                                  rows, s.fast_blend, force, test, s.alpha_ref, k);
+      return;
+    }
+    // A long run of one texel is blended as one colour, its texels unread;
+    // the pixels between runs as they are.
+    for (int r = 0; r < rows; ++r) {
+      uint8_t* row = s.target + size_t(y + r) * s.pitch + size_t(lo) * 4;
+      const uint8_t* first = run.first + down * r;
+      const size_t offset = size_t(first - t.bits);
+      const int64_t tx = int64_t(offset % size_t(t.pitch) / 4);
+      const size_t ty = offset / size_t(t.pitch);
+      auto texels = [&](int64_t from, int64_t to) {
+        if (to > from)
+          s.pixels += texel_rows_avx2(row + size_t(from) * 4, s.pitch, first + size_t(from) * 4, 0, int(to - from), 1,
+                                      s.fast_blend, force, test, s.alpha_ref, k);
+      };
+      int64_t done = 0;
+      for (uint32_t i = runs->row_start[ty]; i < runs->row_start[ty + 1]; ++i) {
+        const Surface::Run& u = runs->runs[i];
+        const int64_t from = std::max<int64_t>(int64_t(u.x) - tx, done);
+        const int64_t to = std::min<int64_t>(int64_t(u.x) + u.count - tx, total);
+        if (to - from < int64_t(Surface::TexelRuns::shortest)) continue;
+        texels(done, from);
+        uint32_t c;
+        std::memcpy(&c, first + size_t(from) * 4, 4);
+        if (tint) tint_texels(&c, 1, colour, s.simd);
+        if (!(test && int(c >> 24) <= s.alpha_ref)) {
+          constant_span(row + size_t(from) * 4, int(to - from), c, s.fast_blend, opaque_target, s.simd);
+          s.pixels += to - from;
+        }
+        done = to;
+      }
+      texels(done, total);
+    }
     return;
   }
 #endif
@@ -1822,6 +1860,7 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
       m.height = int(l->description().height);
       m.format = l->description().format;
       m.bpp = bytes_per_pixel(m.format);
+      m.level = l;
       m.address_u = sampler_states_[i][ss::addressu];
       m.address_v = sampler_states_[i][ss::addressv];
       m.linear = sampler_states_[i][ss::magfilter] == 2;

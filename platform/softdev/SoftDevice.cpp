@@ -351,6 +351,34 @@ bool Surface::guards_intact() const {
   return true;
 }
 
+const Surface::TexelRuns* Surface::texel_runs() {
+  if (desc_.format != fmt::a8r8g8b8 || locked_) return nullptr;
+  if (runs_ && runs_->version == version_) return runs_.get();
+  if (runs_asked_ != version_) {
+    runs_asked_ = version_;
+    return nullptr;
+  }
+  if (!runs_) runs_ = std::make_unique<TexelRuns>();
+  TexelRuns& r = *runs_;
+  r.version = version_;
+  r.row_start.assign(1, 0);
+  r.runs.clear();
+  for (uint32_t y = 0; y < desc_.height; ++y) {
+    const uint8_t* row = bits() + size_t(y) * pitch_;
+    uint32_t x = 0;
+    while (x < desc_.width) {
+      uint32_t first, next;
+      std::memcpy(&first, row + size_t(x) * 4, 4);
+      uint32_t end = x + 1;
+      while (end < desc_.width && (std::memcpy(&next, row + size_t(end) * 4, 4), next == first)) ++end;
+      if (end - x >= TexelRuns::shortest) r.runs.push_back(Run{x, end - x});
+      x = end;
+    }
+    r.row_start.push_back(uint32_t(r.runs.size()));
+  }
+  return runs_.get();
+}
+
 Result Surface::desc(SurfaceDesc& out) const {
   out = desc_;
   return ok;

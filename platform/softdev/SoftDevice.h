@@ -295,6 +295,22 @@ class Surface : public Object {
   uint64_t version() const { return version_; }
   uint64_t serial() const { return serial_; }
 
+  // Runs of at least `shortest` equal texels along each row of an
+  // A8R8G8B8 surface, as they are now: row y's runs are runs[row_start[y]]
+  // up to runs[row_start[y + 1]]. Found when the surface is asked for them
+  // a second time with its pixels unchanged (a picture drawn once a change
+  // is not read twice); null until then, and while it is locked.
+  struct Run {
+    uint32_t x, count;
+  };
+  struct TexelRuns {
+    static constexpr uint32_t shortest = 32;
+    uint64_t version = 0;
+    std::vector<uint32_t> row_start;
+    std::vector<Run> runs;
+  };
+  const TexelRuns* texel_runs();
+
  private:
   friend class Device;
   friend class Texture;
@@ -312,6 +328,8 @@ class Surface : public Object {
   uint32_t last_lock_flags_ = 0;
   uint64_t serial_ = 0, version_ = 0;
   std::unique_ptr<Memo> memo_;  // the commands that last made this layer
+  std::unique_ptr<TexelRuns> runs_;
+  uint64_t runs_asked_ = ~uint64_t(0);  // the version at which runs were last asked for
 };
 
 class Texture : public Object {

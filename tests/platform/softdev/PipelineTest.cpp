@@ -1362,7 +1362,8 @@ TEST_F(SpanPath, FramesBegunAsLastTimeAreGivenBackWhole) {
 
 // A layer mostly of one colour, as a shade or a veil: long runs of one texel
 // broken by a hole, a line and single texels at every position of a step,
-// at one texel a pixel from a strip and from a triangle list, plain and
+// at one texel a pixel from a strip and from a triangle list (from the
+// second draw on, its runs are blended as one colour each), plain and
 // tinted, under every blend of the span path, with and without the alpha
 // test: the span path writes what the general stages write, in the vector
 // loops and the plain ones, and counts the same pixels.
@@ -1407,6 +1408,45 @@ TEST_F(SpanPath, LayersOfOneColourMatchTheGeneralPath) {
         ExpectTheGeneralPathsPixels(draw, 77);
         device->set_render_target(0, target);
       }
+}
+
+// A layer's runs of one texel follow its changes: drawn twice (the second
+// time by its runs), then changed inside a run and at a run's end, then
+// drawn twice again, it writes what the general stages write each time.
+TEST_F(SpanPath, RunsOfOneTexelFollowTheLayersChanges) {
+  constexpr int w = 80, h = 12;
+  for (const int blend : {1, 2}) {
+    const Setup c{sd::fmt::a8r8g8b8, blend, 2, 0, false, true, false, 0xFFFFFFFFu};
+    SCOPED_TRACE(Name(c));
+    sd::Surface* level = Apply(c);
+    sd::Texture* t = Texture(w, h, std::vector<uint32_t>(size_t(w) * h, 0x80204060u));
+    device->set_texture(0, t);
+    const V strip[4] = {TL(-0.5f, -0.5f, 0xFFFFFFFFu, 0, 0), TL(w - 0.5f, -0.5f, 0xFFFFFFFFu, 1, 0),
+                        TL(-0.5f, h - 0.5f, 0xFFFFFFFFu, 0, 1), TL(w - 0.5f, h - 0.5f, 0xFFFFFFFFu, 1, 1)};
+    uint32_t change = 0;
+    auto draw = [&](uint32_t fill) {
+      std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
+      uint32_t x = fill;
+      for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
+      std::memcpy(level->bits(), bytes.data(), bytes.size());
+      const int64_t before = sd::counters().pixels_drawn;
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(device->draw_primitive_up(5, 2, strip, sizeof(V)), sd::ok);
+      std::memcpy(bytes.data(), level->bits(), bytes.size());
+      return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+    };
+    ExpectTheGeneralPathsPixels(draw, 9);
+    sd::LockedRect r;
+    ASSERT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
+    for (int y = 0; y < h; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.bits) + size_t(y) * r.pitch);
+      row[40] = 0xFF00FF00u + change;
+      row[w - 1] = 0x10FFFFFFu;
+    }
+    ++change;
+    t->unlock_rect(0);
+    ExpectTheGeneralPathsPixels(draw, 10);
+    device->set_render_target(0, target);
+  }
 }
 
 // Small filtered sprites as particles draw them, strips of two triangles
