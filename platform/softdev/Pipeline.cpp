@@ -188,35 +188,41 @@ struct Sampler {
   }
   // Texel coordinates far beyond any texture are brought near it first.
   static double tame(double t) { return t < -1e9 ? -1e9 : t > 1e9 ? 1e9 : t; }
+  // The point-sampled texel index at coordinate c along an axis of n texels.
+  static int point_at(float c, int n) { return int(std::floor(tame(double(c) * n))); }
+  // The filter's first texel index at coordinate c along an axis of n
+  // texels, and the weight of the texel after it, out of 256.
+  static int filter_at(float c, int n, int& weight) {
+    const double f = tame(double(c) * n - 0.5), f0 = std::floor(f);
+    weight = int((f - f0) * 256.0);
+    return int(f0);
+  }
+  // Four texels (left and right on the upper row, then on the lower row)
+  // mixed with weights wx across and wy down, out of 256: across, then
+  // down, rounded.
+  static uint32_t mix(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, int wx, int wy) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      auto at = [shift](uint32_t c) { return int(c >> shift & 0xFF); };
+      const int top = at(c00) * (256 - wx) + at(c10) * wx, bottom = at(c01) * (256 - wx) + at(c11) * wx;
+      out |= uint32_t((top * (256 - wy) + bottom * wy + (1 << 15)) >> 16) << shift;
+    }
+    return out;
+  }
   uint32_t sample(float u, float v) const {
     if (!bits) return 0xFFFFFFFFu;
     if (!(u == u) || !(v == v)) return texel(0, 0);
-    if (!linear) return texel(int(std::floor(tame(double(u) * width))), int(std::floor(tame(double(v) * height))));
-    const double fx = tame(double(u) * width - 0.5), fy = tame(double(v) * height - 0.5);
-    const double x0 = std::floor(fx), y0 = std::floor(fy);
-    const int wx = int((fx - x0) * 256.0), wy = int((fy - y0) * 256.0);
-    const int ix = int(x0), iy = int(y0);
-    Argb c00, c10, c01, c11;
+    if (!linear) return texel(point_at(u, width), point_at(v, height));
+    int wx, wy;
+    const int ix = filter_at(u, width, wx), iy = filter_at(v, height, wy);
     if (unsigned(ix) < unsigned(width - 1) && unsigned(iy) < unsigned(height - 1)) {
       // All four texels inside the texture: every address mode keeps their
       // indices as they are.
       const uint8_t* q = bits + size_t(iy) * pitch + size_t(ix) * bpp;
-      c00 = unpack(read_pixel(q, format, palette));
-      c10 = unpack(read_pixel(q + bpp, format, palette));
-      c01 = unpack(read_pixel(q + pitch, format, palette));
-      c11 = unpack(read_pixel(q + pitch + bpp, format, palette));
-    } else {
-      c00 = unpack(texel(ix, iy));
-      c10 = unpack(texel(ix + 1, iy));
-      c01 = unpack(texel(ix, iy + 1));
-      c11 = unpack(texel(ix + 1, iy + 1));
+      return mix(read_pixel(q, format, palette), read_pixel(q + bpp, format, palette),
+                 read_pixel(q + pitch, format, palette), read_pixel(q + pitch + bpp, format, palette), wx, wy);
     }
-    auto mix = [&](int a, int b, int c, int d) {
-      const int top = a * (256 - wx) + b * wx, bottom = c * (256 - wx) + d * wx;
-      return (top * (256 - wy) + bottom * wy + (1 << 15)) >> 16;
-    };
-    return pack(Argb{mix(c00.a, c10.a, c01.a, c11.a), mix(c00.r, c10.r, c01.r, c11.r),
-                     mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b)});
+    return mix(texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1), texel(ix + 1, iy + 1), wx, wy);
   }
 };
 
@@ -1371,49 +1377,53 @@ void triangle_planes(const ScreenVertex* const v[3], const Edge e[3], double are
   }
 }
 
-// The common quad: a rectangle on whole pixels, one point-sampled texture
-// at one texel per pixel or less, a constant colour, source-alpha blending.
-// Filled span by span without per-pixel plane arithmetic.
-void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0, const ScreenVertex& c0) {
-  if (!finite(a0.x) || !finite(a0.y) || !finite(b0.x) || !finite(b0.y) || !finite(c0.x) || !finite(c0.y)) return;
-  double area = (b0.x - a0.x) * (c0.y - a0.y) - (b0.y - a0.y) * (c0.x - a0.x);
-  if (!(area != 0) || !std::isfinite(area)) return;
-  // Clockwise on screen (y down) has a positive area.
-  if ((s.cull == 2 && area > 0) || (s.cull == 3 && area < 0)) return;
-  const ScreenVertex* v[3] = {&a0, &b0, &c0};
-  if (area < 0) {
-    std::swap(v[1], v[2]);
-    area = -area;
-  }
-  const double min_y = std::min({v[0]->y, v[1]->y, v[2]->y}), max_y = std::max({v[0]->y, v[1]->y, v[2]->y});
-  const double min_x = std::min({v[0]->x, v[1]->x, v[2]->x}), max_x = std::max({v[0]->x, v[1]->x, v[2]->x});
-  const int y0 = int(std::max<double>(s.top, std::ceil(std::max(min_y, double(s.top) - 1))));
-  const int y1 = int(std::min<double>(s.bottom - 1, std::floor(std::min(max_y, double(s.bottom)))));
-  const int xa = int(std::max<double>(s.left, std::ceil(std::max(min_x, double(s.left) - 1))));
-  const int xb = int(std::min<double>(s.right - 1, std::floor(std::min(max_x, double(s.right)))));
-  if (y0 > y1 || xa > xb) return;
-
+// A triangle as it is scanned: its vertices clockwise on screen, its edges,
+// and the rows and columns of the drawable area its corners bound.
+struct TriangleScan {
+  const ScreenVertex* v[3];
   Edge e[3];
-  triangle_edges(v, e);
-  const bool flat_w = v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw;
-  const bool fast = s.fast && flat_w && v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r &&
-                    v[1]->r == v[2]->r && v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b &&
-                    v[1]->b == v[2]->b;
-  // The span path reads only stage 0's texel coordinates (and 1/w).
-  double plane[attribute_count + 1][3];  // value = c + gx * x + gy * y
-  triangle_planes(v, e, area, flat_w, plane, fast ? 3u << (4 + 2 * s.coord_set[0]) : ~0u);
-  float attr[attribute_count];
-  // Where an edge crosses a row is first guessed, then settled by the
-  // edge's own inside() on the pixels beside the guess, which is monotonic
-  // along the row. With every vertex within 2^20 of the origin the guess
-  // px + (y - py) dx / dy, its ratio taken once, lies as near the crossing
-  // as the quotient taken row by row, and both settle on the same pixel.
-  bool near = true;
-  for (const ScreenVertex* p : v) near = near && std::fabs(p->x) < 0x1p20 && std::fabs(p->y) < 0x1p20;
-  const Argb flat_colour{clamp255(int(v[0]->a + 0.5f)), clamp255(int(v[0]->r + 0.5f)), clamp255(int(v[0]->g + 0.5f)),
-                         clamp255(int(v[0]->b + 0.5f))};
-  for (int y = y0; y <= y1; ++y) {
-    int lo = xa, hi = xb;
+  double area;
+  int y0, y1, xa, xb;
+  bool near;
+
+  // False, with nothing set up, when the triangle covers no pixel: a corner
+  // not a real number, no area, culled, or outside the drawable area.
+  bool start(const DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0, const ScreenVertex& c0) {
+    if (!finite(a0.x) || !finite(a0.y) || !finite(b0.x) || !finite(b0.y) || !finite(c0.x) || !finite(c0.y))
+      return false;
+    area = (b0.x - a0.x) * (c0.y - a0.y) - (b0.y - a0.y) * (c0.x - a0.x);
+    if (!(area != 0) || !std::isfinite(area)) return false;
+    // Clockwise on screen (y down) has a positive area.
+    if ((s.cull == 2 && area > 0) || (s.cull == 3 && area < 0)) return false;
+    v[0] = &a0;
+    v[1] = &b0;
+    v[2] = &c0;
+    if (area < 0) {
+      std::swap(v[1], v[2]);
+      area = -area;
+    }
+    const double min_y = std::min({v[0]->y, v[1]->y, v[2]->y}), max_y = std::max({v[0]->y, v[1]->y, v[2]->y});
+    const double min_x = std::min({v[0]->x, v[1]->x, v[2]->x}), max_x = std::max({v[0]->x, v[1]->x, v[2]->x});
+    y0 = int(std::max<double>(s.top, std::ceil(std::max(min_y, double(s.top) - 1))));
+    y1 = int(std::min<double>(s.bottom - 1, std::floor(std::min(max_y, double(s.bottom)))));
+    xa = int(std::max<double>(s.left, std::ceil(std::max(min_x, double(s.left) - 1))));
+    xb = int(std::min<double>(s.right - 1, std::floor(std::min(max_x, double(s.right)))));
+    if (y0 > y1 || xa > xb) return false;
+    triangle_edges(v, e);
+    // Where an edge crosses a row is first guessed, then settled by the
+    // edge's own inside() on the pixels beside the guess, which is monotonic
+    // along the row. With every vertex within 2^20 of the origin the guess
+    // px + (y - py) dx / dy, its ratio taken once, lies as near the crossing
+    // as the quotient taken row by row, and both settle on the same pixel.
+    near = true;
+    for (const ScreenVertex* p : v) near = near && std::fabs(p->x) < 0x1p20 && std::fabs(p->y) < 0x1p20;
+    return true;
+  }
+
+  // The pixels lo to hi of row y inside all three edges (lo > hi for none).
+  void row(int y, int& lo, int& hi) const {
+    lo = xa;
+    hi = xb;
     for (const Edge& ed : e) {
       const double A = -ed.dy;
       const double B = ed.dx * (y - ed.py) + ed.dy * ed.px;
@@ -1439,6 +1449,29 @@ void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0,
         hi = std::min(hi, k);
       }
     }
+  }
+};
+
+// The common quad: a rectangle on whole pixels, one point-sampled texture
+// at one texel per pixel or less, a constant colour, source-alpha blending.
+// Filled span by span without per-pixel plane arithmetic.
+void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0, const ScreenVertex& c0) {
+  TriangleScan scan;
+  if (!scan.start(s, a0, b0, c0)) return;
+  const ScreenVertex* const* v = scan.v;
+  const bool flat_w = v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw;
+  const bool fast = s.fast && flat_w && v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r &&
+                    v[1]->r == v[2]->r && v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b &&
+                    v[1]->b == v[2]->b;
+  // The span path reads only stage 0's texel coordinates (and 1/w).
+  double plane[attribute_count + 1][3];  // value = c + gx * x + gy * y
+  triangle_planes(v, scan.e, scan.area, flat_w, plane, fast ? 3u << (4 + 2 * s.coord_set[0]) : ~0u);
+  float attr[attribute_count];
+  const Argb flat_colour{clamp255(int(v[0]->a + 0.5f)), clamp255(int(v[0]->r + 0.5f)), clamp255(int(v[0]->g + 0.5f)),
+                         clamp255(int(v[0]->b + 0.5f))};
+  for (int y = scan.y0; y <= scan.y1; ++y) {
+    int lo, hi;
+    scan.row(y, lo, hi);
     if (fast) {
       fast_span(s, plane, lo, hi, y, flat_colour);
       continue;
@@ -1452,6 +1485,14 @@ void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0,
       if (s.shade(attr, colour)) s.put(x, y, colour);
     }
   }
+}
+
+// Whether a strip's four corners share one 1/w and one colour.
+bool alike(const ScreenVertex q[4]) {
+  for (int i = 1; i < 4; ++i)
+    if (q[i].rhw != q[0].rhw || q[i].a != q[0].a || q[i].r != q[0].r || q[i].g != q[0].g || q[i].b != q[0].b)
+      return false;
+  return true;
 }
 
 // A strip's two triangles that cover an axis-aligned rectangle, filled as
@@ -1473,10 +1514,7 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
   // q[0] and q[3] are opposite corners, the diagonal joins q[1] and q[2].
   const bool across_first = q[1].x == q[3].x && q[1].y == q[0].y && q[2].x == q[0].x && q[2].y == q[3].y;
   const bool down_first = q[1].x == q[0].x && q[1].y == q[3].y && q[2].x == q[3].x && q[2].y == q[0].y;
-  if (!(across_first || down_first) || q[0].x == q[3].x || q[0].y == q[3].y) return false;
-  for (int i = 1; i < 4; ++i)
-    if (q[i].rhw != q[0].rhw || q[i].a != q[0].a || q[i].r != q[0].r || q[i].g != q[0].g || q[i].b != q[0].b)
-      return false;
+  if (!(across_first || down_first) || q[0].x == q[3].x || q[0].y == q[3].y || !alike(q)) return false;
   // The strip's triangles as it draws them: (q0, q1, q2) and (q2, q1, q3),
   // both wound alike.
   const ScreenVertex* tri[2][3] = {{&q[0], &q[1], &q[2]}, {&q[2], &q[1], &q[3]}};
@@ -1556,6 +1594,151 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
     const int u = first[0] + down[0] * (y - y0), v = first[1] + down[1] * (y - y0);
     run.first = t.bits + size_t(v) * t.pitch + size_t(u) * t.bpp;
     run_span(s, run, x0, x1, y, colour, tint);
+  }
+  return true;
+}
+
+// A filter's texel pairs and weights along one axis of a strip's triangle,
+// one an index: the pair's two texels as Sampler::texel addresses them, and
+// the weight of the second out of 256.
+struct Taps {
+  static constexpr int most = 1024;
+  int32_t first[most + 3], second[most + 3], weight[most + 3];
+
+  void set(int i, float c, int n, uint32_t mode) {
+    int w;
+    const int k = Sampler::filter_at(c, n, w);
+    first[i] = Sampler::address(k, n, mode);
+    second[i] = Sampler::address(k + 1, n, mode);
+    weight[i] = w;
+  }
+};
+
+#if defined(__x86_64__)
+// n filtered texels from two rows of 32-bit texels (upper r0, lower r1)
+// mixed down by wy, each column's pair and weight across from the taps at
+// column i on, four a step with bilinear4; the taps hold three more columns
+// than n (indices inside the rows), out room for n rounded up to four.
+__attribute__((target("avx2"))) void tapped_texels_avx2(const uint32_t* r0, const uint32_t* r1, int wy,
+                                                       const Taps& taps, int i, int n, uint32_t* out) {
+  const __m128i down = _mm_set1_epi32(wy);
+  const int* upper = reinterpret_cast<const int*>(r0);
+  const int* lower = reinterpret_cast<const int*>(r1);
+  for (int k = 0; k < n; k += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.first + i + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.second + i + k));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.weight + i + k));
+    const __m128i mixed = bilinear4(_mm_i32gather_epi32(upper, a, 4), _mm_i32gather_epi32(upper, b, 4),
+                                    _mm_i32gather_epi32(lower, a, 4), _mm_i32gather_epi32(lower, b, 4), w, down);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), mixed);
+  }
+}
+#endif
+
+// A strip of two triangles with one filtered texture whose texel coordinates
+// run along the axes, u with x alone and v with y alone over a level plane
+// of 1/w, as an axis-aligned rectangle's do at any position. Each triangle
+// covers the pixels it covers when filled alone (off the 1/256 grid the
+// diagonal's pixels may fall in both or neither), and its columns and rows
+// take their texel pairs and weights once, from the coordinates its planes
+// give, by the sampler's own arithmetic and address modes: every pixel mixes
+// the texels Sampler::sample mixes, with its weights. False, with nothing
+// drawn, for any other strip: its triangles are then filled one by one.
+bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
+  const Sampler& t = s.tex[0];
+  if (!s.fast || s.fast_source == 0 || !t.bits || t.uniform || !t.linear || !alike(q)) return false;
+  // Texture rows are read in place, or widened into two rows here.
+  const bool in_place = t.format == fmt::a8r8g8b8;
+  if (!in_place && t.width > Taps::most) return false;
+  // The strip's triangles as it draws them: (q0, q1, q2) and (q2, q1, q3).
+  TriangleScan scan[2];
+  bool covers[2];
+  double plane[2][attribute_count + 1][3];
+  double inv[2] = {0, 0};
+  const int u_at = 4 + 2 * s.coord_set[0];
+  for (int k = 0; k < 2; ++k) {
+    const ScreenVertex* v[3] = {&q[k == 0 ? 0 : 2], &q[1], &q[k == 0 ? 2 : 3]};
+    covers[k] = scan[k].start(s, *v[0], *v[1], *v[2]);
+    if (!covers[k]) continue;
+    const TriangleScan& c = scan[k];
+    if (c.xb - c.xa + 1 > Taps::most) return false;
+    triangle_planes(c.v, c.e, c.area, true, plane[k], 3u << u_at);
+    const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1], *pw = plane[k][attribute_count];
+    if (pu[2] != 0 || pv[1] != 0 || pw[1] != 0 || pw[2] != 0 || !(pw[0] != 0)) return false;
+    inv[k] = 1.0 / pw[0];
+    // Coordinates far inside what a float and an int hold: none is not a
+    // number, which the sampler reads otherwise.
+    const double reach_x = std::max(std::abs(c.xa), std::abs(c.xb)), reach_y = std::max(std::abs(c.y0), std::abs(c.y1));
+    const double reach = std::max((std::fabs(pu[0]) + std::fabs(pu[1]) * reach_x) * t.width,
+                                  (std::fabs(pv[0]) + std::fabs(pv[2]) * reach_y) * t.height) *
+                         std::fabs(inv[k]);
+    if (!(reach < 0x1p30)) return false;
+  }
+  const Argb colour{clamp255(int(q[0].a + 0.5f)), clamp255(int(q[0].r + 0.5f)), clamp255(int(q[0].g + 0.5f)),
+                    clamp255(int(q[0].b + 0.5f))};
+  const bool tint = s.fast_source != 2 &&
+                    !(colour.a == 255 && colour.r == 255 && colour.g == 255 && colour.b == 255);
+  const bool opaque_target = s.format == fmt::x8r8g8b8;
+  const bool test = s.alpha_test && s.alpha_func == 5;
+  Taps across;
+  uint32_t wide[2][Taps::most];
+  int wide_row[2] = {-1, -1};
+  // Texture row r as 32-bit texels, as read_pixel gives them; keep is the
+  // other row in use.
+  auto texel_row = [&](int r, int keep) -> const uint32_t* {
+    const uint8_t* p = t.bits + size_t(r) * t.pitch;
+    if (in_place) return reinterpret_cast<const uint32_t*>(p);
+    for (int k = 0; k < 2; ++k)
+      if (wide_row[k] == r) return wide[k];
+    const int slot = wide_row[0] == keep ? 1 : 0;
+    for (int x = 0; x < t.width; ++x) wide[slot][x] = read_pixel(p + size_t(x) * t.bpp, t.format, t.palette);
+    wide_row[slot] = r;
+    return wide[slot];
+  };
+  for (int k = 0; k < 2; ++k) {
+    if (!covers[k]) continue;
+    const TriangleScan& c = scan[k];
+    const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1];
+    // The coordinates as the span path takes them; the terms of the other
+    // axis are zeros.
+    const int columns = c.xb - c.xa + 1;
+    for (int i = 0; i < columns; ++i) {
+      const int x = c.xa + i;
+      across.set(i, float((pu[0] + pu[1] * x + pu[2] * c.y0) * inv[k]), t.width, t.address_u);
+    }
+    for (int i = columns; i < columns + 3; ++i) across.first[i] = across.second[i] = across.weight[i] = 0;
+    constexpr int chunk = 64;
+    uint32_t texels[chunk + 3];
+    for (int y = c.y0; y <= c.y1; ++y) {
+      int lo, hi;
+      c.row(y, lo, hi);
+      if (lo > hi) continue;
+      int wy;
+      const int iy = Sampler::filter_at(float((pv[0] + pv[1] * c.xa + pv[2] * y) * inv[k]), t.height, wy);
+      const int r0 = Sampler::address(iy, t.height, t.address_v), r1 = Sampler::address(iy + 1, t.height, t.address_v);
+      const uint32_t* upper = texel_row(r0, -1);
+      const uint32_t* lower = texel_row(r1, r0);
+      uint8_t* row = s.target + size_t(y) * s.pitch;
+      for (int x = lo; x <= hi; x += chunk) {
+        const int n = std::min(chunk, hi - x + 1), i = x - c.xa;
+#if defined(__x86_64__)
+        if (s.simd == Simd::avx2) {
+          tapped_texels_avx2(upper, lower, wy, across, i, n, texels);
+        } else
+#endif
+        {
+          for (int j = 0; j < n; ++j) {
+            uint32_t c00, c10, c01, c11;
+            std::memcpy(&c00, upper + across.first[i + j], 4);
+            std::memcpy(&c10, upper + across.second[i + j], 4);
+            std::memcpy(&c01, lower + across.first[i + j], 4);
+            std::memcpy(&c11, lower + across.second[i + j], 4);
+            texels[j] = Sampler::mix(c00, c10, c01, c11, across.weight[i + j], wy);
+          }
+        }
+        blend_texels(s, row, x, y, texels, n, opaque_target, test, tint ? &colour : nullptr);
+      }
+    }
   }
   return true;
 }
@@ -1872,7 +2055,7 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
           usable(clip[2]) && usable(clip[3])) {
         ScreenVertex corners[4];
         for (int i = 0; i < 4; ++i) to_screen(clip[size_t(i)], corners[i]);
-        if (fill_rectangle(s, corners)) break;
+        if (fill_rectangle(s, corners) || fill_filtered_strip(s, corners)) break;
       }
       // Every second triangle of a strip is turned back to the strip's winding.
       for (uint32_t i = 0; i + 2 < count; ++i) {
@@ -1901,18 +2084,15 @@ struct Tap {
 };
 
 Tap linear_tap(int i, int n_dst, int n_src) {
-  const float u = float((i + 0.5) / n_dst);
-  const double f = Sampler::tame(double(u) * n_src - 0.5);
-  const double f0 = std::floor(f);
-  const int w = int((f - f0) * 256.0), k = int(f0);
+  int w;
+  const int k = Sampler::filter_at(float((i + 0.5) / n_dst), n_src, w);
   if (k < 0) return Tap{0, 256, 0};
   if (k >= n_src - 1) return Tap{n_src - 1, 256, 0};
   return Tap{k, 256 - w, w};
 }
 
 int point_tap(int i, int n_dst, int n_src) {
-  const float u = float((i + 0.5) / n_dst);
-  const int k = int(std::floor(Sampler::tame(double(u) * n_src)));
+  const int k = Sampler::point_at(float((i + 0.5) / n_dst), n_src);
   return k < 0 ? 0 : k >= n_src ? n_src - 1 : k;
 }
 
