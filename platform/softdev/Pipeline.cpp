@@ -133,6 +133,12 @@ void write_pixel(uint8_t* p, uint32_t format, uint32_t c) {
   }
 }
 
+// floor() of a number no larger than 1e9 either way, as an int.
+inline int floor_int(double v) {
+  const int i = int(v);
+  return double(i) > v ? i - 1 : i;
+}
+
 // A texture as the stages sample it.
 struct Sampler {
   const uint8_t* bits = nullptr;
@@ -189,13 +195,14 @@ struct Sampler {
   // Texel coordinates far beyond any texture are brought near it first.
   static double tame(double t) { return t < -1e9 ? -1e9 : t > 1e9 ? 1e9 : t; }
   // The point-sampled texel index at coordinate c along an axis of n texels.
-  static int point_at(float c, int n) { return int(std::floor(tame(double(c) * n))); }
+  static int point_at(float c, int n) { return floor_int(tame(double(c) * n)); }
   // The filter's first texel index at coordinate c along an axis of n
   // texels, and the weight of the texel after it, out of 256.
   static int filter_at(float c, int n, int& weight) {
-    const double f = tame(double(c) * n - 0.5), f0 = std::floor(f);
+    const double f = tame(double(c) * n - 0.5);
+    const int f0 = floor_int(f);
     weight = int((f - f0) * 256.0);
-    return int(f0);
+    return f0;
   }
   // Four texels (left and right on the upper row, then on the lower row)
   // mixed with weights wx across and wy down, out of 256: across, then
@@ -755,12 +762,6 @@ void tint_texels(uint32_t* c, int n, const Argb& k, Simd simd) {
     const Argb v = unpack(c[i]);
     c[i] = pack(Argb{mul255(v.a, k.a), mul255(v.r, k.r), mul255(v.g, k.g), mul255(v.b, k.b)});
   }
-}
-
-// floor() of a number no larger than 1e9 either way, as an int.
-inline int floor_int(double v) {
-  const int i = int(v);
-  return double(i) > v ? i - 1 : i;
 }
 
 // The point-sampled texel at texture coordinates (u, v), as the general
@@ -1379,7 +1380,8 @@ void triangle_planes(const ScreenVertex* const v[3], const Edge e[3], double are
 
 // A triangle as it is scanned: its vertices clockwise on screen, its edges,
 // and the rows and columns of the drawable area its corners bound.
-struct TriangleScan {
+class TriangleScan {
+ public:
   const ScreenVertex* v[3];
   Edge e[3];
   double area;
@@ -1417,6 +1419,10 @@ struct TriangleScan {
     // as the quotient taken row by row, and both settle on the same pixel.
     near = true;
     for (const ScreenVertex* p : v) near = near && std::fabs(p->x) < 0x1p20 && std::fabs(p->y) < 0x1p20;
+    for (int i = 0; i < 3; ++i) {
+      column[i] = 0;
+      upright[i] = e[i].dx == 0 && e[i].dy != 0 && bound(e[i], y0, column[i]);
+    }
     return true;
   }
 
@@ -1424,31 +1430,46 @@ struct TriangleScan {
   void row(int y, int& lo, int& hi) const {
     lo = xa;
     hi = xb;
-    for (const Edge& ed : e) {
-      const double A = -ed.dy;
-      const double B = ed.dx * (y - ed.py) + ed.dy * ed.px;
-      if (A == 0) {
+    for (int i = 0; i < 3; ++i) {
+      const Edge& ed = e[i];
+      if (ed.dy == 0) {
         if (!ed.inside(double(lo), y)) hi = lo - 1;
         continue;
       }
-      double t = near ? ed.px + (y - ed.py) * ed.ratio : -B / A;
-      if (!(t == t)) {
+      int k = column[i];
+      if (!upright[i] && !bound(ed, y, k)) {
         hi = lo - 1;
         continue;
       }
-      t = std::max(double(xa) - 2, std::min(double(xb) + 2, t));
-      if (A > 0) {
-        int k = int(std::ceil(t));
-        for (int n = 0; n < 2 && ed.inside(k - 1, y); ++n) --k;
-        for (int n = 0; n < 2 && !ed.inside(k, y); ++n) ++k;
-        lo = std::max(lo, k);
-      } else {
-        int k = int(std::floor(t));
-        for (int n = 0; n < 2 && ed.inside(k + 1, y); ++n) ++k;
-        for (int n = 0; n < 2 && !ed.inside(k, y); ++n) --k;
-        hi = std::min(hi, k);
-      }
+      if (ed.dy < 0) lo = std::max(lo, k);
+      else hi = std::min(hi, k);
     }
+  }
+
+ private:
+  // An upright edge bounds every row at the same pixel: dx (y - py) is a
+  // zero in its inside() and its guess.
+  bool upright[3];
+  int column[3];
+
+  // The first (dy < 0) or last (dy > 0) pixel of row y inside an edge that
+  // is not level; false when its crossing is not a number.
+  bool bound(const Edge& ed, int y, int& k) const {
+    const double A = -ed.dy;
+    const double B = ed.dx * (y - ed.py) + ed.dy * ed.px;
+    double t = near ? ed.px + (y - ed.py) * ed.ratio : -B / A;
+    if (!(t == t)) return false;
+    t = std::max(double(xa) - 2, std::min(double(xb) + 2, t));
+    if (A > 0) {
+      k = int(std::ceil(t));
+      for (int n = 0; n < 2 && ed.inside(k - 1, y); ++n) --k;
+      for (int n = 0; n < 2 && !ed.inside(k, y); ++n) ++k;
+    } else {
+      k = int(std::floor(t));
+      for (int n = 0; n < 2 && ed.inside(k + 1, y); ++n) ++k;
+      for (int n = 0; n < 2 && !ed.inside(k, y); ++n) --k;
+    }
+    return true;
   }
 };
 
@@ -1598,70 +1619,151 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
   return true;
 }
 
-// A filter's texel pairs and weights along one axis of a strip's triangle,
-// one an index: the pair's two texels as Sampler::texel addresses them, and
-// the weight of the second out of 256.
-struct Taps {
-  static constexpr int most = 1024;
-  int32_t first[most + 3], second[most + 3], weight[most + 3];
-
-  void set(int i, float c, int n, uint32_t mode) {
-    int w;
-    const int k = Sampler::filter_at(c, n, w);
-    first[i] = Sampler::address(k, n, mode);
-    second[i] = Sampler::address(k + 1, n, mode);
-    weight[i] = w;
-  }
+// The stretch's vector form. Each destination column (and row) takes its
+// texel pair and weights once, by the sampler's own arithmetic; a pair the
+// clamp folds onto one texel gets the weights (256, 0), which gives the same
+// sums. The filter is then two passes of exact integer sums: each needed
+// source row mixed across (a (256 - wx) + b wx, at most 65280), then two such
+// rows mixed down and rounded as Sampler::sample rounds.
+struct Tap {
+  int at;      // first texel of the pair, inside the source
+  int w0, w1;  // weights of at and at + 1
 };
 
+Tap linear_tap(int i, int n_dst, int n_src) {
+  int w;
+  const int k = Sampler::filter_at(float((i + 0.5) / n_dst), n_src, w);
+  if (k < 0) return Tap{0, 256, 0};
+  if (k >= n_src - 1) return Tap{n_src - 1, 256, 0};
+  return Tap{k, 256 - w, w};
+}
+
+int point_tap(int i, int n_dst, int n_src) {
+  const int k = Sampler::point_at(float((i + 0.5) / n_dst), n_src);
+  return k < 0 ? 0 : k >= n_src ? n_src - 1 : k;
+}
+
+// One source row as 32-bit texels the way read_pixel gives them, with the
+// last texel repeated once after the row.
+void source_row(const uint8_t* p, uint32_t format, int bpp, int n, uint32_t* out,
+                const std::vector<PaletteEntry>* palette = nullptr) {
+  if (format == fmt::a8r8g8b8) {
+    std::memcpy(out, p, size_t(n) * 4);
+  } else if (format == fmt::x8r8g8b8) {
+    for (int i = 0; i < n; ++i) {
+      uint32_t v;
+      std::memcpy(&v, p + size_t(i) * 4, 4);
+      out[i] = v | 0xFF000000u;
+    }
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = read_pixel(p + size_t(i) * bpp, format, palette);
+  }
+  out[n] = out[n - 1];
+}
+
 #if defined(__x86_64__)
-// n filtered texels from two rows of 32-bit texels (upper r0, lower r1)
-// mixed down by wy, each column's pair and weight across from the taps at
-// column i on, four a step with bilinear4; the taps hold three more columns
-// than n (indices inside the rows), out room for n rounded up to four.
-__attribute__((target("avx2"))) void tapped_texels_avx2(const uint32_t* r0, const uint32_t* r1, int wy,
-                                                       const Taps& taps, int i, int n, uint32_t* out) {
-  const __m128i down = _mm_set1_epi32(wy);
-  const int* upper = reinterpret_cast<const int*>(r0);
-  const int* lower = reinterpret_cast<const int*>(r1);
-  for (int k = 0; k < n; k += 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.first + i + k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.second + i + k));
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.weight + i + k));
-    const __m128i mixed = bilinear4(_mm_i32gather_epi32(upper, a, 4), _mm_i32gather_epi32(upper, b, 4),
-                                    _mm_i32gather_epi32(lower, a, 4), _mm_i32gather_epi32(lower, b, 4), w, down);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), mixed);
+// A row mixed across: four 16-bit sums a pixel, each with its top bit
+// flipped (the sum less 32768, as a signed lane) for the mix down.
+// weights holds w0 four times then w1 four times for each pixel.
+void mix_across(const uint32_t* src, const Tap* taps, const uint16_t* weights, int n, uint16_t* out) {
+  const __m128i zero = _mm_setzero_si128(), flip = _mm_set1_epi16(int16_t(0x8000));
+  int x = 0;
+  for (; x + 2 <= n; x += 2) {
+    __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x].at)), zero);
+    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x + 1].at)), zero);
+    a = _mm_mullo_epi16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + size_t(x) * 8)));
+    b = _mm_mullo_epi16(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + size_t(x) * 8 + 8)));
+    const __m128i t = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_xor_si128(t, flip));
+  }
+  for (; x < n; ++x) {
+    const uint32_t a = src[taps[x].at], b = src[taps[x].at + 1];
+    for (int c = 0; c < 4; ++c)
+      out[size_t(x) * 4 + c] =
+          uint16_t(((a >> (8 * c) & 0xFF) * taps[x].w0 + (b >> (8 * c) & 0xFF) * taps[x].w1) ^ 0x8000);
+  }
+}
+
+// Two mixed rows mixed down with weights w0 and w1 (w0 + w1 = 256):
+// (s0 w0 + s1 w1 + 32768) >> 16 per channel, into 32-bit pixels. The lanes
+// hold s - 32768, so the sum comes out 32768 x 256 short.
+void mix_down(const uint16_t* h0, const uint16_t* h1, int w0, int w1, int n, uint32_t* out) {
+  const __m128i w = _mm_set1_epi32(int32_t(uint32_t(uint16_t(w0)) | uint32_t(w1) << 16));
+  const __m128i bias = _mm_set1_epi32(32768 * 256 + 32768);
+  auto two = [&](const uint16_t* a, const uint16_t* b) {
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s0, s1), w), bias), 16);
+    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s0, s1), w), bias), 16);
+    return _mm_packs_epi32(lo, hi);
+  };
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const __m128i p = two(h0 + size_t(x) * 4, h1 + size_t(x) * 4);
+    const __m128i q = two(h0 + size_t(x) * 4 + 8, h1 + size_t(x) * 4 + 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(p, q));
+  }
+  for (; x < n; ++x) {
+    uint32_t c = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int s0 = h0[size_t(x) * 4 + k] ^ 0x8000, s1 = h1[size_t(x) * 4 + k] ^ 0x8000;
+      c |= uint32_t((s0 * w0 + s1 * w1 + (1 << 15)) >> 16) << (8 * k);
+    }
+    out[x] = c;
   }
 }
 #endif
+
+// The filter's pair along an axis of n texels at coordinate c, under an
+// address mode, as a Tap on a row of the n texels followed by the texel
+// address n reads: Sampler::sample mixes texels first and second with
+// weights 256 - w and w. Pairs the address mode folds onto one texel, or
+// takes backwards (mirror), are the same sums read forwards, the last
+// texel alone as the second of the pair before it; wrap takes texel n - 1
+// and the one after the row.
+Tap filter_tap(float c, int n, uint32_t mode) {
+  int w;
+  const int k = Sampler::filter_at(c, n, w);
+  const int first = Sampler::address(k, n, mode), second = Sampler::address(k + 1, n, mode);
+  if (second == first) return first == n - 1 && n > 1 ? Tap{first - 1, 0, 256} : Tap{first, 256, 0};
+  if (second == first - 1) return Tap{second, w, 256 - w};
+  return Tap{first, 256 - w, w};  // second is first + 1, or the texel after the row
+}
+
+// What a strip's filtered fill keeps between draws, grown as needed.
+struct StripScratch {
+  std::vector<Tap> taps[2];
+  std::vector<uint16_t> weights[2];
+  std::vector<uint32_t> row, upper, lower, texels;
+  std::vector<uint16_t> mixed[2][2];
+};
 
 // A strip of two triangles with one filtered texture whose texel coordinates
 // run along the axes, u with x alone and v with y alone over a level plane
 // of 1/w, as an axis-aligned rectangle's do at any position. Each triangle
 // covers the pixels it covers when filled alone (off the 1/256 grid the
 // diagonal's pixels may fall in both or neither), and its columns and rows
-// take their texel pairs and weights once, from the coordinates its planes
-// give, by the sampler's own arithmetic and address modes: every pixel mixes
-// the texels Sampler::sample mixes, with its weights. False, with nothing
-// drawn, for any other strip: its triangles are then filled one by one.
+// take their filter taps once, from the coordinates its planes give, by the
+// sampler's own arithmetic and address modes: every pixel mixes the texels
+// Sampler::sample mixes, with its weights, as the stretch mixes them (each
+// texture row across, once, then two rows down). A row's pieces from the two
+// triangles are blended as one span where they meet without sharing a
+// pixel. False, with nothing drawn, for any other strip: its triangles are
+// then filled one by one.
 bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
   const Sampler& t = s.tex[0];
   if (!s.fast || s.fast_source == 0 || !t.bits || t.uniform || !t.linear || !alike(q)) return false;
-  // Texture rows are read in place, or widened into two rows here.
-  const bool in_place = t.format == fmt::a8r8g8b8;
-  if (!in_place && t.width > Taps::most) return false;
   // The strip's triangles as it draws them: (q0, q1, q2) and (q2, q1, q3).
   TriangleScan scan[2];
   bool covers[2];
   double plane[2][attribute_count + 1][3];
   double inv[2] = {0, 0};
   const int u_at = 4 + 2 * s.coord_set[0];
+  int x0 = s.right, x1 = s.left - 1, y0 = s.bottom, y1 = s.top - 1;
   for (int k = 0; k < 2; ++k) {
-    const ScreenVertex* v[3] = {&q[k == 0 ? 0 : 2], &q[1], &q[k == 0 ? 2 : 3]};
-    covers[k] = scan[k].start(s, *v[0], *v[1], *v[2]);
+    covers[k] = scan[k].start(s, q[k == 0 ? 0 : 2], q[1], q[k == 0 ? 2 : 3]);
     if (!covers[k]) continue;
     const TriangleScan& c = scan[k];
-    if (c.xb - c.xa + 1 > Taps::most) return false;
     triangle_planes(c.v, c.e, c.area, true, plane[k], 3u << u_at);
     const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1], *pw = plane[k][attribute_count];
     if (pu[2] != 0 || pv[1] != 0 || pw[1] != 0 || pw[2] != 0 || !(pw[0] != 0)) return false;
@@ -1673,71 +1775,126 @@ bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
                                   (std::fabs(pv[0]) + std::fabs(pv[2]) * reach_y) * t.height) *
                          std::fabs(inv[k]);
     if (!(reach < 0x1p30)) return false;
+    x0 = std::min(x0, c.xa);
+    x1 = std::max(x1, c.xb);
+    y0 = std::min(y0, c.y0);
+    y1 = std::max(y1, c.y1);
   }
+  if (!covers[0] && !covers[1]) return true;
+  // The second triangle takes the first's taps when its planes are the
+  // same (as they most often are).
+  const bool shared = covers[0] && covers[1] && inv[0] == inv[1] &&
+                      std::memcmp(plane[0][u_at], plane[1][u_at], sizeof(double) * 6) == 0;
+  auto set_of = [&](int k) { return shared ? 0 : k; };
+  // Each column's taps across, the coordinates taken as the span path takes
+  // them (the terms of the other axis are zeros). A 32-bit texture whose
+  // taps all lie inside its rows is mixed in place.
+  static thread_local StripScratch scratch;
+  const int columns = x1 - x0 + 1;
+  bool in_place = t.format == fmt::a8r8g8b8;
+  for (int k = 0; k < 2; ++k) {
+    if (!covers[k] || set_of(k) != k) continue;
+    const double* pu = plane[k][u_at];
+    std::vector<Tap>& taps = scratch.taps[k];
+    std::vector<uint16_t>& weights = scratch.weights[k];
+    taps.resize(size_t(columns));
+    weights.resize(size_t(columns) * 8);
+    for (int i = 0; i < columns; ++i) {
+      const int x = x0 + i;
+      const Tap tap = filter_tap(float((pu[0] + pu[1] * x + pu[2] * y0) * inv[k]), t.width, t.address_u);
+      in_place = in_place && tap.at + 1 < t.width;
+      taps[size_t(i)] = tap;
+      for (int c = 0; c < 4; ++c) {
+        weights[size_t(i) * 8 + size_t(c)] = uint16_t(tap.w0);
+        weights[size_t(i) * 8 + 4 + size_t(c)] = uint16_t(tap.w1);
+      }
+    }
+  }
+  // Texture row r as 32-bit texels followed by the texel address n reads,
+  // in place or in out.
+  auto texture_row = [&](int r, std::vector<uint32_t>& out) -> const uint32_t* {
+    const uint8_t* p = t.bits + size_t(r) * t.pitch;
+    if (in_place) return reinterpret_cast<const uint32_t*>(p);
+    source_row(p, t.format, t.bpp, t.width, out.data(), t.palette);
+    out[size_t(t.width)] = out[size_t(Sampler::address(t.width, t.width, t.address_u))];
+    return out.data();
+  };
+  for (std::vector<uint32_t>* v : {&scratch.row, &scratch.upper, &scratch.lower}) v->resize(size_t(t.width) + 1);
+  for (auto& set : scratch.mixed)
+    for (std::vector<uint16_t>& v : set) v.resize(size_t(columns) * 4);
+  scratch.texels.resize(size_t(columns));
+  uint32_t* texels = scratch.texels.data();
+  const bool vector = vector_spans();
+  // Texture rows mixed across by a set's taps, the two most recent a set.
+  int tag[2][2] = {{-1, -1}, {-1, -1}};
+  auto mixed_row = [&](int set, int r, int keep) -> const uint16_t* {
+    for (int k = 0; k < 2; ++k)
+      if (tag[set][k] == r) return scratch.mixed[set][k].data();
+    const int slot = tag[set][0] == keep ? 1 : 0;
+    uint16_t* out = scratch.mixed[set][slot].data();
+    mix_across(texture_row(r, scratch.row), scratch.taps[set].data(), scratch.weights[set].data(), columns, out);
+    tag[set][slot] = r;
+    return out;
+  };
+  // The filtered texels of pixels lo to hi of row y from triangle k's taps.
+  auto filter = [&](int k, int y, int lo, int hi) {
+    const int set = set_of(k);
+    const double* pv = plane[set][u_at + 1];
+    int wy;
+    const int iy = Sampler::filter_at(float((pv[0] + pv[1] * x0 + pv[2] * y) * inv[set]), t.height, wy);
+    const int r0 = Sampler::address(iy, t.height, t.address_v), r1 = Sampler::address(iy + 1, t.height, t.address_v);
+    const int at = lo - x0, n = hi - lo + 1;
+#if defined(__x86_64__)
+    if (vector) {
+      const uint16_t* h0 = mixed_row(set, r0, -1);
+      const uint16_t* h1 = wy ? mixed_row(set, r1, r0) : h0;
+      mix_down(h0 + size_t(at) * 4, h1 + size_t(at) * 4, 256 - wy, wy, n, texels + at);
+      return;
+    }
+#endif
+    const uint32_t *upper = texture_row(r0, scratch.upper), *lower = texture_row(r1, scratch.lower);
+    for (int i = at; i < at + n; ++i) {
+      const Tap& tap = scratch.taps[set][size_t(i)];
+      texels[i] = Sampler::mix(upper[tap.at], upper[tap.at + 1], lower[tap.at], lower[tap.at + 1], tap.w1, wy);
+    }
+  };
   const Argb colour{clamp255(int(q[0].a + 0.5f)), clamp255(int(q[0].r + 0.5f)), clamp255(int(q[0].g + 0.5f)),
                     clamp255(int(q[0].b + 0.5f))};
   const bool tint = s.fast_source != 2 &&
                     !(colour.a == 255 && colour.r == 255 && colour.g == 255 && colour.b == 255);
   const bool opaque_target = s.format == fmt::x8r8g8b8;
   const bool test = s.alpha_test && s.alpha_func == 5;
-  Taps across;
-  uint32_t wide[2][Taps::most];
-  int wide_row[2] = {-1, -1};
-  // Texture row r as 32-bit texels, as read_pixel gives them; keep is the
-  // other row in use.
-  auto texel_row = [&](int r, int keep) -> const uint32_t* {
-    const uint8_t* p = t.bits + size_t(r) * t.pitch;
-    if (in_place) return reinterpret_cast<const uint32_t*>(p);
-    for (int k = 0; k < 2; ++k)
-      if (wide_row[k] == r) return wide[k];
-    const int slot = wide_row[0] == keep ? 1 : 0;
-    for (int x = 0; x < t.width; ++x) wide[slot][x] = read_pixel(p + size_t(x) * t.bpp, t.format, t.palette);
-    wide_row[slot] = r;
-    return wide[slot];
+  auto blend = [&](int y, int lo, int hi) {
+    blend_texels(s, s.target + size_t(y) * s.pitch, lo, y, texels + (lo - x0), hi - lo + 1, opaque_target, test,
+                 tint ? &colour : nullptr);
   };
-  for (int k = 0; k < 2; ++k) {
-    if (!covers[k]) continue;
-    const TriangleScan& c = scan[k];
-    const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1];
-    // The coordinates as the span path takes them; the terms of the other
-    // axis are zeros.
-    const int columns = c.xb - c.xa + 1;
-    for (int i = 0; i < columns; ++i) {
-      const int x = c.xa + i;
-      across.set(i, float((pu[0] + pu[1] * x + pu[2] * c.y0) * inv[k]), t.width, t.address_u);
-    }
-    for (int i = columns; i < columns + 3; ++i) across.first[i] = across.second[i] = across.weight[i] = 0;
-    constexpr int chunk = 64;
-    uint32_t texels[chunk + 3];
-    for (int y = c.y0; y <= c.y1; ++y) {
-      int lo, hi;
-      c.row(y, lo, hi);
-      if (lo > hi) continue;
-      int wy;
-      const int iy = Sampler::filter_at(float((pv[0] + pv[1] * c.xa + pv[2] * y) * inv[k]), t.height, wy);
-      const int r0 = Sampler::address(iy, t.height, t.address_v), r1 = Sampler::address(iy + 1, t.height, t.address_v);
-      const uint32_t* upper = texel_row(r0, -1);
-      const uint32_t* lower = texel_row(r1, r0);
-      uint8_t* row = s.target + size_t(y) * s.pitch;
-      for (int x = lo; x <= hi; x += chunk) {
-        const int n = std::min(chunk, hi - x + 1), i = x - c.xa;
-#if defined(__x86_64__)
-        if (s.simd == Simd::avx2) {
-          tapped_texels_avx2(upper, lower, wy, across, i, n, texels);
-        } else
-#endif
-        {
-          for (int j = 0; j < n; ++j) {
-            uint32_t c00, c10, c01, c11;
-            std::memcpy(&c00, upper + across.first[i + j], 4);
-            std::memcpy(&c10, upper + across.second[i + j], 4);
-            std::memcpy(&c01, lower + across.first[i + j], 4);
-            std::memcpy(&c11, lower + across.second[i + j], 4);
-            texels[j] = Sampler::mix(c00, c10, c01, c11, across.weight[i + j], wy);
-          }
-        }
-        blend_texels(s, row, x, y, texels, n, opaque_target, test, tint ? &colour : nullptr);
+  for (int y = y0; y <= y1; ++y) {
+    int lo[2] = {0, 0}, hi[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k)
+      if (covers[k] && y >= scan[k].y0 && y <= scan[k].y1) scan[k].row(y, lo[k], hi[k]);
+    const bool both = lo[0] <= hi[0] && lo[1] <= hi[1];
+    if (both && (hi[0] < lo[1] || hi[1] < lo[0])) {
+      // Pieces apart: their texels side by side, one span where they meet.
+      const int from = std::min(lo[0], lo[1]), to = std::max(hi[0], hi[1]);
+      if (shared) {
+        filter(0, y, from, to);
+      } else {
+        filter(0, y, lo[0], hi[0]);
+        filter(1, y, lo[1], hi[1]);
       }
+      if (hi[0] + 1 == lo[1] || hi[1] + 1 == lo[0]) {
+        blend(y, from, to);
+      } else {
+        blend(y, lo[0], hi[0]);
+        blend(y, lo[1], hi[1]);
+      }
+      continue;
+    }
+    // Otherwise each piece by itself, the first triangle's first.
+    for (int k = 0; k < 2; ++k) {
+      if (lo[k] > hi[k]) continue;
+      filter(k, y, lo[k], hi[k]);
+      blend(y, lo[k], hi[k]);
     }
   }
   return true;
@@ -2071,100 +2228,6 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
 }
 
 namespace {
-
-// The stretch's vector form. Each destination column (and row) takes its
-// texel pair and weights once, by the sampler's own arithmetic; a pair the
-// clamp folds onto one texel gets the weights (256, 0), which gives the same
-// sums. The filter is then two passes of exact integer sums: each needed
-// source row mixed across (a (256 - wx) + b wx, at most 65280), then two such
-// rows mixed down and rounded as Sampler::sample rounds.
-struct Tap {
-  int at;      // first texel of the pair, inside the source
-  int w0, w1;  // weights of at and at + 1
-};
-
-Tap linear_tap(int i, int n_dst, int n_src) {
-  int w;
-  const int k = Sampler::filter_at(float((i + 0.5) / n_dst), n_src, w);
-  if (k < 0) return Tap{0, 256, 0};
-  if (k >= n_src - 1) return Tap{n_src - 1, 256, 0};
-  return Tap{k, 256 - w, w};
-}
-
-int point_tap(int i, int n_dst, int n_src) {
-  const int k = Sampler::point_at(float((i + 0.5) / n_dst), n_src);
-  return k < 0 ? 0 : k >= n_src ? n_src - 1 : k;
-}
-
-// One source row as 32-bit texels the way read_pixel gives them, with the
-// last texel repeated once after the row.
-void source_row(const uint8_t* p, uint32_t format, int bpp, int n, uint32_t* out) {
-  if (format == fmt::a8r8g8b8) {
-    std::memcpy(out, p, size_t(n) * 4);
-  } else if (format == fmt::x8r8g8b8) {
-    for (int i = 0; i < n; ++i) {
-      uint32_t v;
-      std::memcpy(&v, p + size_t(i) * 4, 4);
-      out[i] = v | 0xFF000000u;
-    }
-  } else {
-    for (int i = 0; i < n; ++i) out[i] = read_pixel(p + size_t(i) * bpp, format, nullptr);
-  }
-  out[n] = out[n - 1];
-}
-
-#if defined(__x86_64__)
-// A row mixed across: four 16-bit sums a pixel, each with its top bit
-// flipped (the sum less 32768, as a signed lane) for the mix down.
-// weights holds w0 four times then w1 four times for each pixel.
-void mix_across(const uint32_t* src, const Tap* taps, const uint16_t* weights, int n, uint16_t* out) {
-  const __m128i zero = _mm_setzero_si128(), flip = _mm_set1_epi16(int16_t(0x8000));
-  int x = 0;
-  for (; x + 2 <= n; x += 2) {
-    __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x].at)), zero);
-    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x + 1].at)), zero);
-    a = _mm_mullo_epi16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + size_t(x) * 8)));
-    b = _mm_mullo_epi16(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + size_t(x) * 8 + 8)));
-    const __m128i t = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_xor_si128(t, flip));
-  }
-  for (; x < n; ++x) {
-    const uint32_t a = src[taps[x].at], b = src[taps[x].at + 1];
-    for (int c = 0; c < 4; ++c)
-      out[size_t(x) * 4 + c] =
-          uint16_t(((a >> (8 * c) & 0xFF) * taps[x].w0 + (b >> (8 * c) & 0xFF) * taps[x].w1) ^ 0x8000);
-  }
-}
-
-// Two mixed rows mixed down with weights w0 and w1 (w0 + w1 = 256):
-// (s0 w0 + s1 w1 + 32768) >> 16 per channel, into 32-bit pixels. The lanes
-// hold s - 32768, so the sum comes out 32768 x 256 short.
-void mix_down(const uint16_t* h0, const uint16_t* h1, int w0, int w1, int n, uint32_t* out) {
-  const __m128i w = _mm_set1_epi32(int32_t(uint32_t(uint16_t(w0)) | uint32_t(w1) << 16));
-  const __m128i bias = _mm_set1_epi32(32768 * 256 + 32768);
-  auto two = [&](const uint16_t* a, const uint16_t* b) {
-    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s0, s1), w), bias), 16);
-    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s0, s1), w), bias), 16);
-    return _mm_packs_epi32(lo, hi);
-  };
-  int x = 0;
-  for (; x + 4 <= n; x += 4) {
-    const __m128i p = two(h0 + size_t(x) * 4, h1 + size_t(x) * 4);
-    const __m128i q = two(h0 + size_t(x) * 4 + 8, h1 + size_t(x) * 4 + 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(p, q));
-  }
-  for (; x < n; ++x) {
-    uint32_t c = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int s0 = h0[size_t(x) * 4 + k] ^ 0x8000, s1 = h1[size_t(x) * 4 + k] ^ 0x8000;
-      c |= uint32_t((s0 * w0 + s1 * w1 + (1 << 15)) >> 16) << (8 * k);
-    }
-    out[x] = c;
-  }
-}
-#endif
 
 // The stretch of Device::stretch_rect in vector form: the same pixels as
 // its plain loop. False when this build has no vector form.
