@@ -1730,12 +1730,44 @@ Tap filter_tap(float c, int n, uint32_t mode) {
   return Tap{first, 256 - w, w};  // second is first + 1, or the texel after the row
 }
 
+#if defined(__x86_64__)
+// n filtered texels from two rows of 32-bit texels (upper, lower), each
+// followed by the texel after the row, mixed across by taps and down by
+// (256 - wy, wy), four a step with bilinear4; out has room for n rounded up
+// to four, and taps holds as many (the extra ones inside the rows).
+__attribute__((target("avx2"))) void filter_row_avx2(const uint32_t* upper, const uint32_t* lower, const Tap* taps,
+                                                    int wy, int n, uint32_t* out) {
+  const __m128i down = _mm_set1_epi32(wy);
+  for (int i = 0; i < n; i += 4) {
+    const Tap* k = taps + i;
+    auto pairs = [k](const uint32_t* row, __m128i& first, __m128i& second) {
+      const __m128i p01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[0].at)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[1].at)));
+      const __m128i p23 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[2].at)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[3].at)));
+      first = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(2, 0, 2, 0)));
+      second = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    __m128i c00, c10, c01, c11;
+    pairs(upper, c00, c10);
+    pairs(lower, c01, c11);
+    const __m128i across = _mm_setr_epi32(k[0].w1, k[1].w1, k[2].w1, k[3].w1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bilinear4(c00, c10, c01, c11, across, down));
+  }
+}
+#endif
+
+// A row's filter down: its two texture rows as addressed, and the second's
+// weight out of 256.
+struct RowTap {
+  int first, second, weight;
+};
+
 // What a strip's filtered fill keeps between draws, grown as needed.
 struct StripScratch {
-  std::vector<Tap> taps[2];
-  std::vector<uint16_t> weights[2];
-  std::vector<uint32_t> row, upper, lower, texels;
-  std::vector<uint16_t> mixed[2][2];
+  std::vector<Tap> taps[2];  // a set's columns'
+  std::vector<RowTap> rows[2];
+  std::vector<uint32_t> upper, lower, texels;
 };
 
 // A strip of two triangles with one filtered texture whose texel coordinates
@@ -1745,11 +1777,10 @@ struct StripScratch {
 // diagonal's pixels may fall in both or neither), and its columns and rows
 // take their filter taps once, from the coordinates its planes give, by the
 // sampler's own arithmetic and address modes: every pixel mixes the texels
-// Sampler::sample mixes, with its weights, as the stretch mixes them (each
-// texture row across, once, then two rows down). A row's pieces from the two
-// triangles are blended as one span where they meet without sharing a
-// pixel. False, with nothing drawn, for any other strip: its triangles are
-// then filled one by one.
+// Sampler::sample mixes, with its weights and arithmetic. A row's pieces
+// from the two triangles are blended as one span where they meet without
+// sharing a pixel. False, with nothing drawn, for any other strip: its
+// triangles are then filled one by one.
 bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
   const Sampler& t = s.tex[0];
   if (!s.fast || s.fast_source == 0 || !t.bits || t.uniform || !t.linear || !alike(q)) return false;
@@ -1786,30 +1817,35 @@ bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
   const bool shared = covers[0] && covers[1] && inv[0] == inv[1] &&
                       std::memcmp(plane[0][u_at], plane[1][u_at], sizeof(double) * 6) == 0;
   auto set_of = [&](int k) { return shared ? 0 : k; };
-  // Each column's taps across, the coordinates taken as the span path takes
-  // them (the terms of the other axis are zeros). A 32-bit texture whose
-  // taps all lie inside its rows is mixed in place.
+  // Each column's taps across and each row's down, the coordinates taken
+  // as the span path takes them (the terms of the other axis are zeros). A
+  // 32-bit texture whose taps across all lie inside its rows is read in
+  // place.
   static thread_local StripScratch scratch;
-  const int columns = x1 - x0 + 1;
+  const int columns = x1 - x0 + 1, rows = y1 - y0 + 1;
   bool in_place = t.format == fmt::a8r8g8b8;
   for (int k = 0; k < 2; ++k) {
     if (!covers[k] || set_of(k) != k) continue;
-    const double* pu = plane[k][u_at];
+    const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1];
     std::vector<Tap>& taps = scratch.taps[k];
-    std::vector<uint16_t>& weights = scratch.weights[k];
-    taps.resize(size_t(columns));
-    weights.resize(size_t(columns) * 8);
+    taps.resize(size_t(columns) + 3);
     for (int i = 0; i < columns; ++i) {
-      const int x = x0 + i;
-      const Tap tap = filter_tap(float((pu[0] + pu[1] * x + pu[2] * y0) * inv[k]), t.width, t.address_u);
+      const Tap tap = filter_tap(float((pu[0] + pu[1] * (x0 + i) + pu[2] * y0) * inv[k]), t.width, t.address_u);
       in_place = in_place && tap.at + 1 < t.width;
       taps[size_t(i)] = tap;
-      for (int c = 0; c < 4; ++c) {
-        weights[size_t(i) * 8 + size_t(c)] = uint16_t(tap.w0);
-        weights[size_t(i) * 8 + 4 + size_t(c)] = uint16_t(tap.w1);
-      }
+    }
+    for (int i = columns; i < columns + 3; ++i) taps[size_t(i)] = Tap{0, 256, 0};
+    std::vector<RowTap>& down = scratch.rows[k];
+    down.resize(size_t(rows));
+    for (int i = 0; i < rows; ++i) {
+      int w;
+      const int r = Sampler::filter_at(float((pv[0] + pv[1] * x0 + pv[2] * (y0 + i)) * inv[k]), t.height, w);
+      down[size_t(i)] = RowTap{Sampler::address(r, t.height, t.address_v), Sampler::address(r + 1, t.height, t.address_v), w};
     }
   }
+  for (std::vector<uint32_t>* v : {&scratch.upper, &scratch.lower}) v->resize(size_t(t.width) + 1);
+  scratch.texels.resize(size_t(columns) + 3);
+  uint32_t* texels = scratch.texels.data();
   // Texture row r as 32-bit texels followed by the texel address n reads,
   // in place or in out.
   auto texture_row = [&](int r, std::vector<uint32_t>& out) -> const uint32_t* {
@@ -1819,44 +1855,24 @@ bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
     out[size_t(t.width)] = out[size_t(Sampler::address(t.width, t.width, t.address_u))];
     return out.data();
   };
-  for (std::vector<uint32_t>* v : {&scratch.row, &scratch.upper, &scratch.lower}) v->resize(size_t(t.width) + 1);
-  for (auto& set : scratch.mixed)
-    for (std::vector<uint16_t>& v : set) v.resize(size_t(columns) * 4);
-  scratch.texels.resize(size_t(columns));
-  uint32_t* texels = scratch.texels.data();
-  const bool vector = vector_spans();
-  // Texture rows mixed across by a set's taps, the two most recent a set.
-  int tag[2][2] = {{-1, -1}, {-1, -1}};
-  auto mixed_row = [&](int set, int r, int keep) -> const uint16_t* {
-    for (int k = 0; k < 2; ++k)
-      if (tag[set][k] == r) return scratch.mixed[set][k].data();
-    const int slot = tag[set][0] == keep ? 1 : 0;
-    uint16_t* out = scratch.mixed[set][slot].data();
-    mix_across(texture_row(r, scratch.row), scratch.taps[set].data(), scratch.weights[set].data(), columns, out);
-    tag[set][slot] = r;
-    return out;
-  };
+  const bool avx2 = s.simd == Simd::avx2;
   // The filtered texels of pixels lo to hi of row y from triangle k's taps.
   auto filter = [&](int k, int y, int lo, int hi) {
     const int set = set_of(k);
-    const double* pv = plane[set][u_at + 1];
-    int wy;
-    const int iy = Sampler::filter_at(float((pv[0] + pv[1] * x0 + pv[2] * y) * inv[set]), t.height, wy);
-    const int r0 = Sampler::address(iy, t.height, t.address_v), r1 = Sampler::address(iy + 1, t.height, t.address_v);
-    const int at = lo - x0, n = hi - lo + 1;
+    const RowTap& down = scratch.rows[set][size_t(y - y0)];
+    const uint32_t *upper = texture_row(down.first, scratch.upper), *lower = texture_row(down.second, scratch.lower);
+    const Tap* taps = scratch.taps[set].data() + (lo - x0);
+    uint32_t* out = texels + (lo - x0);
+    const int n = hi - lo + 1;
 #if defined(__x86_64__)
-    if (vector) {
-      const uint16_t* h0 = mixed_row(set, r0, -1);
-      const uint16_t* h1 = wy ? mixed_row(set, r1, r0) : h0;
-      mix_down(h0 + size_t(at) * 4, h1 + size_t(at) * 4, 256 - wy, wy, n, texels + at);
+    if (avx2) {
+      filter_row_avx2(upper, lower, taps, down.weight, n, out);
       return;
     }
 #endif
-    const uint32_t *upper = texture_row(r0, scratch.upper), *lower = texture_row(r1, scratch.lower);
-    for (int i = at; i < at + n; ++i) {
-      const Tap& tap = scratch.taps[set][size_t(i)];
-      texels[i] = Sampler::mix(upper[tap.at], upper[tap.at + 1], lower[tap.at], lower[tap.at + 1], tap.w1, wy);
-    }
+    for (int i = 0; i < n; ++i)
+      out[i] = Sampler::mix(upper[taps[i].at], upper[taps[i].at + 1], lower[taps[i].at], lower[taps[i].at + 1],
+                            taps[i].w1, down.weight);
   };
   const Argb colour{clamp255(int(q[0].a + 0.5f)), clamp255(int(q[0].r + 0.5f)), clamp255(int(q[0].g + 0.5f)),
                     clamp255(int(q[0].b + 0.5f))};
