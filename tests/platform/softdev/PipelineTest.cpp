@@ -1319,10 +1319,11 @@ TEST_F(SpanPath, FilteredSpritesAcrossTheirEdgesMatchTheGeneralPath) {
 // grid, where the diagonal's pixels may fall in both triangles or neither),
 // larger and smaller than their texture, flipped, reaching beyond the
 // texture's edges, cut by the drawable area and the scissor, corner by
-// corner in either order and wound either way: under every address mode,
-// every span blend, tinted or not, from 32-bit and 16-bit textures, onto
-// both target formats, the span path writes what the general stages write,
-// in the vector loops and the plain ones, and counts the same pixels.
+// corner in either order and wound either way, and strips folded onto
+// themselves: under every address mode, every span blend, tinted or not,
+// from 32-bit and 16-bit textures, onto both target formats, the span path
+// writes what the general stages write, in the vector loops and the plain
+// ones, and counts the same pixels.
 TEST_F(SpanPath, FilteredRectanglesAtAnyPositionMatchTheGeneralPath) {
   struct Case {
     uint32_t target, texture;
@@ -1399,6 +1400,17 @@ TEST_F(SpanPath, FilteredRectanglesAtAnyPositionMatchTheGeneralPath) {
           for (const auto& strip : {std::array<V, 4>{tl, tr, bl, br}, std::array<V, 4>{tl, bl, tr, br},
                                     std::array<V, 4>{tr, tl, br, bl}})
             EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
+        }
+        // Strips folded onto themselves, their second triangle inside the
+        // first (its pixels drawn twice) or reaching beyond it, texel
+        // coordinates still along the axes.
+        for (const auto& fold : {std::array<float, 8>{8, 8, 40, 8, 8, 40, 16, 16},
+                                 std::array<float, 8>{50, 4, 82, 4, 50, 36, 86, 20}}) {
+          const std::array<V, 4> strip = {
+              TL(fold[0], fold[1], colour, 0, 0), TL(fold[2], fold[3], colour, 1, 0),
+              TL(fold[4], fold[5], colour, 0, 1),
+              TL(fold[6], fold[7], colour, (fold[6] - fold[0]) / 32, (fold[7] - fold[1]) / 32)};
+          EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
         }
         std::memcpy(bytes.data(), level->bits(), bytes.size());
         return std::make_pair(bytes, sd::counters().pixels_drawn - before);
