@@ -661,17 +661,33 @@ class SpanPath : public Pipeline {
     }
     return v;
   }
-  // The target's bytes after the scene over random bytes, and the pixels the
+  // The target's bytes after draws() over random bytes, and the pixels the
   // device counted.
-  std::pair<std::vector<uint8_t>, int64_t> Draw(sd::Surface* level, const std::vector<V>& scene, uint32_t fill) {
+  template <class Draws>
+  std::pair<std::vector<uint8_t>, int64_t> DrawOver(sd::Surface* level, uint32_t fill, Draws draws) {
     std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
     uint32_t x = fill;
     for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
     std::memcpy(level->bits(), bytes.data(), bytes.size());
     const int64_t before = sd::counters().pixels_drawn;
-    EXPECT_EQ(device->draw_primitive_up(4, uint32_t(scene.size() / 3), scene.data(), sizeof(V)), sd::ok);
+    draws();
     std::memcpy(bytes.data(), level->bits(), bytes.size());
     return {bytes, sd::counters().pixels_drawn - before};
+  }
+  std::pair<std::vector<uint8_t>, int64_t> Draw(sd::Surface* level, const std::vector<V>& scene, uint32_t fill) {
+    return DrawOver(level, fill, [&] {
+      EXPECT_EQ(device->draw_primitive_up(4, uint32_t(scene.size() / 3), scene.data(), sizeof(V)), sd::ok);
+    });
+  }
+  // A rectangle drawn as strips across first, down first, and wound the
+  // other way.
+  void RectangleStrips(float x0, float y0, float x1, float y1, uint32_t colour, float u0, float v0, float u1,
+                       float v1) {
+    const V tl = TL(x0, y0, colour, u0, v0), tr = TL(x1, y0, colour, u1, v0);
+    const V bl = TL(x0, y1, colour, u0, v1), br = TL(x1, y1, colour, u1, v1);
+    for (const auto& strip : {std::array<V, 4>{tl, tr, bl, br}, std::array<V, 4>{tl, bl, tr, br},
+                              std::array<V, 4>{tr, tl, br, bl}})
+      EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
   }
   // The scene drawn on the general stages only, then with the span path allowed.
   std::pair<std::pair<std::vector<uint8_t>, int64_t>, std::pair<std::vector<uint8_t>, int64_t>> DrawGeneralThenSpan(
@@ -1028,22 +1044,9 @@ TEST_F(SpanPath, StripRectanglesMatchTheGeneralPath) {
         sd::Surface* level = Apply(c);
         if (texture == 2 && blend >= 3) device->set_texture(0, RandomTexture(sd::fmt::r5g6b5));
         auto draw = [&](uint32_t fill) {
-          std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
-          uint32_t x = fill;
-          for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
-          std::memcpy(level->bits(), bytes.data(), bytes.size());
-          const int64_t before = sd::counters().pixels_drawn;
-          for (const Quad& q : quads) {
-            const V tl = TL(q.x0, q.y0, colour, q.u0, q.v0), tr = TL(q.x1, q.y0, colour, q.u1, q.v0);
-            const V bl = TL(q.x0, q.y1, colour, q.u0, q.v1), br = TL(q.x1, q.y1, colour, q.u1, q.v1);
-            // Across first, down first, and wound the other way.
-            for (const auto& strip : {std::vector<V>{tl, tr, bl, br}, std::vector<V>{tl, bl, tr, br},
-                                      std::vector<V>{tr, tl, br, bl}}) {
-              EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
-            }
-          }
-          std::memcpy(bytes.data(), level->bits(), bytes.size());
-          return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+          return DrawOver(level, fill, [&] {
+            for (const Quad& q : quads) RectangleStrips(q.x0, q.y0, q.x1, q.y1, colour, q.u0, q.v0, q.u1, q.v1);
+          });
         };
         for (const uint32_t cull : {1u, 3u}) {
           device->set_render_state(22, cull);
@@ -1300,15 +1303,10 @@ TEST_F(SpanPath, FilteredSpritesAcrossTheirEdgesMatchTheGeneralPath) {
                                            corner(1, 1, hi, hi)});
           }
           auto draw = [&](uint32_t fill) {
-            std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
-            uint32_t x = fill;
-            for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
-            std::memcpy(level->bits(), bytes.data(), bytes.size());
-            const int64_t before = sd::counters().pixels_drawn;
-            for (size_t k = 0; k < sprites.size(); k += 4)
-              EXPECT_EQ(device->draw_primitive_up(5, 2, &sprites[k], sizeof(V)), sd::ok);
-            std::memcpy(bytes.data(), level->bits(), bytes.size());
-            return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+            return DrawOver(level, fill, [&] {
+              for (size_t k = 0; k < sprites.size(); k += 4)
+                EXPECT_EQ(device->draw_primitive_up(5, 2, &sprites[k], sizeof(V)), sd::ok);
+            });
           };
           EXPECT_GT(ExpectTheGeneralPathsPixels(draw, 5), 0);
           device->set_render_target(0, target);
@@ -1388,32 +1386,20 @@ TEST_F(SpanPath, FilteredRectanglesAtAnyPositionMatchTheGeneralPath) {
       ASSERT_EQ(device->set_scissor_rect(sd::Rect{7, 5, 83, 61}), sd::ok);
       device->set_render_state(22, c.cull);
       auto draw = [&](uint32_t fill) {
-        std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
-        uint32_t x = fill;
-        for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
-        std::memcpy(level->bits(), bytes.data(), bytes.size());
-        const int64_t before = sd::counters().pixels_drawn;
-        for (const Rectangle& q : rectangles) {
-          const V tl = TL(q.x0, q.y0, colour, q.u0, q.v0), tr = TL(q.x1, q.y0, colour, q.u1, q.v0);
-          const V bl = TL(q.x0, q.y1, colour, q.u0, q.v1), br = TL(q.x1, q.y1, colour, q.u1, q.v1);
-          // Across first, down first, and wound the other way.
-          for (const auto& strip : {std::array<V, 4>{tl, tr, bl, br}, std::array<V, 4>{tl, bl, tr, br},
-                                    std::array<V, 4>{tr, tl, br, bl}})
+        return DrawOver(level, fill, [&] {
+          for (const Rectangle& q : rectangles) RectangleStrips(q.x0, q.y0, q.x1, q.y1, colour, q.u0, q.v0, q.u1, q.v1);
+          // Strips folded onto themselves, their second triangle inside the
+          // first (its pixels drawn twice) or reaching beyond it, texel
+          // coordinates still along the axes.
+          for (const auto& fold : {std::array<float, 8>{8, 8, 40, 8, 8, 40, 16, 16},
+                                   std::array<float, 8>{50, 4, 82, 4, 50, 36, 86, 20}}) {
+            const std::array<V, 4> strip = {
+                TL(fold[0], fold[1], colour, 0, 0), TL(fold[2], fold[3], colour, 1, 0),
+                TL(fold[4], fold[5], colour, 0, 1),
+                TL(fold[6], fold[7], colour, (fold[6] - fold[0]) / 32, (fold[7] - fold[1]) / 32)};
             EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
-        }
-        // Strips folded onto themselves, their second triangle inside the
-        // first (its pixels drawn twice) or reaching beyond it, texel
-        // coordinates still along the axes.
-        for (const auto& fold : {std::array<float, 8>{8, 8, 40, 8, 8, 40, 16, 16},
-                                 std::array<float, 8>{50, 4, 82, 4, 50, 36, 86, 20}}) {
-          const std::array<V, 4> strip = {
-              TL(fold[0], fold[1], colour, 0, 0), TL(fold[2], fold[3], colour, 1, 0),
-              TL(fold[4], fold[5], colour, 0, 1),
-              TL(fold[6], fold[7], colour, (fold[6] - fold[0]) / 32, (fold[7] - fold[1]) / 32)};
-          EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
-        }
-        std::memcpy(bytes.data(), level->bits(), bytes.size());
-        return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+          }
+        });
       };
       EXPECT_GT(ExpectTheGeneralPathsPixels(draw, colour), 0);
       device->set_render_state(174, 0);
