@@ -1840,27 +1840,38 @@ bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
     for (int i = 0; i < rows; ++i) {
       int w;
       const int r = Sampler::filter_at(float((pv[0] + pv[1] * x0 + pv[2] * (y0 + i)) * inv[k]), t.height, w);
-      down[size_t(i)] = RowTap{Sampler::address(r, t.height, t.address_v), Sampler::address(r + 1, t.height, t.address_v), w};
+      down[size_t(i)] =
+          RowTap{Sampler::address(r, t.height, t.address_v), Sampler::address(r + 1, t.height, t.address_v), w};
     }
   }
   for (std::vector<uint32_t>* v : {&scratch.upper, &scratch.lower}) v->resize(size_t(t.width) + 1);
   scratch.texels.resize(size_t(columns) + 3);
   uint32_t* texels = scratch.texels.data();
   // Texture row r as 32-bit texels followed by the texel address n reads,
-  // in place or in out.
-  auto texture_row = [&](int r, std::vector<uint32_t>& out) -> const uint32_t* {
+  // in place, or widened into the upper or lower buffer (slot 0 or 1) unless
+  // either holds it already.
+  int widened[2] = {-1, -1};
+  auto texture_row = [&](int r, int slot) -> const uint32_t* {
     const uint8_t* p = t.bits + size_t(r) * t.pitch;
     if (in_place) return reinterpret_cast<const uint32_t*>(p);
-    source_row(p, t.format, t.bpp, t.width, out.data(), t.palette);
+    std::vector<uint32_t>* buffers[2] = {&scratch.upper, &scratch.lower};
+    for (int k = 0; k < 2; ++k)
+      if (widened[k] == r) return buffers[k]->data();
+    uint32_t* out = buffers[slot]->data();
+    source_row(p, t.format, t.bpp, t.width, out, t.palette);
     out[size_t(t.width)] = out[size_t(Sampler::address(t.width, t.width, t.address_u))];
-    return out.data();
+    widened[slot] = r;
+    return out;
   };
   const bool avx2 = s.simd == Simd::avx2;
   // The filtered texels of pixels lo to hi of row y from triangle k's taps.
   auto filter = [&](int k, int y, int lo, int hi) {
     const int set = set_of(k);
     const RowTap& down = scratch.rows[set][size_t(y - y0)];
-    const uint32_t *upper = texture_row(down.first, scratch.upper), *lower = texture_row(down.second, scratch.lower);
+    // The upper row where it keeps the lower one, then the lower one into
+    // the other buffer.
+    const uint32_t* upper = texture_row(down.first, widened[0] == down.second ? 1 : 0);
+    const uint32_t* lower = texture_row(down.second, upper == scratch.upper.data() ? 1 : 0);
     const Tap* taps = scratch.taps[set].data() + (lo - x0);
     uint32_t* out = texels + (lo - x0);
     const int n = hi - lo + 1;
