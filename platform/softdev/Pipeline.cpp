@@ -1619,313 +1619,8 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
   return true;
 }
 
-// The stretch's vector form. Each destination column (and row) takes its
-// texel pair and weights once, by the sampler's own arithmetic; a pair the
-// clamp folds onto one texel gets the weights (256, 0), which gives the same
-// sums. The filter is then two passes of exact integer sums: each needed
-// source row mixed across (a (256 - wx) + b wx, at most 65280), then two such
-// rows mixed down and rounded as Sampler::sample rounds.
-struct Tap {
-  int at;      // first texel of the pair, inside the source
-  int w0, w1;  // weights of at and at + 1
-};
-
-Tap linear_tap(int i, int n_dst, int n_src) {
-  int w;
-  const int k = Sampler::filter_at(float((i + 0.5) / n_dst), n_src, w);
-  if (k < 0) return Tap{0, 256, 0};
-  if (k >= n_src - 1) return Tap{n_src - 1, 256, 0};
-  return Tap{k, 256 - w, w};
-}
-
-int point_tap(int i, int n_dst, int n_src) {
-  const int k = Sampler::point_at(float((i + 0.5) / n_dst), n_src);
-  return k < 0 ? 0 : k >= n_src ? n_src - 1 : k;
-}
-
-// One source row as 32-bit texels the way read_pixel gives them, with the
-// last texel repeated once after the row.
-void source_row(const uint8_t* p, uint32_t format, int bpp, int n, uint32_t* out,
-                const std::vector<PaletteEntry>* palette = nullptr) {
-  if (format == fmt::a8r8g8b8) {
-    std::memcpy(out, p, size_t(n) * 4);
-  } else if (format == fmt::x8r8g8b8) {
-    for (int i = 0; i < n; ++i) {
-      uint32_t v;
-      std::memcpy(&v, p + size_t(i) * 4, 4);
-      out[i] = v | 0xFF000000u;
-    }
-  } else {
-    for (int i = 0; i < n; ++i) out[i] = read_pixel(p + size_t(i) * bpp, format, palette);
-  }
-  out[n] = out[n - 1];
-}
-
-#if defined(__x86_64__)
-// A row mixed across: four 16-bit sums a pixel, each with its top bit
-// flipped (the sum less 32768, as a signed lane) for the mix down.
-// weights holds w0 four times then w1 four times for each pixel.
-void mix_across(const uint32_t* src, const Tap* taps, const uint16_t* weights, int n, uint16_t* out) {
-  const __m128i zero = _mm_setzero_si128(), flip = _mm_set1_epi16(int16_t(0x8000));
-  int x = 0;
-  for (; x + 2 <= n; x += 2) {
-    __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x].at)), zero);
-    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x + 1].at)), zero);
-    a = _mm_mullo_epi16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + size_t(x) * 8)));
-    b = _mm_mullo_epi16(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + size_t(x) * 8 + 8)));
-    const __m128i t = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_xor_si128(t, flip));
-  }
-  for (; x < n; ++x) {
-    const uint32_t a = src[taps[x].at], b = src[taps[x].at + 1];
-    for (int c = 0; c < 4; ++c)
-      out[size_t(x) * 4 + c] =
-          uint16_t(((a >> (8 * c) & 0xFF) * taps[x].w0 + (b >> (8 * c) & 0xFF) * taps[x].w1) ^ 0x8000);
-  }
-}
-
-// Two mixed rows mixed down with weights w0 and w1 (w0 + w1 = 256):
-// (s0 w0 + s1 w1 + 32768) >> 16 per channel, into 32-bit pixels. The lanes
-// hold s - 32768, so the sum comes out 32768 x 256 short.
-void mix_down(const uint16_t* h0, const uint16_t* h1, int w0, int w1, int n, uint32_t* out) {
-  const __m128i w = _mm_set1_epi32(int32_t(uint32_t(uint16_t(w0)) | uint32_t(w1) << 16));
-  const __m128i bias = _mm_set1_epi32(32768 * 256 + 32768);
-  auto two = [&](const uint16_t* a, const uint16_t* b) {
-    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s0, s1), w), bias), 16);
-    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s0, s1), w), bias), 16);
-    return _mm_packs_epi32(lo, hi);
-  };
-  int x = 0;
-  for (; x + 4 <= n; x += 4) {
-    const __m128i p = two(h0 + size_t(x) * 4, h1 + size_t(x) * 4);
-    const __m128i q = two(h0 + size_t(x) * 4 + 8, h1 + size_t(x) * 4 + 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(p, q));
-  }
-  for (; x < n; ++x) {
-    uint32_t c = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int s0 = h0[size_t(x) * 4 + k] ^ 0x8000, s1 = h1[size_t(x) * 4 + k] ^ 0x8000;
-      c |= uint32_t((s0 * w0 + s1 * w1 + (1 << 15)) >> 16) << (8 * k);
-    }
-    out[x] = c;
-  }
-}
-#endif
-
-// The filter's pair along an axis of n texels at coordinate c, under an
-// address mode, as a Tap on a row of the n texels followed by the texel
-// address n reads: Sampler::sample mixes texels first and second with
-// weights 256 - w and w. Pairs the address mode folds onto one texel, or
-// takes backwards (mirror), are the same sums read forwards, the last
-// texel alone as the second of the pair before it; wrap takes texel n - 1
-// and the one after the row.
-Tap filter_tap(float c, int n, uint32_t mode) {
-  int w;
-  const int k = Sampler::filter_at(c, n, w);
-  const int first = Sampler::address(k, n, mode), second = Sampler::address(k + 1, n, mode);
-  if (second == first) return first == n - 1 && n > 1 ? Tap{first - 1, 0, 256} : Tap{first, 256, 0};
-  if (second == first - 1) return Tap{second, w, 256 - w};
-  return Tap{first, 256 - w, w};  // second is first + 1, or the texel after the row
-}
-
-#if defined(__x86_64__)
-// n filtered texels from two rows of 32-bit texels (upper, lower), each
-// followed by the texel after the row, mixed across by taps and down by
-// (256 - wy, wy), four a step with bilinear4; out has room for n rounded up
-// to four, and taps holds as many (the extra ones inside the rows).
-__attribute__((target("avx2"))) void filter_row_avx2(const uint32_t* upper, const uint32_t* lower, const Tap* taps,
-                                                    int wy, int n, uint32_t* out) {
-  const __m128i down = _mm_set1_epi32(wy);
-  for (int i = 0; i < n; i += 4) {
-    const Tap* k = taps + i;
-    auto pairs = [k](const uint32_t* row, __m128i& first, __m128i& second) {
-      const __m128i p01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[0].at)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[1].at)));
-      const __m128i p23 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[2].at)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[3].at)));
-      first = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(2, 0, 2, 0)));
-      second = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(3, 1, 3, 1)));
-    };
-    __m128i c00, c10, c01, c11;
-    pairs(upper, c00, c10);
-    pairs(lower, c01, c11);
-    const __m128i across = _mm_setr_epi32(k[0].w1, k[1].w1, k[2].w1, k[3].w1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bilinear4(c00, c10, c01, c11, across, down));
-  }
-}
-#endif
-
-// A row's filter down: its two texture rows as addressed, and the second's
-// weight out of 256.
-struct RowTap {
-  int first, second, weight;
-};
-
-// What a strip's filtered fill keeps between draws, grown as needed.
-struct StripScratch {
-  std::vector<Tap> taps[2];  // a set's columns'
-  std::vector<RowTap> rows[2];
-  std::vector<uint32_t> upper, lower, texels;
-};
-
-// A strip of two triangles with one filtered texture whose texel coordinates
-// run along the axes, u with x alone and v with y alone over a level plane
-// of 1/w, as an axis-aligned rectangle's do at any position. Each triangle
-// covers the pixels it covers when filled alone (off the 1/256 grid the
-// diagonal's pixels may fall in both or neither), and its columns and rows
-// take their filter taps once, from the coordinates its planes give, by the
-// sampler's own arithmetic and address modes: every pixel mixes the texels
-// Sampler::sample mixes, with its weights and arithmetic. A row's pieces
-// from the two triangles are blended as one span where they meet without
-// sharing a pixel. False, with nothing drawn, for any other strip: its
-// triangles are then filled one by one.
-bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
-  const Sampler& t = s.tex[0];
-  if (!s.fast || s.fast_source == 0 || !t.bits || t.uniform || !t.linear || !alike(q)) return false;
-  // The strip's triangles as it draws them: (q0, q1, q2) and (q2, q1, q3).
-  TriangleScan scan[2];
-  bool covers[2];
-  double plane[2][attribute_count + 1][3];
-  double inv[2] = {0, 0};
-  const int u_at = 4 + 2 * s.coord_set[0];
-  int x0 = s.right, x1 = s.left - 1, y0 = s.bottom, y1 = s.top - 1;
-  for (int k = 0; k < 2; ++k) {
-    covers[k] = scan[k].start(s, q[k == 0 ? 0 : 2], q[1], q[k == 0 ? 2 : 3]);
-    if (!covers[k]) continue;
-    const TriangleScan& c = scan[k];
-    triangle_planes(c.v, c.e, c.area, true, plane[k], 3u << u_at);
-    const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1], *pw = plane[k][attribute_count];
-    if (pu[2] != 0 || pv[1] != 0 || pw[1] != 0 || pw[2] != 0 || !(pw[0] != 0)) return false;
-    inv[k] = 1.0 / pw[0];
-    // Coordinates far inside what a float and an int hold: none is not a
-    // number, which the sampler reads otherwise.
-    const double reach_x = std::max(std::abs(c.xa), std::abs(c.xb)), reach_y = std::max(std::abs(c.y0), std::abs(c.y1));
-    const double reach = std::max((std::fabs(pu[0]) + std::fabs(pu[1]) * reach_x) * t.width,
-                                  (std::fabs(pv[0]) + std::fabs(pv[2]) * reach_y) * t.height) *
-                         std::fabs(inv[k]);
-    if (!(reach < 0x1p30)) return false;
-    x0 = std::min(x0, c.xa);
-    x1 = std::max(x1, c.xb);
-    y0 = std::min(y0, c.y0);
-    y1 = std::max(y1, c.y1);
-  }
-  if (!covers[0] && !covers[1]) return true;
-  // The second triangle takes the first's taps when its planes are the
-  // same (as they most often are).
-  const bool shared = covers[0] && covers[1] && inv[0] == inv[1] &&
-                      std::memcmp(plane[0][u_at], plane[1][u_at], sizeof(double) * 6) == 0;
-  auto set_of = [&](int k) { return shared ? 0 : k; };
-  // Each column's taps across and each row's down, the coordinates taken
-  // as the span path takes them (the terms of the other axis are zeros). A
-  // 32-bit texture whose taps across all lie inside its rows is read in
-  // place.
-  static thread_local StripScratch scratch;
-  const int columns = x1 - x0 + 1, rows = y1 - y0 + 1;
-  bool in_place = t.format == fmt::a8r8g8b8;
-  for (int k = 0; k < 2; ++k) {
-    if (!covers[k] || set_of(k) != k) continue;
-    const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1];
-    std::vector<Tap>& taps = scratch.taps[k];
-    taps.resize(size_t(columns) + 3);
-    for (int i = 0; i < columns; ++i) {
-      const Tap tap = filter_tap(float((pu[0] + pu[1] * (x0 + i) + pu[2] * y0) * inv[k]), t.width, t.address_u);
-      in_place = in_place && tap.at + 1 < t.width;
-      taps[size_t(i)] = tap;
-    }
-    for (int i = columns; i < columns + 3; ++i) taps[size_t(i)] = Tap{0, 256, 0};
-    std::vector<RowTap>& down = scratch.rows[k];
-    down.resize(size_t(rows));
-    for (int i = 0; i < rows; ++i) {
-      int w;
-      const int r = Sampler::filter_at(float((pv[0] + pv[1] * x0 + pv[2] * (y0 + i)) * inv[k]), t.height, w);
-      down[size_t(i)] =
-          RowTap{Sampler::address(r, t.height, t.address_v), Sampler::address(r + 1, t.height, t.address_v), w};
-    }
-  }
-  for (std::vector<uint32_t>* v : {&scratch.upper, &scratch.lower}) v->resize(size_t(t.width) + 1);
-  scratch.texels.resize(size_t(columns) + 3);
-  uint32_t* texels = scratch.texels.data();
-  // Texture row r as 32-bit texels followed by the texel address n reads,
-  // in place, or widened into the upper or lower buffer (slot 0 or 1) unless
-  // either holds it already.
-  int widened[2] = {-1, -1};
-  auto texture_row = [&](int r, int slot) -> const uint32_t* {
-    const uint8_t* p = t.bits + size_t(r) * t.pitch;
-    if (in_place) return reinterpret_cast<const uint32_t*>(p);
-    std::vector<uint32_t>* buffers[2] = {&scratch.upper, &scratch.lower};
-    for (int k = 0; k < 2; ++k)
-      if (widened[k] == r) return buffers[k]->data();
-    uint32_t* out = buffers[slot]->data();
-    source_row(p, t.format, t.bpp, t.width, out, t.palette);
-    out[size_t(t.width)] = out[size_t(Sampler::address(t.width, t.width, t.address_u))];
-    widened[slot] = r;
-    return out;
-  };
-  const bool avx2 = s.simd == Simd::avx2;
-  // The filtered texels of pixels lo to hi of row y from triangle k's taps.
-  auto filter = [&](int k, int y, int lo, int hi) {
-    const int set = set_of(k);
-    const RowTap& down = scratch.rows[set][size_t(y - y0)];
-    // The upper row where it keeps the lower one, then the lower one into
-    // the other buffer.
-    const uint32_t* upper = texture_row(down.first, widened[0] == down.second ? 1 : 0);
-    const uint32_t* lower = texture_row(down.second, upper == scratch.upper.data() ? 1 : 0);
-    const Tap* taps = scratch.taps[set].data() + (lo - x0);
-    uint32_t* out = texels + (lo - x0);
-    const int n = hi - lo + 1;
-#if defined(__x86_64__)
-    if (avx2) {
-      filter_row_avx2(upper, lower, taps, down.weight, n, out);
-      return;
-    }
-#endif
-    for (int i = 0; i < n; ++i)
-      out[i] = Sampler::mix(upper[taps[i].at], upper[taps[i].at + 1], lower[taps[i].at], lower[taps[i].at + 1],
-                            taps[i].w1, down.weight);
-  };
-  const Argb colour{clamp255(int(q[0].a + 0.5f)), clamp255(int(q[0].r + 0.5f)), clamp255(int(q[0].g + 0.5f)),
-                    clamp255(int(q[0].b + 0.5f))};
-  const bool tint = s.fast_source != 2 &&
-                    !(colour.a == 255 && colour.r == 255 && colour.g == 255 && colour.b == 255);
-  const bool opaque_target = s.format == fmt::x8r8g8b8;
-  const bool test = s.alpha_test && s.alpha_func == 5;
-  auto blend = [&](int y, int lo, int hi) {
-    blend_texels(s, s.target + size_t(y) * s.pitch, lo, y, texels + (lo - x0), hi - lo + 1, opaque_target, test,
-                 tint ? &colour : nullptr);
-  };
-  for (int y = y0; y <= y1; ++y) {
-    int lo[2] = {0, 0}, hi[2] = {-1, -1};
-    for (int k = 0; k < 2; ++k)
-      if (covers[k] && y >= scan[k].y0 && y <= scan[k].y1) scan[k].row(y, lo[k], hi[k]);
-    const bool both = lo[0] <= hi[0] && lo[1] <= hi[1];
-    if (both && (hi[0] < lo[1] || hi[1] < lo[0])) {
-      // Pieces apart: their texels side by side, one span where they meet.
-      const int from = std::min(lo[0], lo[1]), to = std::max(hi[0], hi[1]);
-      if (shared) {
-        filter(0, y, from, to);
-      } else {
-        filter(0, y, lo[0], hi[0]);
-        filter(1, y, lo[1], hi[1]);
-      }
-      if (hi[0] + 1 == lo[1] || hi[1] + 1 == lo[0]) {
-        blend(y, from, to);
-      } else {
-        blend(y, lo[0], hi[0]);
-        blend(y, lo[1], hi[1]);
-      }
-      continue;
-    }
-    // Otherwise each piece by itself, the first triangle's first.
-    for (int k = 0; k < 2; ++k) {
-      if (lo[k] > hi[k]) continue;
-      filter(k, y, lo[k], hi[k]);
-      blend(y, lo[k], hi[k]);
-    }
-  }
-  return true;
-}
+// Defined below, beside the stretch whose taps it shares.
+bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]);
 
 void draw_line(DrawSetup& s, const ScreenVertex& p, const ScreenVertex& q) {
   if (!finite(p.x) || !finite(p.y) || !finite(q.x) || !finite(q.y)) return;
@@ -2255,6 +1950,314 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
 }
 
 namespace {
+
+// The stretch's vector form. Each destination column (and row) takes its
+// texel pair and weights once, by the sampler's own arithmetic; a pair the
+// clamp folds onto one texel gets the weights (256, 0), which gives the same
+// sums. The filter is then two passes of exact integer sums: each needed
+// source row mixed across (a (256 - wx) + b wx, at most 65280), then two such
+// rows mixed down and rounded as Sampler::sample rounds.
+struct Tap {
+  int at;      // first texel of the pair, inside the source
+  int w0, w1;  // weights of at and at + 1
+};
+
+Tap linear_tap(int i, int n_dst, int n_src) {
+  int w;
+  const int k = Sampler::filter_at(float((i + 0.5) / n_dst), n_src, w);
+  if (k < 0) return Tap{0, 256, 0};
+  if (k >= n_src - 1) return Tap{n_src - 1, 256, 0};
+  return Tap{k, 256 - w, w};
+}
+
+int point_tap(int i, int n_dst, int n_src) {
+  const int k = Sampler::point_at(float((i + 0.5) / n_dst), n_src);
+  return k < 0 ? 0 : k >= n_src ? n_src - 1 : k;
+}
+
+// One source row as 32-bit texels the way read_pixel gives them, with the
+// last texel repeated once after the row.
+void source_row(const uint8_t* p, uint32_t format, int bpp, int n, uint32_t* out,
+                const std::vector<PaletteEntry>* palette = nullptr) {
+  if (format == fmt::a8r8g8b8) {
+    std::memcpy(out, p, size_t(n) * 4);
+  } else if (format == fmt::x8r8g8b8) {
+    for (int i = 0; i < n; ++i) {
+      uint32_t v;
+      std::memcpy(&v, p + size_t(i) * 4, 4);
+      out[i] = v | 0xFF000000u;
+    }
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = read_pixel(p + size_t(i) * bpp, format, palette);
+  }
+  out[n] = out[n - 1];
+}
+
+#if defined(__x86_64__)
+// A row mixed across: four 16-bit sums a pixel, each with its top bit
+// flipped (the sum less 32768, as a signed lane) for the mix down.
+// weights holds w0 four times then w1 four times for each pixel.
+void mix_across(const uint32_t* src, const Tap* taps, const uint16_t* weights, int n, uint16_t* out) {
+  const __m128i zero = _mm_setzero_si128(), flip = _mm_set1_epi16(int16_t(0x8000));
+  int x = 0;
+  for (; x + 2 <= n; x += 2) {
+    __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x].at)), zero);
+    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x + 1].at)), zero);
+    a = _mm_mullo_epi16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + size_t(x) * 8)));
+    b = _mm_mullo_epi16(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + size_t(x) * 8 + 8)));
+    const __m128i t = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_xor_si128(t, flip));
+  }
+  for (; x < n; ++x) {
+    const uint32_t a = src[taps[x].at], b = src[taps[x].at + 1];
+    for (int c = 0; c < 4; ++c)
+      out[size_t(x) * 4 + c] =
+          uint16_t(((a >> (8 * c) & 0xFF) * taps[x].w0 + (b >> (8 * c) & 0xFF) * taps[x].w1) ^ 0x8000);
+  }
+}
+
+// Two mixed rows mixed down with weights w0 and w1 (w0 + w1 = 256):
+// (s0 w0 + s1 w1 + 32768) >> 16 per channel, into 32-bit pixels. The lanes
+// hold s - 32768, so the sum comes out 32768 x 256 short.
+void mix_down(const uint16_t* h0, const uint16_t* h1, int w0, int w1, int n, uint32_t* out) {
+  const __m128i w = _mm_set1_epi32(int32_t(uint32_t(uint16_t(w0)) | uint32_t(w1) << 16));
+  const __m128i bias = _mm_set1_epi32(32768 * 256 + 32768);
+  auto two = [&](const uint16_t* a, const uint16_t* b) {
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s0, s1), w), bias), 16);
+    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s0, s1), w), bias), 16);
+    return _mm_packs_epi32(lo, hi);
+  };
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const __m128i p = two(h0 + size_t(x) * 4, h1 + size_t(x) * 4);
+    const __m128i q = two(h0 + size_t(x) * 4 + 8, h1 + size_t(x) * 4 + 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(p, q));
+  }
+  for (; x < n; ++x) {
+    uint32_t c = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int s0 = h0[size_t(x) * 4 + k] ^ 0x8000, s1 = h1[size_t(x) * 4 + k] ^ 0x8000;
+      c |= uint32_t((s0 * w0 + s1 * w1 + (1 << 15)) >> 16) << (8 * k);
+    }
+    out[x] = c;
+  }
+}
+#endif
+
+// The filter's pair along an axis of n texels at coordinate c, under an
+// address mode, as a Tap on a row of the n texels followed by the texel
+// address n reads: Sampler::sample mixes texels first and second with
+// weights 256 - w and w. Pairs the address mode folds onto one texel, or
+// takes backwards (mirror), are the same sums read forwards, the last
+// texel alone as the second of the pair before it; wrap takes texel n - 1
+// and the one after the row.
+Tap filter_tap(float c, int n, uint32_t mode) {
+  int w;
+  const int k = Sampler::filter_at(c, n, w);
+  const int first = Sampler::address(k, n, mode), second = Sampler::address(k + 1, n, mode);
+  if (second == first) return first == n - 1 && n > 1 ? Tap{first - 1, 0, 256} : Tap{first, 256, 0};
+  if (second == first - 1) return Tap{second, w, 256 - w};
+  return Tap{first, 256 - w, w};  // second is first + 1, or the texel after the row
+}
+
+#if defined(__x86_64__)
+// n filtered texels from two rows of 32-bit texels (upper, lower), each
+// followed by the texel after the row, mixed across by taps and down by
+// (256 - wy, wy), four a step with bilinear4; out has room for n rounded up
+// to four, and taps holds as many (the extra ones inside the rows).
+__attribute__((target("avx2"))) void filter_row_avx2(const uint32_t* upper, const uint32_t* lower, const Tap* taps,
+                                                    int wy, int n, uint32_t* out) {
+  const __m128i down = _mm_set1_epi32(wy);
+  for (int i = 0; i < n; i += 4) {
+    const Tap* k = taps + i;
+    auto pairs = [k](const uint32_t* row, __m128i& first, __m128i& second) {
+      const __m128i p01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[0].at)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[1].at)));
+      const __m128i p23 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[2].at)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[3].at)));
+      first = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(2, 0, 2, 0)));
+      second = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    __m128i c00, c10, c01, c11;
+    pairs(upper, c00, c10);
+    pairs(lower, c01, c11);
+    const __m128i across = _mm_setr_epi32(k[0].w1, k[1].w1, k[2].w1, k[3].w1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bilinear4(c00, c10, c01, c11, across, down));
+  }
+}
+#endif
+
+// A row's filter down: its two texture rows as addressed, and the second's
+// weight out of 256.
+struct RowTap {
+  int first, second, weight;
+};
+
+// What a strip's filtered fill keeps between draws, grown as needed.
+struct StripScratch {
+  std::vector<Tap> taps[2];  // a set's columns'
+  std::vector<RowTap> rows[2];
+  std::vector<uint32_t> upper, lower, texels;
+};
+
+// A strip of two triangles with one filtered texture whose texel coordinates
+// run along the axes, u with x alone and v with y alone over a level plane
+// of 1/w, as an axis-aligned rectangle's do at any position. Each triangle
+// covers the pixels it covers when filled alone (off the 1/256 grid the
+// diagonal's pixels may fall in both or neither), and its columns and rows
+// take their filter taps once, from the coordinates its planes give, by the
+// sampler's own arithmetic and address modes: every pixel mixes the texels
+// Sampler::sample mixes, with its weights and arithmetic. A row's pieces
+// from the two triangles are blended as one span where they meet without
+// sharing a pixel. False, with nothing drawn, for any other strip: its
+// triangles are then filled one by one.
+bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
+  const Sampler& t = s.tex[0];
+  if (!s.fast || s.fast_source == 0 || !t.bits || t.uniform || !t.linear || !alike(q)) return false;
+  // The strip's triangles as it draws them: (q0, q1, q2) and (q2, q1, q3).
+  TriangleScan scan[2];
+  bool covers[2];
+  double plane[2][attribute_count + 1][3];
+  double inv[2] = {0, 0};
+  const int u_at = 4 + 2 * s.coord_set[0];
+  int x0 = s.right, x1 = s.left - 1, y0 = s.bottom, y1 = s.top - 1;
+  for (int k = 0; k < 2; ++k) {
+    covers[k] = scan[k].start(s, q[k == 0 ? 0 : 2], q[1], q[k == 0 ? 2 : 3]);
+    if (!covers[k]) continue;
+    const TriangleScan& c = scan[k];
+    triangle_planes(c.v, c.e, c.area, true, plane[k], 3u << u_at);
+    const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1], *pw = plane[k][attribute_count];
+    if (pu[2] != 0 || pv[1] != 0 || pw[1] != 0 || pw[2] != 0 || !(pw[0] != 0)) return false;
+    inv[k] = 1.0 / pw[0];
+    // Coordinates far inside what a float and an int hold: none is not a
+    // number, which the sampler reads otherwise.
+    const double reach_x = std::max(std::abs(c.xa), std::abs(c.xb)), reach_y = std::max(std::abs(c.y0), std::abs(c.y1));
+    const double reach = std::max((std::fabs(pu[0]) + std::fabs(pu[1]) * reach_x) * t.width,
+                                  (std::fabs(pv[0]) + std::fabs(pv[2]) * reach_y) * t.height) *
+                         std::fabs(inv[k]);
+    if (!(reach < 0x1p30)) return false;
+    x0 = std::min(x0, c.xa);
+    x1 = std::max(x1, c.xb);
+    y0 = std::min(y0, c.y0);
+    y1 = std::max(y1, c.y1);
+  }
+  if (!covers[0] && !covers[1]) return true;
+  // The second triangle takes the first's taps when its planes are the
+  // same (as they most often are).
+  const bool shared = covers[0] && covers[1] && inv[0] == inv[1] &&
+                      std::memcmp(plane[0][u_at], plane[1][u_at], sizeof(double) * 6) == 0;
+  auto set_of = [&](int k) { return shared ? 0 : k; };
+  // Each column's taps across and each row's down, the coordinates taken
+  // as the span path takes them (the terms of the other axis are zeros). A
+  // 32-bit texture whose taps across all lie inside its rows is read in
+  // place.
+  static thread_local StripScratch scratch;
+  const int columns = x1 - x0 + 1, rows = y1 - y0 + 1;
+  bool in_place = t.format == fmt::a8r8g8b8;
+  for (int k = 0; k < 2; ++k) {
+    if (!covers[k] || set_of(k) != k) continue;
+    const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1];
+    std::vector<Tap>& taps = scratch.taps[k];
+    taps.resize(size_t(columns) + 3);
+    for (int i = 0; i < columns; ++i) {
+      const Tap tap = filter_tap(float((pu[0] + pu[1] * (x0 + i) + pu[2] * y0) * inv[k]), t.width, t.address_u);
+      in_place = in_place && tap.at + 1 < t.width;
+      taps[size_t(i)] = tap;
+    }
+    for (int i = columns; i < columns + 3; ++i) taps[size_t(i)] = Tap{0, 256, 0};
+    std::vector<RowTap>& down = scratch.rows[k];
+    down.resize(size_t(rows));
+    for (int i = 0; i < rows; ++i) {
+      int w;
+      const int r = Sampler::filter_at(float((pv[0] + pv[1] * x0 + pv[2] * (y0 + i)) * inv[k]), t.height, w);
+      down[size_t(i)] =
+          RowTap{Sampler::address(r, t.height, t.address_v), Sampler::address(r + 1, t.height, t.address_v), w};
+    }
+  }
+  for (std::vector<uint32_t>* v : {&scratch.upper, &scratch.lower}) v->resize(size_t(t.width) + 1);
+  scratch.texels.resize(size_t(columns) + 3);
+  uint32_t* texels = scratch.texels.data();
+  // Texture row r as 32-bit texels followed by the texel address n reads,
+  // in place, or widened into the upper or lower buffer (slot 0 or 1) unless
+  // either holds it already.
+  int widened[2] = {-1, -1};
+  auto texture_row = [&](int r, int slot) -> const uint32_t* {
+    const uint8_t* p = t.bits + size_t(r) * t.pitch;
+    if (in_place) return reinterpret_cast<const uint32_t*>(p);
+    std::vector<uint32_t>* buffers[2] = {&scratch.upper, &scratch.lower};
+    for (int k = 0; k < 2; ++k)
+      if (widened[k] == r) return buffers[k]->data();
+    uint32_t* out = buffers[slot]->data();
+    source_row(p, t.format, t.bpp, t.width, out, t.palette);
+    out[size_t(t.width)] = out[size_t(Sampler::address(t.width, t.width, t.address_u))];
+    widened[slot] = r;
+    return out;
+  };
+  const bool avx2 = s.simd == Simd::avx2;
+  // The filtered texels of pixels lo to hi of row y from triangle k's taps.
+  auto filter = [&](int k, int y, int lo, int hi) {
+    const int set = set_of(k);
+    const RowTap& down = scratch.rows[set][size_t(y - y0)];
+    // The upper row where it keeps the lower one, then the lower one into
+    // the other buffer.
+    const uint32_t* upper = texture_row(down.first, widened[0] == down.second ? 1 : 0);
+    const uint32_t* lower = texture_row(down.second, upper == scratch.upper.data() ? 1 : 0);
+    const Tap* taps = scratch.taps[set].data() + (lo - x0);
+    uint32_t* out = texels + (lo - x0);
+    const int n = hi - lo + 1;
+#if defined(__x86_64__)
+    if (avx2) {
+      filter_row_avx2(upper, lower, taps, down.weight, n, out);
+      return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+      out[i] = Sampler::mix(upper[taps[i].at], upper[taps[i].at + 1], lower[taps[i].at], lower[taps[i].at + 1],
+                            taps[i].w1, down.weight);
+  };
+  const Argb colour{clamp255(int(q[0].a + 0.5f)), clamp255(int(q[0].r + 0.5f)), clamp255(int(q[0].g + 0.5f)),
+                    clamp255(int(q[0].b + 0.5f))};
+  const bool tint = s.fast_source != 2 &&
+                    !(colour.a == 255 && colour.r == 255 && colour.g == 255 && colour.b == 255);
+  const bool opaque_target = s.format == fmt::x8r8g8b8;
+  const bool test = s.alpha_test && s.alpha_func == 5;
+  auto blend = [&](int y, int lo, int hi) {
+    blend_texels(s, s.target + size_t(y) * s.pitch, lo, y, texels + (lo - x0), hi - lo + 1, opaque_target, test,
+                 tint ? &colour : nullptr);
+  };
+  for (int y = y0; y <= y1; ++y) {
+    int lo[2] = {0, 0}, hi[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k)
+      if (covers[k] && y >= scan[k].y0 && y <= scan[k].y1) scan[k].row(y, lo[k], hi[k]);
+    const bool both = lo[0] <= hi[0] && lo[1] <= hi[1];
+    if (both && (hi[0] < lo[1] || hi[1] < lo[0])) {
+      // Pieces apart: their texels side by side, one span where they meet.
+      const int from = std::min(lo[0], lo[1]), to = std::max(hi[0], hi[1]);
+      if (shared) {
+        filter(0, y, from, to);
+      } else {
+        filter(0, y, lo[0], hi[0]);
+        filter(1, y, lo[1], hi[1]);
+      }
+      if (hi[0] + 1 == lo[1] || hi[1] + 1 == lo[0]) {
+        blend(y, from, to);
+      } else {
+        blend(y, lo[0], hi[0]);
+        blend(y, lo[1], hi[1]);
+      }
+      continue;
+    }
+    // Otherwise each piece by itself, the first triangle's first.
+    for (int k = 0; k < 2; ++k) {
+      if (lo[k] > hi[k]) continue;
+      filter(k, y, lo[k], hi[k]);
+      blend(y, lo[k], hi[k]);
+    }
+  }
+  return true;
+}
 
 // The stretch of Device::stretch_rect in vector form: the same pixels as
 // its plain loop. False when this build has no vector form.
