@@ -134,6 +134,12 @@ void write_pixel(uint8_t* p, uint32_t format, uint32_t c) {
   }
 }
 
+// floor() of a number no larger than 1e9 either way, as an int.
+inline int floor_int(double v) {
+  const int i = int(v);
+  return double(i) > v ? i - 1 : i;
+}
+
 // A texture as the stages sample it.
 struct Sampler {
   const uint8_t* bits = nullptr;
@@ -190,35 +196,42 @@ struct Sampler {
   }
   // Texel coordinates far beyond any texture are brought near it first.
   static double tame(double t) { return t < -1e9 ? -1e9 : t > 1e9 ? 1e9 : t; }
+  // The point-sampled texel index at coordinate c along an axis of n texels.
+  static int point_at(float c, int n) { return floor_int(tame(double(c) * n)); }
+  // The filter's first texel index at coordinate c along an axis of n
+  // texels, and the weight of the texel after it, out of 256.
+  static int filter_at(float c, int n, int& weight) {
+    const double f = tame(double(c) * n - 0.5);
+    const int f0 = floor_int(f);
+    weight = int((f - f0) * 256.0);
+    return f0;
+  }
+  // Four texels (left and right on the upper row, then on the lower row)
+  // mixed with weights wx across and wy down, out of 256: across, then
+  // down, rounded.
+  static uint32_t mix(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, int wx, int wy) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      auto at = [shift](uint32_t c) { return int(c >> shift & 0xFF); };
+      const int top = at(c00) * (256 - wx) + at(c10) * wx, bottom = at(c01) * (256 - wx) + at(c11) * wx;
+      out |= uint32_t((top * (256 - wy) + bottom * wy + (1 << 15)) >> 16) << shift;
+    }
+    return out;
+  }
   uint32_t sample(float u, float v) const {
     if (!bits) return 0xFFFFFFFFu;
     if (!(u == u) || !(v == v)) return texel(0, 0);
-    if (!linear) return texel(int(std::floor(tame(double(u) * width))), int(std::floor(tame(double(v) * height))));
-    const double fx = tame(double(u) * width - 0.5), fy = tame(double(v) * height - 0.5);
-    const double x0 = std::floor(fx), y0 = std::floor(fy);
-    const int wx = int((fx - x0) * 256.0), wy = int((fy - y0) * 256.0);
-    const int ix = int(x0), iy = int(y0);
-    Argb c00, c10, c01, c11;
+    if (!linear) return texel(point_at(u, width), point_at(v, height));
+    int wx, wy;
+    const int ix = filter_at(u, width, wx), iy = filter_at(v, height, wy);
     if (unsigned(ix) < unsigned(width - 1) && unsigned(iy) < unsigned(height - 1)) {
       // All four texels inside the texture: every address mode keeps their
       // indices as they are.
       const uint8_t* q = bits + size_t(iy) * pitch + size_t(ix) * bpp;
-      c00 = unpack(read_pixel(q, format, palette));
-      c10 = unpack(read_pixel(q + bpp, format, palette));
-      c01 = unpack(read_pixel(q + pitch, format, palette));
-      c11 = unpack(read_pixel(q + pitch + bpp, format, palette));
-    } else {
-      c00 = unpack(texel(ix, iy));
-      c10 = unpack(texel(ix + 1, iy));
-      c01 = unpack(texel(ix, iy + 1));
-      c11 = unpack(texel(ix + 1, iy + 1));
+      return mix(read_pixel(q, format, palette), read_pixel(q + bpp, format, palette),
+                 read_pixel(q + pitch, format, palette), read_pixel(q + pitch + bpp, format, palette), wx, wy);
     }
-    auto mix = [&](int a, int b, int c, int d) {
-      const int top = a * (256 - wx) + b * wx, bottom = c * (256 - wx) + d * wx;
-      return (top * (256 - wy) + bottom * wy + (1 << 15)) >> 16;
-    };
-    return pack(Argb{mix(c00.a, c10.a, c01.a, c11.a), mix(c00.r, c10.r, c01.r, c11.r),
-                     mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b)});
+    return mix(texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1), texel(ix + 1, iy + 1), wx, wy);
   }
 };
 
@@ -829,12 +842,6 @@ void tint_texels(uint32_t* c, int n, const Argb& k, Simd simd) {
     const Argb v = unpack(c[i]);
     c[i] = pack(Argb{mul255(v.a, k.a), mul255(v.r, k.r), mul255(v.g, k.g), mul255(v.b, k.b)});
   }
-}
-
-// floor() of a number no larger than 1e9 either way, as an int.
-inline int floor_int(double v) {
-  const int i = int(v);
-  return double(i) > v ? i - 1 : i;
 }
 
 // The point-sampled texel at texture coordinates (u, v), as the general
@@ -1493,74 +1500,121 @@ void triangle_planes(const ScreenVertex* const v[3], const Edge e[3], double are
   }
 }
 
+// A triangle as it is scanned: its vertices clockwise on screen, its edges,
+// and the rows and columns of the drawable area its corners bound.
+class TriangleScan {
+ public:
+  const ScreenVertex* v[3];
+  Edge e[3];
+  double area;
+  int y0, y1, xa, xb;
+  bool near;
+
+  // False, with nothing set up, when the triangle covers no pixel: a corner
+  // not a real number, no area, culled, or outside the drawable area.
+  bool start(const DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0, const ScreenVertex& c0) {
+    if (!finite(a0.x) || !finite(a0.y) || !finite(b0.x) || !finite(b0.y) || !finite(c0.x) || !finite(c0.y))
+      return false;
+    area = (b0.x - a0.x) * (c0.y - a0.y) - (b0.y - a0.y) * (c0.x - a0.x);
+    if (!(area != 0) || !std::isfinite(area)) return false;
+    // Clockwise on screen (y down) has a positive area.
+    if ((s.cull == 2 && area > 0) || (s.cull == 3 && area < 0)) return false;
+    v[0] = &a0;
+    v[1] = &b0;
+    v[2] = &c0;
+    if (area < 0) {
+      std::swap(v[1], v[2]);
+      area = -area;
+    }
+    const double min_y = std::min({v[0]->y, v[1]->y, v[2]->y}), max_y = std::max({v[0]->y, v[1]->y, v[2]->y});
+    const double min_x = std::min({v[0]->x, v[1]->x, v[2]->x}), max_x = std::max({v[0]->x, v[1]->x, v[2]->x});
+    y0 = int(std::max<double>(s.top, std::ceil(std::max(min_y, double(s.top) - 1))));
+    y1 = int(std::min<double>(s.bottom - 1, std::floor(std::min(max_y, double(s.bottom)))));
+    xa = int(std::max<double>(s.left, std::ceil(std::max(min_x, double(s.left) - 1))));
+    xb = int(std::min<double>(s.right - 1, std::floor(std::min(max_x, double(s.right)))));
+    if (y0 > y1 || xa > xb) return false;
+    triangle_edges(v, e);
+    // Where an edge crosses a row is first guessed, then settled by the
+    // edge's own inside() on the pixels beside the guess, which is monotonic
+    // along the row. With every vertex within 2^20 of the origin the guess
+    // px + (y - py) dx / dy, its ratio taken once, lies as near the crossing
+    // as the quotient taken row by row, and both settle on the same pixel.
+    near = true;
+    for (const ScreenVertex* p : v) near = near && std::fabs(p->x) < 0x1p20 && std::fabs(p->y) < 0x1p20;
+    for (int i = 0; i < 3; ++i) {
+      column[i] = 0;
+      upright[i] = e[i].dx == 0 && e[i].dy != 0 && bound(e[i], y0, column[i]);
+    }
+    return true;
+  }
+
+  // The pixels lo to hi of row y inside all three edges (lo > hi for none).
+  void row(int y, int& lo, int& hi) const {
+    lo = xa;
+    hi = xb;
+    for (int i = 0; i < 3; ++i) {
+      const Edge& ed = e[i];
+      if (ed.dy == 0) {
+        if (!ed.inside(double(lo), y)) hi = lo - 1;
+        continue;
+      }
+      int k = column[i];
+      if (!upright[i] && !bound(ed, y, k)) {
+        hi = lo - 1;
+        continue;
+      }
+      if (ed.dy < 0) lo = std::max(lo, k);
+      else hi = std::min(hi, k);
+    }
+  }
+
+ private:
+  // An upright edge bounds every row at the same pixel: dx (y - py) is a
+  // zero in its inside() and its guess.
+  bool upright[3];
+  int column[3];
+
+  // The first (dy < 0) or last (dy > 0) pixel of row y inside an edge that
+  // is not level; false when its crossing is not a number.
+  bool bound(const Edge& ed, int y, int& k) const {
+    const double A = -ed.dy;
+    const double B = ed.dx * (y - ed.py) + ed.dy * ed.px;
+    double t = near ? ed.px + (y - ed.py) * ed.ratio : -B / A;
+    if (!(t == t)) return false;
+    t = std::max(double(xa) - 2, std::min(double(xb) + 2, t));
+    if (A > 0) {
+      k = int(std::ceil(t));
+      for (int n = 0; n < 2 && ed.inside(k - 1, y); ++n) --k;
+      for (int n = 0; n < 2 && !ed.inside(k, y); ++n) ++k;
+    } else {
+      k = int(std::floor(t));
+      for (int n = 0; n < 2 && ed.inside(k + 1, y); ++n) ++k;
+      for (int n = 0; n < 2 && !ed.inside(k, y); ++n) --k;
+    }
+    return true;
+  }
+};
+
 // The common quad: a rectangle on whole pixels, one point-sampled texture
 // at one texel per pixel or less, a constant colour, source-alpha blending.
 // Filled span by span without per-pixel plane arithmetic.
 void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0, const ScreenVertex& c0) {
-  if (!finite(a0.x) || !finite(a0.y) || !finite(b0.x) || !finite(b0.y) || !finite(c0.x) || !finite(c0.y)) return;
-  double area = (b0.x - a0.x) * (c0.y - a0.y) - (b0.y - a0.y) * (c0.x - a0.x);
-  if (!(area != 0) || !std::isfinite(area)) return;
-  // Clockwise on screen (y down) has a positive area.
-  if ((s.cull == 2 && area > 0) || (s.cull == 3 && area < 0)) return;
-  const ScreenVertex* v[3] = {&a0, &b0, &c0};
-  if (area < 0) {
-    std::swap(v[1], v[2]);
-    area = -area;
-  }
-  const double min_y = std::min({v[0]->y, v[1]->y, v[2]->y}), max_y = std::max({v[0]->y, v[1]->y, v[2]->y});
-  const double min_x = std::min({v[0]->x, v[1]->x, v[2]->x}), max_x = std::max({v[0]->x, v[1]->x, v[2]->x});
-  const int y0 = int(std::max<double>(s.top, std::ceil(std::max(min_y, double(s.top) - 1))));
-  const int y1 = int(std::min<double>(s.bottom - 1, std::floor(std::min(max_y, double(s.bottom)))));
-  const int xa = int(std::max<double>(s.left, std::ceil(std::max(min_x, double(s.left) - 1))));
-  const int xb = int(std::min<double>(s.right - 1, std::floor(std::min(max_x, double(s.right)))));
-  if (y0 > y1 || xa > xb) return;
-
-  Edge e[3];
-  triangle_edges(v, e);
+  TriangleScan scan;
+  if (!scan.start(s, a0, b0, c0)) return;
+  const ScreenVertex* const* v = scan.v;
   const bool flat_w = v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw;
   const bool fast = s.fast && flat_w && v[0]->a == v[1]->a && v[1]->a == v[2]->a && v[0]->r == v[1]->r &&
                     v[1]->r == v[2]->r && v[0]->g == v[1]->g && v[1]->g == v[2]->g && v[0]->b == v[1]->b &&
                     v[1]->b == v[2]->b;
   // The span path reads only stage 0's texel coordinates (and 1/w).
   double plane[attribute_count + 1][3];  // value = c + gx * x + gy * y
-  triangle_planes(v, e, area, flat_w, plane, fast ? 3u << (4 + 2 * s.coord_set[0]) : ~0u);
+  triangle_planes(v, scan.e, scan.area, flat_w, plane, fast ? 3u << (4 + 2 * s.coord_set[0]) : ~0u);
   float attr[attribute_count];
-  // Where an edge crosses a row is first guessed, then settled by the
-  // edge's own inside() on the pixels beside the guess, which is monotonic
-  // along the row. With every vertex within 2^20 of the origin the guess
-  // px + (y - py) dx / dy, its ratio taken once, lies as near the crossing
-  // as the quotient taken row by row, and both settle on the same pixel.
-  bool near = true;
-  for (const ScreenVertex* p : v) near = near && std::fabs(p->x) < 0x1p20 && std::fabs(p->y) < 0x1p20;
   const Argb flat_colour{clamp255(int(v[0]->a + 0.5f)), clamp255(int(v[0]->r + 0.5f)), clamp255(int(v[0]->g + 0.5f)),
                          clamp255(int(v[0]->b + 0.5f))};
-  for (int y = y0; y <= y1; ++y) {
-    int lo = xa, hi = xb;
-    for (const Edge& ed : e) {
-      const double A = -ed.dy;
-      const double B = ed.dx * (y - ed.py) + ed.dy * ed.px;
-      if (A == 0) {
-        if (!ed.inside(double(lo), y)) hi = lo - 1;
-        continue;
-      }
-      double t = near ? ed.px + (y - ed.py) * ed.ratio : -B / A;
-      if (!(t == t)) {
-        hi = lo - 1;
-        continue;
-      }
-      t = std::max(double(xa) - 2, std::min(double(xb) + 2, t));
-      if (A > 0) {
-        int k = int(std::ceil(t));
-        for (int n = 0; n < 2 && ed.inside(k - 1, y); ++n) --k;
-        for (int n = 0; n < 2 && !ed.inside(k, y); ++n) ++k;
-        lo = std::max(lo, k);
-      } else {
-        int k = int(std::floor(t));
-        for (int n = 0; n < 2 && ed.inside(k + 1, y); ++n) ++k;
-        for (int n = 0; n < 2 && !ed.inside(k, y); ++n) --k;
-        hi = std::min(hi, k);
-      }
-    }
+  for (int y = scan.y0; y <= scan.y1; ++y) {
+    int lo, hi;
+    scan.row(y, lo, hi);
     if (fast) {
       fast_span(s, plane, lo, hi, y, flat_colour);
       continue;
@@ -1574,6 +1628,14 @@ void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0,
       if (s.shade(attr, colour)) s.put(x, y, colour);
     }
   }
+}
+
+// Whether a strip's four corners share one 1/w and one colour.
+bool alike(const ScreenVertex q[4]) {
+  for (int i = 1; i < 4; ++i)
+    if (q[i].rhw != q[0].rhw || q[i].a != q[0].a || q[i].r != q[0].r || q[i].g != q[0].g || q[i].b != q[0].b)
+      return false;
+  return true;
 }
 
 // A strip's two triangles that cover an axis-aligned rectangle, filled as
@@ -1595,10 +1657,7 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
   // q[0] and q[3] are opposite corners, the diagonal joins q[1] and q[2].
   const bool across_first = q[1].x == q[3].x && q[1].y == q[0].y && q[2].x == q[0].x && q[2].y == q[3].y;
   const bool down_first = q[1].x == q[0].x && q[1].y == q[3].y && q[2].x == q[3].x && q[2].y == q[0].y;
-  if (!(across_first || down_first) || q[0].x == q[3].x || q[0].y == q[3].y) return false;
-  for (int i = 1; i < 4; ++i)
-    if (q[i].rhw != q[0].rhw || q[i].a != q[0].a || q[i].r != q[0].r || q[i].g != q[0].g || q[i].b != q[0].b)
-      return false;
+  if (!(across_first || down_first) || q[0].x == q[3].x || q[0].y == q[3].y || !alike(q)) return false;
   // The strip's triangles as it draws them: (q0, q1, q2) and (q2, q1, q3),
   // both wound alike.
   const ScreenVertex* tri[2][3] = {{&q[0], &q[1], &q[2]}, {&q[2], &q[1], &q[3]}};
@@ -1685,6 +1744,9 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
            std::ptrdiff_t(down[1]) * t.pitch + std::ptrdiff_t(down[0]) * t.bpp);
   return true;
 }
+
+// Defined below, beside the stretch whose taps it shares.
+bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]);
 
 void draw_line(DrawSetup& s, const ScreenVertex& p, const ScreenVertex& q) {
   if (!finite(p.x) || !finite(p.y) || !finite(q.x) || !finite(q.y)) return;
@@ -2053,7 +2115,7 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
           usable(clip[2]) && usable(clip[3])) {
         ScreenVertex corners[4];
         for (int i = 0; i < 4; ++i) to_screen(clip[size_t(i)], corners[i]);
-        if (fill_rectangle(s, corners)) break;
+        if (fill_rectangle(s, corners) || fill_filtered_strip(s, corners)) break;
       }
       // Every second triangle of a strip is turned back to the strip's winding.
       for (uint32_t i = 0; i + 2 < count; ++i) {
@@ -2082,24 +2144,22 @@ struct Tap {
 };
 
 Tap linear_tap(int i, int n_dst, int n_src) {
-  const float u = float((i + 0.5) / n_dst);
-  const double f = Sampler::tame(double(u) * n_src - 0.5);
-  const double f0 = std::floor(f);
-  const int w = int((f - f0) * 256.0), k = int(f0);
+  int w;
+  const int k = Sampler::filter_at(float((i + 0.5) / n_dst), n_src, w);
   if (k < 0) return Tap{0, 256, 0};
   if (k >= n_src - 1) return Tap{n_src - 1, 256, 0};
   return Tap{k, 256 - w, w};
 }
 
 int point_tap(int i, int n_dst, int n_src) {
-  const float u = float((i + 0.5) / n_dst);
-  const int k = int(std::floor(Sampler::tame(double(u) * n_src)));
+  const int k = Sampler::point_at(float((i + 0.5) / n_dst), n_src);
   return k < 0 ? 0 : k >= n_src ? n_src - 1 : k;
 }
 
 // One source row as 32-bit texels the way read_pixel gives them, with the
 // last texel repeated once after the row.
-void source_row(const uint8_t* p, uint32_t format, int bpp, int n, uint32_t* out) {
+void source_row(const uint8_t* p, uint32_t format, int bpp, int n, uint32_t* out,
+                const std::vector<PaletteEntry>* palette = nullptr) {
   if (format == fmt::a8r8g8b8) {
     std::memcpy(out, p, size_t(n) * 4);
   } else if (format == fmt::x8r8g8b8) {
@@ -2109,7 +2169,7 @@ void source_row(const uint8_t* p, uint32_t format, int bpp, int n, uint32_t* out
       out[i] = v | 0xFF000000u;
     }
   } else {
-    for (int i = 0; i < n; ++i) out[i] = read_pixel(p + size_t(i) * bpp, format, nullptr);
+    for (int i = 0; i < n; ++i) out[i] = read_pixel(p + size_t(i) * bpp, format, palette);
   }
   out[n] = out[n - 1];
 }
@@ -2166,6 +2226,219 @@ void mix_down(const uint16_t* h0, const uint16_t* h1, int w0, int w1, int n, uin
   }
 }
 #endif
+
+// The filter's pair along an axis of n texels at coordinate c, under an
+// address mode, as a Tap on a row of the n texels followed by the texel
+// address n reads: Sampler::sample mixes texels first and second with
+// weights 256 - w and w. Pairs the address mode folds onto one texel, or
+// takes backwards (mirror), are the same sums read forwards, the last
+// texel alone as the second of the pair before it; wrap takes texel n - 1
+// and the one after the row.
+Tap filter_tap(float c, int n, uint32_t mode) {
+  int w;
+  const int k = Sampler::filter_at(c, n, w);
+  const int first = Sampler::address(k, n, mode), second = Sampler::address(k + 1, n, mode);
+  if (second == first) return first == n - 1 && n > 1 ? Tap{first - 1, 0, 256} : Tap{first, 256, 0};
+  if (second == first - 1) return Tap{second, w, 256 - w};
+  return Tap{first, 256 - w, w};  // second is first + 1, or the texel after the row
+}
+
+#if defined(__x86_64__)
+// n filtered texels from two rows of 32-bit texels (upper, lower), each
+// followed by the texel after the row, mixed across by taps and down by
+// (256 - wy, wy), four a step with bilinear4; out has room for n rounded up
+// to four, and taps holds as many (the extra ones inside the rows).
+__attribute__((target("avx2"))) void filter_row_avx2(const uint32_t* upper, const uint32_t* lower, const Tap* taps,
+                                                    int wy, int n, uint32_t* out) {
+  const __m128i down = _mm_set1_epi32(wy);
+  for (int i = 0; i < n; i += 4) {
+    const Tap* k = taps + i;
+    auto pairs = [k](const uint32_t* row, __m128i& first, __m128i& second) {
+      const __m128i p01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[0].at)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[1].at)));
+      const __m128i p23 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[2].at)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k[3].at)));
+      first = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(2, 0, 2, 0)));
+      second = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p01), _mm_castsi128_ps(p23), _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    __m128i c00, c10, c01, c11;
+    pairs(upper, c00, c10);
+    pairs(lower, c01, c11);
+    const __m128i across = _mm_setr_epi32(k[0].w1, k[1].w1, k[2].w1, k[3].w1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bilinear4(c00, c10, c01, c11, across, down));
+  }
+}
+#endif
+
+// A row's filter down: its two texture rows as addressed, and the second's
+// weight out of 256.
+struct RowTap {
+  int first, second, weight;
+};
+
+// What a strip's filtered fill keeps between draws, grown as needed.
+struct StripScratch {
+  std::vector<Tap> taps[2];  // a set's columns'
+  std::vector<RowTap> rows[2];
+  std::vector<uint32_t> upper, lower, texels;
+};
+
+// A strip of two triangles with one filtered texture whose texel coordinates
+// run along the axes, u with x alone and v with y alone over a level plane
+// of 1/w, as an axis-aligned rectangle's do at any position. Each triangle
+// covers the pixels it covers when filled alone (off the 1/256 grid the
+// diagonal's pixels may fall in both or neither), and its columns and rows
+// take their filter taps once, from the coordinates its planes give, by the
+// sampler's own arithmetic and address modes: every pixel mixes the texels
+// Sampler::sample mixes, with its weights and arithmetic. A row's pieces
+// from the two triangles are blended as one span where they meet without
+// sharing a pixel. False, with nothing drawn, for any other strip: its
+// triangles are then filled one by one.
+bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
+  const Sampler& t = s.tex[0];
+  if (!s.fast || s.fast_source == 0 || !t.bits || t.uniform || !t.linear || !alike(q)) return false;
+  // The strip's triangles as it draws them: (q0, q1, q2) and (q2, q1, q3).
+  TriangleScan scan[2];
+  bool covers[2];
+  double plane[2][attribute_count + 1][3];
+  double inv[2] = {0, 0};
+  const int u_at = 4 + 2 * s.coord_set[0];
+  int x0 = s.right, x1 = s.left - 1, y0 = s.bottom, y1 = s.top - 1;
+  for (int k = 0; k < 2; ++k) {
+    covers[k] = scan[k].start(s, q[k == 0 ? 0 : 2], q[1], q[k == 0 ? 2 : 3]);
+    if (!covers[k]) continue;
+    const TriangleScan& c = scan[k];
+    triangle_planes(c.v, c.e, c.area, true, plane[k], 3u << u_at);
+    const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1], *pw = plane[k][attribute_count];
+    if (pu[2] != 0 || pv[1] != 0 || pw[1] != 0 || pw[2] != 0 || !(pw[0] != 0)) return false;
+    inv[k] = 1.0 / pw[0];
+    // Coordinates far inside what a float and an int hold: none is not a
+    // number, which the sampler reads otherwise.
+    const double reach_x = std::max(std::abs(c.xa), std::abs(c.xb)), reach_y = std::max(std::abs(c.y0), std::abs(c.y1));
+    const double reach = std::max((std::fabs(pu[0]) + std::fabs(pu[1]) * reach_x) * t.width,
+                                  (std::fabs(pv[0]) + std::fabs(pv[2]) * reach_y) * t.height) *
+                         std::fabs(inv[k]);
+    if (!(reach < 0x1p30)) return false;
+    x0 = std::min(x0, c.xa);
+    x1 = std::max(x1, c.xb);
+    y0 = std::min(y0, c.y0);
+    y1 = std::max(y1, c.y1);
+  }
+  if (!covers[0] && !covers[1]) return true;
+  // The second triangle takes the first's taps when its planes are the
+  // same (as they most often are).
+  const bool shared = covers[0] && covers[1] && inv[0] == inv[1] &&
+                      std::memcmp(plane[0][u_at], plane[1][u_at], sizeof(double) * 6) == 0;
+  auto set_of = [&](int k) { return shared ? 0 : k; };
+  // Each column's taps across and each row's down, the coordinates taken
+  // as the span path takes them (the terms of the other axis are zeros). A
+  // 32-bit texture whose taps across all lie inside its rows is read in
+  // place.
+  static thread_local StripScratch scratch;
+  const int columns = x1 - x0 + 1, rows = y1 - y0 + 1;
+  bool in_place = t.format == fmt::a8r8g8b8;
+  for (int k = 0; k < 2; ++k) {
+    if (!covers[k] || set_of(k) != k) continue;
+    const double *pu = plane[k][u_at], *pv = plane[k][u_at + 1];
+    std::vector<Tap>& taps = scratch.taps[k];
+    taps.resize(size_t(columns) + 3);
+    for (int i = 0; i < columns; ++i) {
+      const Tap tap = filter_tap(float((pu[0] + pu[1] * (x0 + i) + pu[2] * y0) * inv[k]), t.width, t.address_u);
+      in_place = in_place && tap.at + 1 < t.width;
+      taps[size_t(i)] = tap;
+    }
+    for (int i = columns; i < columns + 3; ++i) taps[size_t(i)] = Tap{0, 256, 0};
+    std::vector<RowTap>& down = scratch.rows[k];
+    down.resize(size_t(rows));
+    for (int i = 0; i < rows; ++i) {
+      int w;
+      const int r = Sampler::filter_at(float((pv[0] + pv[1] * x0 + pv[2] * (y0 + i)) * inv[k]), t.height, w);
+      down[size_t(i)] =
+          RowTap{Sampler::address(r, t.height, t.address_v), Sampler::address(r + 1, t.height, t.address_v), w};
+    }
+  }
+  for (std::vector<uint32_t>* v : {&scratch.upper, &scratch.lower}) v->resize(size_t(t.width) + 1);
+  scratch.texels.resize(size_t(columns) + 3);
+  uint32_t* texels = scratch.texels.data();
+  // Texture row r as 32-bit texels followed by the texel address n reads,
+  // in place, or widened into the upper or lower buffer (slot 0 or 1) unless
+  // either holds it already.
+  int widened[2] = {-1, -1};
+  auto texture_row = [&](int r, int slot) -> const uint32_t* {
+    const uint8_t* p = t.bits + size_t(r) * t.pitch;
+    if (in_place) return reinterpret_cast<const uint32_t*>(p);
+    std::vector<uint32_t>* buffers[2] = {&scratch.upper, &scratch.lower};
+    for (int k = 0; k < 2; ++k)
+      if (widened[k] == r) return buffers[k]->data();
+    uint32_t* out = buffers[slot]->data();
+    source_row(p, t.format, t.bpp, t.width, out, t.palette);
+    out[size_t(t.width)] = out[size_t(Sampler::address(t.width, t.width, t.address_u))];
+    widened[slot] = r;
+    return out;
+  };
+  const bool avx2 = s.simd == Simd::avx2;
+  // The filtered texels of pixels lo to hi of row y from triangle k's taps.
+  auto filter = [&](int k, int y, int lo, int hi) {
+    const int set = set_of(k);
+    const RowTap& down = scratch.rows[set][size_t(y - y0)];
+    // The upper row where it keeps the lower one, then the lower one into
+    // the other buffer.
+    const uint32_t* upper = texture_row(down.first, widened[0] == down.second ? 1 : 0);
+    const uint32_t* lower = texture_row(down.second, upper == scratch.upper.data() ? 1 : 0);
+    const Tap* taps = scratch.taps[set].data() + (lo - x0);
+    uint32_t* out = texels + (lo - x0);
+    const int n = hi - lo + 1;
+#if defined(__x86_64__)
+    if (avx2) {
+      filter_row_avx2(upper, lower, taps, down.weight, n, out);
+      return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+      out[i] = Sampler::mix(upper[taps[i].at], upper[taps[i].at + 1], lower[taps[i].at], lower[taps[i].at + 1],
+                            taps[i].w1, down.weight);
+  };
+  const Argb colour{clamp255(int(q[0].a + 0.5f)), clamp255(int(q[0].r + 0.5f)), clamp255(int(q[0].g + 0.5f)),
+                    clamp255(int(q[0].b + 0.5f))};
+  const bool tint = s.fast_source != 2 &&
+                    !(colour.a == 255 && colour.r == 255 && colour.g == 255 && colour.b == 255);
+  const bool opaque_target = s.format == fmt::x8r8g8b8;
+  const bool test = s.alpha_test && s.alpha_func == 5;
+  auto blend = [&](int y, int lo, int hi) {
+    blend_texels(s, s.target + size_t(y) * s.pitch, lo, y, texels + (lo - x0), hi - lo + 1, opaque_target, test,
+                 tint ? &colour : nullptr);
+  };
+  for (int y = y0; y <= y1; ++y) {
+    int lo[2] = {0, 0}, hi[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k)
+      if (covers[k] && y >= scan[k].y0 && y <= scan[k].y1) scan[k].row(y, lo[k], hi[k]);
+    const bool both = lo[0] <= hi[0] && lo[1] <= hi[1];
+    if (both && (hi[0] < lo[1] || hi[1] < lo[0])) {
+      // Pieces apart: their texels side by side, one span where they meet.
+      const int from = std::min(lo[0], lo[1]), to = std::max(hi[0], hi[1]);
+      if (shared) {
+        filter(0, y, from, to);
+      } else {
+        filter(0, y, lo[0], hi[0]);
+        filter(1, y, lo[1], hi[1]);
+      }
+      if (hi[0] + 1 == lo[1] || hi[1] + 1 == lo[0]) {
+        blend(y, from, to);
+      } else {
+        blend(y, lo[0], hi[0]);
+        blend(y, lo[1], hi[1]);
+      }
+      continue;
+    }
+    // Otherwise each piece by itself, the first triangle's first.
+    for (int k = 0; k < 2; ++k) {
+      if (lo[k] > hi[k]) continue;
+      filter(k, y, lo[k], hi[k]);
+      blend(y, lo[k], hi[k]);
+    }
+  }
+  return true;
+}
 
 // The stretch of Device::stretch_rect in vector form: the same pixels as
 // its plain loop. False when this build has no vector form.

@@ -661,17 +661,33 @@ class SpanPath : public Pipeline {
     }
     return v;
   }
-  // The target's bytes after the scene over random bytes, and the pixels the
+  // The target's bytes after draws() over random bytes, and the pixels the
   // device counted.
-  std::pair<std::vector<uint8_t>, int64_t> Draw(sd::Surface* level, const std::vector<V>& scene, uint32_t fill) {
+  template <class Draws>
+  std::pair<std::vector<uint8_t>, int64_t> DrawOver(sd::Surface* level, uint32_t fill, Draws draws) {
     std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
     uint32_t x = fill;
     for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
     std::memcpy(level->bits(), bytes.data(), bytes.size());
     const int64_t before = sd::counters().pixels_drawn;
-    EXPECT_EQ(device->draw_primitive_up(4, uint32_t(scene.size() / 3), scene.data(), sizeof(V)), sd::ok);
+    draws();
     std::memcpy(bytes.data(), level->bits(), bytes.size());
     return {bytes, sd::counters().pixels_drawn - before};
+  }
+  std::pair<std::vector<uint8_t>, int64_t> Draw(sd::Surface* level, const std::vector<V>& scene, uint32_t fill) {
+    return DrawOver(level, fill, [&] {
+      EXPECT_EQ(device->draw_primitive_up(4, uint32_t(scene.size() / 3), scene.data(), sizeof(V)), sd::ok);
+    });
+  }
+  // A rectangle drawn as strips across first, down first, and wound the
+  // other way.
+  void RectangleStrips(float x0, float y0, float x1, float y1, uint32_t colour, float u0, float v0, float u1,
+                       float v1) {
+    const V tl = TL(x0, y0, colour, u0, v0), tr = TL(x1, y0, colour, u1, v0);
+    const V bl = TL(x0, y1, colour, u0, v1), br = TL(x1, y1, colour, u1, v1);
+    for (const auto& strip : {std::array<V, 4>{tl, tr, bl, br}, std::array<V, 4>{tl, bl, tr, br},
+                              std::array<V, 4>{tr, tl, br, bl}})
+      EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
   }
   // The scene drawn on the general stages only, then with the span path allowed.
   std::pair<std::pair<std::vector<uint8_t>, int64_t>, std::pair<std::vector<uint8_t>, int64_t>> DrawGeneralThenSpan(
@@ -695,16 +711,16 @@ class SpanPath : public Pipeline {
             }
     return all;
   }
-  // A 37 x 23 texture of the format, random bytes.
-  sd::Texture* RandomTexture(uint32_t format) {
+  // A texture of the format, 37 x 23 unless said, of random bytes.
+  sd::Texture* RandomTexture(uint32_t format, int w = 37, int h = 23) {
     sd::Texture* t = nullptr;
-    EXPECT_EQ(device->create_texture(37, 23, 1, 0, format, sd::pool_managed, &t), sd::ok);
+    EXPECT_EQ(device->create_texture(uint32_t(w), uint32_t(h), 1, 0, format, sd::pool_managed, &t), sd::ok);
     textures.push_back(t);
     sd::LockedRect r;
     EXPECT_EQ(t->lock_rect(0, r, nullptr, 0), sd::ok);
     const int bytes = sd::bytes_per_pixel(format);
-    for (int y = 0; y < 23; ++y)
-      for (int i = 0; i < 37 * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
+    for (int y = 0; y < h; ++y)
+      for (int i = 0; i < w * bytes; ++i) static_cast<uint8_t*>(r.bits)[size_t(y) * r.pitch + size_t(i)] = uint8_t(Next());
     t->unlock_rect(0);
     return t;
   }
@@ -1056,22 +1072,9 @@ TEST_F(SpanPath, StripRectanglesMatchTheGeneralPath) {
         if (texture == 2 && blend >= 3) device->set_texture(0, RandomTexture(sd::fmt::r5g6b5));
         if (texture == 3) device->set_texture(0, GlyphTexture());
         auto draw = [&](uint32_t fill) {
-          std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
-          uint32_t x = fill;
-          for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
-          std::memcpy(level->bits(), bytes.data(), bytes.size());
-          const int64_t before = sd::counters().pixels_drawn;
-          for (const Quad& q : quads) {
-            const V tl = TL(q.x0, q.y0, colour, q.u0, q.v0), tr = TL(q.x1, q.y0, colour, q.u1, q.v0);
-            const V bl = TL(q.x0, q.y1, colour, q.u0, q.v1), br = TL(q.x1, q.y1, colour, q.u1, q.v1);
-            // Across first, down first, and wound the other way.
-            for (const auto& strip : {std::vector<V>{tl, tr, bl, br}, std::vector<V>{tl, bl, tr, br},
-                                      std::vector<V>{tr, tl, br, bl}}) {
-              EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
-            }
-          }
-          std::memcpy(bytes.data(), level->bits(), bytes.size());
-          return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+          return DrawOver(level, fill, [&] {
+            for (const Quad& q : quads) RectangleStrips(q.x0, q.y0, q.x1, q.y1, colour, q.u0, q.v0, q.u1, q.v1);
+          });
         };
         for (const uint32_t cull : {1u, 3u}) {
           device->set_render_state(22, cull);
@@ -1493,19 +1496,110 @@ TEST_F(SpanPath, FilteredSpritesAcrossTheirEdgesMatchTheGeneralPath) {
                                            corner(1, 1, hi, hi)});
           }
           auto draw = [&](uint32_t fill) {
-            std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
-            uint32_t x = fill;
-            for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
-            std::memcpy(level->bits(), bytes.data(), bytes.size());
-            const int64_t before = sd::counters().pixels_drawn;
-            for (size_t k = 0; k < sprites.size(); k += 4)
-              EXPECT_EQ(device->draw_primitive_up(5, 2, &sprites[k], sizeof(V)), sd::ok);
-            std::memcpy(bytes.data(), level->bits(), bytes.size());
-            return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+            return DrawOver(level, fill, [&] {
+              for (size_t k = 0; k < sprites.size(); k += 4)
+                EXPECT_EQ(device->draw_primitive_up(5, 2, &sprites[k], sizeof(V)), sd::ok);
+            });
           };
           EXPECT_GT(ExpectTheGeneralPathsPixels(draw, 5), 0);
           device->set_render_target(0, target);
         }
+}
+
+// Filtered rectangles drawn as strips at any float position (off the 1/256
+// grid, where the diagonal's pixels may fall in both triangles or neither),
+// larger and smaller than their texture, flipped, reaching beyond the
+// texture's edges, cut by the drawable area and the scissor, corner by
+// corner in either order and wound either way, and strips folded onto
+// themselves: under every address mode, every span blend, tinted or not,
+// from 32-bit and 16-bit textures, onto both target formats, the span path
+// writes what the general stages write, in the vector loops and the plain
+// ones, and counts the same pixels.
+TEST_F(SpanPath, FilteredRectanglesAtAnyPositionMatchTheGeneralPath) {
+  struct Case {
+    uint32_t target, texture;
+    int width, height;
+    uint32_t address_u, address_v;
+    int blend;      // as Setup's, and 5: over keeping the larger alpha
+    int source;     // 1 texture times diffuse, 2 texture only
+    bool test, scissor;
+    uint32_t cull;
+  };
+  const Case cases[] = {
+      {sd::fmt::a8r8g8b8, sd::fmt::a8r8g8b8, 16, 16, 3, 3, 2, 1, false, false, 1},  // sparks added on
+      {sd::fmt::x8r8g8b8, sd::fmt::a8r8g8b8, 16, 16, 3, 3, 2, 2, false, false, 3},
+      {sd::fmt::a8r8g8b8, sd::fmt::a8r8g8b8, 7, 5, 1, 1, 1, 1, true, false, 1},
+      {sd::fmt::x8r8g8b8, sd::fmt::r5g6b5, 16, 16, 2, 2, 0, 1, false, false, 2},
+      {sd::fmt::a8r8g8b8, sd::fmt::a4r4g4b4, 16, 16, 4, 4, 3, 2, false, true, 1},
+      {sd::fmt::a8r8g8b8, sd::fmt::x8r8g8b8, 9, 16, 3, 1, 4, 1, false, false, 1},
+      {sd::fmt::a8r8g8b8, sd::fmt::a8r8g8b8, 16, 16, 2, 4, 5, 1, false, false, 1},
+      {sd::fmt::x8r8g8b8, sd::fmt::a1r5g5b5, 16, 16, 1, 2, 1, 2, false, true, 1},
+      {sd::fmt::a8r8g8b8, sd::fmt::a8r8g8b8, 16, 16, 3, 3, 2, 1, true, true, 1},
+  };
+  struct Rectangle {
+    float x0, y0, x1, y1, u0, v0, u1, v1;
+  };
+  std::vector<Rectangle> rectangles = {
+      {71.9037f, 13.0795f, 82.9521f, 24.1280f, 0, 0, 1, 1},      // a spark
+      {-0.5f, -0.5f, 15.5f, 15.5f, 0, 0, 1, 1},                  // one texel a pixel, on the grid
+      {10.0f, 40.0f, 30.0f, 60.0f, 0, 0, 1, 1},                  // the diagonal through pixel centres
+      {30.1f, 30.3f, 45.7f, 37.9f, 0, 0, 1, 1},                  // a long diagonal off the grid
+      {40.37f, 2.61f, 46.02f, 7.23f, 0, 0, 1, 1},                // smaller than the texture
+      {20.21f, 5.77f, 88.64f, 66.13f, 0.05f, 0.1f, 0.93f, 0.8f},  // larger
+      {50.6f, 44.2f, 50.9f, 44.4f, 0, 0, 1, 1},                  // smaller than a pixel
+      {60.3f, 30.2f, 75.8f, 50.9f, 1, 1, 0, 0},                  // flipped both ways
+      {5.4f, 50.3f, 33.2f, 69.7f, -0.7f, -0.4f, 2.3f, 1.6f},     // beyond the texture's edges
+      {-7.3f, -5.1f, 9.8f, 12.4f, 0, 0, 1, 1},                   // cut at the left and the top
+      {85.2f, 60.7f, 103.9f, 80.1f, 0, 0, 1, 1},                 // cut at the right and the bottom
+      {-30.2f, 10.1f, -2.6f, 20.3f, 0, 0, 1, 1},                 // outside
+      {25.5f, 25.5f, 25.5f, 40.5f, 0, 0, 1, 1},                  // no width
+  };
+  for (int k = 0; k < 16; ++k) {
+    const float x = float(int(Next() % 110000) - 8000) / 997.0f, y = float(int(Next() % 85000) - 6000) / 1009.0f;
+    const float w = 0.2f + float(Next() % 4500) / 101.0f, h = 0.2f + float(Next() % 4000) / 103.0f;
+    const float spans[][2] = {{0, 1}, {1, 0}, {-0.4f, 1.3f}, {0.25f, 0.7f}};
+    const auto& su = spans[Next() % 4];
+    const auto& sv = spans[Next() % 4];
+    rectangles.push_back({x, y, x + w, y + h, su[0], sv[0], su[1], sv[1]});
+  }
+  for (const Case& c : cases)
+    for (const uint32_t colour : {0xFFFFFFFFu, 0x9C40E0B0u}) {
+      if (c.source == 2 && colour != 0xFFFFFFFFu) continue;
+      const Setup setup{c.target, std::min(c.blend, 4), c.source, 0, true, true, c.test, colour};
+      SCOPED_TRACE(Name(setup) + " texture format " + std::to_string(c.texture) + " " + std::to_string(c.width) + "x" +
+                   std::to_string(c.height) + " address " + std::to_string(c.address_u) + " " +
+                   std::to_string(c.address_v) + " larger alpha " + std::to_string(c.blend == 5) + " scissor " +
+                   std::to_string(c.scissor) + " cull " + std::to_string(c.cull));
+      sd::Surface* level = Apply(setup);
+      device->set_texture(0, RandomTexture(c.texture, c.width, c.height));
+      device->set_sampler_state(0, 1, c.address_u);
+      device->set_sampler_state(0, 2, c.address_v);
+      device->set_render_state(209, c.blend == 5 ? 5 : 1);
+      device->set_render_state(174, c.scissor);
+      ASSERT_EQ(device->set_scissor_rect(sd::Rect{7, 5, 83, 61}), sd::ok);
+      device->set_render_state(22, c.cull);
+      auto draw = [&](uint32_t fill) {
+        return DrawOver(level, fill, [&] {
+          for (const Rectangle& q : rectangles) RectangleStrips(q.x0, q.y0, q.x1, q.y1, colour, q.u0, q.v0, q.u1, q.v1);
+          // Strips folded onto themselves, their second triangle inside the
+          // first (its pixels drawn twice) or reaching beyond it, texel
+          // coordinates still along the axes.
+          for (const auto& fold : {std::array<float, 8>{8, 8, 40, 8, 8, 40, 16, 16},
+                                   std::array<float, 8>{50, 4, 82, 4, 50, 36, 86, 20}}) {
+            const std::array<V, 4> strip = {
+                TL(fold[0], fold[1], colour, 0, 0), TL(fold[2], fold[3], colour, 1, 0),
+                TL(fold[4], fold[5], colour, 0, 1),
+                TL(fold[6], fold[7], colour, (fold[6] - fold[0]) / 32, (fold[7] - fold[1]) / 32)};
+            EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
+          }
+        });
+      };
+      EXPECT_GT(ExpectTheGeneralPathsPixels(draw, colour), 0);
+      device->set_render_state(174, 0);
+      device->set_render_state(209, 1);
+      device->set_render_state(22, 1);
+      device->set_render_target(0, target);
+    }
 }
 
 }  // namespace
