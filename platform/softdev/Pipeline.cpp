@@ -1631,11 +1631,16 @@ void fill_triangle(DrawSetup& s, const ScreenVertex& a0, const ScreenVertex& b0,
 }
 
 // Whether a strip's four corners share one 1/w and one colour.
-bool alike(const ScreenVertex q[4]) {
-  for (int i = 1; i < 4; ++i)
-    if (q[i].rhw != q[0].rhw || q[i].a != q[0].a || q[i].r != q[0].r || q[i].g != q[0].g || q[i].b != q[0].b)
+bool alike(const ScreenVertex* const* v, int n) {
+  for (int i = 1; i < n; ++i)
+    if (v[i]->rhw != v[0]->rhw || v[i]->a != v[0]->a || v[i]->r != v[0]->r || v[i]->g != v[0]->g ||
+        v[i]->b != v[0]->b)
       return false;
   return true;
+}
+bool alike(const ScreenVertex q[4]) {
+  const ScreenVertex* const v[4] = {&q[0], &q[1], &q[2], &q[3]};
+  return alike(v, 4);
 }
 
 // A strip's two triangles that cover an axis-aligned rectangle, filled as
@@ -1746,7 +1751,7 @@ bool fill_rectangle(DrawSetup& s, const ScreenVertex q[4]) {
 }
 
 // Defined below, beside the stretch whose taps it shares.
-bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]);
+bool fill_filtered_pair(DrawSetup& s, const ScreenVertex* const (&tri)[2][3]);
 
 void draw_line(DrawSetup& s, const ScreenVertex& p, const ScreenVertex& q) {
   if (!finite(p.x) || !finite(p.y) || !finite(q.x) || !finite(q.y)) return;
@@ -2107,6 +2112,14 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
       for (uint32_t i = 0; i + 1 < count; ++i) line(clip[i], clip[i + 1]);
       break;
     case 4:
+      // A list of two triangles is most often a quad, a rectangle on screen.
+      if (count == 6 && pretransformed && s.fill != 1 && s.fill != 2 &&
+          std::all_of(clip, clip + 6, [&](const ClipVertex& c) { return usable(c); })) {
+        ScreenVertex sv[6];
+        for (int i = 0; i < 6; ++i) to_screen(clip[size_t(i)], sv[i]);
+        const ScreenVertex* const tri[2][3] = {{&sv[0], &sv[1], &sv[2]}, {&sv[3], &sv[4], &sv[5]}};
+        if (fill_filtered_pair(s, tri)) break;
+      }
       for (uint32_t i = 0; i + 2 < count; i += 3) triangle(clip[i], clip[i + 1], clip[i + 2]);
       break;
     case 5:
@@ -2115,7 +2128,10 @@ void Device::draw_vertices(uint32_t type, uint32_t primitives, const uint8_t* da
           usable(clip[2]) && usable(clip[3])) {
         ScreenVertex corners[4];
         for (int i = 0; i < 4; ++i) to_screen(clip[size_t(i)], corners[i]);
-        if (fill_rectangle(s, corners) || fill_filtered_strip(s, corners)) break;
+        // The strip's triangles as it draws them: (q0, q1, q2) and (q2, q1, q3).
+        const ScreenVertex* const tri[2][3] = {{&corners[0], &corners[1], &corners[2]},
+                                               {&corners[2], &corners[1], &corners[3]}};
+        if (fill_rectangle(s, corners) || fill_filtered_pair(s, tri)) break;
       }
       // Every second triangle of a strip is turned back to the strip's winding.
       for (uint32_t i = 0; i + 2 < count; ++i) {
@@ -2283,21 +2299,23 @@ struct StripScratch {
   std::vector<uint32_t> upper, lower, texels;
 };
 
-// A strip of two triangles with one filtered texture whose texel coordinates
-// run along the axes, u with x alone and v with y alone over a level plane
-// of 1/w, as an axis-aligned rectangle's do at any position. Each triangle
+// Two triangles (a strip's, or a list's quad) with one filtered texture
+// whose texel coordinates run along the axes, u with x alone and v with y
+// alone over a level plane of 1/w, as an axis-aligned rectangle's do at any
+// position. Each is taken with its vertices in the order its primitive
+// gives them to fill_triangle, so its planes are the same. Each triangle
 // covers the pixels it covers when filled alone (off the 1/256 grid the
 // diagonal's pixels may fall in both or neither), and its columns and rows
 // take their filter taps once, from the coordinates its planes give, by the
 // sampler's own arithmetic and address modes: every pixel mixes the texels
 // Sampler::sample mixes, with its weights and arithmetic. A row's pieces
 // from the two triangles are blended as one span where they meet without
-// sharing a pixel. False, with nothing drawn, for any other strip: its
+// sharing a pixel. False, with nothing drawn, for any other pair: its
 // triangles are then filled one by one.
-bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
+bool fill_filtered_pair(DrawSetup& s, const ScreenVertex* const (&tri)[2][3]) {
   const Sampler& t = s.tex[0];
-  if (!s.fast || s.fast_source == 0 || !t.bits || t.uniform || !t.linear || !alike(q)) return false;
-  // The strip's triangles as it draws them: (q0, q1, q2) and (q2, q1, q3).
+  const ScreenVertex* const all[6] = {tri[0][0], tri[0][1], tri[0][2], tri[1][0], tri[1][1], tri[1][2]};
+  if (!s.fast || s.fast_source == 0 || !t.bits || t.uniform || !t.linear || !alike(all, 6)) return false;
   TriangleScan scan[2];
   bool covers[2];
   double plane[2][attribute_count + 1][3];
@@ -2305,7 +2323,7 @@ bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
   const int u_at = 4 + 2 * s.coord_set[0];
   int x0 = s.right, x1 = s.left - 1, y0 = s.bottom, y1 = s.top - 1;
   for (int k = 0; k < 2; ++k) {
-    covers[k] = scan[k].start(s, q[k == 0 ? 0 : 2], q[1], q[k == 0 ? 2 : 3]);
+    covers[k] = scan[k].start(s, *tri[k][0], *tri[k][1], *tri[k][2]);
     if (!covers[k]) continue;
     const TriangleScan& c = scan[k];
     triangle_planes(c.v, c.e, c.area, true, plane[k], 3u << u_at);
@@ -2398,8 +2416,9 @@ bool fill_filtered_strip(DrawSetup& s, const ScreenVertex q[4]) {
       out[i] = Sampler::mix(upper[taps[i].at], upper[taps[i].at + 1], lower[taps[i].at], lower[taps[i].at + 1],
                             taps[i].w1, down.weight);
   };
-  const Argb colour{clamp255(int(q[0].a + 0.5f)), clamp255(int(q[0].r + 0.5f)), clamp255(int(q[0].g + 0.5f)),
-                    clamp255(int(q[0].b + 0.5f))};
+  const ScreenVertex& q0 = *tri[0][0];
+  const Argb colour{clamp255(int(q0.a + 0.5f)), clamp255(int(q0.r + 0.5f)), clamp255(int(q0.g + 0.5f)),
+                    clamp255(int(q0.b + 0.5f))};
   const bool tint = s.fast_source != 2 &&
                     !(colour.a == 255 && colour.r == 255 && colour.g == 255 && colour.b == 255);
   const bool opaque_target = s.format == fmt::x8r8g8b8;

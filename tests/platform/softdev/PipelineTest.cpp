@@ -680,7 +680,7 @@ class SpanPath : public Pipeline {
     });
   }
   // A rectangle drawn as strips across first, down first, and wound the
-  // other way.
+  // other way, and as two lists of two triangles.
   void RectangleStrips(float x0, float y0, float x1, float y1, uint32_t colour, float u0, float v0, float u1,
                        float v1) {
     const V tl = TL(x0, y0, colour, u0, v0), tr = TL(x1, y0, colour, u1, v0);
@@ -688,6 +688,9 @@ class SpanPath : public Pipeline {
     for (const auto& strip : {std::array<V, 4>{tl, tr, bl, br}, std::array<V, 4>{tl, bl, tr, br},
                               std::array<V, 4>{tr, tl, br, bl}})
       EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
+    // As lists of two triangles, the second turned as a stretched image's is.
+    for (const auto& list : {std::array<V, 6>{tl, tr, bl, br, bl, tr}, std::array<V, 6>{tl, bl, tr, tr, bl, br}})
+      EXPECT_EQ(device->draw_primitive_up(4, 2, list.data(), sizeof(V)), sd::ok);
   }
   // The scene drawn on the general stages only, then with the span path allowed.
   std::pair<std::pair<std::vector<uint8_t>, int64_t>, std::pair<std::vector<uint8_t>, int64_t>> DrawGeneralThenSpan(
