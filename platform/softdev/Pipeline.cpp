@@ -637,6 +637,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256i tinted(__m256i c, 
   return _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(c, zero), k),
                              mul255_avx2(_mm256_unpackhi_epi8(c, zero), k));
 }
+// Eight pixels at q, or the first lanes of them that valid marks.
+__attribute__((target("avx2"), always_inline)) inline __m256i load_lanes(const uint8_t* q, bool all, __m256i valid) {
+  return all ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
+             : _mm256_maskload_epi32(reinterpret_cast<const int*>(q), valid);
+}
+
 // The first lanes of eight pixels written at q by plain stores (a masked
 // store is far dearer on some processors).
 __attribute__((target("avx2"), always_inline)) inline void store_lanes(uint8_t* q, __m256i v, int lanes) {
@@ -691,10 +697,8 @@ __attribute__((target("avx2"))) int texel_rows_avx2(uint8_t* p, std::ptrdiff_t p
         uint8_t* q = p + size_t(i) * 4;
         const uint8_t* from = c + size_t(i) * 4;
         const bool all = lanes == 8;
-        __m256i src = all ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
-                          : _mm256_maskload_epi32(reinterpret_cast<const int*>(from), valid);
-        const __m256i old = all ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
-                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(q), valid);
+        __m256i src = load_lanes(from, all, valid);
+        const __m256i old = load_lanes(q, all, valid);
         if (tint) src = tinted(src, k);
         // Texels that fail the alpha test, and lanes past the span, leave
         // their pixels as they are.
@@ -722,8 +726,7 @@ __attribute__((target("avx2"))) int texel_rows_avx2(uint8_t* p, std::ptrdiff_t p
       const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
       uint8_t* q = p + size_t(i) * 4;
       const uint8_t* from = c + size_t(i) * 4;
-      const __m256i next = lanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
-                                      : _mm256_maskload_epi32(reinterpret_cast<const int*>(from), valid);
+      const __m256i next = load_lanes(from, lanes == 8, valid);
       if (!known || lanes != 8 || _mm256_movemask_epi8(_mm256_cmpeq_epi32(next, raw)) != -1) {
         raw = next;
         known = lanes == 8;
@@ -741,8 +744,7 @@ __attribute__((target("avx2"))) int texel_rows_avx2(uint8_t* p, std::ptrdiff_t p
       __m256i out = src, old = zero;
       const bool need_old = passed != 0xFF || (blend != 0 && !whole);
       if (need_old)
-        old = lanes == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))
-                         : _mm256_maskload_epi32(reinterpret_cast<const int*>(q), valid);
+        old = load_lanes(q, lanes == 8, valid);
       if (blend != 0 && !whole) {
         const __m256i d = _mm256_or_si256(old, f);
         out = none ? d : blend_part(part, src, d, blend);

@@ -738,6 +738,21 @@ class SpanPath : public Pipeline {
       }
     return Texture(37, 23, texels);
   }
+  // A render-target texture (a layer) of A8R8G8B8, released at the end.
+  sd::Texture* Layer(uint32_t w, uint32_t h) {
+    sd::Texture* t = nullptr;
+    EXPECT_EQ(device->create_texture(w, h, 1, sd::usage_render_target, sd::fmt::a8r8g8b8, sd::pool_default, &t),
+              sd::ok);
+    textures.push_back(t);
+    return t;
+  }
+  // A texture's first level, which the texture keeps.
+  static sd::Surface* LevelOf(sd::Texture* t) {
+    sd::Surface* s = nullptr;
+    t->surface_level(0, &s);
+    s->release();
+    return s;
+  }
   // A scene drawn on the general stages, then on the span path and on its
   // plain loops: both write the general stages' bytes, and the span path
   // counts the same pixels. Returns the pixels the span path counted.
@@ -1097,17 +1112,10 @@ TEST_F(SpanPath, StripRectanglesMatchTheGeneralPath) {
 // read, draws them again: their pixels are always those a plain drawing
 // gives, frame after frame.
 TEST_F(SpanPath, LayersDrawnAsLastTimeKeepTheirPixels) {
-  auto layer = [&] {
-    sd::Texture* t = nullptr;
-    EXPECT_EQ(device->create_texture(kW, kH, 1, sd::usage_render_target, sd::fmt::a8r8g8b8, sd::pool_default, &t),
-              sd::ok);
-    textures.push_back(t);
-    return t;
-  };
-  sd::Texture* a = layer();
-  sd::Texture* b = layer();
-  sd::Texture* plain_a = layer();
-  sd::Texture* plain_b = layer();
+  sd::Texture* a = Layer(kW, kH);
+  sd::Texture* b = Layer(kW, kH);
+  sd::Texture* plain_a = Layer(kW, kH);
+  sd::Texture* plain_b = Layer(kW, kH);
   sd::Texture* picture = RandomTexture(sd::fmt::a8r8g8b8);
   // Two textures of the same texels: one to release while draws that read
   // it wait, one for the plain drawing.
@@ -1134,12 +1142,6 @@ TEST_F(SpanPath, LayersDrawnAsLastTimeKeepTheirPixels) {
                     TL(x1, y1, colour, 1, 1)};
     EXPECT_EQ(device->draw_primitive_up(5, 2, v, sizeof(V)), sd::ok);
   };
-  auto level = [](sd::Texture* t) {
-    sd::Surface* s = nullptr;
-    t->surface_level(0, &s);
-    s->release();  // the texture keeps it
-    return s;
-  };
   struct Frame {
     float shift;                  // where the second picture stands
     bool fewer;                   // the third picture left out
@@ -1149,7 +1151,7 @@ TEST_F(SpanPath, LayersDrawnAsLastTimeKeepTheirPixels) {
   // Layer a: a clear and pictures; layer b: a clear, layer a over it and a
   // plain quad.
   auto draw = [&](sd::Texture* into_a, sd::Texture* into_b, const Frame& f) {
-    device->set_render_target(0, level(into_a));
+    device->set_render_target(0, LevelOf(into_a));
     EXPECT_EQ(device->clear(0, nullptr, sd::clear_target, 0x20406080u, 1.0f, 0), sd::ok);
     device->set_texture(0, picture);
     quad(-0.5f, -0.5f, 36.5f, 22.5f, 0xFFFFFFFFu);
@@ -1164,7 +1166,7 @@ TEST_F(SpanPath, LayersDrawnAsLastTimeKeepTheirPixels) {
       device->set_texture(0, picture);
       quad(50.5f, 50.5f, 70.5f, 70.5f, 0xFFFFFFFFu);
     }
-    device->set_render_target(0, level(into_b));
+    device->set_render_target(0, LevelOf(into_b));
     EXPECT_EQ(device->clear(0, nullptr, sd::clear_target, 0u, 1.0f, 0), sd::ok);
     device->set_texture(0, into_a);
     quad(3.5f, 2.5f, 3.5f + kW, 2.5f + kH, 0xFFFFFFFFu);
@@ -1175,7 +1177,7 @@ TEST_F(SpanPath, LayersDrawnAsLastTimeKeepTheirPixels) {
   auto bytes = [&](sd::Texture* t) {
     // Presenting ends every comparison.
     EXPECT_EQ(device->present(nullptr, nullptr, nullptr, nullptr), sd::ok);
-    sd::Surface* s = level(t);
+    sd::Surface* s = LevelOf(t);
     return std::vector<uint8_t>(s->bits(), s->bits() + size_t(s->pitch()) * kH);
   };
   struct Step {
@@ -1206,7 +1208,7 @@ TEST_F(SpanPath, LayersDrawnAsLastTimeKeepTheirPixels) {
        {3, true, nullptr, nullptr},
        false,
        [&] {
-         device->set_render_target(0, level(a));
+         device->set_render_target(0, LevelOf(a));
          device->set_texture(0, picture);
          quad(0.5f, 40.5f, 30.5f, 70.5f, 0xFFFFFFFFu);
          device->set_render_target(0, target);
@@ -1247,23 +1249,10 @@ TEST_F(SpanPath, LayersDrawnAsLastTimeKeepTheirPixels) {
 // picture drawn before the layer, a change of the layer or the shade, or
 // another target drawn half-way makes the frame drawn anew.
 TEST_F(SpanPath, FramesBegunAsLastTimeAreGivenBackWhole) {
-  auto layer = [&] {
-    sd::Texture* t = nullptr;
-    EXPECT_EQ(device->create_texture(64, 48, 1, sd::usage_render_target, sd::fmt::a8r8g8b8, sd::pool_default, &t),
-              sd::ok);
-    textures.push_back(t);
-    return t;
-  };
-  sd::Texture* veiled = layer();
-  sd::Texture* plain = layer();
-  sd::Texture* other = layer();
+  sd::Texture* veiled = Layer(64, 48);
+  sd::Texture* plain = Layer(64, 48);
+  sd::Texture* other = Layer(64, 48);
   sd::Texture* picture = RandomTexture(sd::fmt::a8r8g8b8);
-  auto level = [](sd::Texture* t) {
-    sd::Surface* s = nullptr;
-    t->surface_level(0, &s);
-    s->release();  // the texture keeps it
-    return s;
-  };
   auto quad = [&](float x0, float y0, float x1, float y1, uint32_t colour) {
     const V v[4] = {TL(x0, y0, colour, 0, 0), TL(x1, y0, colour, 1, 0), TL(x0, y1, colour, 0, 1),
                     TL(x1, y1, colour, 1, 1)};
@@ -1282,7 +1271,7 @@ TEST_F(SpanPath, FramesBegunAsLastTimeAreGivenBackWhole) {
     device->set_render_state(20, 6);
     // As the game draws a veil: the frame cleared, then the layer drawn.
     EXPECT_EQ(device->clear(0, nullptr, sd::clear_target, 0xFF102030u, 1.0f, 0), sd::ok);
-    device->set_render_target(0, level(l));
+    device->set_render_target(0, LevelOf(l));
     EXPECT_EQ(device->clear(0, nullptr, sd::clear_target, 0u, 1.0f, 0), sd::ok);
     device->set_texture(0, picture);
     quad(4.5f + f.shift, 3.5f, 50.5f + f.shift, 40.5f, 0xFFFFFFFFu);
@@ -1320,7 +1309,7 @@ TEST_F(SpanPath, FramesBegunAsLastTimeAreGivenBackWhole) {
   };
   Frame elsewhere;
   elsewhere.half_way = [&] {
-    device->set_render_target(0, level(other));
+    device->set_render_target(0, LevelOf(other));
     device->set_texture(0, picture);
     quad(0.5f, 0.5f, 9.5f, 9.5f, 0xFFFFFFFFu);
     device->set_render_target(0, target);
