@@ -1383,22 +1383,17 @@ TEST_F(SpanPath, LayersOfOneColourMatchTheGeneralPath) {
                                 TL(x1, y1, colour, 1, 1)};
         };
         auto draw = [&](uint32_t fill) {
-          std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
-          uint32_t x = fill;
-          for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
-          std::memcpy(level->bits(), bytes.data(), bytes.size());
-          const int64_t before = sd::counters().pixels_drawn;
-          // As a strip at two columns, the second cut at the right, then as
-          // a triangle list a row lower.
-          for (const float x0 : {-0.5f, 10.5f}) {
-            const std::vector<V> strip = quad(x0, -0.5f);
-            EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
-          }
-          const std::vector<V> q = quad(2.5f, 4.5f);
-          const V list[6] = {q[0], q[1], q[2], q[1], q[3], q[2]};
-          EXPECT_EQ(device->draw_primitive_up(4, 2, list, sizeof(V)), sd::ok);
-          std::memcpy(bytes.data(), level->bits(), bytes.size());
-          return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+          return DrawOver(level, fill, [&] {
+            // As a strip at two columns, the second cut at the right, then
+            // as a triangle list a row lower.
+            for (const float x0 : {-0.5f, 10.5f}) {
+              const std::vector<V> strip = quad(x0, -0.5f);
+              EXPECT_EQ(device->draw_primitive_up(5, 2, strip.data(), sizeof(V)), sd::ok);
+            }
+            const std::vector<V> q = quad(2.5f, 4.5f);
+            const V list[6] = {q[0], q[1], q[2], q[1], q[3], q[2]};
+            EXPECT_EQ(device->draw_primitive_up(4, 2, list, sizeof(V)), sd::ok);
+          });
         };
         ExpectTheGeneralPathsPixels(draw, 77);
         device->set_render_target(0, target);
@@ -1420,14 +1415,9 @@ TEST_F(SpanPath, RunsOfOneTexelFollowTheLayersChanges) {
                         TL(-0.5f, h - 0.5f, 0xFFFFFFFFu, 0, 1), TL(w - 0.5f, h - 0.5f, 0xFFFFFFFFu, 1, 1)};
     uint32_t change = 0;
     auto draw = [&](uint32_t fill) {
-      std::vector<uint8_t> bytes(size_t(level->pitch()) * kH);
-      uint32_t x = fill;
-      for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 23);
-      std::memcpy(level->bits(), bytes.data(), bytes.size());
-      const int64_t before = sd::counters().pixels_drawn;
-      for (int k = 0; k < 2; ++k) EXPECT_EQ(device->draw_primitive_up(5, 2, strip, sizeof(V)), sd::ok);
-      std::memcpy(bytes.data(), level->bits(), bytes.size());
-      return std::make_pair(bytes, sd::counters().pixels_drawn - before);
+      return DrawOver(level, fill, [&] {
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(device->draw_primitive_up(5, 2, strip, sizeof(V)), sd::ok);
+      });
     };
     ExpectTheGeneralPathsPixels(draw, 9);
     sd::LockedRect r;
