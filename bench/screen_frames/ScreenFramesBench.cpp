@@ -355,6 +355,7 @@ std::map<std::string, std::vector<double>> best_of_tours() {
     if (k > 0 && tree) {
       const std::string home = std::string(tree) + "/home-" + std::to_string(k);
       std::error_code error;
+      std::filesystem::remove_all(home, error);
       std::filesystem::create_directories(home, error);
       setenv("HOME", home.c_str(), 1);
       setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
