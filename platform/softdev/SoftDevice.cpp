@@ -1069,8 +1069,8 @@ struct Surface::Memo {
   std::vector<uint8_t> pixels;
 };
 
-// Layers only: render-target textures. The back buffer is drawn anew each
-// frame.
+// Layers: render-target textures. (The back buffer keeps only how its
+// frames begin; see memo_frame_eligible.)
 bool Device::memo_eligible() const {
   return target_ && target_->owner_ && (target_->desc_.usage & usage_render_target) &&
          !test_config().no_layer_memo && !test_config().capture_draws;
