@@ -1299,8 +1299,8 @@ void run_span(DrawSetup& s, const TexelRun& run, int lo, int hi, int y, const Ar
       const size_t ty = offset / size_t(t.pitch);
       auto texels = [&](int64_t from, int64_t to) {
         if (to > from)
-          s.pixels += texel_rows_avx2(row + size_t(from) * 4, s.pitch, first + size_t(from) * 4, 0, int(to - from), 1,
-                                      s.fast_blend, force, test, s.alpha_ref, k);
+          s.pixels += texel_span_avx2(row + size_t(from) * 4, first + size_t(from) * 4, int(to - from), s.fast_blend,
+                                      force, test, s.alpha_ref, k);
       };
       int64_t done = 0;
       for (uint32_t i = runs->row_start[ty]; i < runs->row_start[ty + 1]; ++i) {

@@ -600,17 +600,12 @@ class SpanPath : public Pipeline {
   }
   // Applies a setup: target, stage, sampler, blend and alpha test states.
   sd::Surface* Apply(const Setup& c) {
-    sd::Texture* rt = nullptr;
-    EXPECT_EQ(device->create_texture(kW, kH, 1, sd::usage_render_target, c.format, sd::pool_default, &rt), sd::ok);
-    sd::Surface* level = nullptr;
-    rt->surface_level(0, &level);
-    textures.push_back(rt);
+    sd::Surface* level = LevelOf(Layer(kW, kH, c.format));
     EXPECT_EQ(device->set_render_target(0, level), sd::ok);
     sd::Viewport vp;
     vp.width = kW;
     vp.height = kH;
     EXPECT_EQ(device->set_viewport(vp), sd::ok);
-    level->release();  // the texture keeps it
     sd::Texture* t = nullptr;
     if (c.texture == 1) t = Texture(2, 2, std::vector<uint32_t>(4, c.colour ^ 0x5A3C00FFu));
     if (c.texture == 2) {
@@ -738,11 +733,10 @@ class SpanPath : public Pipeline {
       }
     return Texture(37, 23, texels);
   }
-  // A render-target texture (a layer) of A8R8G8B8, released at the end.
-  sd::Texture* Layer(uint32_t w, uint32_t h) {
+  // A render-target texture (a layer), released at the end.
+  sd::Texture* Layer(uint32_t w, uint32_t h, uint32_t format = sd::fmt::a8r8g8b8) {
     sd::Texture* t = nullptr;
-    EXPECT_EQ(device->create_texture(w, h, 1, sd::usage_render_target, sd::fmt::a8r8g8b8, sd::pool_default, &t),
-              sd::ok);
+    EXPECT_EQ(device->create_texture(w, h, 1, sd::usage_render_target, format, sd::pool_default, &t), sd::ok);
     textures.push_back(t);
     return t;
   }

@@ -108,14 +108,18 @@ TEST_P(Present, FrameIsTheBackBufferAsItWasAtThePresent) {
     ASSERT_EQ(device->set_render_target(0, other->level(0)), sd::ok);
   }
   sd::LockedRect lock;
-  if (c.locked) ASSERT_EQ(back->lock_rect(lock, nullptr, 0), sd::ok);
+  if (c.locked) {
+    ASSERT_EQ(back->lock_rect(lock, nullptr, 0), sd::ok);
+  }
   ASSERT_EQ(device->present(nullptr, nullptr, nullptr, nullptr, c.flags), sd::ok);
   if (c.locked) {
     EXPECT_EQ(static_cast<uint8_t*>(lock.bits), back->bits()) << "a lock's pointer still reaches the back buffer";
     ASSERT_EQ(back->unlock_rect(), sd::ok);
   }
   EXPECT_EQ(Presented(), second);
-  if (c.back_kept) EXPECT_EQ(Rows(back->bits(), back->pitch()), second) << "the back buffer keeps its pixels";
+  if (c.back_kept) {
+    EXPECT_EQ(Rows(back->bits(), back->pitch()), second) << "the back buffer keeps its pixels";
+  }
   EXPECT_TRUE(back->guards_intact());
 
   // Clearing and drawing the back buffer after the present leaves the frame.
